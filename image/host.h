@@ -1,0 +1,80 @@
+// Host file, folder and message services.
+//
+// The core reaches the operating system only through these functions. There is a POSIX
+// implementation (host_posix.cpp) and a Win32 one (host_win32.cpp); the build picks one.
+// Paths are UTF-8 on POSIX and UTF-16 on Windows (wide API), so any file name opens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifdef _WIN32
+using HostChar = wchar_t;
+#else
+using HostChar = char;
+#endif
+
+struct HostFile;  // an open file; opaque
+
+enum HostCreateMode {
+  HOST_CREATE_ALWAYS,  // create or replace (truncate) a file of that name
+  HOST_CREATE_NEW,     // fail with HOST_ERR_EXISTS when the name is taken
+};
+
+enum HostError {
+  HOST_OK = 0,
+  HOST_ERR_EXISTS = 1,  // the name is taken (CREATE_NEW)
+  HOST_ERR_OTHER = 2,   // any other failure; host_last_error() has the system's number
+};
+
+// Opens an existing file for reading; others may read it too. nullptr on failure.
+HostFile* host_open_read(const HostChar* path);
+// Creates a file for writing, not shared. nullptr on failure, *err (if given) says why.
+HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err);
+// Size of the file in bytes.
+uint64_t host_size(HostFile* f);
+// Positions the next read: from the start, or relative to the current position (also
+// backwards). A position past the end is allowed; reads there return 0 bytes.
+void host_seek_set(HostFile* f, uint64_t offset);
+void host_seek_cur(HostFile* f, int64_t delta);
+// Reads up to n bytes; returns the count actually read (fewer at the end of the file).
+size_t host_read(HostFile* f, void* dest, size_t n);
+// Writes n bytes; true when all of them were written.
+bool host_write(HostFile* f, const void* data, size_t n);
+// Closes the file; true when everything written reached the file system.
+bool host_close(HostFile* f);
+
+// Folder services.
+bool host_delete_file(const HostChar* path);
+bool host_make_dir(const HostChar* path);
+bool host_remove_dir(const HostChar* path);
+// Replaces (or creates) `to` by `from`, atomically where the system can.
+bool host_rename(const HostChar* from, const HostChar* to);
+bool host_exists(const HostChar* path);
+
+// The number of the last failure of a host service, and its readable text.
+int host_last_error();
+// Fills buf (UTF-8 on POSIX) with the system's text for error number e.
+void host_error_text(int e, char* buf, size_t cap);
+
+// Where the bytes of a view or an export go: a file, standard output, memory or nowhere.
+// `write` returns false when the bytes could not be written whole; `failed` then stays set.
+struct Output {
+  bool (*write)(void* ctx, const uint8_t* data, size_t n);
+  void* ctx;
+  bool failed;
+};
+
+inline void out_write(Output& out, const void* data, size_t n) {
+  if (n != 0 && !out.write(out.ctx, static_cast<const uint8_t*>(data), n)) out.failed = true;
+}
+
+// An Output that writes straight into an open host file.
+Output host_file_output(HostFile* f);
+
+// Reports a message to the user: a Shift-JIS text, shown by the front end
+// (an OK box captioned "Toruvo", a line on stderr, a recorder in tests).
+struct MessageSink {
+  void (*report)(void* ctx, const char* sjis_text);
+  void* ctx;
+};
