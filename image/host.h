@@ -48,8 +48,11 @@ bool host_close(HostFile* f);
 bool host_delete_file(const HostChar* path);
 bool host_make_dir(const HostChar* path);
 bool host_remove_dir(const HostChar* path);
-// Replaces (or creates) `to` by `from`, atomically where the system can.
+// Renames `from` to `to`, replacing a file of that name, atomically where the system can.
 bool host_rename(const HostChar* from, const HostChar* to);
+// Renames `from` to `to` only when no file is named `to`; false (and nothing changed)
+// when the name is taken.
+bool host_rename_new(const HostChar* from, const HostChar* to);
 bool host_exists(const HostChar* path);
 
 // The number of the last failure of a host service, and its readable text.
@@ -69,7 +72,7 @@ inline void out_write(Output& out, const void* data, size_t n) {
   if (n != 0 && !out.write(out.ctx, static_cast<const uint8_t*>(data), n)) out.failed = true;
 }
 
-// An Output that writes straight into an open host file.
+// An Output that writes straight into an open host file (image/host_common.cpp).
 Output host_file_output(HostFile* f);
 
 // Reports a message to the user: a Shift-JIS text, shown by the front end

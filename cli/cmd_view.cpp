@@ -1,0 +1,79 @@
+// toruvo view and toruvo export: one entry's view or raw bytes, to a file or stdout.
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/session.h"
+#include "image/text.h"
+
+namespace {
+
+struct Opened {
+  std::unique_ptr<Volume> vol = std::make_unique<Volume>();
+  CliSink sink;
+  const CatalogEntry* entry = nullptr;
+  std::string content;
+};
+
+// Opens the image, finds the entry and reads its chain. 0 on success.
+int open_entry(const std::string& image, const std::string& spec, Opened& o) {
+  o.vol->sink = cli_sink(o.sink);
+  if (open_volume(image.c_str(), *o.vol) != 0) return 1;
+  o.entry = find_entry(*o.vol, spec);
+  int r = 0;
+  if (!o.entry) {
+    cli_error(spec + ": no such entry in " + image);
+    r = 1;
+  } else {
+    r = read_entry(*o.vol, *o.entry, o.content);
+  }
+  close_volume(*o.vol);
+  return r;
+}
+
+bool append_bytes(void* ctx, const uint8_t* data, size_t n) {
+  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
+  return true;
+}
+
+// The view as text for a terminal: Shift-JIS to UTF-8 and CRLF to LF.
+std::string for_terminal(const std::string& view) {
+  std::string lf;
+  lf.reserve(view.size());
+  for (size_t i = 0; i < view.size(); ++i)
+    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
+  std::string utf8;
+  utf8.reserve(lf.size() + lf.size() / 2);
+  sjis_to_utf8(lf.data(), lf.size(), utf8);
+  return utf8;
+}
+
+}  // namespace
+
+int cmd_view(const ViewArgs& a) {
+  Opened o;
+  if (open_entry(a.image, a.entry, o) != 0) return 1;
+  char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
+  char mode = choose_view_mode(request, *o.entry);
+  const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
+  OutFile f;
+  if (!out_begin(f, a.out, a.force)) return 1;
+  if (a.utf8) {
+    std::string view;
+    Output mem{append_bytes, &view, false};
+    write_view_file(mem, *o.entry, mode, content, o.vol->os_type, a.keep_header);
+    std::string text = for_terminal(view);
+    out_write(f.out, text.data(), text.size());
+  } else {
+    write_view_file(f.out, *o.entry, mode, content, o.vol->os_type, a.keep_header);
+  }
+  return out_commit(f, a.force) ? 0 : 1;
+}
+
+int cmd_export(const ExportArgs& a) {
+  Opened o;
+  if (open_entry(a.image, a.entry, o) != 0) return 1;
+  OutFile f;
+  if (!out_begin(f, a.out, a.force)) return 1;
+  out_write(f.out, o.content.data(), o.content.size());
+  return out_commit(f, a.force) ? 0 : 1;
+}

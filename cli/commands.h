@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LsArgs {
+  std::vector<std::string> images;
+  bool json = false;
+};
+struct ViewArgs {
+  std::string image, entry, out;
+  bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
+};
+struct ExportArgs {
+  std::string image, entry, out;
+  bool force = false;
+};
+struct ExtractArgs {
+  std::string image, dir = ".";
+  bool raw = false, force = false;
+};
+
+// Each returns the exit status: 0 done, 1 failed.
+int cmd_ls(const LsArgs& a);
+int cmd_view(const ViewArgs& a);
+int cmd_export(const ExportArgs& a);
+int cmd_extract(const ExtractArgs& a);
+
+// The Addr column of the file list: "%04X-%04X" or "%04X-%04X,%04X" for type M.
+std::string addr_text(const struct CatalogEntry& e);

@@ -1,0 +1,97 @@
+// toruvo: the command-line front end. Each command opens its image as the Windows
+// program's Open command does and prints the program's messages on stderr.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: toruvo ls IMAGE... [--json]\n"
+    "       toruvo view IMAGE ENTRY [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
+    "       toruvo export IMAGE ENTRY [-o OUT] [--force]\n"
+    "       toruvo extract IMAGE [-d DIR] [--raw] [--force]\n"
+    "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
+    "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "toruvo: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Looks inside NEC PC-8801/PC-8001 floppy-disk images (D88) with a Disk-BASIC volume.",
+               "toruvo"};
+  app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
+  app.require_subcommand(0, 1);
+
+  LsArgs ls;
+  auto* c_ls = app.add_subcommand("ls", "List the catalogue of each image.");
+  c_ls->add_option("IMAGE", ls.images, "D88 image files")->required();
+  c_ls->add_flag("--json", ls.json, "Print one JSON document");
+
+  ViewArgs view;
+  auto* c_view = app.add_subcommand("view", "Write the view of one entry (BASIC as its listing).");
+  c_view->add_option("IMAGE", view.image, "D88 image file")->required();
+  c_view->add_option("ENTRY", view.entry, "#N or a file name")->required();
+  auto* f_text = c_view->add_flag("--text", view.text, "Text view");
+  c_view->add_flag("--binary", view.binary, "Binary view")->excludes(f_text);
+  c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
+  c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
+  c_view->add_option("-o", view.out, "Output file (default: standard output)");
+  c_view->add_flag("--force", view.force, "Replace an existing output file");
+
+  ExportArgs exp;
+  auto* c_export = app.add_subcommand("export", "Write one entry's bytes unchanged.");
+  c_export->add_option("IMAGE", exp.image, "D88 image file")->required();
+  c_export->add_option("ENTRY", exp.entry, "#N or a file name")->required();
+  c_export->add_option("-o", exp.out, "Output file (default: standard output)");
+  c_export->add_flag("--force", exp.force, "Replace an existing output file");
+
+  ExtractArgs ext;
+  auto* c_extract = app.add_subcommand("extract", "Write every entry into a folder.");
+  c_extract->add_option("IMAGE", ext.image, "D88 image file")->required();
+  c_extract->add_option("-d", ext.dir, "Folder (default: the current one)");
+  c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
+  c_extract->add_flag("--force", ext.force, "Replace existing files");
+
+  std::string help_topic;
+  auto* c_help = app.add_subcommand("help", "Describe a command.");
+  c_help->add_option("COMMAND", help_topic);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("toruvo %s\n", TORUVO_VERSION);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return usage_error(e.what());
+  }
+
+  if (c_ls->parsed()) return cmd_ls(ls);
+  if (c_view->parsed()) return cmd_view(view);
+  if (c_export->parsed()) return cmd_export(exp);
+  if (c_extract->parsed()) return cmd_extract(ext);
+  if (c_help->parsed()) {
+    if (help_topic.empty()) {
+      std::fputs(app.help().c_str(), stdout);
+      return 0;
+    }
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_help})
+      if (sub->get_name() == help_topic) {
+        std::fputs(sub->help().c_str(), stdout);
+        return 0;
+      }
+    return usage_error("no such command: " + help_topic);
+  }
+  return usage_error("no command given");
+}

@@ -1,0 +1,151 @@
+#include "cli/session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "image/text.h"
+
+static void print_message(void* ctx, const char* sjis) {
+  auto* s = static_cast<CliSink*>(ctx);
+  s->last.clear();
+  sjis_to_utf8(sjis, std::strlen(sjis), s->last);
+  for (char& c : s->last)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::fprintf(stderr, "toruvo: %s\n", s->last.c_str());
+}
+
+MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
+
+void cli_error(const std::string& utf8_text) { std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str()); }
+
+int open_volume(const char* path, Volume& vol) {
+  vol.image.file = host_open_read(path);
+  if (!vol.image.file) {
+    report(vol, "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1");  // ファイルが開けません
+    return 1;
+  }
+  if (check_d88_header(vol.image.file) != 0) {
+    close_volume(vol);
+    report(vol, "\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7");  // フォーマットが不正です
+    return 1;
+  }
+  clear_catalog(vol);
+  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
+    close_volume(vol);
+    return 1;
+  }
+  return 0;
+}
+
+void close_volume(Volume& vol) {
+  if (vol.image.file) host_close(vol.image.file);
+  vol.image.file = nullptr;
+}
+
+std::string utf8_name(const char* sjis) {
+  std::string s;
+  sjis_to_utf8(sjis, std::strlen(sjis), s);
+  return s;
+}
+
+const CatalogEntry* find_entry(const Volume& vol, const std::string& spec) {
+  if (spec.size() > 1 && spec[0] == '#' && spec.find_first_not_of("0123456789", 1) == std::string::npos) {
+    errno = 0;
+    unsigned long row = std::strtoul(spec.c_str() + 1, nullptr, 10);
+    if (errno == 0 && row < vol.catalog_count) return vol.catalog[row];
+    return nullptr;
+  }
+  for (unsigned i = 0; i < vol.catalog_count; ++i)
+    if (utf8_name(vol.catalog[i]->clean_name) == spec) return vol.catalog[i];
+  return nullptr;
+}
+
+static bool write_stdio(void* ctx, const uint8_t* data, size_t n) {
+  return std::fwrite(data, 1, n, static_cast<FILE*>(ctx)) == n;
+}
+
+bool out_begin(OutFile& o, const std::string& target, bool force) {
+  o.target = target;
+  if (target.empty()) {
+    o.fp = stdout;
+    o.out = Output{write_stdio, stdout, false};
+    return true;
+  }
+  if (!force && host_exists(target.c_str())) {
+    cli_error(target + ": file exists (use --force to replace it)");
+    return false;
+  }
+  std::string dir = ".";
+  std::string base = target;
+  size_t slash = target.rfind('/');
+  if (slash != std::string::npos) {
+    dir = slash == 0 ? "/" : target.substr(0, slash);
+    base = target.substr(slash + 1);
+  }
+  o.temp = dir + "/." + base + ".XXXXXX";
+  int fd = mkstemp(&o.temp[0]);
+  if (fd < 0) {
+    cli_error(target + ": " + std::strerror(errno));
+    o.temp.clear();
+    return false;
+  }
+  fchmod(fd, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  o.fp = fdopen(fd, "wb");
+  if (!o.fp) {
+    cli_error(target + ": " + std::strerror(errno));
+    close(fd);
+    unlink(o.temp.c_str());
+    o.temp.clear();
+    return false;
+  }
+  std::setvbuf(o.fp, nullptr, _IOFBF, 1 << 16);
+  o.out = Output{write_stdio, o.fp, false};
+  return true;
+}
+
+void out_abort(OutFile& o) {
+  if (o.target.empty() || !o.fp) return;
+  std::fclose(o.fp);
+  o.fp = nullptr;
+  unlink(o.temp.c_str());
+}
+
+bool out_commit(OutFile& o, bool force) {
+  if (o.target.empty()) {
+    if (std::fflush(stdout) != 0 || o.out.failed) {
+      cli_error(std::string("standard output: ") + std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+  bool ok = !o.out.failed && std::fflush(o.fp) == 0 && !std::ferror(o.fp);
+  int err = errno;
+  if (std::fclose(o.fp) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  o.fp = nullptr;
+  if (ok) {
+    ok = force ? host_rename(o.temp.c_str(), o.target.c_str())
+               : host_rename_new(o.temp.c_str(), o.target.c_str());
+    err = host_last_error();
+    if (!ok && err == EEXIST) {
+      unlink(o.temp.c_str());
+      cli_error(o.target + ": file exists (use --force to replace it)");
+      return false;
+    }
+  }
+  if (!ok) {
+    unlink(o.temp.c_str());
+    cli_error(o.target + ": " + std::strerror(err));
+  }
+  return ok;
+}
+
+int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  buf.assign(e.size_bytes, '\0');
+  return read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);
+}

@@ -1,0 +1,46 @@
+// What the commands of the command-line tool share: the message sink, opening an image
+// as the Open command does, choosing an entry, and writing output files safely.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "render/render.h"
+#include "volume/volume.h"
+
+// Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces) and
+// keeps the last one.
+struct CliSink {
+  std::string last;  // UTF-8
+};
+MessageSink cli_sink(CliSink& s);
+// A message of the tool itself (UTF-8).
+void cli_error(const std::string& utf8_text);
+
+// Opens, checks, mounts and catalogues the image at path into vol. 0 on success; on
+// failure the messages have been shown and the image is closed.
+int open_volume(const char* path, Volume& vol);
+void close_volume(Volume& vol);
+
+// The entry that ENTRY names: "#N" is row N, anything else the first entry whose cleaned
+// name (as UTF-8) equals it. nullptr when none.
+const CatalogEntry* find_entry(const Volume& vol, const std::string& spec);
+
+std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
+
+// An output file written under a temporary name in its folder and moved into place only
+// once it has been written whole; or standard output.
+struct OutFile {
+  std::string target;  // empty: standard output
+  std::string temp;
+  FILE* fp = nullptr;
+  Output out{};
+};
+// Starts an output. Without `force` an existing target is refused with a message.
+bool out_begin(OutFile& o, const std::string& target, bool force);
+// Finishes it: true when every byte reached its place. On failure nothing is left behind.
+bool out_commit(OutFile& o, bool force);
+void out_abort(OutFile& o);
+
+// Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
+int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);

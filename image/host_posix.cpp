@@ -1,0 +1,201 @@
+// POSIX host layer.
+//
+// Reading an image is a long run of small reads and seeks (16-byte sector headers, 256-byte
+// sectors), so a file opened for reading keeps one window of the file in memory and serves
+// reads from it; a read outside the window refills it with one pread() from the wanted
+// offset. A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "image/host.h"
+
+namespace {
+
+constexpr size_t kWindow = 32 * 1024;
+
+int g_last_error = 0;
+
+}  // namespace
+
+struct HostFile {
+  int fd;
+  bool writable;
+  uint64_t size;     // size at open (read-only files do not change under us)
+  uint64_t pos;      // position of the next read
+  uint64_t win_off;  // file offset of window[0]
+  size_t win_len;    // bytes valid in window
+  uint8_t window[kWindow];
+};
+
+static HostFile* wrap(int fd, bool writable) {
+  auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
+  if (!f) {
+    close(fd);
+    g_last_error = ENOMEM;
+    return nullptr;
+  }
+  f->fd = fd;
+  f->writable = writable;
+  f->size = 0;
+  f->pos = 0;
+  f->win_off = 0;
+  f->win_len = 0;
+  if (!writable) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) f->size = static_cast<uint64_t>(st.st_size);
+  }
+  return f;
+}
+
+HostFile* host_open_read(const HostChar* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    g_last_error = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    g_last_error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(fd);
+    return nullptr;
+  }
+  return wrap(fd, false);
+}
+
+HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == HOST_CREATE_NEW ? O_EXCL : O_TRUNC);
+  int fd = open(path, flags, 0666);
+  if (fd < 0) {
+    g_last_error = errno;
+    if (err) *err = (errno == EEXIST && mode == HOST_CREATE_NEW) ? HOST_ERR_EXISTS : HOST_ERR_OTHER;
+    return nullptr;
+  }
+  if (err) *err = HOST_OK;
+  return wrap(fd, true);
+}
+
+uint64_t host_size(HostFile* f) { return f->size; }
+
+void host_seek_set(HostFile* f, uint64_t offset) { f->pos = offset; }
+
+void host_seek_cur(HostFile* f, int64_t delta) {
+  if (delta < 0 && static_cast<uint64_t>(-delta) > f->pos)
+    f->pos = 0;
+  else
+    f->pos += static_cast<uint64_t>(delta);
+}
+
+static size_t pread_full(int fd, uint8_t* dest, size_t n, uint64_t off) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, dest + got, n - got, static_cast<off_t>(off + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r < 0) g_last_error = errno;
+      break;
+    }
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+size_t host_read(HostFile* f, void* dest, size_t n) {
+  if (n == 0 || f->pos >= f->size) return 0;
+  if (n > f->size - f->pos) n = static_cast<size_t>(f->size - f->pos);
+  auto* d = static_cast<uint8_t*>(dest);
+  if (f->pos < f->win_off || f->pos + n > f->win_off + f->win_len) {
+    if (n >= kWindow) {  // large reads go straight to the caller's buffer
+      size_t got = pread_full(f->fd, d, n, f->pos);
+      f->pos += got;
+      return got;
+    }
+    f->win_off = f->pos;
+    f->win_len = pread_full(f->fd, f->window, kWindow, f->pos);
+    if (n > f->win_len) n = f->win_len;
+  }
+  std::memcpy(d, f->window + (f->pos - f->win_off), n);
+  f->pos += n;
+  return n;
+}
+
+bool host_write(HostFile* f, const void* data, size_t n) {
+  auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t r = write(f->fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      g_last_error = r < 0 ? errno : EIO;
+      return false;
+    }
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool host_close(HostFile* f) {
+  if (!f) return true;
+  bool ok = close(f->fd) == 0;
+  if (!ok) g_last_error = errno;
+  std::free(f);
+  return ok;
+}
+
+bool host_delete_file(const HostChar* path) {
+  if (unlink(path) == 0) return true;
+  g_last_error = errno;
+  return false;
+}
+
+bool host_make_dir(const HostChar* path) {
+  if (mkdir(path, 0777) == 0) return true;
+  g_last_error = errno;
+  return false;
+}
+
+bool host_remove_dir(const HostChar* path) {
+  if (rmdir(path) == 0) return true;
+  g_last_error = errno;
+  return false;
+}
+
+bool host_rename(const HostChar* from, const HostChar* to) {
+  if (rename(from, to) == 0) return true;
+  g_last_error = errno;
+  return false;
+}
+
+bool host_rename_new(const HostChar* from, const HostChar* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    g_last_error = errno;
+    return false;
+  }
+#endif
+  // Where the file system cannot rename without replacing, link() still fails when `to`
+  // exists, so no file is ever replaced; then drop the old name.
+  if (link(from, to) != 0) {
+    g_last_error = errno;
+    return false;
+  }
+  unlink(from);
+  return true;
+}
+
+bool host_exists(const HostChar* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+int host_last_error() { return g_last_error; }
+
+void host_error_text(int e, char* buf, size_t cap) {
+  if (cap == 0) return;
+  std::snprintf(buf, cap, "%s", std::strerror(e));
+}

@@ -1,0 +1,162 @@
+// Mounting a Disk-BASIC volume and building its catalogue.
+//
+// Directory: 192 entries of 16 bytes in sectors 1..12 of track 37; entries 0..127 are
+// cluster 74, entries 128..191 the first 1024 bytes of cluster 75.
+//   offset  size  N88-DISK BASIC               Micro Disk Basic
+//   0       9     name; 0x00 skipped, 0xFF end  the same
+//   9       1     attribute (0x00 A, 0x01 M,    attribute (kept)
+//                 0x80 B)
+//   10      1     first cluster                 the same
+//   11      2     -                             load address; 0xFFFF: BASIC program
+//   13      2     -                             execution address
+//
+// An N88 machine-language file starts with a 4-byte header in its first cluster: the load
+// address and the address just after its last byte.
+#include <cstring>
+
+#include "image/bytes.h"
+#include "volume/volume.h"
+
+namespace {
+
+constexpr unsigned kEntrySize = 16;
+constexpr unsigned kDirBytes = kDirEntries * kEntrySize;  // 3072
+constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
+constexpr unsigned kSignatureLength = sizeof kMicroSignature - 1;  // 24
+
+}  // namespace
+
+char type_letter(uint8_t type) {
+  switch (type) {
+    case TYPE_MACHINE: return 'M';
+    case TYPE_BASIC: return 'B';
+    case TYPE_ASCII: return 'A';
+    default: return '?';
+  }
+}
+
+uint8_t detect_os(const uint8_t* cluster0) {
+  // The signature lies somewhere in sector 2 of track 0 (bytes 256..511) and may run on
+  // into sector 3. A 'P' that does not begin it hides the next 23 bytes.
+  for (unsigned p = 256; p <= 511;) {
+    if (cluster0[p] == 'P') {
+      if (std::memcmp(cluster0 + p, kMicroSignature, kSignatureLength) == 0) return OS_MICRO;
+      p += kSignatureLength;
+    } else {
+      ++p;
+    }
+  }
+  return OS_N88;
+}
+
+int mount_disk(Volume& vol) {
+  load_track_table(vol);
+  if (read_cl(vol, 0, vol.cluster) != 0) {
+    report(vol, "IPL\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // IPLが読めません
+    return 1;
+  }
+  vol.os_type = detect_os(vol.cluster);
+  int r = load_fat(vol);
+  if (r != 0) return r;
+  return 0;
+}
+
+void fix_disp_name(char* s) {
+  size_t n = std::strlen(s);
+  if (n == 0) return;
+  size_t end = n;
+  while (end > 0 && s[end - 1] == ' ') --end;
+  if (end > 0) s[end] = '\0';  // a name of spaces only stays whole
+  for (char* p = s; *p; ++p) {
+    auto b = static_cast<unsigned char>(*p);
+    if (b < 0x20 || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) *p = '_';
+  }
+}
+
+void clear_catalog(Volume& vol) {
+  vol.catalog_count = 0;
+  vol.catalog[0] = nullptr;
+}
+
+// Reads the 192 directory entries (clusters 74 and the first half of 75) into dir.
+static int read_directory(Volume& vol, uint8_t* dir) {
+  if (read_cl(vol, kDirCluster, dir) != 0) return 1;
+  if (read_cl(vol, kFatCluster, vol.cluster) != 0) return 1;
+  std::memcpy(dir + kClusterSize, vol.cluster, kDirBytes - kClusterSize);
+  return 0;
+}
+
+// Builds the catalogue from the directory; `rule` sets type and addresses of each entry.
+// Returns 0, or the rule's non-zero result (the failing entry is then the last one).
+template <typename Rule>
+static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
+  std::memset(vol.records, 0, sizeof vol.records);
+  clear_catalog(vol);
+  int result = 0;
+  for (unsigned i = 0; i < kDirEntries; ++i) {
+    const uint8_t* d = dir + i * kEntrySize;
+    if (d[0] == 0xFF) break;
+    if (d[0] == 0x00) continue;
+    CatalogEntry& e = vol.records[vol.catalog_count];
+    vol.catalog[vol.catalog_count++] = &e;
+    vol.catalog[vol.catalog_count] = nullptr;
+    std::memcpy(e.name, d, 9);
+    e.name[9] = '\0';
+    std::memcpy(e.clean_name, e.name, sizeof e.name);
+    fix_disp_name(e.clean_name);
+    e.attr = d[9];
+    e.first_cluster = d[10];
+    e.cluster_count = chain_clusters(vol, e.first_cluster);
+    e.size_bytes = chain_bytes(vol, e.first_cluster);
+    result = rule(e, d);
+    if (result != 0) break;
+  }
+  return result;
+}
+
+int read_dir_n88(Volume& vol) {
+  uint8_t dir[kDirBytes];
+  if (read_directory(vol, dir) != 0) return 1;
+  return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) {
+    switch (e.attr) {
+      case 0x00: e.type = TYPE_ASCII; break;
+      case 0x80: e.type = TYPE_BASIC; break;
+      case 0x01:
+        e.type = TYPE_MACHINE;
+        if (read_cl(vol, e.first_cluster, vol.cluster) != 0) return 2;
+        e.start_addr = u16le(vol.cluster);
+        e.end_addr = static_cast<uint16_t>(u16le(vol.cluster + 2) - 1);
+        e.exec_addr = 0xFFFF;
+        break;
+      default: e.type = TYPE_UNKNOWN; break;
+    }
+    return 0;
+  });
+}
+
+int read_dir_micro(Volume& vol) {
+  uint8_t dir[kDirBytes];
+  if (read_directory(vol, dir) != 0) return 1;
+  return build_catalog(vol, dir, [](CatalogEntry& e, const uint8_t* d) {
+    uint16_t load = u16le(d + 11);
+    if (load == 0xFFFF) {
+      e.type = TYPE_BASIC;
+    } else {
+      e.type = TYPE_MACHINE;
+      e.start_addr = load;
+      e.end_addr = static_cast<uint16_t>(load + e.size_bytes - 1);
+      e.exec_addr = u16le(d + 13);
+    }
+    return 0;
+  });
+}
+
+int load_catalog(Volume& vol) {
+  switch (vol.os_type) {
+    case OS_N88: return read_dir_n88(vol);
+    case OS_MICRO: return read_dir_micro(vol);
+    default:
+      report(vol, "OS_TYPE\x83G\x83\x89\x81[");  // OS_TYPEエラー
+      return 1;
+  }
+}
