@@ -15,6 +15,50 @@ constexpr char VIEW_AUTO = '*';
 
 constexpr size_t kLineBufferSize = 1024;  // at most 1023 characters and a NUL
 
+// --- Token tables (render/tokens.cpp) ---
+
+// What a byte of a program body is to the lister.
+enum TokenKind : uint8_t {
+  TOKEN_NONE = 0,     // class 0: no rendering, shown as "(UnknownCode:%02x)"
+  TOKEN_SPECIAL = 1,  // class 1: constants, line break, function prefix
+  TOKEN_SELF = 2,     // class 2: the byte stands for itself
+  TOKEN_KEYWORD = 3,  // `text` is written in place of the byte
+};
+
+struct Token {
+  uint8_t kind;   // TokenKind
+  uint8_t len;    // length of text (keywords only, 1..9)
+  char text[10];  // keyword text, NUL-padded; empty for the classes
+};
+
+// Indexed by the byte value.
+extern const Token token_table[256];
+// Indexed by the byte after 0xFF: TOKEN_KEYWORD with the function's name, or TOKEN_NONE.
+extern const Token function_table[256];
+
+// --- BASIC lister (render/list_basic.cpp) ---
+
+constexpr size_t kLineMaxChars = kLineBufferSize - 1;  // 1023
+
+// The output line being built. Each piece added inside a program line (a character, a
+// keyword, a number, a message, the 0x0A line break) goes in whole, and only if the text
+// then holds at most kLineMaxChars characters; otherwise it is dropped. The "\r\n" that
+// closes a program line always goes in, so `text` has room for 1023 characters, that
+// line end and some slack that lets short pieces be copied in fixed-size blocks.
+struct LineBuffer {
+  size_t len;  // characters held; not NUL-terminated
+  char text[kLineMaxChars + 2 + 14];
+};
+
+// Append a text or one byte under the whole-or-nothing rule.
+void append_str(LineBuffer& lb, const char* text);
+void append_chr(LineBuffer& lb, char c);
+// Renders an MBF single-precision constant (operand bytes b[0..3] in file order) as C's
+// "%f" with the trailing zeros removed, and appends it under the same rule.
+void single_to_text(LineBuffer& lb, const uint8_t b[4]);
+// The same text into out (at least 48 bytes), NUL-terminated; returns its length.
+size_t format_single(const uint8_t b[4], char* out);
+
 // Writes the listing of a tokenized BASIC program (`length` bytes at `data`) to `out`,
 // one write per output line. os_type picks the end-of-program test.
 void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_type);

@@ -1,0 +1,306 @@
+// The tokenized-BASIC lister: turns the bytes of a "B" file into a plain-text listing.
+//
+// A program is a run of lines, each laid out as
+//
+//   offset  size  meaning
+//   0       2     link word, little-endian; only its end-of-program test is used
+//   2       2     line number, little-endian
+//   4       n     body: characters and tokens
+//   4+n     1     0x00, end of the line
+//
+// The program ends at a link value of zero: the stored word for N88-DISK BASIC, the stored
+// word minus 0x8020 for Micro Disk Basic (so a stored 0x8020 there). The data is the whole
+// cluster chain, so it usually runs on past that mark; nothing after it is read.
+//
+// Each program line becomes one output line, built in a LineBuffer and written with one
+// call. Inside quotes, and after DATA, REM or the apostrophe, body bytes are copied
+// unchanged; everywhere else each byte is looked up in token_table.
+//
+// Data that stops short:
+//   - fewer than 2 bytes left for a link word, or a link word without both bytes of the
+//     line number after it: no line is begun, nothing is written, the listing ends;
+//   - a 4-byte header and nothing more: the line number and "\r\n" are written;
+//   - a numeric constant or a function code whose operand bytes are cut off: nothing is
+//     appended for it; the line is closed and written, and the listing ends;
+//   - a look-ahead past the end (after a colon, PRINT or WHILE) matches nothing: the colon
+//     is written as ":", PRINT gets its space, WHILE keeps nothing to drop.
+// No byte at or past the end of the data is read.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "render/render.h"
+
+namespace {
+
+// Body bytes with a rule of their own.
+constexpr uint8_t kLineBreak = 0x0A;
+constexpr uint8_t kHexWord = 0x0C;     // &H and 2 bytes
+constexpr uint8_t kLineNumber = 0x0E;  // 2 bytes, decimal
+constexpr uint8_t kByteInt = 0x0F;     // 1 byte, decimal
+constexpr uint8_t kDigit0 = 0x11;      // 0x11..0x1A: the digits 0..9
+constexpr uint8_t kDigit9 = 0x1A;
+constexpr uint8_t kWordInt = 0x1C;     // 2 bytes, decimal
+constexpr uint8_t kSingle = 0x1D;      // 4 bytes, MBF single precision
+constexpr uint8_t kFunction = 0xFF;    // 1 byte: index into function_table
+constexpr uint8_t kQuote = 0x22;
+constexpr uint8_t kColon = 0x3A;
+constexpr uint8_t kData = 0x84;
+constexpr uint8_t kRem = 0x8F;
+constexpr uint8_t kPrint = 0x91;
+constexpr uint8_t kElse = 0x9F;        // only after a colon
+constexpr uint8_t kWhile = 0xAF;
+constexpr uint8_t kApostrophe = 0xE9;  // only as 3A 8F E9
+constexpr uint8_t kPlus = 0xF3;        // dropped after WHILE
+
+constexpr uint16_t kMicroLinkBias = 0x8020;
+
+inline unsigned u16le(const uint8_t* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+
+// Decimal digits of v; returns how many.
+inline size_t put_dec(unsigned v, char* out) {
+  char tmp[10];
+  size_t n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+  return n;
+}
+
+// Upper-case hexadecimal digits of v without leading zeros; returns how many.
+inline size_t put_hex(unsigned v, char* out) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  char tmp[8];
+  size_t n = 0;
+  do {
+    tmp[n++] = kDigits[v & 0xF];
+    v >>= 4;
+  } while (v != 0);
+  for (size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+  return n;
+}
+
+// The write position in a LineBuffer's text while a program line is built. Every piece
+// goes in whole or not at all, within kLineMaxChars characters.
+struct Cursor {
+  char* w;      // next free byte
+  char* limit;  // text + kLineMaxChars
+
+  bool fits(size_t n) const { return static_cast<size_t>(limit - w) >= n; }
+  void put(uint8_t c) {
+    if (w < limit) *w++ = static_cast<char>(c);
+  }
+  void put_n(const char* s, size_t n) {
+    if (fits(n)) {
+      memcpy(w, s, n);
+      w += n;
+    }
+  }
+  // A keyword: its whole NUL-padded field is copied (the LineBuffer's slack holds the
+  // excess), then the position moves by the keyword's length.
+  void put_token(const Token& t) {
+    if (fits(t.len)) {
+      memcpy(w, t.text, sizeof t.text);
+      w += t.len;
+    }
+  }
+  // Raw bytes, each a piece of its own: as many as still fit.
+  void put_raw(const uint8_t* s, size_t n) {
+    size_t room = static_cast<size_t>(limit - w);
+    if (n > room) n = room;
+    memcpy(w, s, n);
+    w += n;
+  }
+};
+
+// "(UnknownCode:%02x)" and its two kin: the text and two lower-case hex digits of v.
+template <size_t N>
+inline void put_message(Cursor& c, const char (&head)[N], unsigned v) {
+  static const char kDigits[] = "0123456789abcdef";
+  char tmp[N + 2];
+  memcpy(tmp, head, N - 1);
+  tmp[N - 1] = kDigits[(v >> 4) & 0xF];
+  tmp[N] = kDigits[v & 0xF];
+  tmp[N + 1] = ')';
+  c.put_n(tmp, N + 2);
+}
+
+// Copies the rest of a program line unchanged (after DATA, REM or the apostrophe) and
+// consumes its 0x00. Returns the position after it, or end.
+inline const uint8_t* copy_rest(const uint8_t* p, const uint8_t* end, Cursor& c) {
+  const void* z = memchr(p, 0, static_cast<size_t>(end - p));
+  const uint8_t* stop = z ? static_cast<const uint8_t*>(z) : end;
+  c.put_raw(p, static_cast<size_t>(stop - p));
+  return stop == end ? end : stop + 1;
+}
+
+// A class-1 byte b and its operands. Returns the position after them; end when the
+// operands are cut off, having appended nothing.
+inline const uint8_t* special(uint8_t b, const uint8_t* p, const uint8_t* end, Cursor& c) {
+  char tmp[8];
+  switch (b) {
+    case kLineBreak:
+      c.put_n("\r\n", 2);
+      return p;
+    case kHexWord:
+      if (end - p < 2) return end;
+      tmp[0] = '&';
+      tmp[1] = 'H';
+      c.put_n(tmp, 2 + put_hex(u16le(p), tmp + 2));
+      return p + 2;
+    case kLineNumber:
+    case kWordInt:
+      if (end - p < 2) return end;
+      c.put_n(tmp, put_dec(u16le(p), tmp));
+      return p + 2;
+    case kByteInt:
+      if (end - p < 1) return end;
+      c.put_n(tmp, put_dec(p[0], tmp));
+      return p + 1;
+    case kSingle: {
+      if (end - p < 4) return end;
+      char text[64];
+      c.put_n(text, format_single(p, text));
+      return p + 4;
+    }
+    case kFunction: {
+      if (end - p < 1) return end;
+      const Token& f = function_table[p[0]];
+      if (f.kind == TOKEN_KEYWORD)
+        c.put_token(f);
+      else
+        put_message(c, "(UnknownFunction:", p[0]);
+      return p + 1;
+    }
+    default:
+      if (b >= kDigit0 && b <= kDigit9) {
+        c.put(static_cast<uint8_t>('0' + (b - kDigit0)));
+      } else {
+        put_message(c, "(Unknown ???:", b);  // 0x1B, 0x1E, 0x1F
+      }
+      return p;
+  }
+}
+
+// Decodes the body of one program line from p, up to and including its 0x00 or up to
+// end. Returns the position after the last byte taken.
+const uint8_t* decode_body(const uint8_t* p, const uint8_t* end, Cursor& c) {
+  while (p < end) {
+    const uint8_t b = *p++;
+    const Token& t = token_table[b];
+    switch (t.kind) {
+      case TOKEN_SELF:
+        if (b == kQuote) {
+          // The opening quote, the string, and the closing quote if the line has one;
+          // a string left open runs to the end of the line.
+          c.put(b);
+          const uint8_t* q = p;
+          while (q < end && *q != 0 && *q != kQuote) ++q;
+          c.put_raw(p, static_cast<size_t>(q - p));
+          p = q;
+          if (p < end && *p == kQuote) {
+            c.put(kQuote);
+            ++p;
+          }
+          break;
+        }
+        if (b == kColon && p < end) {
+          if (p[0] == kRem && end - p >= 2 && p[1] == kApostrophe) {
+            c.put('\'');
+            return copy_rest(p + 2, end, c);
+          }
+          if (p[0] == kElse) {
+            c.put_n("ELSE", 4);
+            ++p;
+            break;
+          }
+        }
+        c.put(b);
+        break;
+      case TOKEN_KEYWORD:
+        c.put_token(t);
+        if (b == kData || b == kRem) return copy_rest(p, end, c);
+        if (b == kPrint) {
+          if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) c.put(' ');
+        } else if (b == kWhile) {
+          if (p < end && *p == kPlus) ++p;
+        }
+        break;
+      case TOKEN_SPECIAL:
+        p = special(b, p, end, c);
+        break;
+      default:
+        if (b == 0) return p;  // end of the line
+        put_message(c, "(UnknownCode:", b);
+        break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+size_t format_single(const uint8_t b[4], char* out) {
+  double v = 0.0;
+  if (b[3] != 0) {
+    // 24-bit mantissa with its implicit leading 1, scaled by 2^(exponent - 128 - 24).
+    const uint32_t m = 0x800000u | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
+    v = std::ldexp(static_cast<double>(m), int(b[3]) - 128 - 24);
+    if (b[2] & 0x80) v = -v;
+  }
+  char text[64];  // at most 47: sign, 39 digits, the point, six decimals
+  int n = snprintf(text, sizeof text, "%f", v);
+  if (n < 0) n = 0;
+  size_t len = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+  while (len > 0 && text[len - 1] == '0') --len;
+  memcpy(out, text, len);
+  out[len] = '\0';
+  return len;
+}
+
+void append_str(LineBuffer& lb, const char* text) {
+  const size_t n = strlen(text);
+  if (lb.len <= kLineMaxChars && n <= kLineMaxChars - lb.len) {
+    memcpy(lb.text + lb.len, text, n);
+    lb.len += n;
+  }
+}
+
+void append_chr(LineBuffer& lb, char c) {
+  if (lb.len < kLineMaxChars) lb.text[lb.len++] = c;
+}
+
+void single_to_text(LineBuffer& lb, const uint8_t b[4]) {
+  char text[64];
+  format_single(b, text);
+  append_str(lb, text);
+}
+
+void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_type) {
+  if (length == 0) return;
+  const uint8_t* p = data;
+  const uint8_t* const end = data + length;
+  LineBuffer lb;
+  while (end - p >= 2) {
+    unsigned link = u16le(p);
+    p += 2;
+    if (os_type == OS_MICRO) link = (link - kMicroLinkBias) & 0xFFFFu;
+    if (link == 0) return;  // end of the program
+    if (end - p < 2) return;
+    const unsigned number = u16le(p);
+    p += 2;
+
+    Cursor c{lb.text, lb.text + kLineMaxChars};
+    c.w += put_dec(number, c.w);
+    *c.w++ = ' ';
+    p = decode_body(p, end, c);
+    // The line end always goes in: the text holds at most kLineMaxChars characters
+    // and the buffer has room for the two bytes beyond them.
+    *c.w++ = '\r';
+    *c.w++ = '\n';
+    lb.len = static_cast<size_t>(c.w - lb.text);
+    out_write(out, lb.text, lb.len);
+  }
+}
