@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a task needs are installed: installs the missing ones when
+# run as root, otherwise prints the one apt line to run and fails.
+#   scripts/deps.sh build|test|wine|fuzz|bench ...
+set -euo pipefail
+
+declare -A PKGS=(
+  [build]="cmake ninja-build g++ make nlohmann-json3-dev libcli11-dev"
+  [test]="libgtest-dev libgmock-dev"
+  [bench]="libbenchmark-dev hyperfine time"
+  [fuzz]="clang libclang-rt-14-dev"
+  [wine]="wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix xvfb xauth xdotool fonts-ipafont-gothic imagemagick python3"
+)
+
+want=()
+for task in "$@"; do
+  for p in ${PKGS[$task]}; do want+=("$p"); done
+done
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "Missing packages. Run:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

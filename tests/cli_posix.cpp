@@ -1,0 +1,327 @@
+// End-to-end tests of the toruvo command-line tool: output, messages, exit status and the
+// files it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/builder/d88_builder.h"
+
+namespace fs = std::filesystem;
+using d88::Bytes;
+
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the tool with the arguments, in `cwd` when given.
+CliRun toruvo(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+  d88::TempDir tmp;
+  std::string cmd;
+  if (!cwd.empty()) cmd = "cd " + quote(cwd.string()) + " && ";
+  cmd += quote(TORUVO_CLI_PATH);
+  for (const auto& a : args) cmd += " " + quote(a);
+  cmd += " >" + quote((tmp.path() / "out").string()) + " 2>" + quote((tmp.path() / "err").string());
+  CliRun r;
+  int s = std::system(cmd.c_str());
+  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  r.out = slurp(tmp.path() / "out");
+  r.err = slurp(tmp.path() / "err");
+  return r;
+}
+
+// A tokenized N88 program: 10 PRINT"HI" / 20 END.
+const Bytes kProgram = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00,
+                        0x20, 0x80, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
+const char kListing[] = "10 PRINT\"HI\"\r\n20 END\r\n";
+
+Bytes ascii_text() { return {'A', 'B', '\r', '\n', 0xB1, 0x1A, 'X', 'Y'}; }
+
+d88::VolumeWriter sample_disk() {
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("HELLO", 0x80, kProgram);
+  w.add_file("NOTE", 0x00, ascii_text());
+  w.add_file("MC", 0x01, d88::n88_machine_file(0xC000, Bytes(16, 0xAA)));
+  w.add_file("\xB6\xC5", 0x00, {'k', 0x1A});  // katakana name
+  return w;
+}
+
+fs::path write_image(const d88::TempDir& dir, const std::string& name, const Bytes& bytes) {
+  fs::path p = dir.path() / name;
+  EXPECT_TRUE(d88::write_file(p, bytes));
+  return p;
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(CliLs, PrintsDialectAndTheFourColumns) {
+  d88::TempDir dir;
+  fs::path img = write_image(dir, "a.d88", sample_disk().build());
+  CliRun r = toruvo({"ls", img.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "N88-DISK BASIC\n"
+            "Filename   Attr  Size  Addr\n"
+            "HELLO      B     1  \n"
+            "NOTE       A     1  \n"
+            "MC         M     1  C000-C00F\n"
+            "ｶﾅ         A     1  \n");
+}
+
+TEST(CliLs, JsonForOneImageIsAnObjectWithEveryField) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::Micro);
+  w.add_micro_file("MON", 0xC000, 0xC100, Bytes(512, 1));
+  w.add_micro_file("A:B", 0xFFFF, 0, kProgram);
+  fs::path img = write_image(dir, "m.d88", w.build());
+  CliRun r = toruvo({"ls", "--json", img.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["image"], img.string());
+  EXPECT_EQ(j["os_type"], 2);
+  EXPECT_EQ(j["dialect"], "Micro Disk Basic");
+  ASSERT_EQ(j["entries"].size(), 2u);
+  const auto& m = j["entries"][0];
+  EXPECT_EQ(m["row"], 0);
+  EXPECT_EQ(m["name"], "MON");
+  EXPECT_EQ(m["type"], "M");
+  EXPECT_EQ(m["attr"], 1);
+  EXPECT_EQ(m["clusters"], 1);
+  EXPECT_EQ(m["bytes"], 512);
+  EXPECT_EQ(m["start"], 0xC000);
+  EXPECT_EQ(m["end"], 0xC1FF);
+  EXPECT_EQ(m["exec"], 0xC100);
+  EXPECT_EQ(m["addr"], "C000-C1FF,C100");
+  EXPECT_EQ(m["host_name"], "MON");
+  const auto& b = j["entries"][1];
+  EXPECT_EQ(b["type"], "B");
+  EXPECT_EQ(b["name"], "A:B");
+  EXPECT_EQ(b["host_name"], "A_B");
+  EXPECT_EQ(b["start"], 0);
+  EXPECT_EQ(b["addr"], "");
+  EXPECT_EQ(b["first_cluster"], m["first_cluster"].get<int>() + 1);
+}
+
+TEST(CliLs, SeveralImagesGiveAnArrayAndAFailureDoesNotStopTheOthers) {
+  d88::TempDir dir;
+  fs::path good = write_image(dir, "good.d88", sample_disk().build());
+  fs::path bad = write_image(dir, "bad.d88", Bytes(100, 0));
+  CliRun r = toruvo({"ls", "--json", good.string(), bad.string(), (dir.path() / "none.d88").string(),
+                  good.string()});
+  EXPECT_EQ(r.status, 1);
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(j.is_array());
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[0]["entries"].size(), 4u);
+  EXPECT_EQ(j[1]["error"], "フォーマットが不正です");
+  EXPECT_EQ(j[2]["error"], "ファイルが開けません");
+  EXPECT_EQ(j[3]["entries"][3]["name"], "ｶﾅ");
+  EXPECT_EQ(r.err, "toruvo: フォーマットが不正です\ntoruvo: ファイルが開けません\n");
+}
+
+TEST(CliLs, MessagesComeInTheProgramsOrder) {
+  d88::TempDir dir;
+  d88::Image img = sample_disk().to_image();
+  d88::remove_sector(img.tracks[37], 14);  // the FAT sector
+  fs::path p = write_image(dir, "nofat.d88", d88::build(img));
+  CliRun r = toruvo({"ls", p.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "toruvo: read_cl(): Sector not found CL=75 TR=37 R=14\ntoruvo: FATが読み込めません\n");
+}
+
+TEST(CliUsage, ExitStatusAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool usage_on_stderr;
+  };
+  const Case cases[] = {
+      {{}, 2, true},
+      {{"frobnicate"}, 2, true},
+      {{"ls"}, 2, true},
+      {{"view", "x.d88"}, 2, true},
+      {{"view", "x.d88", "#0", "--text", "--binary"}, 2, true},
+      {{"help", "nosuch"}, 2, true},
+      {{"--help"}, 0, false},
+      {{"help", "extract"}, 0, false},
+      {{"--version"}, 0, false},
+  };
+  for (const auto& c : cases) {
+    CliRun r = toruvo(c.args);
+    std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.err.find("usage: toruvo") != std::string::npos, c.usage_on_stderr) << what << r.err;
+  }
+  EXPECT_NE(toruvo({"--version"}).out.find("toruvo "), std::string::npos);
+  EXPECT_NE(toruvo({"help", "extract"}).out.find("--raw"), std::string::npos);
+}
+
+TEST(CliView, WritesTheViewBytesExactly) {
+  d88::TempDir dir;
+  fs::path img = write_image(dir, "a.d88", sample_disk().build());
+  Bytes ml = d88::n88_machine_file(0xC000, Bytes(16, 0xAA));
+  ml.resize(256, 0);  // the chain holds the whole last sector
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"HELLO"}, kListing},
+      {{"#0", "--text"}, kListing},
+      {{"#0", "--binary"}, std::string(reinterpret_cast<const char*>(kProgram.data()), kProgram.size()) +
+                               std::string(256 - kProgram.size(), '\0')},
+      {{"NOTE"}, "AB\r\n\xB1"},
+      {{"NOTE", "--binary"}, "AB\r\n\xB1"},
+      {{"MC"}, std::string(16, '\xAA')},
+      {{"MC", "--keep-header"}, std::string(ml.begin(), ml.end())},
+      {{"#3"}, "k"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"view", img.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliRun r = toruvo(args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.err;
+    EXPECT_EQ(r.out, c.want) << c.args[0];
+  }
+}
+
+TEST(CliView, Utf8ConvertsForATerminal) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::N88);
+  // ｱ, 漢 (0x8A 0xBF), a byte with no character (0x80), CRLF
+  w.add_file("T", 0x00, {0xB1, 0x8A, 0xBF, 0x80, '\r', '\n', 'z', 0x1A});
+  fs::path img = write_image(dir, "a.d88", w.build());
+  CliRun r = toruvo({"view", img.string(), "T", "--utf8"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ｱ漢\\x80\nz");
+  EXPECT_EQ(toruvo({"view", img.string(), "T"}).out, "\xB1\x8A\xBF\x80\r\nz");
+}
+
+TEST(CliView, UnknownEntryAndUnreadableChain) {
+  d88::TempDir dir;
+  d88::VolumeWriter w = sample_disk();
+  d88::Image img = w.to_image();
+  // HELLO's only cluster is 2: track 1, sectors 1..8; lose sector 3.
+  d88::remove_sector(img.tracks[1], 3);
+  fs::path p = write_image(dir, "a.d88", d88::build(img));
+  CliRun none = toruvo({"view", p.string(), "NOPE"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("NOPE"), std::string::npos);
+  EXPECT_EQ(toruvo({"view", p.string(), "#4"}).status, 1);
+  EXPECT_EQ(toruvo({"view", p.string(), "#"}).status, 1);
+
+  CliRun bad = toruvo({"view", p.string(), "HELLO", "-o", (dir.path() / "out.txt").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "toruvo: read_cl(): Sector not found CL=2 TR=1 R=3\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"a.d88"});
+}
+
+TEST(CliExport, RawBytesAndTheOutputFileRules) {
+  d88::TempDir dir;
+  fs::path img = write_image(dir, "a.d88", sample_disk().build());
+  fs::path out = dir.path() / "note.bin";
+  CliRun r = toruvo({"export", img.string(), "NOTE", "-o", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Bytes want = ascii_text();
+  want.resize(256, 0);
+  EXPECT_EQ(d88::read_file(out), want);
+
+  // An existing file is not replaced without --force, and is left as it was.
+  ASSERT_TRUE(d88::write_file(out, {'o', 'l', 'd'}));
+  CliRun again = toruvo({"export", img.string(), "HELLO", "-o", out.string()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find(out.string()), std::string::npos);
+  EXPECT_EQ(d88::read_file(out), (Bytes{'o', 'l', 'd'}));
+
+  CliRun forced = toruvo({"export", img.string(), "HELLO", "-o", out.string(), "--force"});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(d88::read_file(out).size(), 256u);
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.d88", "note.bin"}));
+
+  // Standard output when there is no -o.
+  EXPECT_EQ(toruvo({"export", img.string(), "#0"}).out.size(), 256u);
+  // A folder that does not exist: a message, no file.
+  CliRun nodir = toruvo({"export", img.string(), "#0", "-o", (dir.path() / "no/x").string()});
+  EXPECT_EQ(nodir.status, 1);
+  EXPECT_NE(nodir.err.find("toruvo: "), std::string::npos);
+}
+
+TEST(CliExtract, WritesEveryEntryUnderPlainDistinctNames) {
+  d88::TempDir dir;
+  d88::VolumeWriter w = sample_disk();
+  w.add_file("A:B", 0x00, {'1', 0x1A});
+  w.add_file("A*B", 0x00, {'2', 0x1A});
+  w.add_file("a_b", 0x00, {'3', 0x1A});
+  w.add_file("..", 0x00, {'4', 0x1A});
+  w.add_file(".", 0x00, {'5', 0x1A});
+  w.add_file("../../X", 0x00, {'6', 0x1A});
+  w.add_file("CON", 0x00, {'7', 0x1A});
+  fs::path img = write_image(dir, "a.d88", w.build());
+  fs::path out = dir.path() / "out";
+  CliRun r = toruvo({"extract", img.string(), "-d", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files_in(out), (std::vector<std::string>{".._.._X", "A_B", "A_B~2", "HELLO", "MC", "NOTE", "_",
+                                                     "_CON", "__", "a_b~3", "ｶﾅ"}));
+  EXPECT_EQ(slurp(out / "HELLO"), kListing);
+  EXPECT_EQ(slurp(out / "NOTE"), "AB\r\n\xB1");
+  EXPECT_EQ(slurp(out / "A_B~2"), "2");
+  EXPECT_EQ(slurp(out / "a_b~3"), "3");
+  EXPECT_EQ(slurp(out / "__"), "4");
+  // One line per file written.
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 11);
+  EXPECT_NE(r.out.find((out / "HELLO").string() + "\n"), std::string::npos);
+  // Nothing beside the folder.
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.d88", "out"}));
+
+  // Raw bytes with --raw; existing files only with --force.
+  CliRun again = toruvo({"extract", img.string(), "-d", out.string(), "--raw"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(slurp(out / "HELLO"), kListing);
+  CliRun forced = toruvo({"extract", img.string(), "-d", out.string(), "--raw", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(slurp(out / "HELLO").size(), 256u);
+  EXPECT_EQ(files_in(out).size(), 11u);
+}
+
+TEST(CliExtract, AnUnreadableEntryIsReportedAndSkipped) {
+  d88::TempDir dir;
+  d88::Image img = sample_disk().to_image();
+  d88::remove_sector(img.tracks[1], 3);  // HELLO's cluster 2
+  fs::path p = write_image(dir, "a.d88", d88::build(img));
+  CliRun r = toruvo({"extract", p.string()}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: read_cl(): Sector not found CL=2 TR=1 R=3\n");
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"MC", "NOTE", "a.d88", "ｶﾅ"}));
+}
