@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds and runs the tests. With no argument every stage runs, in this order:
+#   native  the GoogleTest suite (core, rendering, the toruvo tool, sample disks)
+#   asan    the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz    each libFuzzer target for a bounded time on its seed corpus
+#   wine    the Windows program and the core tests, cross-built and run under Wine
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(native asan fuzz wine)
+
+for stage in "${stages[@]}"; do
+  echo "=== $stage ==="
+  case "$stage" in
+    native)
+      scripts/deps.sh build test
+      cmake --preset release >/dev/null
+      cmake --build --preset release -j "$jobs"
+      ctest --preset release -j "$jobs"
+      ;;
+    asan)
+      scripts/deps.sh build test
+      cmake --preset asan >/dev/null
+      cmake --build --preset asan -j "$jobs"
+      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+      ;;
+    fuzz)
+      if [ -x tests/fuzz/run.sh ]; then
+        scripts/deps.sh build fuzz
+        tests/fuzz/run.sh
+      else
+        echo "no fuzz targets"
+      fi
+      ;;
+    wine)
+      if [ -x tests/wine/run.sh ]; then
+        scripts/deps.sh build test wine
+        tests/wine/run.sh
+      else
+        echo "no Windows tests"
+      fi
+      ;;
+    *)
+      echo "unknown stage: $stage" >&2
+      exit 2
+      ;;
+  esac
+done
