@@ -98,12 +98,14 @@ struct Cursor {
       w += n;
     }
   }
-  // A keyword: its whole NUL-padded field is copied (the LineBuffer's slack holds the
-  // excess), then the position moves by the keyword's length.
-  void put_token(const Token& t) {
-    if (fits(t.len)) {
-      memcpy(w, t.text, sizeof t.text);
-      w += t.len;
+  // A short piece from a fixed-size, padded field: the whole field is copied (the
+  // LineBuffer's slack takes the excess), then the position moves by the piece's length.
+  template <size_t N>
+  void put_field(const char (&field)[N], size_t n) {
+    static_assert(N <= 16, "the LineBuffer's slack holds 16 bytes");
+    if (fits(n)) {
+      memcpy(w, field, N);
+      w += n;
     }
   }
   // Raw bytes, each a piece of its own: as many as still fit.
@@ -136,14 +138,91 @@ inline const uint8_t* copy_rest(const uint8_t* p, const uint8_t* end, Cursor& c)
   return stop == end ? end : stop + 1;
 }
 
-// A class-1 byte b and its operands. Returns the position after them; end when the
+// What the decoder does with a body byte outside strings and comments.
+enum Action : uint8_t {
+  ACT_PIECE = 0,  // append the byte's fixed text: itself, a keyword, a digit, a message
+  ACT_END,        // 0x00: the line ends
+  ACT_QUOTE,      // a string begins
+  ACT_COLON,      // ':', "'" (3A 8F E9) or ELSE (3A 9F)
+  ACT_REST,       // DATA, REM: the keyword, then the rest of the line unchanged
+  ACT_PRINT,      // the keyword and perhaps a space
+  ACT_WHILE,      // the keyword, dropping a following 0xF3
+  ACT_OPERAND,    // a class-1 code with operand bytes
+};
+
+// token_table turned into what the decoder needs per byte: the text to append and the
+// action. Built once from the table.
+struct Piece {
+  char text[16];  // NUL-padded
+  uint8_t len;
+  uint8_t action;
+};
+
+struct PieceTable {
+  Piece piece[256];
+};
+
+void set_message(Piece& pc, const char* head, unsigned v) {
+  static const char kDigits[] = "0123456789abcdef";
+  size_t n = strlen(head);
+  memcpy(pc.text, head, n);
+  pc.text[n++] = kDigits[(v >> 4) & 0xF];
+  pc.text[n++] = kDigits[v & 0xF];
+  pc.text[n++] = ')';
+  pc.len = static_cast<uint8_t>(n);
+}
+
+PieceTable build_pieces() {
+  PieceTable t;
+  memset(&t, 0, sizeof t);
+  for (unsigned b = 0; b < 256; ++b) {
+    const Token& tok = token_table[b];
+    Piece& pc = t.piece[b];
+    pc.action = ACT_PIECE;
+    switch (tok.kind) {
+      case TOKEN_SELF:
+        pc.text[0] = static_cast<char>(b);
+        pc.len = 1;
+        if (b == kQuote) pc.action = ACT_QUOTE;
+        if (b == kColon) pc.action = ACT_COLON;
+        break;
+      case TOKEN_KEYWORD:
+        memcpy(pc.text, tok.text, tok.len);
+        pc.len = tok.len;
+        if (b == kData || b == kRem) pc.action = ACT_REST;
+        if (b == kPrint) pc.action = ACT_PRINT;
+        if (b == kWhile) pc.action = ACT_WHILE;
+        break;
+      case TOKEN_SPECIAL:
+        if (b == kLineBreak) {
+          memcpy(pc.text, "\r\n", 2);
+          pc.len = 2;
+        } else if (b >= kDigit0 && b <= kDigit9) {
+          pc.text[0] = static_cast<char>('0' + (b - kDigit0));
+          pc.len = 1;
+        } else if (b == kHexWord || b == kLineNumber || b == kByteInt || b == kWordInt ||
+                   b == kSingle || b == kFunction) {
+          pc.action = ACT_OPERAND;
+        } else {
+          set_message(pc, "(Unknown ???:", b);  // 0x1B, 0x1E, 0x1F
+        }
+        break;
+      default:
+        if (b == 0)
+          pc.action = ACT_END;
+        else
+          set_message(pc, "(UnknownCode:", b);
+        break;
+    }
+  }
+  return t;
+}
+
+// A class-1 code b with operand bytes. Returns the position after them; end when the
 // operands are cut off, having appended nothing.
-inline const uint8_t* special(uint8_t b, const uint8_t* p, const uint8_t* end, Cursor& c) {
+inline const uint8_t* operand(uint8_t b, const uint8_t* p, const uint8_t* end, Cursor& c) {
   char tmp[8];
   switch (b) {
-    case kLineBreak:
-      c.put_n("\r\n", 2);
-      return p;
     case kHexWord:
       if (end - p < 2) return end;
       tmp[0] = '&';
@@ -165,75 +244,71 @@ inline const uint8_t* special(uint8_t b, const uint8_t* p, const uint8_t* end, C
       c.put_n(text, format_single(p, text));
       return p + 4;
     }
-    case kFunction: {
+    default: {  // kFunction
       if (end - p < 1) return end;
       const Token& f = function_table[p[0]];
       if (f.kind == TOKEN_KEYWORD)
-        c.put_token(f);
+        c.put_field(f.text, f.len);
       else
         put_message(c, "(UnknownFunction:", p[0]);
       return p + 1;
     }
-    default:
-      if (b >= kDigit0 && b <= kDigit9) {
-        c.put(static_cast<uint8_t>('0' + (b - kDigit0)));
-      } else {
-        put_message(c, "(Unknown ???:", b);  // 0x1B, 0x1E, 0x1F
-      }
-      return p;
   }
 }
 
 // Decodes the body of one program line from p, up to and including its 0x00 or up to
 // end. Returns the position after the last byte taken.
-const uint8_t* decode_body(const uint8_t* p, const uint8_t* end, Cursor& c) {
+const uint8_t* decode_body(const PieceTable& table, const uint8_t* p, const uint8_t* end,
+                           Cursor& c) {
   while (p < end) {
     const uint8_t b = *p++;
-    const Token& t = token_table[b];
-    switch (t.kind) {
-      case TOKEN_SELF:
-        if (b == kQuote) {
-          // The opening quote, the string, and the closing quote if the line has one;
-          // a string left open runs to the end of the line.
-          c.put(b);
-          const uint8_t* q = p;
-          while (q < end && *q != 0 && *q != kQuote) ++q;
-          c.put_raw(p, static_cast<size_t>(q - p));
-          p = q;
-          if (p < end && *p == kQuote) {
-            c.put(kQuote);
-            ++p;
-          }
-          break;
+    const Piece& pc = table.piece[b];
+    if (pc.action == ACT_PIECE) {
+      c.put_field(pc.text, pc.len);
+      continue;
+    }
+    switch (pc.action) {
+      case ACT_END:
+        return p;
+      case ACT_QUOTE: {
+        // The opening quote, the string, and the closing quote if the line has one;
+        // a string left open runs to the end of the line.
+        c.put(b);
+        const uint8_t* q = p;
+        while (q < end && *q != 0 && *q != kQuote) ++q;
+        c.put_raw(p, static_cast<size_t>(q - p));
+        p = q;
+        if (p < end && *p == kQuote) {
+          c.put(kQuote);
+          ++p;
         }
-        if (b == kColon && p < end) {
-          if (p[0] == kRem && end - p >= 2 && p[1] == kApostrophe) {
-            c.put('\'');
-            return copy_rest(p + 2, end, c);
-          }
-          if (p[0] == kElse) {
-            c.put_n("ELSE", 4);
-            ++p;
-            break;
-          }
+        break;
+      }
+      case ACT_COLON:
+        if (p < end && p[0] == kRem && end - p >= 2 && p[1] == kApostrophe) {
+          c.put('\'');
+          return copy_rest(p + 2, end, c);
+        }
+        if (p < end && p[0] == kElse) {
+          c.put_n("ELSE", 4);
+          ++p;
+          break;
         }
         c.put(b);
         break;
-      case TOKEN_KEYWORD:
-        c.put_token(t);
-        if (b == kData || b == kRem) return copy_rest(p, end, c);
-        if (b == kPrint) {
-          if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) c.put(' ');
-        } else if (b == kWhile) {
-          if (p < end && *p == kPlus) ++p;
-        }
+      case ACT_REST:
+        c.put_field(pc.text, pc.len);
+        return copy_rest(p, end, c);
+      case ACT_PRINT:
+        c.put_field(pc.text, pc.len);
+        if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) c.put(' ');
         break;
-      case TOKEN_SPECIAL:
-        p = special(b, p, end, c);
+      case ACT_WHILE:
+        c.put_field(pc.text, pc.len);
+        if (p < end && *p == kPlus) ++p;
         break;
-      default:
-        if (b == 0) return p;  // end of the line
-        put_message(c, "(UnknownCode:", b);
+      default:  // ACT_OPERAND
+        p = operand(b, p, end, c);
         break;
     }
   }
@@ -242,18 +317,63 @@ const uint8_t* decode_body(const uint8_t* p, const uint8_t* end, Cursor& c) {
 
 }  // namespace
 
+// The text of C's "%f" for an MBF single, trailing zeros removed.
+//
+// The value is m * 2^k with a 24-bit integer m, so "%f" can be reproduced exactly with
+// integers: the integer part, and the six decimals rounded to nearest with ties to even
+// (as glibc's and the current Windows C library's "%f" do; ties such as 0.0078125 occur).
+// Values of 2^64 and above are whole numbers with no rounding at all; they are left to
+// the C library's "%f".
 size_t format_single(const uint8_t b[4], char* out) {
-  double v = 0.0;
-  if (b[3] != 0) {
-    // 24-bit mantissa with its implicit leading 1, scaled by 2^(exponent - 128 - 24).
-    const uint32_t m = 0x800000u | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
-    v = std::ldexp(static_cast<double>(m), int(b[3]) - 128 - 24);
-    if (b[2] & 0x80) v = -v;
-  }
   char text[64];  // at most 47: sign, 39 digits, the point, six decimals
-  int n = snprintf(text, sizeof text, "%f", v);
-  if (n < 0) n = 0;
-  size_t len = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+  size_t len = 0;
+  if (b[3] == 0) {
+    memcpy(text, "0.000000", 8);
+    len = 8;
+  } else {
+    const bool negative = (b[2] & 0x80) != 0;
+    // 24-bit mantissa with its implicit leading 1; value = m * 2^(exponent - 128 - 24).
+    const uint64_t m = 0x800000u | (uint64_t(b[2] & 0x7F) << 16) | (uint64_t(b[1]) << 8) | b[0];
+    const int k = int(b[3]) - 128 - 24;
+    if (k > 40) {
+      double v = std::ldexp(static_cast<double>(m), k);
+      int n = snprintf(text, sizeof text, "%f", negative ? -v : v);
+      len = n < 0 ? 0 : static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+    } else {
+      uint64_t whole = 0;
+      uint64_t micro = 0;  // the six decimals
+      if (k >= 0) {
+        whole = m << k;
+      } else if (-k < 45) {  // below 2^-21 the value rounds to 0.000000
+        const unsigned s = static_cast<unsigned>(-k);
+        const uint64_t mask = (uint64_t(1) << s) - 1;
+        whole = s < 64 ? m >> s : 0;
+        const uint64_t scaled = (m & mask) * 1000000u;  // below 2^44
+        micro = scaled >> s;
+        const uint64_t rest = scaled & mask;
+        const uint64_t half = uint64_t(1) << (s - 1);
+        if (rest > half || (rest == half && (micro & 1) != 0)) ++micro;
+        if (micro == 1000000u) {
+          micro = 0;
+          ++whole;
+        }
+      }
+      if (negative) text[len++] = '-';
+      char digits[24];
+      size_t n = 0;
+      do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+      } while (whole != 0);
+      while (n > 0) text[len++] = digits[--n];
+      text[len++] = '.';
+      for (int i = 5; i >= 0; --i) {
+        text[len + static_cast<size_t>(i)] = static_cast<char>('0' + micro % 10);
+        micro /= 10;
+      }
+      len += 6;
+    }
+  }
   while (len > 0 && text[len - 1] == '0') --len;
   memcpy(out, text, len);
   out[len] = '\0';
@@ -282,6 +402,7 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
   if (length == 0) return;
   const uint8_t* p = data;
   const uint8_t* const end = data + length;
+  static const PieceTable table = build_pieces();
   LineBuffer lb;
   while (end - p >= 2) {
     unsigned link = u16le(p);
@@ -295,7 +416,7 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
     Cursor c{lb.text, lb.text + kLineMaxChars};
     c.w += put_dec(number, c.w);
     *c.w++ = ' ';
-    p = decode_body(p, end, c);
+    p = decode_body(table, p, end, c);
     // The line end always goes in: the text holds at most kLineMaxChars characters
     // and the buffer has room for the two bytes beyond them.
     *c.w++ = '\r';

@@ -47,7 +47,7 @@ constexpr size_t kLineMaxChars = kLineBufferSize - 1;  // 1023
 // line end and some slack that lets short pieces be copied in fixed-size blocks.
 struct LineBuffer {
   size_t len;  // characters held; not NUL-terminated
-  char text[kLineMaxChars + 2 + 14];
+  char text[kLineMaxChars + 2 + 16];
 };
 
 // Append a text or one byte under the whole-or-nothing rule.
