@@ -1,7 +1,6 @@
 // toruvo ls: the catalogue of each image, as the Windows program's file list shows it.
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
 #include "cli/session.h"
@@ -20,22 +19,60 @@ static const char* dialect_name(uint8_t os_type) {
   return os_type == OS_MICRO ? "Micro Disk Basic" : "N88-DISK BASIC";
 }
 
-static nlohmann::ordered_json entry_json(unsigned row, const CatalogEntry& e) {
+// JSON is written as it goes, one image at a time, so memory does not grow with the
+// number of images.
+static void json_string(std::string& out, const std::string& s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // Keep well-formed UTF-8 sequences; a stray byte (a path that is not UTF-8) becomes
+      // U+FFFD so that the document stays valid.
+      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool ok = len != 0 && i + len <= n;
+      for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+      if (ok) {
+        out.append(s, i, len);
+        i += len;
+      } else {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      }
+    }
+  }
+  out += '"';
+}
+
+static void json_entry(std::string& out, unsigned row, const CatalogEntry& e) {
   char host[10];
   entry_file_name(e, host);
-  const char type[2] = {type_letter(e.type), '\0'};
-  return nlohmann::ordered_json{{"row", row},
-                                {"name", utf8_name(e.clean_name)},
-                                {"type", type},
-                                {"attr", e.attr},
-                                {"first_cluster", e.first_cluster},
-                                {"clusters", e.cluster_count},
-                                {"bytes", e.size_bytes},
-                                {"start", e.start_addr},
-                                {"end", e.end_addr},
-                                {"exec", e.exec_addr},
-                                {"addr", addr_text(e)},
-                                {"host_name", utf8_name(host)}};
+  char num[160];
+  std::snprintf(num, sizeof num, "{\"row\":%u,\"name\":", row);
+  out += num;
+  json_string(out, utf8_name(e.clean_name));
+  std::snprintf(num, sizeof num,
+                ",\"type\":\"%c\",\"attr\":%u,\"first_cluster\":%u,\"clusters\":%u,\"bytes\":%u,"
+                "\"start\":%u,\"end\":%u,\"exec\":%u,\"addr\":\"%s\",\"host_name\":",
+                type_letter(e.type), e.attr, e.first_cluster, e.cluster_count, e.size_bytes,
+                e.start_addr, e.end_addr, e.exec_addr, addr_text(e).c_str());
+  out += num;
+  json_string(out, utf8_name(host));
+  out += '}';
 }
 
 // A Filename column padded to nine characters (katakana are one column wide).
@@ -53,22 +90,38 @@ int cmd_ls(const LsArgs& a) {
   CliSink sink;
   vol->sink = cli_sink(sink);
   int status = 0;
-  nlohmann::ordered_json all = nlohmann::ordered_json::array();
-  bool several = a.images.size() > 1;
+  const bool several = a.images.size() > 1;
+  std::string json;
+  if (a.json && several) std::fputc('[', stdout);
   for (size_t i = 0; i < a.images.size(); ++i) {
     const std::string& path = a.images[i];
+    json.clear();
+    if (a.json && i > 0) json += ',';
     if (open_volume(path.c_str(), *vol) != 0) {
       status = 1;
-      if (a.json) all.push_back({{"image", path}, {"error", sink.last}});
+      if (a.json) {
+        json += "{\"image\":";
+        json_string(json, path);
+        json += ",\"error\":";
+        json_string(json, sink.last);
+        json += '}';
+        std::fwrite(json.data(), 1, json.size(), stdout);
+      }
       continue;
     }
     if (a.json) {
-      nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-      for (unsigned r = 0; r < vol->catalog_count; ++r) entries.push_back(entry_json(r, *vol->catalog[r]));
-      all.push_back({{"image", path},
-                     {"os_type", vol->os_type},
-                     {"dialect", dialect_name(vol->os_type)},
-                     {"entries", std::move(entries)}});
+      json += "{\"image\":";
+      json_string(json, path);
+      json += vol->os_type == OS_MICRO ? ",\"os_type\":2" : ",\"os_type\":1";
+      json += ",\"dialect\":\"";
+      json += dialect_name(vol->os_type);
+      json += "\",\"entries\":[";
+      for (unsigned r = 0; r < vol->catalog_count; ++r) {
+        if (r) json += ',';
+        json_entry(json, r, *vol->catalog[r]);
+      }
+      json += "]}";
+      std::fwrite(json.data(), 1, json.size(), stdout);
     } else {
       if (several) std::printf("%s%s:\n", i ? "\n" : "", path.c_str());
       std::printf("%s\n", dialect_name(vol->os_type));
@@ -77,12 +130,7 @@ int cmd_ls(const LsArgs& a) {
     }
     close_volume(*vol);
   }
-  if (a.json) {
-    const auto& doc = several ? all : all.at(0);
-    std::string text = doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  }
+  if (a.json) std::fputs(several ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
     cli_error("standard output: write error");
     status = 1;

@@ -1,7 +1,7 @@
 // POSIX host layer.
 //
 // Reading an image is a long run of small reads and seeks (16-byte sector headers, 256-byte
-// sectors), so a file opened for reading keeps one window of the file in memory and serves
+// sectors), so a file opened for reading keeps one 8 KB window of the file and serves
 // reads from it; a read outside the window refills it with one pread() from the wanted
 // offset. A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
 #include <cerrno>
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kWindow = 32 * 1024;
+constexpr size_t kWindow = 8 * 1024;
 
 int g_last_error = 0;
 
@@ -32,7 +32,7 @@ struct HostFile {
   uint8_t window[kWindow];
 };
 
-static HostFile* wrap(int fd, bool writable) {
+static HostFile* wrap(int fd, bool writable, uint64_t size) {
   auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
   if (!f) {
     close(fd);
@@ -41,14 +41,10 @@ static HostFile* wrap(int fd, bool writable) {
   }
   f->fd = fd;
   f->writable = writable;
-  f->size = 0;
+  f->size = size;
   f->pos = 0;
   f->win_off = 0;
   f->win_len = 0;
-  if (!writable) {
-    struct stat st;
-    if (fstat(fd, &st) == 0) f->size = static_cast<uint64_t>(st.st_size);
-  }
   return f;
 }
 
@@ -64,7 +60,7 @@ HostFile* host_open_read(const HostChar* path) {
     close(fd);
     return nullptr;
   }
-  return wrap(fd, false);
+  return wrap(fd, false, static_cast<uint64_t>(st.st_size));
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -76,7 +72,7 @@ HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err)
     return nullptr;
   }
   if (err) *err = HOST_OK;
-  return wrap(fd, true);
+  return wrap(fd, true, 0);
 }
 
 uint64_t host_size(HostFile* f) { return f->size; }
