@@ -72,6 +72,9 @@ void entry_file_name(const CatalogEntry& entry, char out[10]);
 // A host file name that stays a plain file in its folder on every system: a name made of
 // dots only has them replaced by '_', and a device name (CON, PRN, AUX, NUL, COM1-9,
 // LPT1-9 before the first dot, any case) gets a leading '_'. At most 10 bytes.
+// Also: an empty name becomes "_"; every dot of a trailing run of dots becomes '_'
+// (Windows drops trailing dots, so "AB." would land on "AB"); CONIN$ and CONOUT$ count as
+// device names.
 void safe_host_name(const char* name, char out[12]);
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
 // (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect.
