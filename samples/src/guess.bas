@@ -1,0 +1,11 @@
+10 REM *** PC-8001 ｶｽﾞｱﾃ ｹﾞｰﾑ ***
+20 WIDTH 40,20:CLS:RANDOMIZE PEEK(&HEA76)
+30 X=INT(RND(1)*50)+1:T=0
+40 PRINT "1-50 ﾉ ｶｽﾞ ｦ ｱﾃﾃｸﾀﾞｻｲ"
+50 INPUT "ｶｽﾞ";G:T=T+1
+60 IF G=X THEN 100
+70 IF G<X THEN PRINT "ﾓｯﾄ ｵｵｷｲ" ELSE PRINT "ﾓｯﾄ ﾁｲｻｲ"
+80 GOTO 50
+100 PRINT T;"ｶｲﾃﾞ ｱﾀﾘ!":IF T<=5 THEN PRINT "ｽｺﾞｲ!" ' 5ｶｲ ｲﾅｲ
+110 BLOAD "HELLO":DEF USR=&HC010:A=USR(0)
+120 END
