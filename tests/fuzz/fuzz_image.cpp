@@ -1,0 +1,151 @@
+// Fuzz target: a whole image file, through the host layer, the way Open and View use it.
+//
+// The input bytes are written to one scratch file per process (in /dev/shm when it exists)
+// and opened with host_open_read. Then: check_d88_header, mount_disk, load_catalog and,
+// for every catalogue entry, read_chain into a buffer of exactly its size_bytes (so that
+// AddressSanitizer sees any byte written past it) and write_view_file in both modes, with
+// and without keep_header, into a writer that reads every byte it is given.
+//
+// The format is driven by offsets (track table, data sizes, FAT links), so inputs much
+// smaller than a full disk reach every path; the seeds (make_seeds) are compact images.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "image/host.h"
+#include "render/render.h"
+#include "volume/volume.h"
+
+namespace {
+
+std::string g_path;
+std::unique_ptr<Volume> g_vol;
+volatile uint32_t g_sum;  // keeps the writer's reads from being optimised away
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "fuzz_image: invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// A message must be a short NUL-terminated text.
+void on_message(void*, const char* text) {
+  check(text != nullptr, "message is null");
+  check(std::strlen(text) < 256, "message longer than any message of the program");
+}
+
+// Reads every byte handed to it, so that an overrun of the source shows.
+bool null_write(void*, const uint8_t* data, size_t n) {
+  check(data != nullptr, "write of a null pointer");
+  uint32_t s = 0;
+  for (size_t i = 0; i < n; ++i) s += data[i];
+  g_sum = g_sum + s;
+  return true;
+}
+
+// The same, but reports every write as failed.
+bool failing_write(void* ctx, const uint8_t* data, size_t n) {
+  null_write(ctx, data, n);
+  return false;
+}
+
+bool write_input(const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(g_path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+void check_catalog(const Volume& vol) {
+  check(vol.catalog_count <= kDirEntries, "catalogue longer than the directory");
+  check(vol.catalog[vol.catalog_count] == nullptr, "catalogue not ended after its last entry");
+  for (unsigned i = 0; i < vol.catalog_count; ++i) {
+    const CatalogEntry* e = vol.catalog[i];
+    check(e == &vol.records[i], "catalogue entry outside the record storage");
+    check(e->name[9] == '\0' && e->clean_name[9] == '\0', "name not terminated");
+    check(e->type <= TYPE_ASCII, "unknown entry type");
+    if (e->cluster_count == 0) check(e->size_bytes == 0, "size without clusters");
+    if (e->cluster_count > 0)
+      check(e->size_bytes <= (e->cluster_count - 1) * kClusterSize + 15 * kSectorSize,
+            "size beyond its clusters");
+    check(e->cluster_count <= kMaxCluster + 1, "chain longer than the valid clusters");
+  }
+}
+
+void view_entry(Volume& vol, const CatalogEntry& e) {
+  const uint32_t size = e.size_bytes;
+  // Exactly size_bytes, like the View command's buffer (a block of 0 bytes too).
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[size]);
+  uint8_t* content = buf.get();
+  if (read_chain(vol, e.first_cluster, content, size) != 0) return;  // caller discards it
+
+  char name[10];
+  entry_file_name(e, name);
+  char host_name[12];
+  safe_host_name(name, host_name);
+  check(std::strlen(host_name) <= 10 && host_name[0] != '\0', "host name");
+
+  const char modes[2] = {VIEW_TEXT, VIEW_BINARY};
+  int n = 0;
+  for (char mode : modes) {
+    for (int keep = 0; keep < 2; ++keep) {
+      // One of the four views writes to an output that fails every write.
+      Output out{(n++ == 3) ? failing_write : null_write, nullptr, false};
+      write_view_file(out, e, mode, content, vol.os_type, keep != 0);
+    }
+  }
+  char chosen = choose_view_mode(VIEW_AUTO, e);
+  check(chosen == VIEW_TEXT || chosen == VIEW_BINARY, "automatic view mode");
+}
+
+void check_measures(const Volume& vol) {
+  for (unsigned s = 0; s < 256; ++s) {
+    uint32_t n = chain_clusters(vol, s);
+    uint32_t b = chain_bytes(vol, s);
+    if (s > kMaxCluster) check(n == 0 && b == 0, "measure of a start above 191");
+    if (n == 0) check(b == 0, "bytes of a looping chain");
+    check(n <= kMaxCluster + 1, "chain longer than the valid clusters");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  g_path = std::string(dir) + "/toruvo_fuzz_image_" + std::to_string(getpid()) + ".d88";
+  g_vol.reset(new Volume());
+  std::atexit([] { std::remove(g_path.c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!write_input(data, size)) return 0;
+  HostFile* f = host_open_read(g_path.c_str());
+  if (!f) return 0;
+
+  Volume& vol = *g_vol;
+  std::memset(&vol, 0, sizeof vol);
+  vol.sink = MessageSink{on_message, nullptr};
+  vol.image.file = f;
+
+  if (check_d88_header(f) == 0 && mount_disk(vol) == 0) {
+    check(vol.os_type == OS_N88 || vol.os_type == OS_MICRO, "dialect after mount");
+    check_measures(vol);
+    int r = load_catalog(vol);
+    check(r == 0 || r == 1 || r == 2, "load_catalog result");
+    check_catalog(vol);
+    for (unsigned i = 0; i < vol.catalog_count; ++i) view_entry(vol, *vol.catalog[i]);
+    // A second load over the same volume must give the same catalogue size.
+    unsigned count = vol.catalog_count;
+    if (r == 0) {
+      check(load_catalog(vol) == 0 && vol.catalog_count == count, "catalogue reload differs");
+    }
+  }
+  host_close(f);
+  return 0;
+}
