@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The sample disk: its catalogue, then its BASIC program as a listing, then how to look
+# at the other files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+toruvo=${1:-build/release/cli/toruvo}
+disk=samples/n88.d88
+
+echo "\$ toruvo ls $disk"
+"$toruvo" ls "$disk"
+echo
+echo "\$ toruvo view $disk DEMO --utf8"
+"$toruvo" view "$disk" DEMO --utf8
+cat <<EOT
+
+The other files of the sample disks:
+  $toruvo view $disk MEMO --utf8          the ASCII text, up to its 0x1A mark
+  $toruvo view $disk HELLO | od -A x -t x1z   the machine code without its address header
+  $toruvo export $disk HELLO -o HELLO.bin     the raw bytes, header included
+  $toruvo ls --json samples/*.d88             both catalogues as JSON
+  $toruvo view samples/micro.d88 GUESS --utf8 the Micro Disk Basic program
+  $toruvo extract $disk -d sample-files       every file into a folder
+EOT
