@@ -11,13 +11,15 @@ echo "\$ toruvo ls $disk"
 echo
 echo "\$ toruvo view $disk DEMO --utf8"
 "$toruvo" view "$disk" DEMO --utf8
-cat <<EOT
-
-The other files of the sample disks:
-  $toruvo view $disk MEMO --utf8          the ASCII text, up to its 0x1A mark
-  $toruvo view $disk HELLO | od -A x -t x1z   the machine code without its address header
-  $toruvo export $disk HELLO -o HELLO.bin     the raw bytes, header included
-  $toruvo ls --json samples/*.d88             both catalogues as JSON
-  $toruvo view samples/micro.d88 GUESS --utf8 the Micro Disk Basic program
-  $toruvo extract $disk -d sample-files       every file into a folder
+echo
+echo "The other files of the sample disks:"
+while IFS='@' read -r cmd what; do
+  printf '  %-62s %s\n' "$toruvo $cmd" "$what"
+done <<EOT
+view $disk MEMO --utf8@the ASCII text, up to its 0x1A mark
+view $disk HELLO | od -A x -t x1z@the machine code, without its address header
+export $disk HELLO -o HELLO.bin@the raw bytes, header included
+view samples/micro.d88 GUESS --utf8@the Micro Disk Basic program
+ls --json samples/*.d88@both catalogues as JSON
+extract $disk -d sample-files@every file into a folder
 EOT
