@@ -57,15 +57,34 @@ constexpr uint16_t kMicroLinkBias = 0x8020;
 
 inline unsigned u16le(const uint8_t* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
 
-// Decimal digits of v; returns how many.
+// "00" to "99", for writing decimal numbers two digits at a time.
+struct DigitPairs {
+  char d[200];
+};
+constexpr DigitPairs make_digit_pairs() {
+  DigitPairs p{};
+  for (int i = 0; i < 100; ++i) {
+    p.d[2 * i] = static_cast<char>('0' + i / 10);
+    p.d[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}
+constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
+// Decimal digits of v (0..65535) into out; returns how many (1..5).
 inline size_t put_dec(unsigned v, char* out) {
-  char tmp[10];
-  size_t n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+  const size_t n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
+  char* q = out + n;
+  while (v >= 100) {
+    q -= 2;
+    memcpy(q, kDigitPairs.d + (v % 100) * 2, 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    memcpy(q - 2, kDigitPairs.d + v * 2, 2);
+  } else {
+    q[-1] = static_cast<char>('0' + v);
+  }
   return n;
 }
 
@@ -82,60 +101,53 @@ inline size_t put_hex(unsigned v, char* out) {
   return n;
 }
 
-// The write position in a LineBuffer's text while a program line is built. Every piece
-// goes in whole or not at all, within kLineMaxChars characters.
-struct Cursor {
-  char* w;      // next free byte
-  char* limit;  // text + kLineMaxChars
+// Appending to a LineBuffer's text while a program line is built. w is the next free
+// byte and limit is text + kLineMaxChars; each helper returns the new w. Every piece goes
+// in whole or not at all. (The position is passed by value, never through memory: a
+// position kept in memory would have to be reloaded after every byte stored.)
 
-  bool fits(size_t n) const { return static_cast<size_t>(limit - w) >= n; }
-  void put(uint8_t c) {
-    if (w < limit) *w++ = static_cast<char>(c);
-  }
-  void put_n(const char* s, size_t n) {
-    if (fits(n)) {
-      memcpy(w, s, n);
-      w += n;
-    }
-  }
-  // A short piece from a fixed-size, padded field: the whole field is copied (the
-  // LineBuffer's slack takes the excess), then the position moves by the piece's length.
-  template <size_t N>
-  void put_field(const char (&field)[N], size_t n) {
-    static_assert(N <= 16, "the LineBuffer's slack holds 16 bytes");
-    if (fits(n)) {
-      memcpy(w, field, N);
-      w += n;
-    }
-  }
-  // Raw bytes, each a piece of its own: as many as still fit.
-  void put_raw(const uint8_t* s, size_t n) {
-    size_t room = static_cast<size_t>(limit - w);
-    if (n > room) n = room;
+inline char* put(char* w, const char* limit, uint8_t c) {
+  if (w < limit) *w++ = static_cast<char>(c);
+  return w;
+}
+
+inline char* put_n(char* w, const char* limit, const char* s, size_t n) {
+  if (static_cast<size_t>(limit - w) >= n) {
     memcpy(w, s, n);
     w += n;
   }
-};
-
-// "(UnknownCode:%02x)" and its two kin: the text and two lower-case hex digits of v.
-template <size_t N>
-inline void put_message(Cursor& c, const char (&head)[N], unsigned v) {
-  static const char kDigits[] = "0123456789abcdef";
-  char tmp[N + 2];
-  memcpy(tmp, head, N - 1);
-  tmp[N - 1] = kDigits[(v >> 4) & 0xF];
-  tmp[N] = kDigits[v & 0xF];
-  tmp[N + 1] = ')';
-  c.put_n(tmp, N + 2);
+  return w;
 }
 
-// Copies the rest of a program line unchanged (after DATA, REM or the apostrophe) and
-// consumes its 0x00. Returns the position after it, or end.
-inline const uint8_t* copy_rest(const uint8_t* p, const uint8_t* end, Cursor& c) {
-  const void* z = memchr(p, 0, static_cast<size_t>(end - p));
-  const uint8_t* stop = z ? static_cast<const uint8_t*>(z) : end;
-  c.put_raw(p, static_cast<size_t>(stop - p));
-  return stop == end ? end : stop + 1;
+// A short piece from a fixed-size, padded field: the whole field is copied (the
+// LineBuffer's slack takes the excess), then the position moves by the piece's length.
+template <size_t N>
+inline char* put_field(char* w, const char* limit, const char (&field)[N], size_t n) {
+  static_assert(N <= 16, "the LineBuffer's slack holds 16 bytes");
+  if (static_cast<size_t>(limit - w) >= n) {
+    memcpy(w, field, N);
+    w += n;
+  }
+  return w;
+}
+
+// Raw bytes, each a piece of its own: as many as still fit.
+inline char* put_raw(char* w, const char* limit, const uint8_t* s, size_t n) {
+  const size_t room = static_cast<size_t>(limit - w);
+  if (n > room) n = room;
+  memcpy(w, s, n);
+  return w + n;
+}
+
+// "(UnknownFunction:%02x)": the text and two lower-case hex digits of v.
+char* put_unknown_function(char* w, const char* limit, unsigned v) {
+  static const char kDigits[] = "0123456789abcdef";
+  char tmp[20];
+  memcpy(tmp, "(UnknownFunction:", 17);
+  tmp[17] = kDigits[(v >> 4) & 0xF];
+  tmp[18] = kDigits[v & 0xF];
+  tmp[19] = ')';
+  return put_n(w, limit, tmp, sizeof tmp);
 }
 
 // What the decoder does with a body byte outside strings and comments.
@@ -218,101 +230,134 @@ PieceTable build_pieces() {
   return t;
 }
 
-// A class-1 code b with operand bytes. Returns the position after them; end when the
-// operands are cut off, having appended nothing.
-inline const uint8_t* operand(uint8_t b, const uint8_t* p, const uint8_t* end, Cursor& c) {
-  char tmp[8];
+// The text of a single-precision constant (b is 0x1D) or of a function (0xFF) whose
+// operand bytes start at p, into tmp (at least 48 bytes); returns its length. The caller
+// has checked that the operands are there.
+size_t long_operand_text(uint8_t b, const uint8_t* p, char* tmp) {
+  if (b == kSingle) return format_single(p, tmp);
+  const Token& f = function_table[p[0]];
+  if (f.kind == TOKEN_KEYWORD) {
+    memcpy(tmp, f.text, f.len);
+    return f.len;
+  }
+  return static_cast<size_t>(put_unknown_function(tmp, tmp + 20, p[0]) - tmp);
+}
+
+// Operand bytes of the class-1 codes that have them.
+inline size_t operand_size(uint8_t b) {
   switch (b) {
-    case kHexWord:
-      if (end - p < 2) return end;
-      tmp[0] = '&';
-      tmp[1] = 'H';
-      c.put_n(tmp, 2 + put_hex(u16le(p), tmp + 2));
-      return p + 2;
-    case kLineNumber:
-    case kWordInt:
-      if (end - p < 2) return end;
-      c.put_n(tmp, put_dec(u16le(p), tmp));
-      return p + 2;
     case kByteInt:
-      if (end - p < 1) return end;
-      c.put_n(tmp, put_dec(p[0], tmp));
-      return p + 1;
-    case kSingle: {
-      if (end - p < 4) return end;
-      char text[64];
-      c.put_n(text, format_single(p, text));
-      return p + 4;
-    }
-    default: {  // kFunction
-      if (end - p < 1) return end;
-      const Token& f = function_table[p[0]];
-      if (f.kind == TOKEN_KEYWORD)
-        c.put_field(f.text, f.len);
-      else
-        put_message(c, "(UnknownFunction:", p[0]);
-      return p + 1;
-    }
+    case kFunction:
+      return 1;
+    case kSingle:
+      return 4;
+    default:  // kHexWord, kLineNumber, kWordInt
+      return 2;
   }
 }
 
-// Decodes the body of one program line from p, up to and including its 0x00 or up to
-// end. Returns the position after the last byte taken.
-const uint8_t* decode_body(const PieceTable& table, const uint8_t* p, const uint8_t* end,
-                           Cursor& c) {
+// Copies the rest of a program line unchanged (after DATA, REM or the apostrophe) up to
+// its 0x00 or the end of the data; *pp moves past the 0x00.
+inline char* copy_rest(const uint8_t** pp, const uint8_t* end, char* w, const char* limit) {
+  const uint8_t* p = *pp;
+  const void* z = memchr(p, 0, static_cast<size_t>(end - p));
+  const uint8_t* stop = z ? static_cast<const uint8_t*>(z) : end;
+  w = put_raw(w, limit, p, static_cast<size_t>(stop - p));
+  *pp = stop == end ? end : stop + 1;
+  return w;
+}
+
+// Decodes the body of one program line from *pp, up to and including its 0x00 or up to
+// end, appending from w. *pp moves past the last byte taken; returns the new w.
+char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* end, char* w,
+                  const char* limit) {
+  const uint8_t* p = *pp;
   while (p < end) {
     const uint8_t b = *p++;
     const Piece& pc = table.piece[b];
     if (pc.action == ACT_PIECE) {
-      c.put_field(pc.text, pc.len);
+      w = put_field(w, limit, pc.text, pc.len);
       continue;
     }
     switch (pc.action) {
       case ACT_END:
-        return p;
+        *pp = p;
+        return w;
       case ACT_QUOTE: {
         // The opening quote, the string, and the closing quote if the line has one;
         // a string left open runs to the end of the line.
-        c.put(b);
+        w = put(w, limit, b);
         const uint8_t* q = p;
         while (q < end && *q != 0 && *q != kQuote) ++q;
-        c.put_raw(p, static_cast<size_t>(q - p));
+        w = put_raw(w, limit, p, static_cast<size_t>(q - p));
         p = q;
         if (p < end && *p == kQuote) {
-          c.put(kQuote);
+          w = put(w, limit, kQuote);
           ++p;
         }
         break;
       }
       case ACT_COLON:
         if (p < end && p[0] == kRem && end - p >= 2 && p[1] == kApostrophe) {
-          c.put('\'');
-          return copy_rest(p + 2, end, c);
+          w = put(w, limit, '\'');
+          p += 2;
+          w = copy_rest(&p, end, w, limit);
+          *pp = p;
+          return w;
         }
         if (p < end && p[0] == kElse) {
-          c.put_n("ELSE", 4);
+          w = put_n(w, limit, "ELSE", 4);
           ++p;
           break;
         }
-        c.put(b);
+        w = put(w, limit, b);
         break;
       case ACT_REST:
-        c.put_field(pc.text, pc.len);
-        return copy_rest(p, end, c);
+        w = put_field(w, limit, pc.text, pc.len);
+        w = copy_rest(&p, end, w, limit);
+        *pp = p;
+        return w;
       case ACT_PRINT:
-        c.put_field(pc.text, pc.len);
-        if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) c.put(' ');
+        w = put_field(w, limit, pc.text, pc.len);
+        if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) w = put(w, limit, ' ');
         break;
       case ACT_WHILE:
-        c.put_field(pc.text, pc.len);
+        w = put_field(w, limit, pc.text, pc.len);
         if (p < end && *p == kPlus) ++p;
         break;
-      default:  // ACT_OPERAND
-        p = operand(b, p, end, c);
+      default: {  // ACT_OPERAND
+        const size_t used = operand_size(b);
+        if (static_cast<size_t>(end - p) < used) {
+          p = end;  // cut off: nothing is appended
+          break;
+        }
+        char tmp[64];
+        size_t n;
+        if (b == kByteInt) {
+          n = put_dec(p[0], tmp);
+        } else if (b == kLineNumber || b == kWordInt) {
+          n = put_dec(u16le(p), tmp);
+        } else if (b == kHexWord) {
+          tmp[0] = '&';
+          tmp[1] = 'H';
+          n = 2 + put_hex(u16le(p), tmp + 2);
+        } else {
+          n = long_operand_text(b, p, tmp);
+          w = put_n(w, limit, tmp, n);
+          p += used;
+          break;
+        }
+        // At most 6 characters ("&HFFFF"): copied as a fixed 8-byte block.
+        char block[8];
+        memcpy(block, tmp, sizeof block);
+        w = put_field(w, limit, block, n);
+        p += used;
         break;
+      }
     }
   }
-  return p;
+  *pp = p;
+  return w;
 }
 
 }  // namespace
@@ -359,18 +404,22 @@ size_t format_single(const uint8_t b[4], char* out) {
         }
       }
       if (negative) text[len++] = '-';
-      char digits[24];
-      size_t n = 0;
-      do {
-        digits[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-      } while (whole != 0);
-      while (n > 0) text[len++] = digits[--n];
-      text[len++] = '.';
-      for (int i = 5; i >= 0; --i) {
-        text[len + static_cast<size_t>(i)] = static_cast<char>('0' + micro % 10);
-        micro /= 10;
+      if (whole < 65536) {
+        len += put_dec(static_cast<unsigned>(whole), text + len);
+      } else {
+        char digits[24];
+        size_t n = 0;
+        do {
+          digits[n++] = static_cast<char>('0' + whole % 10);
+          whole /= 10;
+        } while (whole != 0);
+        while (n > 0) text[len++] = digits[--n];
       }
+      text[len++] = '.';
+      const unsigned u = static_cast<unsigned>(micro);  // 0..999999
+      memcpy(text + len, kDigitPairs.d + (u / 10000) * 2, 2);
+      memcpy(text + len + 2, kDigitPairs.d + (u / 100 % 100) * 2, 2);
+      memcpy(text + len + 4, kDigitPairs.d + (u % 100) * 2, 2);
       len += 6;
     }
   }
@@ -413,15 +462,16 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
     const unsigned number = u16le(p);
     p += 2;
 
-    Cursor c{lb.text, lb.text + kLineMaxChars};
-    c.w += put_dec(number, c.w);
-    *c.w++ = ' ';
-    p = decode_body(table, p, end, c);
+    char* w = lb.text;
+    const char* const limit = lb.text + kLineMaxChars;
+    w += put_dec(number, w);
+    *w++ = ' ';
+    w = decode_body(table, &p, end, w, limit);
     // The line end always goes in: the text holds at most kLineMaxChars characters
     // and the buffer has room for the two bytes beyond them.
-    *c.w++ = '\r';
-    *c.w++ = '\n';
-    lb.len = static_cast<size_t>(c.w - lb.text);
+    *w++ = '\r';
+    *w++ = '\n';
+    lb.len = static_cast<size_t>(w - lb.text);
     out_write(out, lb.text, lb.len);
   }
 }
