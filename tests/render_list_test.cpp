@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -76,6 +77,41 @@ TEST(ListBasic, BodyRules) {
     Recorder r = run_lister(data);
     EXPECT_EQ(r.all, "10 " + c.text + "\r\n") << c.what;
     EXPECT_EQ(r.writes.size(), 1u) << c.what;
+  }
+}
+
+// Every byte that takes no operand, alone before the letter A: keywords and classes
+// exactly as token_table gives them.
+TEST(ListBasic, EveryByteFollowsTheTokenTable) {
+  char msg[32];
+  for (unsigned b = 1; b < 256; ++b) {
+    const Token& t = token_table[b];
+    std::string expect;
+    switch (t.kind) {
+      case TOKEN_SELF:
+        expect = std::string(1, static_cast<char>(b));
+        break;
+      case TOKEN_KEYWORD:
+        expect = std::string(t.text, t.len) + (b == 0x91 ? " " : "");
+        break;
+      case TOKEN_NONE:
+        snprintf(msg, sizeof msg, "(UnknownCode:%02x)", b);
+        expect = msg;
+        break;
+      default:
+        if (b == 0x0A) {
+          expect = "\r\n";
+        } else if (b >= 0x11 && b <= 0x1A) {
+          expect = std::string(1, static_cast<char>('0' + b - 0x11));
+        } else if (b == 0x1B || b == 0x1E || b == 0x1F) {
+          snprintf(msg, sizeof msg, "(Unknown ???:%02x)", b);
+          expect = msg;
+        } else {
+          continue;  // codes with operands: see BodyRules
+        }
+    }
+    Recorder r = run_lister(basic_line(10, {static_cast<uint8_t>(b), 0x41}));
+    EXPECT_EQ(r.all, "10 " + expect + "A\r\n") << std::hex << b;
   }
 }
 
