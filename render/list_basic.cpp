@@ -14,7 +14,8 @@
 //
 // Each program line becomes one output line, built in a LineBuffer and written with one
 // call. Inside quotes, and after DATA, REM or the apostrophe, body bytes are copied
-// unchanged; everywhere else each byte is looked up in token_table.
+// unchanged; everywhere else each byte is looked up in token_table (through a per-byte
+// table of texts and actions built from it once).
 //
 // Data that stops short:
 //   - fewer than 2 bytes left for a link word, or a link word without both bytes of the
