@@ -1,0 +1,108 @@
+// The Windows program's state and the functions its parts share.
+//
+// Everything lives in one record, `g_app`: the settings, the scratch folder, the image
+// flags and the one `Volume` of the mounted disk. All of it is used on the one
+// user-interface thread only.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+
+#include "volume/volume.h"
+
+constexpr int kPathChars = 256;     // image path, editor paths, file dialog buffers
+constexpr int kScratchChars = 260;  // MAX_PATH: scratch folder and scratch file paths
+
+// The persisted settings: window geometry, list column widths, the two editor paths.
+struct AppSettings {
+  int32_t ox;
+  int32_t oy;
+  int32_t o_width;
+  int32_t o_height;
+  int32_t LV_w1;
+  int32_t LV_w2;
+  int32_t LV_w3;
+  int32_t LV_w4;
+  wchar_t edittxt[kPathChars];
+  wchar_t editbin[kPathChars];
+};
+
+struct App {
+  HINSTANCE instance;
+  AppSettings settings;
+  bool settings_dirty;
+  wchar_t scratch_dir[kScratchChars];
+
+  // Main window and file list.
+  HWND main;
+  HWND list;
+  HCURSOR wait_cursor;
+  HCURSOR arrow_cursor;
+  int list_top;
+  HFONT list_font;
+  WNDPROC prev_list_proc;
+  HMENU main_menu;
+  HMENU item_popup;
+  HMENU back_popup;
+  bool setup_done;
+  bool cleanup_done;
+  bool placing;       // the saved geometry is being applied: not a user's move or resize
+  RECT placed_rect;   // where the window was placed at its first show
+  wchar_t start_image[kPathChars];  // image named on the command line, or empty
+
+  // Commands.
+  bool image_open;
+  bool busy;
+  wchar_t image_path[kPathChars];
+  Volume vol;
+};
+
+extern App g_app;
+
+// --- text.cpp: Shift-JIS texts at the wide API ---
+// Converts a NUL-terminated Shift-JIS string to UTF-16 (code page 932); always terminates.
+void sjis_to_wide(const char* sjis, wchar_t* out, int cap);
+// OK box captioned "Toruvo" owned by the main window (none before it exists or after it ended).
+void show_message(const char* sjis_text);
+// The volume's message sink: every core message becomes such a box.
+MessageSink box_sink();
+
+// --- main.cpp: start-up, settings, scratch folder ---
+void load_settings();
+void save_settings();
+void empty_scratch();
+void show_sys_error();
+
+// --- window.cpp: main window and file list ---
+INT_PTR CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void init_list();
+void layout_list(HWND hwnd);
+void fill_list(Volume& vol);
+void update_fields(HWND hwnd);
+int selected_row();
+void clear_list();
+bool read_col_widths();
+void make_popups();
+void popup_at_cursor(HWND owner, HMENU menu);
+
+// --- commands.cpp ---
+void dispatch_command(HWND recv, WPARAM wp);
+void set_busy(bool on);
+void open_image(HWND recv);
+void open_image_path(const wchar_t* path);
+void show_opened_image();
+void close_image();
+void view_entry(HWND recv, char request);
+void export_entry(HWND recv);
+
+// --- dialogs.cpp: Options and About ---
+void open_options(HWND owner);
+INT_PTR CALLBACK options_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void choose_editor(HWND owner, wchar_t* target);
+void open_about(HWND owner);
+INT_PTR CALLBACK about_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -1,0 +1,385 @@
+// The commands: one dispatcher for buttons, menus and popups; Open, Close, Exit, View,
+// Export, About and Options; the life of the open image.
+#include "shell/app.h"  // first: windows.h before the other system headers
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "render/render.h"
+#include "res/resource.h"
+
+namespace {
+
+// "ファイルが開けません" (the file cannot be opened)
+const char kMsgCannotOpen[] =
+    "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
+// "フォーマットが不正です" (the format is invalid)
+const char kMsgBadFormat[] =
+    "\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
+// "テキストエディタが設定されていません" (no text editor has been set)
+const char kMsgNoTextEditor[] =
+    "\x83" "e\x83L\x83X\x83g\x83G\x83" "f\x83" "B\x83^\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea"
+    "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+// "バイナリエディタが設定されていません" (no binary editor has been set)
+const char kMsgNoBinaryEditor[] =
+    "\x83o\x83" "C\x83i\x83\x8a\x83G\x83" "f\x83" "B\x83^\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea"
+    "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+// "メモリ確保できません" (memory cannot be allocated)
+const char kMsgNoMemory[] = "\x83\x81\x83\x82\x83\x8a\x8am\x95\xdb\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+// "ファイルが存在しています。上書きしますか？" (the file exists; overwrite it?)
+const char kMsgOverwrite[] =
+    "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7"
+    "\x81" "B\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H";
+// "上書確認" (overwrite confirmation)
+const char kCapOverwrite[] = "\x8f\xe3\x8f\x91\x8am\x94" "F";
+// "作業フォルダのパスが長すぎます" (the scratch folder's path is too long)
+const char kMsgScratchTooLong[] =
+    "\x8d\xec\x8b\xc6\x83t\x83H\x83\x8b\x83_\x82\xcc\x83p\x83X\x82\xaa\x92\xb7\x82\xb7\x82\xac"
+    "\x82\xdc\x82\xb7";
+
+void exit_program() {
+  if (g_app.image_open) {
+    host_close(g_app.vol.image.file);
+    g_app.vol.image.file = nullptr;
+    g_app.image_open = false;
+  }
+  PostQuitMessage(0);
+}
+
+void close_command() {
+  if (!g_app.image_open) return;
+  close_image();
+  clear_list();
+  update_fields(g_app.main);
+}
+
+// The selected row's entry, or nullptr when no row is selected or the row has no entry.
+CatalogEntry* selected_entry() {
+  int row = selected_row();
+  if (row < 0 || static_cast<unsigned>(row) >= g_app.vol.catalog_count) return nullptr;
+  return g_app.vol.catalog[row];
+}
+
+// The entry's host name as a wide string: entry_file_name, made safe from device names.
+void host_name_of(const CatalogEntry& e, wchar_t* out, int cap) {
+  char name[10];
+  char safe[12];
+  entry_file_name(e, name);
+  safe_host_name(name, safe);
+  sjis_to_wide(safe, out, cap);
+}
+
+uint8_t* alloc_content(uint32_t size) {
+  return static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED, size != 0 ? size : 1));
+}
+
+// Shows the last host failure: its number is put back as the thread's last error first,
+// since the calls after the failure may have changed it.
+void show_host_error() {
+  SetLastError(static_cast<DWORD>(host_last_error()));
+  show_sys_error();
+}
+
+// Writes the content whole into f and closes it. true when every byte reached the file.
+bool write_whole(HostFile* f, const uint8_t* data, uint32_t size) {
+  Output out = host_file_output(f);
+  out_write(out, data, size);
+  int err = out.failed ? host_last_error() : 0;
+  bool closed = host_close(f);
+  if (out.failed) SetLastError(static_cast<DWORD>(err));
+  return !out.failed && closed;
+}
+
+// The folder part of path (up to its last backslash or slash), or "." when it has none.
+void folder_of(const wchar_t* path, wchar_t* out, int cap) {
+  const wchar_t* cut = nullptr;
+  for (const wchar_t* p = path; *p; ++p)
+    if (*p == L'\\' || *p == L'/') cut = p;
+  if (!cut) {
+    lstrcpynW(out, L".", cap);
+    return;
+  }
+  int len = static_cast<int>(cut - path);
+  if (len == 0 || (len == 2 && path[1] == L':')) ++len;  // keep the root's backslash
+  lstrcpynW(out, path, len + 1 < cap ? len + 1 : cap);
+}
+
+// Replaces an existing file by the content: written whole into a temporary file of the
+// same folder first, then moved over the old one. The old file stays as it was on failure.
+void replace_file(const wchar_t* target, const uint8_t* data, uint32_t size) {
+  wchar_t folder[MAX_PATH];
+  wchar_t temp[MAX_PATH];
+  folder_of(target, folder, MAX_PATH);
+  if (!GetTempFileNameW(folder, L"trv", 0, temp)) {
+    show_sys_error();
+    return;
+  }
+  HostFile* f = host_create(temp, HOST_CREATE_ALWAYS, nullptr);
+  if (!f) {
+    show_host_error();
+    DeleteFileW(temp);
+    return;
+  }
+  if (!write_whole(f, data, size)) {
+    show_sys_error();
+    DeleteFileW(temp);
+    return;
+  }
+  if (!host_rename(temp, target)) {
+    show_host_error();
+    DeleteFileW(temp);
+  }
+}
+
+// Writes the export into a new file; a file that cannot be written whole is removed.
+void write_new_file(const wchar_t* path, HostFile* f, const uint8_t* data, uint32_t size) {
+  if (!write_whole(f, data, size)) {
+    show_sys_error();
+    DeleteFileW(path);
+  }
+}
+
+#ifdef TORUVO_OPEN_TIMING
+// Benchmark build only: the time from the open dialog's return to the filled list.
+LARGE_INTEGER g_open_returned;
+void note_open_returned() { QueryPerformanceCounter(&g_open_returned); }
+void note_list_filled() {
+  LARGE_INTEGER now, freq;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  double ms = 1000.0 * static_cast<double>(now.QuadPart - g_open_returned.QuadPart) /
+              static_cast<double>(freq.QuadPart);
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  while (n > 0 && path[n - 1] != L'\\') --n;
+  lstrcpyW(path + n, L"open-timing.txt");
+  HANDLE h = CreateFileW(path, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  char line[64];
+  int len = wsprintfA(line, "%d.%03d ms %u rows\r\n", static_cast<int>(ms),
+                      static_cast<int>((ms - static_cast<int>(ms)) * 1000),
+                      g_app.vol.catalog_count);
+  DWORD done;
+  WriteFile(h, line, static_cast<DWORD>(len), &done, nullptr);
+  CloseHandle(h);
+}
+#else
+void note_open_returned() {}
+void note_list_filled() {}
+#endif
+
+}  // namespace
+
+void set_busy(bool on) {
+  SetCursor(on ? g_app.wait_cursor : g_app.arrow_cursor);
+  g_app.busy = on;
+}
+
+void dispatch_command(HWND recv, WPARAM wp) {
+  if (g_app.busy) return;
+  set_busy(true);
+  switch (LOWORD(wp)) {
+    case IDC_EXIT:
+    case CMD_EXIT:
+      exit_program();
+      break;
+    case IDC_BROWSE:
+    case CMD_OPEN:
+      open_image(recv);
+      show_opened_image();
+      break;
+    case CMD_CLOSE:
+      close_command();
+      break;
+    case IDC_VIEW_TXT:
+    case CMD_VIEW_TXT:
+      if (g_app.image_open) view_entry(recv, VIEW_TEXT);
+      break;
+    case IDC_VIEW_BIN:
+    case CMD_VIEW_BIN:
+      if (g_app.image_open) view_entry(recv, VIEW_BINARY);
+      break;
+    case IDC_EXPORT:
+    case CMD_EXPORT:
+      if (g_app.image_open) export_entry(recv);
+      break;
+    case CMD_ABOUT:
+      set_busy(false);
+      open_about(recv);
+      break;
+    case CMD_OPTIONS:
+      set_busy(false);
+      open_options(recv);
+      break;
+    default:  // the list's id, 40004, Rename, Kill, Import, IDOK, IDCANCEL, the fields
+      break;
+  }
+  set_busy(false);
+}
+
+void open_image(HWND recv) {
+  wchar_t path[kPathChars] = L"*.D88";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = recv;
+  ofn.lpstrFilter = L"DiskImage (*.D88)\0*.D88\0All Files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = kPathChars;
+  ofn.lpstrTitle = L"OpenFile";
+  ofn.Flags = OFN_EXPLORER | OFN_LONGNAMES;
+  if (!GetOpenFileNameW(&ofn)) return;
+  note_open_returned();
+  open_image_path(path);
+}
+
+void open_image_path(const wchar_t* path) {
+  if (g_app.image_open) close_image();
+  lstrcpynW(g_app.image_path, path, kPathChars);
+  HostFile* f = wcslen(path) < kPathChars ? host_open_read(g_app.image_path) : nullptr;
+  if (!f) {
+    g_app.image_path[0] = L'\0';
+    show_message(kMsgCannotOpen);
+    return;
+  }
+  if (check_d88_header(f) != 0) {
+    host_close(f);
+    g_app.image_path[0] = L'\0';
+    show_message(kMsgBadFormat);
+    return;
+  }
+  g_app.vol.image.file = f;
+  g_app.image_open = true;
+}
+
+// Mounts the open image, loads its catalogue and shows it. A failed catalogue load
+// leaves no rows of an earlier catalogue behind: the list is cleared and the fields show
+// the image that is open.
+void show_opened_image() {
+  if (!g_app.image_open) return;
+  if (mount_disk(g_app.vol) != 0) {
+    close_image();
+    update_fields(g_app.main);
+    return;
+  }
+  if (load_catalog(g_app.vol) != 0) {
+    clear_list();
+    update_fields(g_app.main);
+    return;
+  }
+  fill_list(g_app.vol);
+  update_fields(g_app.main);
+  note_list_filled();
+}
+
+void close_image() {
+  if (!g_app.image_open) return;
+  clear_catalog(g_app.vol);
+  host_close(g_app.vol.image.file);
+  g_app.vol.image.file = nullptr;
+  g_app.image_path[0] = L'\0';
+  g_app.image_open = false;
+  empty_scratch();
+}
+
+void view_entry(HWND recv, char request) {
+  CatalogEntry* e = selected_entry();
+  if (!e) return;
+  char mode = choose_view_mode(request, *e);
+  const wchar_t* editor = mode == VIEW_TEXT ? g_app.settings.edittxt : g_app.settings.editbin;
+  if (!editor[0]) {
+    show_message(mode == VIEW_TEXT ? kMsgNoTextEditor : kMsgNoBinaryEditor);
+    return;
+  }
+  wchar_t name[16];
+  host_name_of(*e, name, 16);
+  wchar_t path[kScratchChars];
+  if (wcslen(g_app.scratch_dir) + 1 + wcslen(name) >= kScratchChars) {
+    show_message(kMsgScratchTooLong);
+    return;
+  }
+  uint8_t* content = alloc_content(e->size_bytes);
+  if (!content) {
+    show_message(kMsgNoMemory);
+    return;
+  }
+  _snwprintf(path, kScratchChars, L"%ls\\%ls", g_app.scratch_dir, name);
+  path[kScratchChars - 1] = L'\0';
+  HostFile* f = host_create(path, HOST_CREATE_ALWAYS, nullptr);
+  if (!f) {
+    show_host_error();
+    LocalFree(content);
+    return;
+  }
+  if (read_chain(g_app.vol, e->first_cluster, content, e->size_bytes) != 0) {
+    host_close(f);
+    LocalFree(content);
+    return;
+  }
+  bool keep_header = IsDlgButtonChecked(g_app.main, IDC_KEEP_HEADER) == BST_CHECKED;
+  Output out = host_file_output(f);
+  write_view_file(out, *e, mode, content, g_app.vol.os_type, keep_header);
+  int err = out.failed ? host_last_error() : 0;
+  bool closed = host_close(f);
+  LocalFree(content);
+  if (out.failed || !closed) {
+    // A view that did not reach the file whole is not handed to an editor.
+    if (out.failed) SetLastError(static_cast<DWORD>(err));
+    else SetLastError(static_cast<DWORD>(host_last_error()));
+    show_sys_error();
+    DeleteFileW(path);
+    return;
+  }
+  wchar_t current[kPathChars];
+  GetCurrentDirectoryW(kPathChars, current);
+  // Quoted, so a scratch path holding spaces reaches the editor as one argument.
+  wchar_t params[kScratchChars + 3];
+  _snwprintf(params, kScratchChars + 3, L"\"%ls\"", path);
+  params[kScratchChars + 2] = L'\0';
+  ShellExecuteW(recv, nullptr, editor, params, current, SW_SHOW);
+}
+
+void export_entry(HWND recv) {
+  CatalogEntry* e = selected_entry();
+  if (!e) return;
+  wchar_t path[kPathChars];
+  host_name_of(*e, path, kPathChars);
+  uint8_t* content = alloc_content(e->size_bytes);
+  if (!content) {
+    show_message(kMsgNoMemory);
+    return;
+  }
+  if (read_chain(g_app.vol, e->first_cluster, content, e->size_bytes) != 0) {
+    LocalFree(content);
+    return;
+  }
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = recv;
+  ofn.lpstrFilter = L"All Files\0\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = kPathChars;
+  ofn.lpstrTitle = L"Export File";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_LONGNAMES;
+  if (!GetSaveFileNameW(&ofn)) {
+    LocalFree(content);
+    return;
+  }
+  HostError why = HOST_OK;
+  HostFile* f = host_create(path, HOST_CREATE_NEW, &why);
+  if (f) {
+    write_new_file(path, f, content, e->size_bytes);
+  } else if (why == HOST_ERR_EXISTS) {
+    wchar_t question[128], caption[32];
+    sjis_to_wide(kMsgOverwrite, question, 128);
+    sjis_to_wide(kCapOverwrite, caption, 32);
+    if (MessageBoxW(recv, question, caption, MB_YESNO) == IDYES)
+      replace_file(path, content, e->size_bytes);
+  } else {
+    show_host_error();
+  }
+  LocalFree(content);
+}

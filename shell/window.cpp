@@ -1,0 +1,335 @@
+// The main window (dialog template 101) and its file list (control 1003).
+//
+// The list shows the Catalog in directory order, one row per entry, never sorted:
+//   column 0 "Filename"  the entry's name after fix_disp_name      left    LV_w1 (120)
+//   column 1 "Attr"      type letter M, B, A or ?                  centre  LV_w2 (50)
+//   column 2 "Size"      cluster count                              right   LV_w3 (45)
+//   column 3 "Addr"      start-end[,exec] of machine language       left    LV_w4 (130)
+#include "shell/app.h"  // first: windows.h before the other system headers
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "render/render.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr UINT WM_OPEN_START_IMAGE = WM_APP + 1;
+
+// "ＭＳ ゴシック": full-width ＭＳ, a half-width space, ゴシック
+const char kListFace[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
+
+struct Column {
+  const wchar_t* heading;
+  int format;
+  int32_t AppSettings::*width;
+  int default_width;
+};
+
+const Column kColumns[4] = {
+    {L"Filename", LVCFMT_LEFT, &AppSettings::LV_w1, 120},
+    {L"Attr", LVCFMT_CENTER, &AppSettings::LV_w2, 50},
+    {L"Size", LVCFMT_RIGHT, &AppSettings::LV_w3, 45},
+    {L"Addr", LVCFMT_LEFT, &AppSettings::LV_w4, 130},
+};
+
+void set_cell(int row, int column, const wchar_t* text) {
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = const_cast<wchar_t*>(text);
+  SendMessageW(g_app.list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&item));
+}
+
+void add_row(int row, CatalogEntry& e) {
+  fix_disp_name(e.name);
+  wchar_t name[16];
+  sjis_to_wide(e.name, name, 16);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.iItem = row;
+  item.pszText = name;
+  item.lParam = 0;
+  SendMessageW(g_app.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+
+  wchar_t letter[2] = {static_cast<wchar_t>(type_letter(e.type)), L'\0'};
+  set_cell(row, 1, letter);
+
+  wchar_t size[16];
+  _snwprintf(size, 16, L"%d", static_cast<int>(e.cluster_count));
+  size[15] = L'\0';
+  set_cell(row, 2, size);
+
+  if (e.type == TYPE_MACHINE) {
+    wchar_t addr[24];
+    if (e.exec_addr == 0xFFFF)
+      _snwprintf(addr, 24, L"%04X-%04X", e.start_addr, e.end_addr);
+    else
+      _snwprintf(addr, 24, L"%04X-%04X,%04X", e.start_addr, e.end_addr, e.exec_addr);
+    addr[23] = L'\0';
+    set_cell(row, 3, addr);
+  }
+}
+
+// The first WM_SHOWWINDOW: columns, font, subclassing, menu bar, layout, saved geometry.
+// Sizes and moves made here (the menu bar, the saved geometry) are not the user's.
+void first_show(HWND hwnd) {
+  g_app.placing = true;
+  RECT list_rect, main_rect;
+  GetWindowRect(g_app.list, &list_rect);
+  GetWindowRect(hwnd, &main_rect);
+  g_app.list_top = list_rect.top - main_rect.top - 10;
+  init_list();
+  g_app.prev_list_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(g_app.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
+  SetMenu(hwnd, g_app.main_menu);
+  layout_list(hwnd);
+  const AppSettings& s = g_app.settings;
+  if (s.o_width != 0 && s.o_height != 0) MoveWindow(hwnd, s.ox, s.oy, s.o_width, s.o_height, FALSE);
+  GetWindowRect(hwnd, &g_app.placed_rect);
+  g_app.placing = false;
+  if (g_app.start_image[0]) PostMessageW(hwnd, WM_OPEN_START_IMAGE, 0, 0);
+}
+
+// The first of WM_CLOSE and WM_DESTROY: geometry and widths to the settings, the font
+// and the menus released, the modal run ended.
+void clean_up(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  AppSettings& s = g_app.settings;
+  s.ox = r.left;
+  s.oy = r.top;
+  s.o_width = r.right - r.left;
+  s.o_height = r.bottom - r.top;
+  if (read_col_widths()) g_app.settings_dirty = true;
+  DeleteObject(g_app.list_font);
+  g_app.list_font = nullptr;
+  DestroyMenu(g_app.item_popup);
+  DestroyMenu(g_app.back_popup);
+  SetMenu(hwnd, nullptr);
+  DestroyMenu(g_app.main_menu);
+  g_app.item_popup = g_app.back_popup = g_app.main_menu = nullptr;
+  PostQuitMessage(0);
+}
+
+// A move or resize counts once the window stands elsewhere than where it was placed: the
+// sizing messages of showing the window, from the system, are not the user's.
+void note_geometry(HWND hwnd) {
+  if (!g_app.setup_done || g_app.placing) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  if (!EqualRect(&r, &g_app.placed_rect)) g_app.settings_dirty = true;
+}
+
+// An image named on the command line or dropped on the window opens as Open would open
+// the file chosen in its dialog.
+void open_given_image(const wchar_t* path) {
+  if (g_app.busy) return;
+  set_busy(true);
+  open_image_path(path);
+  show_opened_image();
+  set_busy(false);
+}
+
+void on_drop(HDROP drop) {
+  wchar_t path[kPathChars + 1];
+  UINT len = DragQueryFileW(drop, 0, nullptr, 0);
+  bool fits = len > 0 && len < kPathChars;
+  if (fits) DragQueryFileW(drop, 0, path, kPathChars);
+  DragFinish(drop);
+  if (fits) open_given_image(path);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      g_app.wait_cursor = LoadCursorW(nullptr, IDC_WAIT);
+      g_app.arrow_cursor = LoadCursorW(nullptr, IDC_ARROW);
+      SetClassLongPtrW(hwnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(LoadIconW(
+                                             g_app.instance, MAKEINTRESOURCEW(IDI_TORUVO))));
+      g_app.list = GetDlgItem(hwnd, IDC_LIST);
+      g_app.main = hwnd;
+      make_popups();
+      DragAcceptFiles(hwnd, TRUE);
+      return TRUE;
+    case WM_SHOWWINDOW:
+      if (!g_app.setup_done) {
+        g_app.setup_done = true;
+        first_show(hwnd);
+      }
+      return TRUE;
+    case WM_SIZE:
+      if (!g_app.setup_done) return TRUE;
+      layout_list(hwnd);
+      fill_list(g_app.vol);
+      note_geometry(hwnd);
+      return TRUE;
+    case WM_MOVE:
+      note_geometry(hwnd);
+      return TRUE;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+      info->ptMinTrackSize.x = 475;
+      info->ptMinTrackSize.y = 235;
+      return TRUE;
+    }
+    case WM_CLOSE:
+    case WM_DESTROY:
+      if (!g_app.cleanup_done) {
+        g_app.cleanup_done = true;
+        clean_up(hwnd);
+      }
+      return TRUE;
+    case WM_COMMAND:
+      dispatch_command(hwnd, wp);
+      return TRUE;
+    case WM_DROPFILES:
+      on_drop(reinterpret_cast<HDROP>(wp));
+      return TRUE;
+    case WM_OPEN_START_IMAGE:
+      open_given_image(g_app.start_image);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+LRESULT CALLBACK list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      dispatch_command(hwnd, wp);
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (g_app.image_open) view_entry(g_app.main, VIEW_AUTO);
+      break;
+    case WM_RBUTTONDOWN: {
+      // Select as a left click at this point would, then offer the popup that fits.
+      CallWindowProcW(g_app.prev_list_proc, hwnd, WM_LBUTTONDOWN, wp, lp);
+      LRESULT count = SendMessageW(hwnd, LVM_GETSELECTEDCOUNT, 0, 0);
+      popup_at_cursor(hwnd, count > 0 ? g_app.item_popup : g_app.back_popup);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CallWindowProcW(g_app.prev_list_proc, hwnd, msg, wp, lp);
+}
+
+void init_list() {
+  AppSettings& s = g_app.settings;
+  for (int i = 0; i < 4; ++i) {
+    const Column& c = kColumns[i];
+    if (s.*c.width == 0) s.*c.width = c.default_width;
+    LVCOLUMNW col{};
+    col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    col.fmt = c.format;
+    col.cx = s.*c.width;
+    col.pszText = const_cast<wchar_t*>(c.heading);
+    col.iSubItem = i;
+    SendMessageW(g_app.list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(&col));
+  }
+  LOGFONTW lf{};
+  lf.lfHeight = 15;
+  lf.lfWidth = 8;
+  lf.lfWeight = 0;
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = FIXED_PITCH;
+  sjis_to_wide(kListFace, lf.lfFaceName, LF_FACESIZE);
+  g_app.list_font = CreateFontIndirectW(&lf);
+  SendMessageW(g_app.list, WM_SETFONT, reinterpret_cast<WPARAM>(g_app.list_font), TRUE);
+  LRESULT ex = SendMessageW(g_app.list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+  SendMessageW(g_app.list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
+}
+
+void layout_list(HWND hwnd) {
+  HWND list = GetDlgItem(hwnd, IDC_LIST);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  MoveWindow(list, 5, g_app.list_top, client.right - 10, client.bottom - g_app.list_top - 5,
+             TRUE);
+}
+
+void fill_list(Volume& vol) {
+  clear_list();
+  // One repaint for the whole list rather than one per row.
+  SendMessageW(g_app.list, WM_SETREDRAW, FALSE, 0);
+  for (unsigned i = 0; i < vol.catalog_count && vol.catalog[i]; ++i)
+    add_row(static_cast<int>(i), *vol.catalog[i]);
+  SendMessageW(g_app.list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(g_app.list, nullptr, TRUE);
+}
+
+void update_fields(HWND hwnd) {
+  if (g_app.image_open) {
+    SetDlgItemTextW(hwnd, IDC_FILE, g_app.image_path);
+    SetDlgItemTextW(hwnd, IDC_TYPE,
+                    g_app.vol.os_type == OS_MICRO ? L"Micro Disk Basic" : L"N88-DISK BASIC");
+  } else {
+    SetDlgItemTextW(hwnd, IDC_FILE, L"");
+    SetDlgItemTextW(hwnd, IDC_TYPE, L"");
+  }
+}
+
+int selected_row() {
+  return static_cast<int>(
+      SendMessageW(g_app.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void clear_list() { SendMessageW(g_app.list, LVM_DELETEALLITEMS, 0, 0); }
+
+bool read_col_widths() {
+  AppSettings& s = g_app.settings;
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    int w = static_cast<int>(SendMessageW(g_app.list, LVM_GETCOLUMNWIDTH, i, 0));
+    if (w != s.*kColumns[i].width) {
+      s.*kColumns[i].width = w;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void make_popups() {
+  struct Item {
+    UINT id;
+    const wchar_t* text;
+    bool grayed;
+  };
+  const Item items[] = {
+      {CMD_VIEW_BIN, L"View(Binary)", false}, {CMD_VIEW_TXT, L"View(Text)", false},
+      {CMD_RENAME, L"Rename", true},          {CMD_KILL, L"Delete", true},
+      {CMD_EXPORT, L"Export", true},          {0, nullptr, false},
+      {CMD_CLOSE, L"Close", false},
+  };
+  g_app.item_popup = CreatePopupMenu();
+  for (const Item& it : items) {
+    if (!it.text) {
+      InsertMenuW(g_app.item_popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_SEPARATOR, 0,
+                  nullptr);
+      continue;
+    }
+    UINT flags = MF_BYPOSITION | MF_STRING | (it.grayed ? MF_GRAYED : 0);
+    InsertMenuW(g_app.item_popup, static_cast<UINT>(-1), flags, it.id, it.text);
+  }
+  g_app.back_popup = CreatePopupMenu();
+  InsertMenuW(g_app.back_popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING, CMD_CLOSE,
+              L"Close");
+}
+
+void popup_at_cursor(HWND owner, HMENU menu) {
+  POINT p;
+  GetCursorPos(&p);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y, 0, owner,
+                 nullptr);
+}
