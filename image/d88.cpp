@@ -62,6 +62,7 @@ void load_track_table(Volume& vol) {
   host_seek_set(vol.image.file, kTrackTableOffset);
   host_read(vol.image.file, raw, sizeof raw);
   for (unsigned t = 0; t < kTrackCount; ++t) vol.image.track_table[t] = u32le(raw + 4 * t);
+  std::memset(vol.image.track_scan, SCAN_NONE, sizeof vol.image.track_scan);
 }
 
 static void sector_not_found(const Volume& vol, unsigned c, unsigned t, unsigned r) {
@@ -70,37 +71,60 @@ static void sector_not_found(const Volume& vol, unsigned c, unsigned t, unsigned
   report(vol, msg);
 }
 
+// Walks the headers of track t once: up to the count of its first header, noting where
+// the data of the first record of each sector R 1..16 of this track (C = t >> 1,
+// H = t & 1, N = 1) lies. A search for any one sector from the track's first header
+// would examine the same headers in the same order, so what it finds, and how it ends
+// when it finds nothing, is read from here.
+static void scan_track(Volume& vol, unsigned t) {
+  DiskImage& img = vol.image;
+  HostFile* f = img.file;
+  uint64_t* at = img.sector_data[t];
+  std::memset(at, 0, sizeof img.sector_data[t]);
+  const uint8_t want_c = static_cast<uint8_t>(t >> 1);
+  const uint8_t want_h = static_cast<uint8_t>(t & 1);
+  uint8_t hdr[kSectorHeaderSize];
+  host_seek_set(f, img.track_table[t]);
+  if (host_read(f, hdr, sizeof hdr) < sizeof hdr) {
+    img.track_scan[t] = SCAN_EMPTY;
+    return;
+  }
+  host_seek_cur(f, -static_cast<int64_t>(kSectorHeaderSize));
+  const unsigned count = u16le(hdr + 4);
+  uint64_t pos = img.track_table[t];
+  unsigned found = 0;
+  img.track_scan[t] = SCAN_DONE;
+  for (unsigned i = 0; i < count && found < 16; ++i) {
+    if (host_read(f, hdr, sizeof hdr) < sizeof hdr) {
+      img.track_scan[t] = SCAN_SHORT;
+      return;
+    }
+    pos += kSectorHeaderSize;
+    const unsigned r = hdr[2];
+    if (hdr[0] == want_c && hdr[1] == want_h && hdr[3] == 1 && r >= 1 && r <= 16 && at[r - 1] == 0) {
+      at[r - 1] = pos;
+      ++found;
+    }
+    host_seek_cur(f, u16le(hdr + 14));
+    pos += u16le(hdr + 14);
+  }
+}
+
 int read_cl(Volume& vol, unsigned c, uint8_t* dest) {
   if (c >= 2 * kTrackCount) return 1;  // callers pass at most 255
   HostFile* f = vol.image.file;
   const unsigned t = c >> 1;
-  const uint8_t want_c = static_cast<uint8_t>(c >> 2);
-  const uint8_t want_h = static_cast<uint8_t>((c >> 1) & 1);
   const unsigned first_r = (c & 1) ? 9 : 1;
+  if (vol.image.track_scan[t] == SCAN_NONE) scan_track(vol, t);
   for (unsigned r = first_r; r < first_r + 8; ++r) {
-    // Every sector is searched from the track's first header, which gives the count.
-    uint8_t hdr[kSectorHeaderSize];
-    host_seek_set(f, vol.image.track_table[t]);
-    if (host_read(f, hdr, sizeof hdr) < sizeof hdr) {
-      // The track starts at or too near the end of the file: nothing of it is there.
-      sector_not_found(vol, c, t, r);
+    const uint64_t data = vol.image.sector_data[t][r - 1];
+    if (data == 0) {
+      // A header read cut short ends the search without a message. A track that starts
+      // at or too near the end of the file has nothing of it there: not found.
+      if (vol.image.track_scan[t] != SCAN_SHORT) sector_not_found(vol, c, t, r);
       return 1;
     }
-    host_seek_cur(f, -static_cast<int64_t>(kSectorHeaderSize));
-    const unsigned count = u16le(hdr + 4);
-    bool found = false;
-    for (unsigned i = 0; i < count; ++i) {
-      if (host_read(f, hdr, sizeof hdr) < sizeof hdr) return 1;
-      if (hdr[0] == want_c && hdr[1] == want_h && hdr[2] == r && hdr[3] == 1) {
-        found = true;
-        break;
-      }
-      host_seek_cur(f, u16le(hdr + 14));
-    }
-    if (!found) {
-      sector_not_found(vol, c, t, r);
-      return 1;
-    }
+    host_seek_set(f, data);
     if (host_read(f, dest + (r - first_r) * kSectorSize, kSectorSize) < kSectorSize) {
       report(vol, "File Read error");
       return 1;

@@ -47,9 +47,21 @@ struct CatalogEntry {
   char clean_name[10];     // the same, cleaned by fix_disp_name
 };
 
+// How the search of a track's sector headers ended (DiskImage::track_scan).
+constexpr uint8_t SCAN_NONE = 0;   // not searched since the track table was loaded
+constexpr uint8_t SCAN_DONE = 1;   // all `count` headers examined, or all 16 sectors found
+constexpr uint8_t SCAN_SHORT = 2;  // a header read came up short before that
+constexpr uint8_t SCAN_EMPTY = 3;  // not even the first header is there
+
 struct DiskImage {
   HostFile* file;                     // read-only handle; owned by the front end
   uint32_t track_table[kTrackCount];  // file offset of each track's first sector record
+  // What the search of each track's headers found, so that a track is walked once per
+  // mount however often its sectors are read (a track may claim 65535 headers). Cleared
+  // by load_track_table. sector_data[t][r - 1] is the file offset of the data of the
+  // first matching record of sector r (N = 1), 0 when none matched.
+  uint8_t track_scan[kTrackCount];
+  uint64_t sector_data[kTrackCount][16];
 };
 
 struct Volume {
