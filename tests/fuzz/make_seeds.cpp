@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/fuzz/fuzz_images.h"
 
 namespace fs = std::filesystem;
 using d88::Bytes;
@@ -399,6 +400,10 @@ void image_seeds() {
     m.add_micro_file("ZERO", 0x0000, 0xFFFF, {});
     save_volume("micro_ml", m);
   }
+
+  // Long walks over zero headers before every sector (count 65535).
+  save("image", "long_walk.d88", d88::long_walk_image(2000, 10));
+  save("image", "long_walk_small.d88", d88::long_walk_image(40, 2));
 
   // Only the header, and the header with one track.
   {
