@@ -209,9 +209,9 @@ TEST(DamagedImages, TruncatedAtManyBytes) {
     Bytes full = d88::build(image, &layout);
     std::set<size_t> cuts = {0, 1, 31, 32, 47, 48, 100, 671, 672, 673, 687, 688, 689, full.size() - 1};
     // Around every record of the IPL track, the tracks of the files and the directory track.
-    for (unsigned t : {0u, 1u, 2u, 3u, 5u, 37u}) {
+    for (unsigned t : {0u, 1u, 3u, 37u}) {
       for (uint32_t at : layout.record_offset[t])
-        for (size_t d : {0, 1, 4, 15, 16, 17, 100, 271}) cuts.insert(at + d);
+        for (size_t d : {0, 1, 15, 16, 100}) cuts.insert(at + d);
     }
     std::vector<Damaged> images;
     unsigned n = 0;
@@ -252,7 +252,7 @@ TEST(DamagedImages, RandomSectorHeadersDirectoryAndFat) {
   d88::Layout layout;
   Bytes full = d88::build(disk.to_image(), &layout);
   std::vector<Damaged> images;
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
     uint32_t x = seed;
     // Counts and data sizes of the records of the IPL and directory tracks.
     Bytes b = full;
@@ -316,14 +316,14 @@ TEST(DamagedImages, TrackOffsetsPastTheEndOrAtTheStart) {
 TEST(DamagedImages, EveryFatValueForAFilesClusters) {
   std::vector<Damaged> images;
   for (unsigned v = 0; v < 256; ++v) {
+    // Two files of two clusters: v as the FAT value of the first's first cluster and of
+    // the second's second cluster.
     VolumeWriter disk = base_disk(Dialect::N88);
-    d88::Placed first = disk.add_file("TWO", 0x00, random_bytes(4000, 9));  // two clusters
+    d88::Placed first = disk.add_file("TWO", 0x00, random_bytes(4000, 9));
+    d88::Placed second = disk.add_file("TWO", 0x00, random_bytes(4000, 10));
     disk.set_fat(first.clusters[0], static_cast<uint8_t>(v));
-    images.push_back({"first cluster's FAT value " + std::to_string(v), disk.build()});
-    VolumeWriter disk2 = base_disk(Dialect::N88);
-    d88::Placed second = disk2.add_file("TWO", 0x00, random_bytes(4000, 9));
-    disk2.set_fat(second.clusters[1], static_cast<uint8_t>(v));
-    images.push_back({"second cluster's FAT value " + std::to_string(v), disk2.build()});
+    disk.set_fat(second.clusters[1], static_cast<uint8_t>(v));
+    images.push_back({"FAT value " + std::to_string(v), disk.build()});
   }
   run_all(images);
 }

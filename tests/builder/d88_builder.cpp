@@ -193,10 +193,10 @@ std::array<uint8_t, 9> dir_name(const std::string& name) {
 Bytes n88_machine_file(uint16_t load, const Bytes& body, int64_t end) {
   uint16_t end16 = end == kAuto ? static_cast<uint16_t>((load + body.size()) & 0xFFFF)
                                 : static_cast<uint16_t>(end & 0xFFFF);
-  Bytes out(4);
+  Bytes out(4 + body.size());
   store_u16(&out[0], load);
   store_u16(&out[2], end16);
-  out.insert(out.end(), body.begin(), body.end());
+  if (!body.empty()) std::memcpy(&out[4], body.data(), body.size());
   return out;
 }
 
