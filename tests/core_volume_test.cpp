@@ -422,7 +422,7 @@ TEST(MountDisk, FailuresGiveTheirCodeAndMessagesInOrder) {
 }
 
 TEST(MountDisk, FatBytesAreCopiedEvenWhenTheMarksAreMissing) {
-  VolumeWriter disk;
+  VolumeWriter disk(Dialect::Micro);
   disk.set_fat(75, 0xFF);
   disk.set_fat(3, 0x44);
   disk.set_fat(255, 0x12);
@@ -433,6 +433,7 @@ TEST(MountDisk, FatBytesAreCopiedEvenWhenTheMarksAreMissing) {
   EXPECT_EQ(img.vol().fat[75], 0xFF);
   EXPECT_EQ(img.vol().fat[3], 0x44);
   EXPECT_EQ(img.vol().fat[255], 0x12);
+  EXPECT_EQ(img.vol().os_type, OS_MICRO);  // set before the FAT was loaded
 }
 
 TEST(MountDisk, SoundVolumeLoadsTheWholeFat) {
@@ -723,10 +724,12 @@ TEST(Catalog, OsTypeOtherThanOneOrTwoIsAnError) {
     SCOPED_TRACE(static_cast<int>(os));
     VolumeWriter disk;
     disk.add_file("A", 0x00, Bytes(10, 1));
-    auto img = mounted(disk.build());
+    auto img = catalogued(disk.build());
     img->vol().os_type = os;
     EXPECT_EQ(img->catalog(), 1);
     EXPECT_EQ(img->messages(), (Texts{kOsTypeError}));
+    expect_catalog_shape(img->vol(), 1);  // left as it was
+    EXPECT_EQ(clean_of(*img->row(0)), "A");
   }
 }
 

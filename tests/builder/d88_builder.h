@@ -28,8 +28,12 @@
 // when c is even and 9..16 when c is odd, sector R at byte (R - first R) * 256.
 //
 // Errors in the use of the builder itself (a name longer than 9 bytes, a full disk, a
-// cluster number beyond the disk) throw std::invalid_argument or std::length_error: a test
-// that misuses it fails loudly instead of testing the wrong bytes.
+// cluster number beyond the disk) throw std::invalid_argument or std::length_error, and a
+// temporary file that cannot be written std::runtime_error: a test that misuses it fails
+// loudly instead of testing the wrong bytes.
+//
+// Speed: a full volume of 40 files is made in well under a millisecond (VolumeWriter::build
+// writes the image in one pass; to_image + build is the general, slower path).
 #pragma once
 
 #include <array>
@@ -139,8 +143,9 @@ void put_u32le(Bytes& b, size_t offset, uint32_t v);
 //
 // The writer holds the 160 clusters of the disk (80 tracks of 4096 bytes), the FAT and the
 // header fields. A fresh writer has: cluster 0 zero (with the Micro signature at byte 256
-// for Dialect::Micro), every other data byte zero, the 192 directory entries all 0xFF
-// (end of directory), FAT entries all 0xFF (free) except 74 and 75 = 0xFE.
+// for Dialect::Micro), the 192 directory entries and sector 13 of track 37 all 0xFF (end
+// of directory), FAT entries all 0xFF (free) except 74 and 75 = 0xFE, every other data
+// byte zero. Every record is C, H, R 1..16, N = 1, count 16, 256 bytes.
 //
 // Directory (track 37, sectors 1..12; entries 0..127 in cluster 74, 128..191 in the first
 // 1024 bytes of cluster 75), 16 bytes per entry:
