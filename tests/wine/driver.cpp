@@ -673,10 +673,8 @@ void forget_records() {
   }
 }
 
-Record wait_record(const wstring& editor, DWORD ms = 8000) {
+Record parse_record(const wstring& editor) {
   Record r;
-  if (!wait_until([&] { return exists(log_of(editor)); }, ms)) return r;
-  r.seen = true;
   Bytes log = read_bytes(log_of(editor));
   std::string text(log.begin(), log.end());
   size_t pos = 0;
@@ -688,6 +686,14 @@ Record wait_record(const wstring& editor, DWORD ms = 8000) {
     if (eq != std::string::npos) r.fields[line.substr(0, eq)] = wide(line.substr(eq + 1));
     pos = end + 1;
   }
+  r.seen = r.fields.count("size") != 0;  // the last line: the log is whole
+  return r;
+}
+
+Record wait_record(const wstring& editor, DWORD ms = 8000) {
+  Record r;
+  if (!wait_until([&] { return exists(log_of(editor)) && (r = parse_record(editor)).seen; }, ms))
+    return r;
   r.bytes = read_bytes(bytes_of(editor));
   return r;
 }
@@ -972,6 +978,11 @@ void expect_view(const wstring& editor, const wstring& scratch, const wstring& n
                  const Bytes& want) {
   Record r = wait_record(editor);
   if (!CHECK(r.seen)) return;
+  if (r.fields.empty()) {
+    Bytes b = read_bytes(log_of(editor));
+    std::string raw(b.begin(), b.end());
+    std::printf("    recorder log: %s\n", raw.c_str());
+  }
   CHECK_EQ(r.fields["argc"], L"2");
   CHECK_EQ(r.fields["arg1"], scratch + L"\\" + name);
   CHECK(r.bytes == want);
@@ -1650,6 +1661,8 @@ int wmain(int argc, wchar_t** argv) {
   CreateDirectoryW(g_work.c_str(), nullptr);
   setup_work(argv[2]);
   std::string filter = argc >= 5 ? utf8(argv[4]) : "";
+  std::printf("system code page %u, user locale %04lx\n", GetACP(),
+              static_cast<unsigned long>(GetUserDefaultLCID()));
   int run = 0;
   for (const Scenario& s : kScenarios) {
     if (!filter.empty() && std::string(s.name).find(filter) == std::string::npos) continue;
