@@ -5,6 +5,7 @@
 #   BUILD_DIR  build folder (default: build/bench, the "bench" preset)
 #   IMAGES     images in the corpus (default 1000)
 #   SEED       corpus seed (default 8801)
+#   MACHINE    percentage of machine-language files in the corpus (default 30)
 #   RUNS       timed repetitions of each command (the script sets its default)
 #   TIMER      "hyperfine" or "loop"; default: hyperfine when installed, else the loop
 
@@ -12,6 +13,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/bench}
 IMAGES=${IMAGES:-1000}
 SEED=${SEED:-8801}
+MACHINE=${MACHINE:-30}
 IMAGE_BYTES=348848
 
 die() {
@@ -52,11 +54,11 @@ ensure_corpus() {
   mkdir -p "$1" || die "cannot make $1"
   CORPUS=$(cd "$1" && pwd)
   local stamp=$CORPUS/.corpus
-  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$IMAGES $SEED" ] || [ "$MAKE_CORPUS" -nt "$stamp" ]; then
-    echo "Making the corpus: $IMAGES images in $CORPUS" >&2
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$IMAGES $SEED $MACHINE" ] || [ "$MAKE_CORPUS" -nt "$stamp" ]; then
+    echo "Making the corpus: $IMAGES images ($MACHINE % machine-language files) in $CORPUS" >&2
     rm -f "$stamp" "$CORPUS"/disk*.d88
-    "$MAKE_CORPUS" -n "$IMAGES" -s "$SEED" "$CORPUS" >&2 || die "make_corpus failed"
-    echo "$IMAGES $SEED" >"$stamp"
+    "$MAKE_CORPUS" -n "$IMAGES" -s "$SEED" -m "$MACHINE" "$CORPUS" >&2 || die "make_corpus failed"
+    echo "$IMAGES $SEED $MACHINE" >"$stamp"
   fi
   CORPUS_FILES=("$CORPUS"/*.d88)
   [ "${#CORPUS_FILES[@]}" -eq "$IMAGES" ] || die "$CORPUS holds ${#CORPUS_FILES[@]} images, not $IMAGES"
@@ -75,6 +77,8 @@ fi
 # time_commands PREPARE NAME COMMAND [NAME COMMAND ...]
 # Runs each bash COMMAND (after PREPARE, untimed, before every run; "" for none) twice to
 # warm up and then RUNS times, and sets MEDIAN[NAME] to the median wall time in seconds.
+# hyperfine runs each command in a new bash and takes off the time of starting one; the
+# loop runs it in a subshell, which costs a fork.
 declare -A MEDIAN
 time_commands() {
   local prepare=$1
@@ -100,13 +104,13 @@ time_commands() {
       shift 2
       for ((i = 0; i < 2; i++)); do
         eval "$prepare"
-        eval "$cmd" || die "failed: $cmd"
+        (eval "$cmd") || die "failed: $cmd"
       done
       MEDIAN[$name]=$(
         for ((i = 0; i < RUNS; i++)); do
           eval "$prepare"
           t0=$(date +%s%N)
-          eval "$cmd"
+          (eval "$cmd")
           t1=$(date +%s%N)
           echo $((t1 - t0))
         done | sort -n | awk '{ t[NR] = $1 }
@@ -126,5 +130,5 @@ describe_machine() {
   local cpu
   cpu=$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | sed 's/.*: //')
   echo "Machine: $(nproc) cores${cpu:+, $cpu}; timer: $TIMER; $("$TORUVO" --version 2>&1 | head -1)"
-  echo "Corpus: $IMAGES images of $IMAGE_BYTES bytes in $CORPUS"
+  echo "Corpus: $IMAGES images of $IMAGE_BYTES bytes, $MACHINE % machine-language files, in $CORPUS"
 }

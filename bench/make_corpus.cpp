@@ -1,10 +1,13 @@
 // make_corpus: a folder of full 2D N88-DISK BASIC images for the command-line benchmarks.
 //
-//     make_corpus [-n COUNT] [-s SEED] DIR
+//     make_corpus [-n COUNT] [-s SEED] [-m PERCENT] DIR
 //
 // Writes DIR/disk0000.d88 ... (COUNT images, default 1000; 348,848 bytes each). The same
 // seed always gives the same bytes, and image i depends only on the seed and i, so the first
-// 100 images of a corpus of 1,000 are a corpus of 100.
+// 100 images of a corpus of 1,000 are a corpus of 100. PERCENT (default 30) is the share of
+// machine-language files; the other files are BASIC and ASCII, 4 to 3. Listing a disk reads
+// the first cluster of every machine-language file, so this share sets how many tracks of
+// each image `toruvo ls` visits.
 //
 // Each disk holds 32 to 48 files (about 40) filling 55 % to 92 % of its 156 data clusters:
 //   - tokenized BASIC programs (attribute 0x80): keywords, 0xFF functions, line numbers,
@@ -577,6 +580,7 @@ std::string file_name(Rng& rng, Kind kind, std::set<std::string>& taken) {
 
 struct DiskStats {
   unsigned files = 0;
+  unsigned machine = 0;
   unsigned clusters = 0;
 };
 
@@ -601,7 +605,7 @@ std::vector<uint8_t> take_clusters(Rng& rng, std::vector<uint8_t>& free_list, si
   return chain;
 }
 
-Bytes make_disk(uint64_t seed, unsigned index, DiskStats& stats) {
+Bytes make_disk(uint64_t seed, unsigned index, unsigned machine_percent, DiskStats& stats) {
   Rng rng{seed ^ (0xD88D88D88ull * (index + 1))};
   rng.next();
   d88::VolumeWriter disk(d88::Dialect::N88);
@@ -657,7 +661,9 @@ Bytes make_disk(uint64_t seed, unsigned index, DiskStats& stats) {
   std::set<std::string> taken;
   for (unsigned i = 0; i < files; ++i) {
     unsigned k = rng.below(100);
-    Kind kind = k < 40 ? BASIC : k < 70 ? ASCII : MACHINE;
+    Kind kind = k < machine_percent                                    ? MACHINE
+                : (k - machine_percent) * 7 < (100 - machine_percent) * 4 ? BASIC
+                                                                          : ASCII;
     size_t target = (size_clusters[i] - 1) * d88::kClusterSize + 1 + rng.below(d88::kClusterSize);
     if (target < 64) target = 64;
     Bytes bytes = kind == BASIC ? basic_program(rng, target) : kind == ASCII ? ascii_file(rng, target)
@@ -674,13 +680,14 @@ Bytes make_disk(uint64_t seed, unsigned index, DiskStats& stats) {
     const uint8_t attr = kind == BASIC ? 0x80 : kind == ASCII ? 0x00 : 0x01;
     disk.add_file_at(name, attr, take_clusters(rng, free_list, need), bytes);
     ++stats.files;
+    stats.machine += kind == MACHINE;
     stats.clusters += static_cast<unsigned>(need);
   }
   return disk.build();
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: make_corpus [-n COUNT] [-s SEED] DIR\n");
+  std::fprintf(stderr, "usage: make_corpus [-n COUNT] [-s SEED] [-m PERCENT] DIR\n");
   return 2;
 }
 
@@ -689,15 +696,18 @@ int usage() {
 int main(int argc, char** argv) {
   unsigned long count = 1000;
   unsigned long long seed = 8801;
+  unsigned long machine_percent = 30;
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "-n" || a == "-s") && i + 1 < argc) {
+    if ((a == "-n" || a == "-s" || a == "-m") && i + 1 < argc) {
       char* end = nullptr;
       unsigned long long v = std::strtoull(argv[++i], &end, 10);
       if (!end || *end) return usage();
       if (a == "-n")
         count = static_cast<unsigned long>(v);
+      else if (a == "-m")
+        machine_percent = static_cast<unsigned long>(v);
       else
         seed = v;
     } else if (!a.empty() && a[0] != '-' && !dir) {
@@ -706,14 +716,14 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!dir || count == 0 || count > 100000) return usage();
+  if (!dir || count == 0 || count > 100000 || machine_percent > 100) return usage();
   if (mkdir(dir, 0777) != 0 && errno != EEXIST) {
     std::perror(dir);
     return 1;
   }
   DiskStats stats;
   for (unsigned long i = 0; i < count; ++i) {
-    Bytes image = make_disk(seed, static_cast<unsigned>(i), stats);
+    Bytes image = make_disk(seed, static_cast<unsigned>(i), static_cast<unsigned>(machine_percent), stats);
     if (image.size() != d88::kFull2DSize) {
       std::fprintf(stderr, "make_corpus: image %lu has %zu bytes\n", i, image.size());
       return 1;
@@ -726,8 +736,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("%lu images in %s: %u files (%.1f a disk), %.0f %% of the data clusters used\n", count, dir,
-              stats.files, static_cast<double>(stats.files) / static_cast<double>(count),
+  std::printf("%lu images in %s: %u files (%.1f a disk, %u machine-language), %.0f %% of the data clusters used\n",
+              count, dir, stats.files, static_cast<double>(stats.files) / static_cast<double>(count), stats.machine,
               100.0 * stats.clusters / (static_cast<double>(count) * kDataClusters));
   return 0;
 }
