@@ -10,6 +10,7 @@
 
 static void print_message(void* ctx, const char* sjis) {
   auto* s = static_cast<CliSink*>(ctx);
+  ++s->count;
   s->last.clear();
   sjis_to_utf8(sjis, std::strlen(sjis), s->last);
   for (char& c : s->last)
@@ -21,7 +22,18 @@ MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
 void cli_error(const std::string& utf8_text) { std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str()); }
 
+static unsigned messages_shown(const Volume& vol) {
+  return vol.sink.report == print_message ? static_cast<CliSink*>(vol.sink.ctx)->count : 0;
+}
+
+// The core fails without a message where a sector header read runs into the end of the
+// file; the tool then says so itself, so that no failure goes unexplained.
+static void report_if_silent(Volume& vol, unsigned count_before) {
+  if (messages_shown(vol) == count_before) report(vol, "Sector header cut short by the end of the image");
+}
+
 int open_volume(const char* path, Volume& vol) {
+  const unsigned before = messages_shown(vol);
   vol.image.file = host_open_read(path);
   if (!vol.image.file) {
     report(vol, "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1");  // ファイルが開けません
@@ -34,6 +46,7 @@ int open_volume(const char* path, Volume& vol) {
   }
   clear_catalog(vol);
   if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
+    report_if_silent(vol, before);
     close_volume(vol);
     return 1;
   }
@@ -147,5 +160,8 @@ bool out_commit(OutFile& o, bool force) {
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
   buf.assign(e.size_bytes, '\0');
-  return read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);
+  const unsigned before = messages_shown(vol);
+  int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);
+  if (r != 0) report_if_silent(vol, before);
+  return r;
 }

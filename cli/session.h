@@ -11,7 +11,8 @@
 // Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces) and
 // keeps the last one.
 struct CliSink {
-  std::string last;  // UTF-8
+  std::string last;    // UTF-8
+  unsigned count = 0;  // messages shown so far
 };
 MessageSink cli_sink(CliSink& s);
 // A message of the tool itself (UTF-8).

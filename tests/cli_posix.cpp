@@ -160,6 +160,32 @@ TEST(CliLs, MessagesComeInTheProgramsOrder) {
   EXPECT_EQ(r.err, "toruvo: read_cl(): Sector not found CL=75 TR=37 R=14\ntoruvo: FATが読み込めません\n");
 }
 
+TEST(CliLs, AFailureWithoutAMessageOfTheCoreIsStillExplained) {
+  // Cluster 200 lies on track 100, which a 2D image does not have (offset 0): its search
+  // walks from the start of the file, where the disk name gives a large sector count, and
+  // runs into the end of the file, which the sector search itself does not report.
+  d88::TempDir dir;
+  d88::VolumeWriter w = sample_disk();
+  w.disk_name = "DAMAGE TEST";
+  fs::path ok = write_image(dir, "ok.d88", w.build());
+  w.add_entry("FAR", 0x01, 200);
+  fs::path p = write_image(dir, "far.d88", w.build());
+  const char kText[] = "Sector header cut short by the end of the image";
+  CliRun r = toruvo({"ls", "--json", p.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string("toruvo: ") + kText + "\n");
+  EXPECT_EQ(nlohmann::json::parse(r.out)["error"], kText);
+
+  d88::VolumeWriter v = sample_disk();
+  v.disk_name = "DAMAGE TEST";
+  v.set_fat(v.add_file("LONG", 0x00, Bytes(3000, 'x')).first_cluster, 180);
+  fs::path q = write_image(dir, "chain.d88", v.build());
+  CliRun e = toruvo({"export", q.string(), "LONG"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, std::string("toruvo: ") + kText + "\n");
+  EXPECT_EQ(toruvo({"ls", ok.string()}).status, 0);
+}
+
 TEST(CliUsage, ExitStatusAndHelp) {
   struct Case {
     std::vector<std::string> args;

@@ -281,8 +281,8 @@ TEST(ReadChain, LoopEndsWithAMessageAndNothingPastTheCapacity) {
   };
   const Case cases[] = {
       // chain_bytes gives 0 for a loop: the caller's buffer is empty.
-      {"5 -> 6 -> 5, measured capacity", {{5, 6}, {6, 5}}, 5, 0, ""},
-      {"7 -> 7, measured capacity", {{7, 7}}, 7, 0, ""},
+      {"5 -> 6 -> 5, measured capacity", {{5, 6}, {6, 5}}, 5, 0, "read_chain(): Cluster chain loops CL=06"},
+      {"7 -> 7, measured capacity", {{7, 7}}, 7, 0, "read_chain(): Cluster chain loops CL=07"},
       {"5 -> 6 -> 5, room to spare", {{5, 6}, {6, 5}}, 5, 1 << 20, "read_chain(): Cluster chain loops CL=06"},
       {"7 -> 7, room to spare", {{7, 7}}, 7, 1 << 20, "read_chain(): Cluster chain loops CL=07"},
       {"tail into a loop", {{40, 41}, {41, 42}, {42, 41}}, 40, 1 << 20,

@@ -78,7 +78,16 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
     report(vol, msg);
     return 1;
   }
+  // A chain that runs into a loop would never end: it is refused before anything is read,
+  // naming the cluster whose FAT entry closes the loop.
   SeenSet s;
+  for (unsigned c = start; !is_end(vol.fat[c]); c = vol.fat[c]) {
+    s.seen[c] = true;
+    if (s.seen[vol.fat[c]]) {
+      chain_error(vol, "Cluster chain loops", c);
+      return 1;
+    }
+  }
   uint32_t left = capacity;
   for (unsigned c = start;;) {
     if (read_cl(vol, c, vol.cluster) != 0) return 1;
@@ -95,11 +104,6 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       if (have != 0) std::memcpy(dest, vol.cluster, have);
       if (want > have) std::memset(dest + have, 0, want - have);
       return 0;
-    }
-    s.seen[c] = true;
-    if (s.seen[v]) {
-      chain_error(vol, "Cluster chain loops", c);
-      return 1;
     }
     if (left < kClusterSize) {
       chain_error(vol, "Chain longer than its file", c);
