@@ -8,6 +8,7 @@
 //
 // The format is driven by offsets (track table, data sizes, FAT links), so inputs much
 // smaller than a full disk reach every path; the seeds (make_seeds) are compact images.
+// A custom mutator keeps the header's disk size in step with the input's length.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,8 @@ void view_entry(Volume& vol, const CatalogEntry& e) {
   }
   char chosen = choose_view_mode(VIEW_AUTO, e);
   check(chosen == VIEW_TEXT || chosen == VIEW_BINARY, "automatic view mode");
+  char letter = type_letter(e.type);
+  check(letter == 'M' || letter == 'B' || letter == 'A' || letter == '?', "type letter");
 }
 
 void check_measures(const Volume& vol) {
@@ -114,6 +117,22 @@ void check_measures(const Volume& vol) {
 }
 
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+// libFuzzer's own mutations, then, for seven inputs in eight, the disk-size field set to the
+// input's new length: a mutation that shortens the file would otherwise leave a disk size
+// beyond the file's end, and check_d88_header would reject nearly every such input. The
+// eighth keeps whatever value the mutation left, so the check itself stays fuzzed.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
+  size = LLVMFuzzerMutate(data, size, max_size);
+  if (size >= 0x20 && seed % 8 != 0) {
+    const uint32_t n = static_cast<uint32_t>(size);
+    for (int i = 0; i < 4; ++i) data[0x1C + i] = static_cast<uint8_t>(n >> (8 * i));
+  }
+  return size;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
@@ -140,10 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(r == 0 || r == 1 || r == 2, "load_catalog result");
     check_catalog(vol);
     for (unsigned i = 0; i < vol.catalog_count; ++i) view_entry(vol, *vol.catalog[i]);
-    // A second load over the same volume must give the same catalogue size.
+    // A second load over the same volume must give the same catalogue.
     unsigned count = vol.catalog_count;
     if (r == 0) {
       check(load_catalog(vol) == 0 && vol.catalog_count == count, "catalogue reload differs");
+      // A dialect no mount gives: the load fails and leaves the catalogue as it was.
+      const uint8_t os = vol.os_type;
+      vol.os_type = 0;
+      check(load_catalog(vol) == 1 && vol.catalog_count == count, "bad dialect changed the catalogue");
+      vol.os_type = os;
     }
   }
   host_close(f);
