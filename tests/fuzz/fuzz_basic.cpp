@@ -6,7 +6,8 @@
 // and a line end, and never a NUL byte.
 //
 // The first four program bytes also go through format_single, whose text must be the C
-// library's "%f" of the same MBF value with the trailing zeros removed.
+// library's "%f" of the same MBF value with the trailing zeros removed; and the whole
+// program, cut into pieces, through append_str and append_chr.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,30 @@ void check_single(const uint8_t b[4]) {
   check(lb.len == len && std::memcmp(lb.text, text.get(), len) == 0, "single_to_text");
 }
 
+// append_str and append_chr under the whole-or-nothing rule, with pieces cut from the
+// input: each byte gives the length of the next piece (0..63).
+void check_appends(const uint8_t* p, size_t n) {
+  LineBuffer lb;
+  lb.len = 0;
+  for (size_t i = 0; i < n;) {
+    const size_t want = p[i++] % 64;
+    char piece[64];
+    size_t k = 0;
+    for (; k < want && i < n; ++k, ++i) piece[k] = p[i] != 0 ? static_cast<char>(p[i]) : 'x';
+    piece[k] = '\0';
+    const size_t before = lb.len;
+    append_str(lb, piece);
+    if (before + k <= kLineMaxChars)
+      check(lb.len == before + k && std::memcmp(lb.text + before, piece, k) == 0, "append_str dropped a piece that fits");
+    else
+      check(lb.len == before, "append_str took part of a piece");
+    const size_t mid = lb.len;
+    append_chr(lb, 'c');
+    check(lb.len == (mid < kLineMaxChars ? mid + 1 : mid), "append_chr");
+    check(lb.len <= kLineMaxChars, "line buffer beyond 1023 characters");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (length == 0) check(w.lines == 0, "output for an empty program");
 
   if (length >= 4) check_single(program.get());
+  check_appends(program.get(), length);
   return 0;
 }
