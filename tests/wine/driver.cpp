@@ -471,7 +471,7 @@ bool start(Prog& p, const wstring& args = L"", const wchar_t* env = nullptr) {
   si.cb = sizeof si;
   if (!CreateProcessW(g_toruvo.c_str(), line.data(), nullptr, nullptr, FALSE,
                       env ? CREATE_UNICODE_ENVIRONMENT : 0, const_cast<wchar_t*>(env),
-                      g_work.c_str(), &si, &p.pi)) {
+                      g_work.empty() ? nullptr : g_work.c_str(), &si, &p.pi)) {
     std::printf("  cannot start the program (%lu)\n", GetLastError());
     return false;
   }
@@ -584,6 +584,13 @@ bool open_through_dialog(Prog& p, const wstring& path) {
   if (!CHECK(dlg != nullptr)) return false;
   dialog_choose(dlg, path);
   return CHECK(wait_until([&] { return !IsWindow(dlg); }));
+}
+
+// Starts the program with an image named on its command line (opened as Open opens it)
+// and waits for its rows: the quick way to an open image where the dialog is not tested.
+bool start_with(Prog& p, const wstring& image, int rows) {
+  if (!start(p, L"\"" + image + L"\"")) return false;
+  return wait_until([&] { return static_cast<int>(SendMessageW(p.list, LVM_GETITEMCOUNT, 0, 0)) == rows; });
 }
 
 // --- the list view, through memory in the program's process ---
@@ -993,11 +1000,9 @@ void sc_view() {
   reg_editors();
   std::set<wstring> before = scratch_dirs(temp_folder());
   Prog p;
-  if (!CHECK(start(p))) return finish(p);
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
   wstring scratch = scratch_of(before);
   CHECK(!scratch.empty());
-  open_through_dialog(p, g_img.good);
-  CHECK(wait_until([&] { return row_count(p) == 7; }));
   CoreView* cv = core_open(g_img.good);
   forget_records();
 
@@ -1077,10 +1082,8 @@ void sc_popup() {
   reg_editors();
   std::set<wstring> before = scratch_dirs(temp_folder());
   Prog p;
-  if (!CHECK(start(p))) return finish(p);
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
   wstring scratch = scratch_of(before);
-  open_through_dialog(p, g_img.good);
-  CHECK(wait_until([&] { return row_count(p) == 7; }));
   CoreView* cv = core_open(g_img.good);
   forget_records();
   // Rows 0 and 1 selected; right-click on row 2 leaves row 2 alone selected.
@@ -1127,10 +1130,8 @@ void sc_no_editor() {
   reg_delete_key();
   std::set<wstring> before = scratch_dirs(temp_folder());
   Prog p;
-  if (!CHECK(start(p))) return finish(p);
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
   wstring scratch = scratch_of(before);
-  open_through_dialog(p, g_img.good);
-  CHECK(wait_until([&] { return row_count(p) == 7; }));
   select_only(p, 0);
   click(p.main, 1004);
   expect_boxes(p, {kNoTextEditor});
@@ -1193,9 +1194,7 @@ void sc_export() {
   wstring target = export_dir() + L"\\game.bin";
   DeleteFileW(target.c_str());
   Prog p;
-  if (!CHECK(start(p))) return finish(p);
-  open_through_dialog(p, g_img.good);
-  CHECK(wait_until([&] { return row_count(p) == 7; }));
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
   CoreView* cv = core_open(g_img.good);
   Bytes raw = core_bytes(cv, 2, 'E', false);
   CHECK(raw.size() == 512);  // the header and the whole last sector, never skipped
@@ -1480,12 +1479,10 @@ void sc_old_settings() {
   RegCloseKey(k);
   std::set<wstring> before = scratch_dirs(temp_folder());
   Prog p;
-  if (!CHECK(start(p))) return finish(p);
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
   wstring scratch = scratch_of(before);
   RECT r = window_rect(p.main);
   CHECK(r.left == 60 && r.top == 60 && r.right - r.left == 475);
-  open_through_dialog(p, g_img.good);
-  CHECK(wait_until([&] { return row_count(p) == 7; }));
   CoreView* cv = core_open(g_img.good);
   forget_records();
   select_only(p, 1);

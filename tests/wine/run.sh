@@ -17,8 +17,8 @@
 # afresh.
 #
 # Needs (Debian): wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-#   xvfb xauth fonts-ipafont-gothic imagemagick cmake ninja-build libgtest-dev python3;
-#   optional g++-mingw-w64-i686-posix for the 32-bit check.
+#   xvfb xauth fonts-ipafont-gothic imagemagick cmake ninja-build libgtest-dev python3
+#   locales (ja_JP.UTF-8 is generated when missing); optional g++-mingw-w64-i686-posix for the 32-bit check.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -52,7 +52,7 @@ done
 [ -d /usr/src/googletest ] || need+=("googletest sources")
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: missing ${need[*]}. Install:" >&2
-  echo "  apt-get install -y wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth fonts-ipafont-gothic imagemagick cmake ninja-build libgtest-dev python3" >&2
+  echo "  apt-get install -y wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth fonts-ipafont-gothic imagemagick cmake ninja-build libgtest-dev python3 locales" >&2
   exit 1
 fi
 
@@ -135,11 +135,24 @@ if ! ctest --test-dir "$BUILD" -j4 --output-on-failure --timeout 120; then statu
 
 # --- GUI scenarios in two locales --------------------------------------------------------
 # Wine takes its locale from LANG/LC_ALL of the process; the driver prints the system code
-# page it got, which must be 932 in the Japanese run.
+# page it got, which must be 932 in the Japanese run. Host file names are UTF-8 only where
+# glibc knows the locale: without it Wine cannot name a file ディスク. So the C run uses
+# C.UTF-8 (code page 1252), and ja_JP.UTF-8 is generated when it is missing (as root).
+CLOC=C.UTF-8
 JA=ja_JP.UTF-8
+have_locale() { locale -a 2>/dev/null | tr -d '-' | grep -qix "$(echo "$1" | tr -d '-')"; }
+if ! have_locale "$JA" && [ "$(id -u)" -eq 0 ] && [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+  sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen >/dev/null
+fi
+if [ "$GUI" = 1 ] && ! have_locale "$JA"; then
+  echo "run.sh: the ja_JP.UTF-8 locale is missing (apt-get install locales; enable it in /etc/locale.gen; locale-gen)" >&2
+  exit 1
+fi
 
 if [ "$GUI" = 1 ]; then
-  for loc in C $JA; do
+  for loc in $CLOC $JA; do
     step "GUI scenarios, locale $loc"
     work="toruvo-gui-${loc%%.*}"
     rm -rf "$WINEPREFIX/drive_c/$work"
@@ -165,17 +178,24 @@ if [ "$SHOT" = 1 ]; then
     echo "run.sh: no sample disk in samples/" >&2; status=1
   else
     rm -f "$WINEPREFIX/drive_c/shot.done"
+    mkdir -p "$WINEPREFIX/drive_c/disks"
+    cp "$SAMPLE" "$WINEPREFIX/drive_c/disks/"
     out=$(mktemp)
     # A Wine virtual desktop draws the window's caption and frame (there is no window
     # manager on the private display).
     LANG=$JA LC_ALL=$JA "$WINE" explorer /desktop=toruvo,640x440 "$DRIVER" --shot \
-      "$TORUVO_EXE" "$(winpath "$SAMPLE")" 'C:\shot.done' >"$out" 2>/dev/null &
+      "$TORUVO_EXE" "C:\\disks\\$(basename "$SAMPLE")" 'C:\shot.done' >"$out" 2>/dev/null &
     shot_pid=$!
     for _ in $(seq 400); do grep -q '^RECT' "$out" && break; sleep 0.05; done
-    sleep 0.5
-    read -r _ x y w h < <(grep '^RECT' "$out" | tr -d '\r')
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$ROOT/docs/main-window.png" \
-      || status=1
+    sleep 1
+    rect=$(grep '^RECT' "$out" | tr -d '\r' || true)
+    if [ -z "$rect" ]; then
+      echo "run.sh: the screenshot driver did not show the window" >&2; status=1
+    else
+      read -r _ x y w h <<<"$rect"
+      mkdir -p "$ROOT/docs"
+      import -window root -crop "${w}x${h}+${x}+${y}" +repage "$ROOT/docs/main-window.png" || status=1
+    fi
     touch "$WINEPREFIX/drive_c/shot.done"
     wait "$shot_pid" || true
     rm -f "$out"
