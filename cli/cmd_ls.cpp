@@ -1,27 +1,43 @@
 // toruvo ls: the catalogue of each image, as the Windows program's file list shows it.
+//
+// A collection of thousands of images is listed in one call, so images are opened and
+// catalogued by a few threads at once, a batch at a time; each image's output and
+// messages are kept until its turn and then printed in argument order. Memory is bounded
+// by the batch, whatever the number of images.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/session.h"
 
-std::string addr_text(const CatalogEntry& e) {
-  if (e.type != TYPE_MACHINE) return {};
-  char buf[32];
-  if (e.exec_addr == 0xFFFF)
-    std::snprintf(buf, sizeof buf, "%04X-%04X", e.start_addr, e.end_addr);
-  else
-    std::snprintf(buf, sizeof buf, "%04X-%04X,%04X", e.start_addr, e.end_addr, e.exec_addr);
-  return buf;
-}
+namespace {
 
-static const char* dialect_name(uint8_t os_type) {
+constexpr size_t kBatch = 128;     // images in flight
+constexpr unsigned kThreads = 4;   // at most
+
+const char kHex[] = "0123456789ABCDEF";
+
+const char* dialect_name(uint8_t os_type) {
   return os_type == OS_MICRO ? "Micro Disk Basic" : "N88-DISK BASIC";
 }
 
-// JSON is written as it goes, one image at a time, so memory does not grow with the
-// number of images.
-static void json_string(std::string& out, const std::string& s) {
+void put_uint(std::string& out, unsigned v) {
+  char buf[12];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
+// A JSON string of UTF-8 text. Well-formed sequences are kept; a stray byte (a path that is
+// not UTF-8) becomes U+FFFD so that the document stays valid.
+void json_string(std::string& out, const std::string& s) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -41,9 +57,7 @@ static void json_string(std::string& out, const std::string& s) {
       out += static_cast<char>(c);
       ++i;
     } else {
-      // Keep well-formed UTF-8 sequences; a stray byte (a path that is not UTF-8) becomes
-      // U+FFFD so that the document stays valid.
-      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
       bool ok = len != 0 && i + len <= n;
       for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
       if (ok) {
@@ -58,79 +72,148 @@ static void json_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
-static void json_entry(std::string& out, unsigned row, const CatalogEntry& e) {
-  char host[10];
+void json_field(std::string& out, const char* key, unsigned v) {
+  out += key;
+  put_uint(out, v);
+}
+
+void json_entry(std::string& out, unsigned row, const CatalogEntry& e) {
+  char host[10], addr[16];
   entry_file_name(e, host);
-  char num[160];
-  std::snprintf(num, sizeof num, "{\"row\":%u,\"name\":", row);
-  out += num;
+  addr_text(e, addr);
+  json_field(out, "{\"row\":", row);
+  out += ",\"name\":";
   json_string(out, utf8_name(e.clean_name));
-  std::snprintf(num, sizeof num,
-                ",\"type\":\"%c\",\"attr\":%u,\"first_cluster\":%u,\"clusters\":%u,\"bytes\":%u,"
-                "\"start\":%u,\"end\":%u,\"exec\":%u,\"addr\":\"%s\",\"host_name\":",
-                type_letter(e.type), e.attr, e.first_cluster, e.cluster_count, e.size_bytes,
-                e.start_addr, e.end_addr, e.exec_addr, addr_text(e).c_str());
-  out += num;
+  out += ",\"type\":\"";
+  out += type_letter(e.type);
+  json_field(out, "\",\"attr\":", e.attr);
+  json_field(out, ",\"first_cluster\":", e.first_cluster);
+  json_field(out, ",\"clusters\":", e.cluster_count);
+  json_field(out, ",\"bytes\":", e.size_bytes);
+  json_field(out, ",\"start\":", e.start_addr);
+  json_field(out, ",\"end\":", e.end_addr);
+  json_field(out, ",\"exec\":", e.exec_addr);
+  out += ",\"addr\":\"";
+  out += addr;
+  out += "\",\"host_name\":";
   json_string(out, utf8_name(host));
   out += '}';
 }
 
-// A Filename column padded to nine characters (katakana are one column wide).
-static void print_row(const CatalogEntry& e) {
+// A row of the text listing; the Filename column is padded to nine characters
+// (katakana are one column wide).
+void text_row(std::string& out, const CatalogEntry& e) {
+  char addr[16];
+  addr_text(e, addr);
   std::string name = utf8_name(e.clean_name);
   size_t width = 0;
   for (unsigned char c : name) width += (c & 0xC0) != 0x80;
-  if (width < 9) name.append(9 - width, ' ');
-  std::printf("%s  %c  %4u  %s\n", name.c_str(), type_letter(e.type), e.cluster_count,
-              addr_text(e).c_str());
+  out += name;
+  out.append(width < 9 ? 11 - width : 2, ' ');
+  out += type_letter(e.type);
+  char size[24];
+  std::snprintf(size, sizeof size, "  %4u  ", e.cluster_count);
+  out += size;
+  out += addr;
+  out += '\n';
+}
+
+// One image's part of the output, and its messages.
+struct Listing {
+  std::string out;
+  std::string messages;
+  bool failed = false;
+};
+
+void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& l) {
+  const std::string& path = a.images[i];
+  const bool several = a.images.size() > 1;
+  l.out.clear();
+  l.messages.clear();
+  sink.defer = &l.messages;
+  l.failed = open_volume(path.c_str(), vol) != 0;
+  if (a.json) {
+    if (i > 0) l.out += ',';
+    l.out += "{\"image\":";
+    json_string(l.out, path);
+    if (l.failed) {
+      l.out += ",\"error\":";
+      json_string(l.out, sink.last);
+      l.out += '}';
+      return;
+    }
+    l.out += vol.os_type == OS_MICRO ? ",\"os_type\":2" : ",\"os_type\":1";
+    l.out += ",\"dialect\":\"";
+    l.out += dialect_name(vol.os_type);
+    l.out += "\",\"entries\":[";
+    for (unsigned r = 0; r < vol.catalog_count; ++r) {
+      if (r) l.out += ',';
+      json_entry(l.out, r, *vol.catalog[r]);
+    }
+    l.out += "]}";
+  } else {
+    if (l.failed) return;
+    if (several) {
+      if (i > 0) l.out += '\n';
+      l.out += path + ":\n";
+    }
+    l.out += dialect_name(vol.os_type);
+    l.out += "\nFilename   Attr  Size  Addr\n";
+    for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r]);
+  }
+  close_volume(vol);
+}
+
+}  // namespace
+
+size_t addr_text(const CatalogEntry& e, char out[16]) {
+  size_t n = 0;
+  auto put4 = [&](unsigned v) {
+    for (int shift = 12; shift >= 0; shift -= 4) out[n++] = kHex[(v >> shift) & 15];
+  };
+  if (e.type == TYPE_MACHINE) {
+    put4(e.start_addr);
+    out[n++] = '-';
+    put4(e.end_addr);
+    if (e.exec_addr != 0xFFFF) {
+      out[n++] = ',';
+      put4(e.exec_addr);
+    }
+  }
+  out[n] = '\0';
+  return n;
 }
 
 int cmd_ls(const LsArgs& a) {
-  auto vol = std::make_unique<Volume>();
-  CliSink sink;
-  vol->sink = cli_sink(sink);
+  const size_t n = a.images.size();
+  const unsigned threads = std::max(1u, std::min(kThreads, std::thread::hardware_concurrency()));
+  std::vector<Listing> batch(std::min(kBatch, n));
   int status = 0;
-  const bool several = a.images.size() > 1;
-  std::string json;
-  if (a.json && several) std::fputc('[', stdout);
-  for (size_t i = 0; i < a.images.size(); ++i) {
-    const std::string& path = a.images[i];
-    json.clear();
-    if (a.json && i > 0) json += ',';
-    if (open_volume(path.c_str(), *vol) != 0) {
-      status = 1;
-      if (a.json) {
-        json += "{\"image\":";
-        json_string(json, path);
-        json += ",\"error\":";
-        json_string(json, sink.last);
-        json += '}';
-        std::fwrite(json.data(), 1, json.size(), stdout);
+  if (a.json && n > 1) std::fputc('[', stdout);
+  for (size_t base = 0; base < n; base += kBatch) {
+    const size_t count = std::min(kBatch, n - base);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      auto vol = std::make_unique<Volume>();
+      CliSink sink;
+      vol->sink = cli_sink(sink);
+      for (size_t k; (k = next.fetch_add(1)) < count;) list_image(a, base + k, *vol, sink, batch[k]);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
+    work();
+    for (auto& h : helpers) h.join();
+    for (size_t k = 0; k < count; ++k) {
+      const Listing& l = batch[k];
+      if (!l.messages.empty()) {
+        std::fflush(stdout);
+        std::fputs(l.messages.c_str(), stderr);
       }
-      continue;
+      if (l.failed) status = 1;
+      std::fwrite(l.out.data(), 1, l.out.size(), stdout);
     }
-    if (a.json) {
-      json += "{\"image\":";
-      json_string(json, path);
-      json += vol->os_type == OS_MICRO ? ",\"os_type\":2" : ",\"os_type\":1";
-      json += ",\"dialect\":\"";
-      json += dialect_name(vol->os_type);
-      json += "\",\"entries\":[";
-      for (unsigned r = 0; r < vol->catalog_count; ++r) {
-        if (r) json += ',';
-        json_entry(json, r, *vol->catalog[r]);
-      }
-      json += "]}";
-      std::fwrite(json.data(), 1, json.size(), stdout);
-    } else {
-      if (several) std::printf("%s%s:\n", i ? "\n" : "", path.c_str());
-      std::printf("%s\n", dialect_name(vol->os_type));
-      std::printf("Filename   Attr  Size  Addr\n");
-      for (unsigned r = 0; r < vol->catalog_count; ++r) print_row(*vol->catalog[r]);
-    }
-    close_volume(*vol);
   }
-  if (a.json) std::fputs(several ? "]\n" : "\n", stdout);
+  if (a.json) std::fputs(n > 1 ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
     cli_error("standard output: write error");
     status = 1;

@@ -15,7 +15,10 @@ static void print_message(void* ctx, const char* sjis) {
   sjis_to_utf8(sjis, std::strlen(sjis), s->last);
   for (char& c : s->last)
     if (c == '\r' || c == '\n') c = ' ';
-  std::fprintf(stderr, "toruvo: %s\n", s->last.c_str());
+  if (s->defer)
+    *s->defer += "toruvo: " + s->last + "\n";
+  else
+    std::fprintf(stderr, "toruvo: %s\n", s->last.c_str());
 }
 
 MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }

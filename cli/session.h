@@ -11,8 +11,9 @@
 // Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces) and
 // keeps the last one.
 struct CliSink {
-  std::string last;    // UTF-8
-  unsigned count = 0;  // messages shown so far
+  std::string last;               // UTF-8
+  unsigned count = 0;             // messages shown so far
+  std::string* defer = nullptr;   // when set, the lines are gathered here, not printed
 };
 MessageSink cli_sink(CliSink& s);
 // A message of the tool itself (UTF-8).

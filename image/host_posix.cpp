@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kWindow = 8 * 1024;
 
-int g_last_error = 0;
+thread_local int g_last_error = 0;
 
 }  // namespace
 

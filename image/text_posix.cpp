@@ -2,8 +2,21 @@
 
 #include "image/text.h"
 
+namespace {
+
+// One conversion descriptor per thread, closed when the thread ends.
+struct Cp932 {
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  ~Cp932() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+}  // namespace
+
 uint32_t sjis_pair_to_unicode(uint8_t lead, uint8_t trail) {
-  static iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  static thread_local Cp932 conv;
+  iconv_t cd = conv.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
   unsigned char out[8];
