@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,84 +80,80 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& spec) {
   return nullptr;
 }
 
-static bool write_stdio(void* ctx, const uint8_t* data, size_t n) {
-  return std::fwrite(data, 1, n, static_cast<FILE*>(ctx)) == n;
+static bool gather(void* ctx, const uint8_t* data, size_t n) {
+  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
+  return true;
 }
 
 bool out_begin(OutFile& o, const std::string& target, bool force) {
   o.target = target;
-  if (target.empty()) {
-    o.fp = stdout;
-    o.out = Output{write_stdio, stdout, false};
-    return true;
-  }
-  if (!force && host_exists(target.c_str())) {
+  o.data.clear();
+  o.out = Output{gather, &o.data, false};
+  if (!target.empty() && !force && host_exists(target.c_str())) {
     cli_error(target + ": file exists (use --force to replace it)");
     return false;
   }
-  std::string dir = ".";
-  std::string base = target;
-  size_t slash = target.rfind('/');
-  if (slash != std::string::npos) {
-    dir = slash == 0 ? "/" : target.substr(0, slash);
-    base = target.substr(slash + 1);
-  }
-  o.temp = dir + "/." + base + ".XXXXXX";
-  int fd = mkstemp(&o.temp[0]);
-  if (fd < 0) {
-    cli_error(target + ": " + std::strerror(errno));
-    o.temp.clear();
-    return false;
-  }
-  fchmod(fd, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
-  o.fp = fdopen(fd, "wb");
-  if (!o.fp) {
-    cli_error(target + ": " + std::strerror(errno));
-    close(fd);
-    unlink(o.temp.c_str());
-    o.temp.clear();
-    return false;
-  }
-  std::setvbuf(o.fp, nullptr, _IOFBF, 1 << 16);
-  o.out = Output{write_stdio, o.fp, false};
   return true;
 }
 
-void out_abort(OutFile& o) {
-  if (o.target.empty() || !o.fp) return;
-  std::fclose(o.fp);
-  o.fp = nullptr;
-  unlink(o.temp.c_str());
+static bool write_all(int fd, const std::string& data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t r = write(fd, p, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      return false;
+    }
+    p += r;
+    left -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Creates a file under a fresh hidden name beside `target`; -1 on failure.
+static int create_temp(const std::string& target, std::string& temp) {
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static unsigned serial = 0;
+  static const std::string pid = std::to_string(getpid());
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
-    if (std::fflush(stdout) != 0 || o.out.failed) {
+    if (!write_all(STDOUT_FILENO, o.data)) {
       cli_error(std::string("standard output: ") + std::strerror(errno));
       return false;
     }
     return true;
   }
-  bool ok = !o.out.failed && std::fflush(o.fp) == 0 && !std::ferror(o.fp);
+  std::string temp;
+  int fd = create_temp(o.target, temp);
+  if (fd < 0) {
+    cli_error(o.target + ": " + std::strerror(errno));
+    return false;
+  }
+  bool ok = write_all(fd, o.data);
   int err = errno;
-  if (std::fclose(o.fp) != 0 && ok) {
+  if (close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  o.fp = nullptr;
   if (ok) {
-    ok = force ? host_rename(o.temp.c_str(), o.target.c_str())
-               : host_rename_new(o.temp.c_str(), o.target.c_str());
+    ok = force ? host_rename(temp.c_str(), o.target.c_str()) : host_rename_new(temp.c_str(), o.target.c_str());
     err = host_last_error();
-    if (!ok && err == EEXIST) {
-      unlink(o.temp.c_str());
-      cli_error(o.target + ": file exists (use --force to replace it)");
-      return false;
-    }
   }
   if (!ok) {
-    unlink(o.temp.c_str());
-    cli_error(o.target + ": " + std::strerror(err));
+    unlink(temp.c_str());
+    cli_error(o.target + (err == EEXIST ? ": file exists (use --force to replace it)" : ": " + std::string(std::strerror(err))));
   }
   return ok;
 }

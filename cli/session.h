@@ -2,7 +2,6 @@
 // as the Open command does, choosing an entry, and writing output files safely.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "render/render.h"
@@ -30,19 +29,18 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& spec);
 
 std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
 
-// An output file written under a temporary name in its folder and moved into place only
-// once it has been written whole; or standard output.
+// An output: its bytes are gathered in memory (a view is at most a few hundred KB), then
+// written to standard output, or to a file under a temporary name in the target's folder
+// that is moved into place only once it has been written whole.
 struct OutFile {
   std::string target;  // empty: standard output
-  std::string temp;
-  FILE* fp = nullptr;
+  std::string data;
   Output out{};
 };
 // Starts an output. Without `force` an existing target is refused with a message.
 bool out_begin(OutFile& o, const std::string& target, bool force);
-// Finishes it: true when every byte reached its place. On failure nothing is left behind.
+// Writes it: true when every byte reached its place. On failure nothing is left behind.
 bool out_commit(OutFile& o, bool force);
-void out_abort(OutFile& o);
 
 // Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
