@@ -947,6 +947,9 @@ void sc_cancel_dialog() {
   HWND dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
   if (CHECK(dlg != nullptr)) {
     CHECK_EQ(window_text(name_box(dlg)), L"*.D88");
+    // A command arriving while Open runs is dropped, not run later.
+    command(p, 40009);
+    CHECK(!wait_until([&] { return find_window(p.pi.dwProcessId, L"#32770", L"", p.main) != nullptr; }, 600));
     dialog_cancel(dlg);
     CHECK(wait_until([&] { return !IsWindow(dlg); }));
   }
@@ -1074,6 +1077,34 @@ void sc_view() {
   click(p.main, 1001);
   CHECK(wait_exit(p) == 0);
   CHECK(!exists(scratch));
+  finish(p);
+}
+
+// A scratch file that cannot be created: the system's error with its number, no editor.
+void sc_view_cannot_create() {
+  reg_editors();
+  std::set<wstring> before = scratch_dirs(temp_folder());
+  Prog p;
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
+  wstring scratch = scratch_of(before);
+  wstring blocker = scratch + L"\\HELLO";
+  CHECK(CreateDirectoryW(blocker.c_str(), nullptr));
+  forget_records();
+  select_only(p, 0);
+  click(p.main, 1004);
+  Box b = wait_box(p);
+  if (CHECK(b.h != nullptr)) {
+    CHECK(b.text.rfind(L"ErrNo=5($5)\n", 0) == 0);
+    CHECK(b.text.size() > 12);  // the system's text follows
+    answer(b);
+  }
+  CHECK(settle(p));
+  CHECK(!exists(log_of(g_txtedit)));
+  // Close empties the folder but leaves the folder inside it alone.
+  command(p, 40002);
+  CHECK(wait_until([&] { return row_count(p) == 0; }));
+  CHECK(exists(blocker));
+  RemoveDirectoryW(blocker.c_str());
   finish(p);
 }
 
@@ -1572,6 +1603,7 @@ const Scenario kScenarios[] = {
     {"failed_catalogue", sc_failed_catalogue},
     {"cancel_dialog", sc_cancel_dialog},
     {"view", sc_view},
+    {"view_cannot_create", sc_view_cannot_create},
     {"popup", sc_popup},
     {"no_editor", sc_no_editor},
     {"scratch_with_space", sc_scratch_with_space},
@@ -1646,6 +1678,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 5 && wcscmp(argv[1], L"--bench") == 0) {
     g_toruvo = argv[2];
     g_work = argv[3];
+    CreateDirectoryW(g_work.c_str(), nullptr);
     make_images();
     return run_bench(_wtoi(argv[4]));
   }
