@@ -654,14 +654,6 @@ POINT row_point(Prog& p, int row) {
   return POINT{r.left + 8, (r.top + r.bottom) / 2};
 }
 
-// Index of the row whose Filename cell is `name`, or -1.
-int find_row(Prog& p, const wstring& name) {
-  int n = row_count(p);
-  for (int i = 0; i < n; ++i)
-    if (cell(p, i, 0) == name) return i;
-  return -1;
-}
-
 // --- the recorder ---
 
 struct Record {
