@@ -3,6 +3,7 @@
 // the normal suite on every system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -80,6 +81,32 @@ TEST(FuzzRegress, SearchResultsDoNotOutliveTheMount) {
   EXPECT_EQ(a.mount(), 1);
   EXPECT_EQ(a.messages().front(), "read_cl(): Sector not found CL=0 TR=0 R=3");
   a.vol().image.file = kept;
+}
+
+// One walk serves both clusters of a track. Track 37 claims 65535 headers, holds R 9..16
+// and then R 1..7, and the file ends inside the header after them: cluster 75 is read
+// whole, cluster 74 fails without a message (its sector 8 lies behind the cut) and keeps
+// sectors 1..7; asked again, both give the same.
+TEST(FuzzRegress, WalkCutShortServesTheSectorsBeforeTheCut) {
+  d88::Image img;
+  d88::Track& track = img.tracks[37];
+  for (unsigned r : {9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7})
+    track.records.push_back(d88::sector(18, 1, static_cast<uint8_t>(r), static_cast<uint8_t>(r)));
+  track.records[0].count = 65535;
+  img.tail = Bytes(8, 0x00);  // half a header
+  OpenedImage file(d88::build(img));
+  ASSERT_EQ(file.check(), 0);
+  load_track_table(file.vol());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    std::vector<uint8_t> dest(kClusterSize, 0xAA);
+    ASSERT_EQ(read_cl(file.vol(), 75, dest.data()), 0);
+    for (unsigned i = 0; i < kClusterSize; ++i) ASSERT_EQ(dest[i], 9 + i / 256) << i;
+    std::fill(dest.begin(), dest.end(), 0xAA);
+    EXPECT_EQ(read_cl(file.vol(), 74, dest.data()), 1);
+    for (unsigned i = 0; i < 7 * 256; ++i) ASSERT_EQ(dest[i], 1 + i / 256) << i;
+    EXPECT_TRUE(file.messages().empty());
+  }
 }
 
 }  // namespace
