@@ -697,6 +697,30 @@ Record wait_record(const wstring& editor, DWORD ms = 8000) {
   return r;
 }
 
+// The scratch folder of a running program (the one new N88*.tmp folder).
+wstring scratch_of_in(const wstring& temp, const std::set<wstring>& before) {
+  for (const wstring& d : scratch_dirs(temp))
+    if (!before.count(d)) return d;
+  return L"";
+}
+
+wstring scratch_of(const std::set<wstring>& before) { return scratch_of_in(temp_folder(), before); }
+
+void expect_view(const wstring& editor, const wstring& scratch, const wstring& name,
+                 const Bytes& want) {
+  Record r = wait_record(editor);
+  if (!CHECK(r.seen)) return;
+  if (r.fields.empty()) {
+    Bytes b = read_bytes(log_of(editor));
+    std::string raw(b.begin(), b.end());
+    std::printf("    recorder log: %s\n", raw.c_str());
+  }
+  CHECK_EQ(r.fields["argc"], L"2");
+  CHECK_EQ(r.fields["arg1"], scratch + L"\\" + name);
+  CHECK(r.bytes == want);
+  forget_records();
+}
+
 // ----------------------------------------------------------------------------------------
 // Texts the program must show (as a reader sees them, whatever the locale)
 // ----------------------------------------------------------------------------------------
@@ -751,6 +775,13 @@ void sc_first_start() {
   }
   CHECK(GetMenu(p.main) != nullptr);
   CHECK(row_count(p) == 0);
+  // The minimum tracking size the window gives for sizing by the user.
+  MINMAXINFO mm{};
+  mm.ptMaxTrackSize = POINT{5000, 4000};
+  // A system message: its MINMAXINFO is carried across processes.
+  SendMessageW(p.main, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  CHECK(mm.ptMinTrackSize.x == 475 && mm.ptMinTrackSize.y == 235);
+  CHECK(mm.ptMaxTrackSize.x == 5000 && mm.ptMaxTrackSize.y == 4000);
   // Closed with its close button, nothing changed: the registry stays as it was and the
   // scratch folder is gone.
   PostMessageW(p.main, WM_CLOSE, 0, 0);
@@ -838,11 +869,23 @@ void sc_open_valid() {
 
 void sc_open_japanese_path() {
   reg_editors();
+  // An editor whose path is outside every single-byte code page as well.
+  wstring editor = g_work + L"\\\u30c7\u30a3\u30b9\u30af\\\u30a8\u30c7\u30a3\u30bf.exe";  // ディスク\エディタ.exe
+  CopyFileW(g_txtedit.c_str(), editor.c_str(), FALSE);
+  reg_set_sz(L"edittxt", editor);
+  std::set<wstring> before = scratch_dirs(temp_folder());
   Prog p;
   if (!CHECK(start(p))) return finish(p);
+  wstring scratch = scratch_of(before);
   if (open_through_dialog(p, g_img.japanese)) {
     CHECK(wait_until([&] { return row_count(p) > 0; }));
     check_good_rows(p, g_img.japanese);
+    CoreView* cv = core_open(g_img.japanese);
+    DeleteFileW(log_of(editor).c_str());
+    select_only(p, 0);
+    click(p.main, 1004);
+    expect_view(editor, scratch, L"HELLO", core_bytes(cv, 0, 'T', false));
+    core_close(cv);
   }
   finish(p);
 }
@@ -860,6 +903,41 @@ void sc_command_line() {
   expect_boxes(q, {kBadFormat});
   CHECK(row_count(q) == 0);
   finish(q);
+}
+
+// Drops a file on the main window as the shell would: a DROPFILES block in the program's
+// memory (a fixed block: the handle is its address), posted with WM_DROPFILES.
+void drop_file(Prog& p, const wstring& path) {
+  struct DropFiles {
+    DWORD files;  // offset of the file list
+    POINT pt;
+    BOOL nc;
+    BOOL wide;
+  } head{sizeof(DropFiles), POINT{10, 10}, FALSE, TRUE};
+  std::vector<uint8_t> block(sizeof head);
+  std::memcpy(block.data(), &head, sizeof head);
+  const uint8_t* name = reinterpret_cast<const uint8_t*>(path.c_str());
+  block.insert(block.end(), name, name + (path.size() + 1) * sizeof(wchar_t));
+  block.push_back(0);
+  block.push_back(0);
+  char* at = p.remote + 8192;
+  WriteProcessMemory(p.proc_mem, at, block.data(), block.size(), nullptr);
+  PostMessageW(p.main, WM_DROPFILES, reinterpret_cast<WPARAM>(at), 0);
+}
+
+void sc_drop() {
+  reg_editors();
+  Prog p;
+  if (!CHECK(start(p))) return finish(p);
+  drop_file(p, g_img.good);
+  CHECK(wait_until([&] { return row_count(p) == 7; }));
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), g_img.good);
+  drop_file(p, g_img.empty);
+  expect_boxes(p, {kBadFormat});
+  drop_file(p, g_img.micro);
+  CHECK(wait_until([&] { return row_count(p) == 1; }));
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"Micro Disk Basic");
+  finish(p);
 }
 
 void sc_open_failures() {
@@ -965,30 +1043,6 @@ void sc_cancel_dialog() {
   CHECK(selected_count(p) == 0);
   CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), g_img.good);
   finish(p);
-}
-
-// The scratch folder of a running program (the one new N88*.tmp folder).
-wstring scratch_of_in(const wstring& temp, const std::set<wstring>& before) {
-  for (const wstring& d : scratch_dirs(temp))
-    if (!before.count(d)) return d;
-  return L"";
-}
-
-wstring scratch_of(const std::set<wstring>& before) { return scratch_of_in(temp_folder(), before); }
-
-void expect_view(const wstring& editor, const wstring& scratch, const wstring& name,
-                 const Bytes& want) {
-  Record r = wait_record(editor);
-  if (!CHECK(r.seen)) return;
-  if (r.fields.empty()) {
-    Bytes b = read_bytes(log_of(editor));
-    std::string raw(b.begin(), b.end());
-    std::printf("    recorder log: %s\n", raw.c_str());
-  }
-  CHECK_EQ(r.fields["argc"], L"2");
-  CHECK_EQ(r.fields["arg1"], scratch + L"\\" + name);
-  CHECK(r.bytes == want);
-  forget_records();
 }
 
 void sc_view() {
@@ -1109,6 +1163,15 @@ void sc_popup() {
   wstring scratch = scratch_of(before);
   CoreView* cv = core_open(g_img.good);
   forget_records();
+  // Resizing rebuilds the list from the catalogue: same rows, selection gone.
+  select_only(p, 4);
+  CHECK(selected_count(p) == 1);
+  SetWindowPos(p.main, nullptr, 0, 0, 640, 500, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  CHECK(wait_until([&] { return selected_count(p) == 0; }));
+  CHECK(row_count(p) == 7);
+  RECT lr = window_rect(p.list), mr;
+  GetClientRect(p.main, &mr);
+  CHECK(lr.right - lr.left == mr.right - 10);
   // Rows 0 and 1 selected; right-click on row 2 leaves row 2 alone selected.
   select_only(p, 0);
   set_state(p, 1, LVIS_SELECTED);
@@ -1591,6 +1654,7 @@ const Scenario kScenarios[] = {
     {"open_valid", sc_open_valid},
     {"open_japanese_path", sc_open_japanese_path},
     {"command_line", sc_command_line},
+    {"drop", sc_drop},
     {"open_failures", sc_open_failures},
     {"failed_catalogue", sc_failed_catalogue},
     {"cancel_dialog", sc_cancel_dialog},
