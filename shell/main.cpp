@@ -116,9 +116,7 @@ void load_settings() {
     DWORD size = sizeof value;
     LONG r = RegQueryValueExW(key, v.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
                               &size);
-    g_app.settings.*v.field = (r == ERROR_SUCCESS && size == sizeof value)
-                                  ? static_cast<int32_t>(value)
-                                  : 0;
+    g_app.settings.*v.field = r == ERROR_SUCCESS ? static_cast<int32_t>(value) : 0;
   }
   read_path(key, L"edittxt", g_app.settings.edittxt);
   read_path(key, L"editbin", g_app.settings.editbin);
