@@ -942,16 +942,37 @@ void sc_drop() {
 
 void sc_open_failures() {
   reg_editors();
+  std::set<wstring> before = scratch_dirs(temp_folder());
   Prog p;
-  if (!CHECK(start(p))) return finish(p);
-  // Rejected header: the message, nothing open.
+  if (!CHECK(start_with(p, g_img.good, 7))) return finish(p);
+  wstring scratch = scratch_of(before);
+  forget_records();
+  select_only(p, 1);
+  click(p.main, 1004);
+  CHECK(wait_record(g_txtedit).seen);
+  forget_records();
+  CHECK(files_in(scratch).size() == 1);
+  // Rejected header: the image open before is closed first (its scratch files go); then
+  // the message, and nothing is open, although list and fields still show the old image.
   click(p.main, 1002);
   HWND dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
   if (CHECK(dlg != nullptr)) {
     dialog_choose(dlg, g_img.empty);
     expect_boxes(p, {kBadFormat});
   }
-  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), L"");
+  CHECK(files_in(scratch).empty());
+  CHECK(row_count(p) == 7);
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), g_img.good);
+  // View, Export and Close do nothing now.
+  select_only(p, 1);
+  click(p.main, 1004);
+  command(p, 40011);
+  command(p, 40002);
+  CHECK(settle(p));
+  CHECK(!exists(log_of(g_txtedit)));
+  CHECK(no_box(p));
+  CHECK(row_count(p) == 7);
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), g_img.good);
   // A name that does not exist.
   click(p.main, 1002);
   dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
@@ -1105,6 +1126,16 @@ void sc_view() {
   CHECK(settle(p));
   CHECK(!exists(log_of(g_txtedit)));
   CHECK(no_box(p));
+  // Others may read the open image but not write it; after Close they may.
+  core_close(cv);  // the driver's own handle would deny writing too
+  HANDLE w = CreateFileW(g_img.good.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  CHECK(w == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION);
+  if (w != INVALID_HANDLE_VALUE) CloseHandle(w);
+  HANDLE rd = CreateFileW(g_img.good.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+  CHECK(rd != INVALID_HANDLE_VALUE);
+  if (rd != INVALID_HANDLE_VALUE) CloseHandle(rd);
   // The scratch files are there until Close, which empties the folder.
   CHECK(files_in(scratch).size() == 6);  // HELLO, README, GAME, _CON, A_B, ｶﾅﾃﾞｨｽｸ
   command(p, 40002);
@@ -1113,12 +1144,15 @@ void sc_view() {
   CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), L"");
   CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"");
   CHECK(exists(scratch));
+  w = CreateFileW(g_img.good.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  CHECK(w != INVALID_HANDLE_VALUE);
+  if (w != INVALID_HANDLE_VALUE) CloseHandle(w);
   // View and Export do nothing without an image.
   command(p, 40007);
   command(p, 40011);
   CHECK(settle(p));
   CHECK(!exists(log_of(g_txtedit)));
-  core_close(cv);
   // Exit by its button: the program ends with 0 and its scratch folder is gone.
   click(p.main, 1001);
   CHECK(wait_exit(p) == 0);
