@@ -25,6 +25,10 @@ if [ ! -f "$prefix/system.reg" ]; then "$WINE" wineboot -i >/dev/null 2>&1 || tr
 REG="$prefix/drive_c/toruvo-fonts.reg"
 { printf '\xff\xfe'; sed 's/$/\r/' "$ROOT/tests/wine/fonts.reg.txt" | iconv -f UTF-8 -t UTF-16LE; } >"$REG"
 "$WINE" regedit /S 'C:\toruvo-fonts.reg' >/dev/null 2>&1 || true
+# The caption buttons are drawn with Marlett, which this Wine finds only in the prefix.
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ -d "${WINEPREFIX:-$HOME/.wine}/drive_c/windows/Fonts" ]; then
+  cp -n /usr/share/wine/fonts/marlett.ttf "${WINEPREFIX:-$HOME/.wine}/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
 
 args=()
 if [ $# -gt 0 ]; then args=("Z:$(realpath "$1" | sed 's|/|\\|g')"); fi
