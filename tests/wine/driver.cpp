@@ -256,7 +256,7 @@ void reg_editors() {
 // ----------------------------------------------------------------------------------------
 
 struct Images {
-  wstring good, micro, empty, no_ipl, bad_dir, full, japanese, missing;
+  wstring good, micro, empty, no_ipl, bad_dir, full, japanese, missing, big;
 };
 Images g_img;
 
@@ -376,7 +376,17 @@ Bytes core_bytes(CoreView* cv, unsigned i, char mode, bool keep_header) {
   return out;
 }
 
-void make_images() {
+// Two files past the size a limited run may write (6,000 bytes), and one well below it.
+Bytes big_disk() {
+  d88::VolumeWriter disk(d88::Dialect::N88);
+  Bytes text(6000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>('A' + i % 26);
+  disk.add_file("BIGTEXT", 0x00, text);
+  disk.add_file("SMALL", 0x00, Bytes{'s', 'm', 'a', 'l', 'l'});
+  return disk.build();
+}
+
+void name_images() {
   g_img.good = g_work + L"\\good.d88";
   g_img.micro = g_work + L"\\micro.d88";
   g_img.empty = g_work + L"\\empty.d88";
@@ -384,10 +394,14 @@ void make_images() {
   g_img.bad_dir = g_work + L"\\baddir.d88";
   g_img.full = g_work + L"\\full192.d88";
   g_img.missing = g_work + L"\\does-not-exist.d88";
+  g_img.big = g_work + L"\\big.d88";
+  g_img.japanese = g_work + L"\\\u30c7\u30a3\u30b9\u30af\\\u30c6\u30b9\u30c8 1.d88";  // ディスク\テスト 1.d88
+}
+
+void make_images() {
+  name_images();
   // A folder and a name outside every single-byte code page, with a space.
-  wstring jdir = g_work + L"\\\u30c7\u30a3\u30b9\u30af";  // ディスク
-  CreateDirectoryW(jdir.c_str(), nullptr);
-  g_img.japanese = jdir + L"\\\u30c6\u30b9\u30c8 1.d88";  // テスト 1.d88
+  CreateDirectoryW((g_work + L"\\\u30c7\u30a3\u30b9\u30af").c_str(), nullptr);
   write_bytes(g_img.good, good_disk());
   write_bytes(g_img.micro, micro_disk());
   write_bytes(g_img.empty, Bytes());
@@ -395,6 +409,7 @@ void make_images() {
   write_bytes(g_img.bad_dir, bad_dir_disk());
   write_bytes(g_img.full, full_disk());
   write_bytes(g_img.japanese, good_disk());
+  write_bytes(g_img.big, big_disk());
 }
 
 // ----------------------------------------------------------------------------------------
@@ -1677,6 +1692,69 @@ void sc_scratch_limits() {
   finish(q);
 }
 
+// Run with a limit on the size of files written (6,000-byte files cannot be written
+// whole): views and exports that do not reach their file whole are reported, leave no
+// partial file and start no editor; a replaced file stays as it was.
+void sc_write_failures() {
+  reg_editors();
+  wstring dir = export_dir();
+  CreateDirectoryW(dir.c_str(), nullptr);
+  for (const wstring& f : files_in(dir)) DeleteFileW((dir + L"\\" + f).c_str());
+  std::set<wstring> before = scratch_dirs(temp_folder());
+  Prog p;
+  if (!CHECK(start_with(p, g_img.big, 2))) return finish(p);
+  wstring scratch = scratch_of(before);
+  forget_records();
+  select_only(p, 0);
+  click(p.main, 1004);
+  Box b = wait_box(p);
+  if (CHECK(b.h != nullptr)) {
+    CHECK(b.text.rfind(L"ErrNo=", 0) == 0);
+    std::printf("    a view that could not be written whole: %s\n", utf8(b.text).c_str());
+    answer(b);
+  }
+  CHECK(settle(p));
+  CHECK(!exists(log_of(g_txtedit)));
+  CHECK(files_in(scratch).empty());
+  // A new export that fails is removed.
+  wstring target = dir + L"\\big.txt";
+  command(p, 1011);
+  HWND dlg = wait_export_dialog(p);
+  if (CHECK(dlg != nullptr)) dialog_choose(dlg, target);
+  b = wait_box(p);
+  if (CHECK(b.h != nullptr)) {
+    CHECK(b.text.rfind(L"ErrNo=", 0) == 0);
+    answer(b);
+  }
+  CHECK(!exists(target));
+  // Replacing answered Yes: the old file stays whole, no temporary file is left.
+  Bytes old = {'o', 'l', 'd'};
+  write_bytes(target, old);
+  command(p, 1011);
+  dlg = wait_export_dialog(p);
+  if (CHECK(dlg != nullptr)) dialog_choose(dlg, target);
+  Box q = wait_box(p, kOverwriteCaption);
+  if (CHECK(q.h != nullptr)) answer(q, IDYES);
+  b = wait_box(p);
+  if (CHECK(b.h != nullptr)) {
+    CHECK(b.text.rfind(L"ErrNo=", 0) == 0);
+    answer(b);
+  }
+  CHECK(read_bytes(target) == old);
+  CHECK(files_in(dir).size() == 1);
+  // A small file (one sector) is written as ever.
+  forget_records();
+  select_only(p, 1);
+  click(p.main, 1004);
+  Record r = wait_record(g_txtedit);
+  CHECK(r.seen);
+  CoreView* cv = core_open(g_img.big);
+  CHECK(r.bytes == core_bytes(cv, 1, 'T', false));
+  core_close(cv);
+  CHECK(no_box(p));
+  finish(p);
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -1778,11 +1856,22 @@ int wmain(int argc, wchar_t** argv) {
   }
   g_toruvo = argv[1];
   g_work = argv[3];
-  CreateDirectoryW(g_work.c_str(), nullptr);
-  setup_work(argv[2]);
   std::string filter = argc >= 5 ? utf8(argv[4]) : "";
   std::printf("system code page %u, user locale %04lx\n", GetACP(),
               static_cast<unsigned long>(GetUserDefaultLCID()));
+  if (filter == "--limited") {
+    // Started under a file-size limit, after a full run has made the work folder.
+    g_txtedit = g_work + L"\\txtedit.exe";
+    g_binedit = g_work + L"\\binedit.exe";
+    name_images();
+    g_scenario = "write_failures";
+    sc_write_failures();
+    std::printf("%s write_failures\n", g_failures ? "FAIL" : "ok  ");
+    reg_delete_key();
+    return g_failures ? 1 : 0;
+  }
+  CreateDirectoryW(g_work.c_str(), nullptr);
+  setup_work(argv[2]);
   int run = 0;
   for (const Scenario& s : kScenarios) {
     if (!filter.empty() && std::string(s.name).find(filter) == std::string::npos) continue;

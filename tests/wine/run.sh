@@ -166,6 +166,14 @@ if [ "$GUI" = 1 ]; then
       >"$log" 2>&1 || rc=$?
     grep -v 'FS volume label and serial are not available' "$log" | tr -d '\r' || true
     [ "$rc" -eq 0 ] || { echo "GUI scenarios failed in locale $loc (exit $rc)"; status=1; }
+    # Writes that fail part-way: the same program under a limit on the size of files
+    # written (4 KiB; the signal of a passed limit ignored, so the write just fails).
+    rc=0
+    ( trap '' XFSZ; ulimit -f 4
+      LANG=$loc LC_ALL=$loc "$WINE" "$DRIVER" "$TORUVO_EXE" "$RECORDER_EXE" "C:\\$work" --limited
+    ) >"$log.limited" 2>&1 || rc=$?
+    grep -v 'FS volume label and serial are not available\|^system code page' "$log.limited" | tr -d '\r' || true
+    [ "$rc" -eq 0 ] || { echo "write-failure scenario failed in locale $loc (exit $rc)"; status=1; }
     want_cp=1252
     [ "$loc" = "$JA" ] && want_cp=932
     grep -q "^system code page $want_cp," "$log" \
