@@ -9,14 +9,18 @@
 //   entry_file_name the cleaned name with the eleven unsafe characters replaced, same
 //                   length, NUL-terminated within 10 bytes;
 //   safe_host_name  a plain file name: not empty, not "." or "..", no trailing dot, no
-//                   path separator or other character a host refuses, no device name.
+//                   path separator or other character a host refuses, no device name;
+//   sjis_to_utf8    (the whole input, up to 16 bytes) well-formed UTF-8 with a NUL only
+//                   where the input has one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
+#include "image/text.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -69,11 +73,51 @@ void check_host_name(const char* host, bool plain, const uint8_t* name) {
   }
 }
 
+// Well-formed UTF-8: shortest forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(const std::string& s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = p[i];
+    size_t len;
+    uint32_t u;
+    if (b < 0x80) { ++i; continue; }
+    if (b >= 0xC2 && b <= 0xDF) { len = 2; u = b & 0x1F; }
+    else if (b >= 0xE0 && b <= 0xEF) { len = 3; u = b & 0x0F; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; u = b & 0x07; }
+    else return false;
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      u = (u << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && u < 0x800) || (len == 4 && u < 0x10000) || u > 0x10FFFF ||
+        (u >= 0xD800 && u <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+void check_utf8(const uint8_t* data, size_t size) {
+  const size_t n = size < 16 ? size : 16;
+  std::unique_ptr<char[]> in(new char[n == 0 ? 1 : n]);
+  if (n != 0) std::memcpy(in.get(), data, n);
+  std::string out;
+  sjis_to_utf8(in.get(), n, out);
+  uint8_t shown[9] = {};
+  std::memcpy(shown, data, n < 9 ? n : 9);
+  if (!valid_utf8(out)) fail("sjis_to_utf8 gave text that is not UTF-8", shown);
+  if (std::memchr(data, 0, n) == nullptr && out.find('\0') != std::string::npos)
+    fail("sjis_to_utf8 made a NUL", shown);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t raw[9] = {};
   std::memcpy(raw, data, size < 9 ? size : 9);
+  check_utf8(data, size);
 
   // The catalogue's copy: nine bytes and a NUL.
   std::unique_ptr<char[]> name(new char[10]);
