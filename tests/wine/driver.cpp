@@ -1095,7 +1095,16 @@ void sc_view() {
   select_only(p, 0);
   click(p.main, 1004);
   expect_view(g_txtedit, scratch, L"HELLO", core_bytes(cv, 0, 'T', false));
-  // The same by menu, binary: the tokenized bytes in the binary editor.
+  // The same through the menu bar, binary: Alt+I opens "ｲﾒｰｼﾞ操作(&I)", whose second
+  // item is View(BIN); the tokenized bytes go to the binary editor.
+  PostMessageW(p.main, WM_SYSCOMMAND, SC_KEYMENU, 'i');
+  HWND bar_menu = wait_window(p.pi.dwProcessId, L"#32768", nullptr);
+  if (CHECK(bar_menu != nullptr)) {
+    PostMessageW(bar_menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(bar_menu, WM_KEYDOWN, VK_RETURN, 0);
+    expect_view(g_binedit, scratch, L"HELLO", core_bytes(cv, 0, 'B', false));
+  }
+  // The menu's command id as such.
   command(p, 40008);
   expect_view(g_binedit, scratch, L"HELLO", core_bytes(cv, 0, 'B', false));
   // Double-click: automatic, so text for BASIC and ASCII, binary for machine language.
@@ -1273,6 +1282,16 @@ void sc_no_editor() {
   click(p.main, 1005);
   expect_boxes(p, {kNoBinaryEditor});
   CHECK(files_in(scratch).empty());
+  // Exit through the menu bar: "ﾌｧｲﾙ(&F)" holds Open, Close, a separator and Exit.
+  PostMessageW(p.main, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  HWND file_menu = wait_window(p.pi.dwProcessId, L"#32768", nullptr);
+  if (CHECK(file_menu != nullptr)) {
+    PostMessageW(file_menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(file_menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(file_menu, WM_KEYDOWN, VK_RETURN, 0);
+    CHECK(wait_exit(p) == 0);
+    CHECK(!exists(scratch));
+  }
   finish(p);
 }
 
