@@ -23,7 +23,14 @@
 
 namespace {
 
+// Entries may share one chain: 192 entries on one chain of 28 clusters ask for 192 x 4 views
+// of the same 56 KB, which take seconds under the sanitizers although each takes
+// milliseconds. The views of one input therefore stop after this many content bytes;
+// every entry is still read with read_chain.
+constexpr uint32_t kViewBudget = 256 * 1024;
+
 std::string g_path;
+uint32_t g_budget;
 std::unique_ptr<Volume> g_vol;
 volatile uint32_t g_sum;  // keeps the writer's reads from being optimised away
 
@@ -84,6 +91,8 @@ void view_entry(Volume& vol, const CatalogEntry& e) {
   std::unique_ptr<uint8_t[]> buf(new uint8_t[size]);
   uint8_t* content = buf.get();
   if (read_chain(vol, e.first_cluster, content, size) != 0) return;  // caller discards it
+  if (size > g_budget) return;
+  g_budget -= size;
 
   char name[10];
   entry_file_name(e, name);
@@ -147,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostFile* f = host_open_read(g_path.c_str());
   if (!f) return 0;
 
+  g_budget = kViewBudget;
   Volume& vol = *g_vol;
   std::memset(&vol, 0, sizeof vol);
   vol.sink = MessageSink{on_message, nullptr};

@@ -405,6 +405,22 @@ void image_seeds() {
   save("image", "long_walk.d88", d88::long_walk_image(2000, 10));
   save("image", "long_walk_small.d88", d88::long_walk_image(40, 2));
 
+  // 192 BASIC entries on one chain of 24 clusters of single-precision constants: the most
+  // listing work an input of 64 KB can ask for.
+  {
+    d88::VolumeWriter w(d88::Dialect::N88);
+    Bytes prog{0x34, 0x12, 10, 0};
+    while (prog.size() < 24 * d88::kClusterSize) {
+      const uint8_t unit[] = {0x1D, 0x01, 0x02, 0x43, 0x91};
+      prog.insert(prog.end(), unit, unit + sizeof unit);
+    }
+    prog.resize(24 * d88::kClusterSize);
+    d88::Placed p = w.add_file("B0", 0x80, prog);
+    for (unsigned i = 1; i < d88::kDirEntryCount; ++i)
+      w.add_entry("B" + std::to_string(i), 0x80, p.first_cluster);
+    save_volume("heavy_listing", w);
+  }
+
   // Only the header, and the header with one track.
   {
     d88::Image img;
