@@ -542,6 +542,15 @@ bool settle(Prog& p) {
   return wait_until([&] { return !IsWindow(about); });
 }
 
+// Chooses the one item of a menu-bar menu opened by Alt and its letter.
+bool menu_bar_item(Prog& p, wchar_t letter) {
+  PostMessageW(p.main, WM_SYSCOMMAND, SC_KEYMENU, letter);
+  HWND menu = wait_window(p.pi.dwProcessId, L"#32768", nullptr);
+  if (!menu) return false;
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  return true;
+}
+
 // --- message boxes ---
 
 struct Box {
@@ -1443,8 +1452,9 @@ void sc_escape_and_about() {
   press_escape(p);
   CHECK(settle(p));
   CHECK(IsWindow(p.main) && IsWindowVisible(p.main));
-  // About: its texts; Escape does not close it, OK and the close button do.
-  command(p, 40009);
+  // About through the menu bar ("ﾍﾙﾌﾟ(&H)", "&About Toruvo..."): its texts; Escape does
+  // not close it, OK and the close button do.
+  CHECK(menu_bar_item(p, L'h'));
   HWND about = wait_window(p.pi.dwProcessId, L"#32770", L"", 8000, p.main);
   if (CHECK(about != nullptr)) {
     std::vector<wstring> texts;
@@ -1476,8 +1486,9 @@ void sc_escape_and_about() {
   finish(p);
 }
 
+// Options through the menu bar: "ｵﾌﾟｼｮﾝ(&O)", "ｵﾌﾟｼｮﾝ設定...".
 HWND open_options_dialog(Prog& p) {
-  command(p, 40012);
+  if (!CHECK(menu_bar_item(p, L'o'))) return nullptr;
   return wait_window(p.pi.dwProcessId, L"#32770", L"ｵﾌﾟｼｮﾝ設定", 8000, p.main);
 }
 
