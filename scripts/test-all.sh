@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the tests. With no argument every stage runs, in this order:
-#   native  the GoogleTest suite (core, rendering, the toruvo tool, sample disks)
+#   native  the GoogleTest suite (core, rendering, the toruvo tool, sample disks); the
+#           benchmarks are built
 #   asan    the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz    each libFuzzer target for a bounded time on its seed corpus
 #   wine    the Windows program and the core tests, cross-built and run under Wine
@@ -18,6 +19,10 @@ for stage in "${stages[@]}"; do
       cmake --preset release >/dev/null
       cmake --build --preset release -j "$jobs"
       ctest --preset release -j "$jobs"
+      # The benchmarks are not run here, only built, so that they keep building.
+      scripts/deps.sh bench
+      cmake --preset bench >/dev/null
+      cmake --build --preset bench -j "$jobs"
       ;;
     asan)
       scripts/deps.sh build test
