@@ -89,6 +89,11 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
   o.target = target;
   o.data.clear();
   o.out = Output{gather, &o.data, false};
+  struct stat st;
+  if (!target.empty() && (stat(target.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : target.back() == '/')) {
+    cli_error(target + ": is a folder, not a file");
+    return false;
+  }
   if (!target.empty() && !force && host_exists(target.c_str())) {
     cli_error(target + ": file exists (use --force to replace it)");
     return false;
