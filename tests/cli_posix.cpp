@@ -300,9 +300,9 @@ TEST(CliExport, RawBytesAndTheOutputFileRules) {
   EXPECT_EQ(toruvo({"export", img.string(), "#0"}).out.size(), 256u);
   // A folder as the output, even with --force: a message, nothing written.
   for (const std::string& o : {std::string("."), std::string(".."), dir.path().string(), dir.path().string() + "/"}) {
-    CliRun r = toruvo({"export", img.string(), "#0", "-o", o, "--force"}, dir.path());
-    EXPECT_EQ(r.status, 1) << o;
-    EXPECT_NE(r.err.find("is a folder"), std::string::npos) << o << r.err;
+    CliRun f = toruvo({"export", img.string(), "#0", "-o", o, "--force"}, dir.path());
+    EXPECT_EQ(f.status, 1) << o;
+    EXPECT_NE(f.err.find("is a folder"), std::string::npos) << o << f.err;
   }
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.d88", "note.bin"}));
   // A folder that does not exist: a message, no file.
