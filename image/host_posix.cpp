@@ -1,9 +1,7 @@
 // POSIX host layer.
 //
-// Reading an image is a long run of small reads and seeks (16-byte sector headers, 256-byte
-// sectors), so a file opened for reading keeps one 8 KB window of the file and serves
-// reads from it; a read outside the window refills it with one pread() from the wanted
-// offset. A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
+// A file opened for reading keeps an 8 KB read window (image/read_window.h), refilled with
+// pread(). A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include "image/host.h"
+#include "image/read_window.h"
 
 namespace {
 
@@ -25,10 +24,7 @@ thread_local int g_last_error = 0;
 struct HostFile {
   int fd;
   bool writable;
-  uint64_t size;     // size at open (read-only files do not change under us)
-  uint64_t pos;      // position of the next read
-  uint64_t win_off;  // file offset of window[0]
-  size_t win_len;    // bytes valid in window
+  ReadWindow rw;
   uint8_t window[kWindow];
 };
 
@@ -41,10 +37,7 @@ static HostFile* wrap(int fd, bool writable, uint64_t size) {
   }
   f->fd = fd;
   f->writable = writable;
-  f->size = size;
-  f->pos = 0;
-  f->win_off = 0;
-  f->win_len = 0;
+  f->rw.reset(size);
   return f;
 }
 
@@ -75,16 +68,11 @@ HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err)
   return wrap(fd, true, 0);
 }
 
-uint64_t host_size(HostFile* f) { return f->size; }
+uint64_t host_size(HostFile* f) { return f->rw.size; }
 
-void host_seek_set(HostFile* f, uint64_t offset) { f->pos = offset; }
+void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
-void host_seek_cur(HostFile* f, int64_t delta) {
-  if (delta < 0 && static_cast<uint64_t>(-delta) > f->pos)
-    f->pos = 0;
-  else
-    f->pos += static_cast<uint64_t>(delta);
-}
+void host_seek_cur(HostFile* f, int64_t delta) { f->rw.seek_cur(delta); }
 
 static size_t pread_full(int fd, uint8_t* dest, size_t n, uint64_t off) {
   size_t got = 0;
@@ -101,22 +89,9 @@ static size_t pread_full(int fd, uint8_t* dest, size_t n, uint64_t off) {
 }
 
 size_t host_read(HostFile* f, void* dest, size_t n) {
-  if (n == 0 || f->pos >= f->size) return 0;
-  if (n > f->size - f->pos) n = static_cast<size_t>(f->size - f->pos);
-  auto* d = static_cast<uint8_t*>(dest);
-  if (f->pos < f->win_off || f->pos + n > f->win_off + f->win_len) {
-    if (n >= kWindow) {  // large reads go straight to the caller's buffer
-      size_t got = pread_full(f->fd, d, n, f->pos);
-      f->pos += got;
-      return got;
-    }
-    f->win_off = f->pos;
-    f->win_len = pread_full(f->fd, f->window, kWindow, f->pos);
-    if (n > f->win_len) n = f->win_len;
-  }
-  std::memcpy(d, f->window + (f->pos - f->win_off), n);
-  f->pos += n;
-  return n;
+  return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
+    return pread_full(f->fd, d, len, off);
+  });
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {

@@ -1,11 +1,9 @@
 // Win32 host layer: the wide (W) API throughout, so a path holding characters outside the
 // system code page still opens.
 //
-// Reading an image is a long run of small reads and seeks (16-byte sector headers, 256-byte
-// sectors). Every ReadFile is a system call, so a file opened for reading keeps one window
-// of the file in memory and serves reads from it; a read outside the window refills it
-// with one positioned ReadFile. A D88 track of 16 records is 4,352 bytes, so one window
-// holds several tracks.
+// A file opened for reading keeps a 32 KB read window (image/read_window.h), refilled with
+// one positioned ReadFile. A D88 track of 16 records is 4,352 bytes, so one window holds
+// several tracks.
 //
 // Sharing and creation modes:
 //   open to read        GENERIC_READ,  FILE_SHARE_READ, OPEN_EXISTING
@@ -21,6 +19,7 @@
 #include <cstring>
 
 #include "image/host.h"
+#include "image/read_window.h"
 
 namespace {
 
@@ -35,10 +34,7 @@ void keep_error() { g_last_error = GetLastError(); }
 struct HostFile {
   HANDLE h;
   bool writable;
-  uint64_t size;     // size at open (the image is shared for reading only)
-  uint64_t pos;      // position of the next read
-  uint64_t win_off;  // file offset of window[0]
-  size_t win_len;    // bytes valid in window
+  ReadWindow rw;  // size at open: the image is shared for reading only
   uint8_t window[kWindow];
 };
 
@@ -52,13 +48,10 @@ static HostFile* wrap(HANDLE h, bool writable) {
   }
   f->h = h;
   f->writable = writable;
-  f->size = 0;
-  f->pos = 0;
-  f->win_off = 0;
-  f->win_len = 0;
+  f->rw.reset(0);
   if (!writable) {
     LARGE_INTEGER sz;
-    if (GetFileSizeEx(h, &sz)) f->size = static_cast<uint64_t>(sz.QuadPart);
+    if (GetFileSizeEx(h, &sz)) f->rw.size = static_cast<uint64_t>(sz.QuadPart);
   }
   return f;
 }
@@ -89,16 +82,11 @@ HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err)
   return wrap(h, true);
 }
 
-uint64_t host_size(HostFile* f) { return f->size; }
+uint64_t host_size(HostFile* f) { return f->rw.size; }
 
-void host_seek_set(HostFile* f, uint64_t offset) { f->pos = offset; }
+void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
-void host_seek_cur(HostFile* f, int64_t delta) {
-  if (delta < 0 && static_cast<uint64_t>(-delta) > f->pos)
-    f->pos = 0;
-  else
-    f->pos += static_cast<uint64_t>(delta);
-}
+void host_seek_cur(HostFile* f, int64_t delta) { f->rw.seek_cur(delta); }
 
 // Reads n bytes at file offset off; returns the count read.
 static size_t read_at(HANDLE h, uint8_t* dest, size_t n, uint64_t off) {
@@ -122,22 +110,9 @@ static size_t read_at(HANDLE h, uint8_t* dest, size_t n, uint64_t off) {
 }
 
 size_t host_read(HostFile* f, void* dest, size_t n) {
-  if (n == 0 || f->pos >= f->size) return 0;
-  if (n > f->size - f->pos) n = static_cast<size_t>(f->size - f->pos);
-  auto* d = static_cast<uint8_t*>(dest);
-  if (f->pos < f->win_off || f->pos + n > f->win_off + f->win_len) {
-    if (n >= kWindow) {  // large reads go straight to the caller's buffer
-      size_t got = read_at(f->h, d, n, f->pos);
-      f->pos += got;
-      return got;
-    }
-    f->win_off = f->pos;
-    f->win_len = read_at(f->h, f->window, kWindow, f->pos);
-    if (n > f->win_len) n = f->win_len;
-  }
-  std::memcpy(d, f->window + (f->pos - f->win_off), n);
-  f->pos += n;
-  return n;
+  return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
+    return read_at(f->h, d, len, off);
+  });
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {
