@@ -70,6 +70,10 @@ void sjis_to_wide(const char* sjis, wchar_t* out, int cap);
 void show_message(const char* sjis_text);
 // The volume's message sink: every core message becomes such a box.
 MessageSink box_sink();
+// The common open/save dialog over path (kPathChars wide, holding the proposed name):
+// filter index 1, the given filter, title and flags. True when the user chose a file.
+bool file_dialog(HWND owner, bool save, const wchar_t* filter, wchar_t* path,
+                 const wchar_t* title, DWORD flags);
 
 // --- main.cpp: start-up, settings, scratch folder ---
 void load_settings();

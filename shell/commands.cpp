@@ -221,16 +221,9 @@ void dispatch_command(HWND recv, WPARAM wp) {
 
 void open_image(HWND recv) {
   wchar_t path[kPathChars] = L"*.D88";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = recv;
-  ofn.lpstrFilter = L"DiskImage (*.D88)\0*.D88\0All Files (*.*)\0*.*\0";
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kPathChars;
-  ofn.lpstrTitle = L"OpenFile";
-  ofn.Flags = OFN_EXPLORER | OFN_LONGNAMES;
-  if (!GetOpenFileNameW(&ofn)) return;
+  if (!file_dialog(recv, false, L"DiskImage (*.D88)\0*.D88\0All Files (*.*)\0*.*\0", path,
+                   L"OpenFile", OFN_EXPLORER | OFN_LONGNAMES))
+    return;
   note_open_returned();
   open_image_path(path);
 }
@@ -355,16 +348,8 @@ void export_entry(HWND recv) {
     LocalFree(content);
     return;
   }
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = recv;
-  ofn.lpstrFilter = L"All Files\0\0";
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kPathChars;
-  ofn.lpstrTitle = L"Export File";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_LONGNAMES;
-  if (!GetSaveFileNameW(&ofn)) {
+  if (!file_dialog(recv, true, L"All Files\0\0", path, L"Export File",
+                   OFN_HIDEREADONLY | OFN_EXPLORER | OFN_LONGNAMES)) {
     LocalFree(content);
     return;
   }

@@ -62,16 +62,9 @@ void choose_editor(HWND owner, wchar_t* target) {
   wchar_t title[32];
   sjis_to_wide(target == g_app.settings.edittxt ? kTitleTextEditor : kTitleBinaryEditor, title,
                32);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = L"Application (*.exe)\0*.EXE\0All Files (*.*)\0*.*\0";
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = kPathChars;
-  ofn.lpstrTitle = title;
-  ofn.Flags = OFN_EXPLORER | OFN_LONGNAMES;
-  if (GetOpenFileNameW(&ofn)) lstrcpynW(target, path, kPathChars);
+  if (file_dialog(owner, false, L"Application (*.exe)\0*.EXE\0All Files (*.*)\0*.*\0", path,
+                  title, OFN_EXPLORER | OFN_LONGNAMES))
+    lstrcpynW(target, path, kPathChars);
 }
 
 INT_PTR CALLBACK about_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {

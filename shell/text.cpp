@@ -1,7 +1,9 @@
 // Shift-JIS texts meet the wide API here: every message, name and caption the program
 // holds as Shift-JIS bytes is converted with code page 932, so it reads right whatever
-// the system's own code page is.
+// the system's own code page is. The common file dialogs are opened here too.
 #include "shell/app.h"
+
+#include <commdlg.h>
 
 void sjis_to_wide(const char* sjis, wchar_t* out, int cap) {
   if (cap <= 0) return;
@@ -27,3 +29,17 @@ void show_message(const char* sjis_text) {
 static void report_box(void*, const char* sjis_text) { show_message(sjis_text); }
 
 MessageSink box_sink() { return MessageSink{report_box, nullptr}; }
+
+bool file_dialog(HWND owner, bool save, const wchar_t* filter, wchar_t* path,
+                 const wchar_t* title, DWORD flags) {
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = kPathChars;
+  ofn.lpstrTitle = title;
+  ofn.Flags = flags;
+  return (save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) != 0;
+}
