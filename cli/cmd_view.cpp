@@ -15,13 +15,13 @@ struct Opened {
 };
 
 // Opens the image, finds the entry and reads its chain. 0 on success.
-int open_entry(const std::string& image, const std::string& spec, Opened& o) {
+int open_entry(const std::string& image, const std::string& which, Opened& o) {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume(image.c_str(), *o.vol) != 0) return 1;
-  o.entry = find_entry(*o.vol, spec);
+  o.entry = find_entry(*o.vol, which);
   int r = 0;
   if (!o.entry) {
-    cli_error(spec + ": no such entry in " + image);
+    cli_error(which + ": no such entry in " + image);
     r = 1;
   } else {
     r = read_entry(*o.vol, *o.entry, o.content);

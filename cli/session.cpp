@@ -68,15 +68,15 @@ std::string utf8_name(const char* sjis) {
   return s;
 }
 
-const CatalogEntry* find_entry(const Volume& vol, const std::string& spec) {
-  if (spec.size() > 1 && spec[0] == '#' && spec.find_first_not_of("0123456789", 1) == std::string::npos) {
+const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
+  if (which.size() > 1 && which[0] == '#' && which.find_first_not_of("0123456789", 1) == std::string::npos) {
     errno = 0;
-    unsigned long row = std::strtoul(spec.c_str() + 1, nullptr, 10);
+    unsigned long row = std::strtoul(which.c_str() + 1, nullptr, 10);
     if (errno == 0 && row < vol.catalog_count) return vol.catalog[row];
     return nullptr;
   }
   for (unsigned i = 0; i < vol.catalog_count; ++i)
-    if (utf8_name(vol.catalog[i]->clean_name) == spec) return vol.catalog[i];
+    if (utf8_name(vol.catalog[i]->clean_name) == which) return vol.catalog[i];
   return nullptr;
 }
 

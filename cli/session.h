@@ -25,7 +25,7 @@ void close_volume(Volume& vol);
 
 // The entry that ENTRY names: "#N" is row N, anything else the first entry whose cleaned
 // name (as UTF-8) equals it. nullptr when none.
-const CatalogEntry* find_entry(const Volume& vol, const std::string& spec);
+const CatalogEntry* find_entry(const Volume& vol, const std::string& which);
 
 std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
 

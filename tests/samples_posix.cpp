@@ -139,7 +139,7 @@ TEST(SampleDisks, AMissingSourceFailsAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
-TEST(SampleDisks, CataloguesAreAsDescribed) {
+TEST(SampleDisks, CataloguesHoldTheFilesOfTheirSources) {
   struct Row {
     const char* name;
     uint8_t type, attr;
