@@ -56,9 +56,7 @@ int mount_disk(Volume& vol) {
     return 1;
   }
   vol.os_type = detect_os(vol.cluster);
-  int r = load_fat(vol);
-  if (r != 0) return r;
-  return 0;
+  return load_fat(vol);
 }
 
 void fix_disp_name(char* s) {

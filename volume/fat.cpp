@@ -15,12 +15,28 @@ namespace {
 constexpr uint8_t kEndMark = 0xC0;
 constexpr uint8_t kDirMark = 0xFE;
 
-// A chain of clusters 0..191 visits each at most once; a second visit is a loop.
-struct SeenSet {
-  bool seen[kMaxCluster + 1] = {};
+inline bool is_end(uint8_t v) { return v >= kEndMark; }
+
+// The chain from a start of 0..191: how many clusters it has and the FAT value of its last
+// one. A chain visits each cluster at most once; a second visit is a loop, and the walk then
+// names the cluster whose entry closes it.
+struct ChainWalk {
+  uint32_t clusters;  // 0 for a loop
+  uint8_t last;       // FAT value of the last cluster (0xC0..0xFF)
+  unsigned loop_at;   // the cluster whose entry points back into the chain
 };
 
-inline bool is_end(uint8_t v) { return v >= kEndMark; }
+ChainWalk walk_chain(const Volume& vol, unsigned start) {
+  bool seen[kMaxCluster + 1] = {};
+  uint32_t n = 1;
+  for (unsigned c = start;; ++n) {
+    const uint8_t v = vol.fat[c];
+    if (is_end(v)) return ChainWalk{n, v, 0};
+    seen[c] = true;
+    if (seen[v]) return ChainWalk{0, 0, c};
+    c = v;
+  }
+}
 
 }  // namespace
 
@@ -37,29 +53,13 @@ int load_fat(Volume& vol) {
 }
 
 uint32_t chain_clusters(const Volume& vol, unsigned start) {
-  if (start > kMaxCluster) return 0;
-  SeenSet s;
-  uint32_t n = 1;
-  for (unsigned c = start;; ++n) {
-    if (s.seen[c]) return 0;
-    uint8_t v = vol.fat[c];
-    if (is_end(v)) return n;
-    s.seen[c] = true;
-    c = v;
-  }
+  return start > kMaxCluster ? 0 : walk_chain(vol, start).clusters;
 }
 
 uint32_t chain_bytes(const Volume& vol, unsigned start) {
   if (start > kMaxCluster) return 0;
-  SeenSet s;
-  uint32_t total = 0;
-  for (unsigned c = start;; total += kClusterSize) {
-    if (s.seen[c]) return 0;
-    uint8_t v = vol.fat[c];
-    if (is_end(v)) return total + kSectorSize * (v & 0x0F);
-    s.seen[c] = true;
-    c = v;
-  }
+  const ChainWalk w = walk_chain(vol, start);
+  return w.clusters == 0 ? 0 : (w.clusters - 1) * kClusterSize + kSectorSize * (w.last & 0x0F);
 }
 
 static void chain_error(const Volume& vol, const char* what, unsigned c) {
@@ -80,13 +80,10 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   }
   // A chain that runs into a loop would never end: it is refused before anything is read,
   // naming the cluster whose FAT entry closes the loop.
-  SeenSet s;
-  for (unsigned c = start; !is_end(vol.fat[c]); c = vol.fat[c]) {
-    s.seen[c] = true;
-    if (s.seen[vol.fat[c]]) {
-      chain_error(vol, "Cluster chain loops", c);
-      return 1;
-    }
+  const ChainWalk w = walk_chain(vol, start);
+  if (w.clusters == 0) {
+    chain_error(vol, "Cluster chain loops", w.loop_at);
+    return 1;
   }
   uint32_t left = capacity;
   for (unsigned c = start;;) {
