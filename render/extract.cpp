@@ -58,10 +58,6 @@ void entry_file_name(const CatalogEntry& entry, char out[10]) {
   fix_file_name(out);
 }
 
-// Beyond the header's rules: an empty name becomes "_", and every dot of a trailing run
-// of dots becomes '_' (Windows drops trailing dots, so "AB." would land on "AB"; a name
-// of dots only, "." and ".." among them, is the case where the whole name is that run).
-// CONIN$ and CONOUT$ count as devices too.
 void safe_host_name(const char* name, char out[12]) {
   size_t n = strnlen(name, 10);
   size_t o = 0;

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/bytes.h"
 #include "render/render.h"
 
 namespace {
@@ -55,8 +56,6 @@ constexpr uint8_t kApostrophe = 0xE9;  // only as 3A 8F E9
 constexpr uint8_t kPlus = 0xF3;        // dropped after WHILE
 
 constexpr uint16_t kMicroLinkBias = 0x8020;
-
-inline unsigned u16le(const uint8_t* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
 
 // "00" to "99", for writing decimal numbers two digits at a time.
 struct DigitPairs {
@@ -140,15 +139,16 @@ inline char* put_raw(char* w, const char* limit, const uint8_t* s, size_t n) {
   return w + n;
 }
 
-// "(UnknownFunction:%02x)": the text and two lower-case hex digits of v.
-char* put_unknown_function(char* w, const char* limit, unsigned v) {
+// The lister's "(...:%02x)" texts: head, two lower-case hex digits of v and ')', into out;
+// returns the length (not NUL-terminated).
+size_t hex_message(char* out, const char* head, unsigned v) {
   static const char kDigits[] = "0123456789abcdef";
-  char tmp[20];
-  memcpy(tmp, "(UnknownFunction:", 17);
-  tmp[17] = kDigits[(v >> 4) & 0xF];
-  tmp[18] = kDigits[v & 0xF];
-  tmp[19] = ')';
-  return put_n(w, limit, tmp, sizeof tmp);
+  size_t n = strlen(head);
+  memcpy(out, head, n);
+  out[n++] = kDigits[(v >> 4) & 0xF];
+  out[n++] = kDigits[v & 0xF];
+  out[n++] = ')';
+  return n;
 }
 
 // What the decoder does with a body byte outside strings and comments.
@@ -176,13 +176,7 @@ struct PieceTable {
 };
 
 void set_message(Piece& pc, const char* head, unsigned v) {
-  static const char kDigits[] = "0123456789abcdef";
-  size_t n = strlen(head);
-  memcpy(pc.text, head, n);
-  pc.text[n++] = kDigits[(v >> 4) & 0xF];
-  pc.text[n++] = kDigits[v & 0xF];
-  pc.text[n++] = ')';
-  pc.len = static_cast<uint8_t>(n);
+  pc.len = static_cast<uint8_t>(hex_message(pc.text, head, v));
 }
 
 PieceTable build_pieces() {
@@ -241,7 +235,7 @@ size_t long_operand_text(uint8_t b, const uint8_t* p, char* tmp) {
     memcpy(tmp, f.text, f.len);
     return f.len;
   }
-  return static_cast<size_t>(put_unknown_function(tmp, tmp + 20, p[0]) - tmp);
+  return hex_message(tmp, "(UnknownFunction:", p[0]);
 }
 
 // Operand bytes of the class-1 codes that have them.

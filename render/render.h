@@ -69,12 +69,11 @@ char choose_view_mode(char request, const CatalogEntry& entry);
 void fix_file_name(char* s);
 // The host file name of an entry: clean_name through fix_file_name (at most 9 bytes).
 void entry_file_name(const CatalogEntry& entry, char out[10]);
-// A host file name that stays a plain file in its folder on every system: a name made of
-// dots only has them replaced by '_', and a device name (CON, PRN, AUX, NUL, COM1-9,
-// LPT1-9 before the first dot, any case) gets a leading '_'. At most 10 bytes.
-// Also: an empty name becomes "_"; every dot of a trailing run of dots becomes '_'
-// (Windows drops trailing dots, so "AB." would land on "AB"); CONIN$ and CONOUT$ count as
-// device names.
+// A host file name that stays a plain file in its folder on every system, at most 10
+// bytes: an empty name becomes "_"; every dot of a trailing run of dots becomes '_'
+// (Windows drops trailing dots, so "AB." would land on "AB", and "." and ".." are such
+// runs); a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9 before the
+// first dot, any case) gets a leading '_'.
 void safe_host_name(const char* name, char out[12]);
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
 // (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect.
