@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +79,8 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
   return nullptr;
 }
 
+static const char kExists[] = ": file exists (use --force to replace it)";
+
 static bool gather(void* ctx, const uint8_t* data, size_t n) {
   static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
   return true;
@@ -95,30 +96,14 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
     return false;
   }
   if (!target.empty() && !force && host_exists(target.c_str())) {
-    cli_error(target + ": file exists (use --force to replace it)");
+    cli_error(target + kExists);
     return false;
   }
   return true;
 }
 
-static bool write_all(int fd, const std::string& data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t r = write(fd, p, left);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r == 0) errno = EIO;
-      return false;
-    }
-    p += r;
-    left -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-// Creates a file under a fresh hidden name beside `target`; -1 on failure.
-static int create_temp(const std::string& target, std::string& temp) {
+// Creates a file under a fresh hidden name beside `target`; nullptr on failure.
+static HostFile* create_temp(const std::string& target, std::string& temp) {
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -126,39 +111,35 @@ static int create_temp(const std::string& target, std::string& temp) {
   static const std::string pid = std::to_string(getpid());
   for (int tries = 0; tries < 100; ++tries) {
     temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    HostError why = HOST_OK;
+    HostFile* f = host_create(temp.c_str(), HOST_CREATE_NEW, &why);
+    if (f || why != HOST_ERR_EXISTS) return f;
   }
-  return -1;
+  return nullptr;
 }
 
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
-    if (!write_all(STDOUT_FILENO, o.data)) {
+    if (std::fwrite(o.data.data(), 1, o.data.size(), stdout) != o.data.size() || std::fflush(stdout) != 0) {
       cli_error(std::string("standard output: ") + std::strerror(errno));
       return false;
     }
     return true;
   }
   std::string temp;
-  int fd = create_temp(o.target, temp);
-  if (fd < 0) {
-    cli_error(o.target + ": " + std::strerror(errno));
+  HostFile* f = create_temp(o.target, temp);
+  if (!f) {
+    cli_error(o.target + ": " + std::strerror(host_last_error()));
     return false;
   }
-  bool ok = write_all(fd, o.data);
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) {
+  bool ok = host_write(f, o.data.data(), o.data.size());
+  ok = host_close(f) && ok;
+  if (ok)
     ok = force ? host_rename(temp.c_str(), o.target.c_str()) : host_rename_new(temp.c_str(), o.target.c_str());
-    err = host_last_error();
-  }
   if (!ok) {
-    unlink(temp.c_str());
-    cli_error(o.target + (err == EEXIST ? ": file exists (use --force to replace it)" : ": " + std::string(std::strerror(err))));
+    const int err = host_last_error();
+    host_delete_file(temp.c_str());
+    cli_error(o.target + (err == EEXIST ? kExists : ": " + std::string(std::strerror(err))));
   }
   return ok;
 }
