@@ -1,56 +1,24 @@
 // End-to-end tests of the toruvo command-line tool: output, messages, exit status and the
 // files it writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/tool_run.h"
 
 namespace fs = std::filesystem;
 using d88::Bytes;
 
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs the tool with the arguments, in `cwd` when given.
-CliRun toruvo(const std::vector<std::string>& args, const fs::path& cwd = {}) {
-  d88::TempDir tmp;
-  std::string cmd;
-  if (!cwd.empty()) cmd = "cd " + quote(cwd.string()) + " && ";
-  cmd += quote(TORUVO_CLI_PATH);
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " >" + quote((tmp.path() / "out").string()) + " 2>" + quote((tmp.path() / "err").string());
-  CliRun r;
-  int s = std::system(cmd.c_str());
-  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  r.out = slurp(tmp.path() / "out");
-  r.err = slurp(tmp.path() / "err");
-  return r;
-}
+using CliRun = tool::Run;
+using tool::slurp;
+using tool::toruvo;
 
 // A tokenized N88 program: 10 PRINT"HI" / 20 END.
 const Bytes kProgram = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00,

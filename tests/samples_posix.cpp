@@ -2,13 +2,10 @@
 // what the sources give, byte for byte; their catalogues, listings and views are the
 // expected ones; the tokenizer writes what the lister reads back as the source.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "samples/tokenize.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/test_volume.h"
+#include "tests/tool_run.h"
 
 namespace fs = std::filesystem;
 using d88::Bytes;
@@ -26,12 +24,7 @@ namespace {
 const fs::path kSamples = fs::path(TORUVO_SOURCE_DIR) / "samples";
 const fs::path kSources = kSamples / "src";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tool::slurp;
 
 std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -530,33 +523,8 @@ TEST(SampleTokenizer, HexListingsAndAsciiFiles) {
 // The README's commands
 
 #ifdef TORUVO_CLI_PATH
-namespace {
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct CliResult {
-  int status = -1;
-  std::string out, err;
-};
-
-CliResult toruvo(const std::vector<std::string>& args) {
-  d88::TempDir tmp;
-  std::string cmd = quote(TORUVO_CLI_PATH);
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " >" + quote((tmp.path() / "out").string()) + " 2>" + quote((tmp.path() / "err").string());
-  CliResult r;
-  const int s = std::system(cmd.c_str());
-  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  r.out = slurp(tmp.path() / "out");
-  r.err = slurp(tmp.path() / "err");
-  return r;
-}
-
-}  // namespace
+using CliResult = tool::Run;
+using tool::toruvo;
 
 TEST(SampleDisks, TheReadmeCommandsShowTheCatalogueAndTheListing) {
   const std::string n88 = (kSamples / "n88.d88").string();
