@@ -19,12 +19,6 @@ namespace {
 constexpr size_t kBatch = 128;     // images in flight
 constexpr unsigned kThreads = 4;   // at most
 
-const char kHex[] = "0123456789ABCDEF";
-
-const char* dialect_name(uint8_t os_type) {
-  return os_type == OS_MICRO ? "Micro Disk Basic" : "N88-DISK BASIC";
-}
-
 void put_uint(std::string& out, unsigned v) {
   char buf[12];
   char* p = buf + sizeof buf;
@@ -165,24 +159,6 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
 }
 
 }  // namespace
-
-size_t addr_text(const CatalogEntry& e, char out[16]) {
-  size_t n = 0;
-  auto put4 = [&](unsigned v) {
-    for (int shift = 12; shift >= 0; shift -= 4) out[n++] = kHex[(v >> shift) & 15];
-  };
-  if (e.type == TYPE_MACHINE) {
-    put4(e.start_addr);
-    out[n++] = '-';
-    put4(e.end_addr);
-    if (e.exec_addr != 0xFFFF) {
-      out[n++] = ',';
-      put4(e.exec_addr);
-    }
-  }
-  out[n] = '\0';
-  return n;
-}
 
 int cmd_ls(const LsArgs& a) {
   const size_t n = a.images.size();

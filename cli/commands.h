@@ -26,6 +26,3 @@ int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
 
-// The Addr column of the file list: "%04X-%04X" or "%04X-%04X,%04X" for type M, empty
-// otherwise. Returns the length written into out (NUL-terminated).
-size_t addr_text(const struct CatalogEntry& e, char out[16]);

@@ -64,14 +64,11 @@ void add_row(int row, CatalogEntry& e) {
   size[15] = L'\0';
   set_cell(row, 2, size);
 
-  if (e.type == TYPE_MACHINE) {
-    wchar_t addr[24];
-    if (e.exec_addr == 0xFFFF)
-      _snwprintf(addr, 24, L"%04X-%04X", e.start_addr, e.end_addr);
-    else
-      _snwprintf(addr, 24, L"%04X-%04X,%04X", e.start_addr, e.end_addr, e.exec_addr);
-    addr[23] = L'\0';
-    set_cell(row, 3, addr);
+  char addr[16];
+  if (addr_text(e, addr) != 0) {
+    wchar_t text[16];
+    sjis_to_wide(addr, text, 16);
+    set_cell(row, 3, text);
   }
 }
 
@@ -272,8 +269,9 @@ void fill_list(Volume& vol) {
 void update_fields(HWND hwnd) {
   if (g_app.image_open) {
     SetDlgItemTextW(hwnd, IDC_FILE, g_app.image_path);
-    SetDlgItemTextW(hwnd, IDC_TYPE,
-                    g_app.vol.os_type == OS_MICRO ? L"Micro Disk Basic" : L"N88-DISK BASIC");
+    wchar_t dialect[32];
+    sjis_to_wide(dialect_name(g_app.vol.os_type), dialect, 32);
+    SetDlgItemTextW(hwnd, IDC_TYPE, dialect);
   } else {
     SetDlgItemTextW(hwnd, IDC_FILE, L"");
     SetDlgItemTextW(hwnd, IDC_TYPE, L"");

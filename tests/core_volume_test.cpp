@@ -853,3 +853,34 @@ TEST(FixDispName, CutsTrailingSpacesAndReplacesUnshowableBytes) {
 }
 
 }  // namespace
+
+TEST(FileListTexts, AddrColumnTypeLettersAndDialects) {
+  struct Case {
+    uint8_t type;
+    uint16_t start, end, exec;
+    const char* addr;
+  };
+  const Case cases[] = {
+      {TYPE_MACHINE, 0xC000, 0xC017, 0xFFFF, "C000-C017"},
+      {TYPE_MACHINE, 0x0000, 0xFFFF, 0x00A0, "0000-FFFF,00A0"},
+      {TYPE_BASIC, 0xC000, 0xC017, 0x1234, ""},  // addresses of other types are not shown
+      {TYPE_ASCII, 0, 0, 0, ""},
+      {TYPE_UNKNOWN, 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    CatalogEntry e{};
+    e.type = c.type;
+    e.start_addr = c.start;
+    e.end_addr = c.end;
+    e.exec_addr = c.exec;
+    char out[16];
+    EXPECT_EQ(addr_text(e, out), std::strlen(c.addr));
+    EXPECT_STREQ(out, c.addr);
+  }
+  EXPECT_EQ(std::string(1, type_letter(TYPE_MACHINE)) + type_letter(TYPE_BASIC) + type_letter(TYPE_ASCII) +
+                type_letter(TYPE_UNKNOWN) + type_letter(7),
+            "MBA??");
+  EXPECT_STREQ(dialect_name(OS_N88), "N88-DISK BASIC");
+  EXPECT_STREQ(dialect_name(OS_MICRO), "Micro Disk Basic");
+  EXPECT_STREQ(dialect_name(0), "N88-DISK BASIC");
+}

@@ -35,6 +35,29 @@ char type_letter(uint8_t type) {
   }
 }
 
+const char* dialect_name(uint8_t os_type) {
+  return os_type == OS_MICRO ? "Micro Disk Basic" : "N88-DISK BASIC";
+}
+
+size_t addr_text(const CatalogEntry& e, char out[16]) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t n = 0;
+  auto put4 = [&](unsigned v) {
+    for (int shift = 12; shift >= 0; shift -= 4) out[n++] = kHex[(v >> shift) & 15];
+  };
+  if (e.type == TYPE_MACHINE) {
+    put4(e.start_addr);
+    out[n++] = '-';
+    put4(e.end_addr);
+    if (e.exec_addr != 0xFFFF) {
+      out[n++] = ',';
+      put4(e.exec_addr);
+    }
+  }
+  out[n] = '\0';
+  return n;
+}
+
 uint8_t detect_os(const uint8_t* cluster0) {
   // The signature lies somewhere in sector 2 of track 0 (bytes 256..511) and may run on
   // into sector 3. A 'P' that does not begin it hides the next 23 bytes.

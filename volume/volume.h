@@ -33,6 +33,9 @@ constexpr uint8_t TYPE_ASCII = 3;    // "A"
 
 // The letter the file list shows for an EntryType.
 char type_letter(uint8_t type);
+// The name of a dialect as the TYPE field shows it: "Micro Disk Basic" for OS_MICRO,
+// "N88-DISK BASIC" for any other value.
+const char* dialect_name(uint8_t os_type);
 
 struct CatalogEntry {
   uint32_t size_bytes;     // chain_bytes of first_cluster
@@ -76,6 +79,11 @@ struct Volume {
   unsigned catalog_count;
   MessageSink sink;
 };
+
+// The Addr column of the file list: "%04X-%04X" (start, end) or "%04X-%04X,%04X" (with
+// the execution address) for type M, empty otherwise. Returns the length written into
+// out (NUL-terminated).
+size_t addr_text(const CatalogEntry& e, char out[16]);
 
 // Reports a Shift-JIS message through the volume's sink.
 void report(const Volume& vol, const char* sjis_text);
