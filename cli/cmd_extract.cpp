@@ -1,6 +1,5 @@
 // toruvo extract: every entry of an image into a folder, named as the Windows program
 // names its views.
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -28,8 +27,8 @@ int cmd_extract(const ExtractArgs& a) {
   if (open_volume(a.image.c_str(), *vol) != 0) return 1;
   struct stat st;
   if (stat(a.dir.c_str(), &st) != 0) {
-    if (mkdir(a.dir.c_str(), 0777) != 0) {
-      cli_error(a.dir + ": " + std::strerror(errno));
+    if (!host_make_dir(a.dir.c_str())) {
+      cli_error(a.dir + ": " + std::strerror(host_last_error()));
       close_volume(*vol);
       return 1;
     }

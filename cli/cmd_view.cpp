@@ -30,11 +30,6 @@ int open_entry(const std::string& image, const std::string& which, Opened& o) {
   return r;
 }
 
-bool append_bytes(void* ctx, const uint8_t* data, size_t n) {
-  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
-  return true;
-}
-
 // The view as text for a terminal: Shift-JIS to UTF-8 and CRLF to LF.
 std::string for_terminal(const std::string& view) {
   std::string lf;
@@ -59,7 +54,7 @@ int cmd_view(const ViewArgs& a) {
   if (!out_begin(f, a.out, a.force)) return 1;
   if (a.utf8) {
     std::string view;
-    Output mem{append_bytes, &view, false};
+    Output mem = string_output(view);
     write_view_file(mem, *o.entry, mode, content, o.vol->os_type, a.keep_header);
     std::string text = for_terminal(view);
     out_write(f.out, text.data(), text.size());

@@ -86,10 +86,12 @@ static bool gather(void* ctx, const uint8_t* data, size_t n) {
   return true;
 }
 
+Output string_output(std::string& s) { return Output{gather, &s, false}; }
+
 bool out_begin(OutFile& o, const std::string& target, bool force) {
   o.target = target;
   o.data.clear();
-  o.out = Output{gather, &o.data, false};
+  o.out = string_output(o.data);
   struct stat st;
   if (!target.empty() && (stat(target.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : target.back() == '/')) {
     cli_error(target + ": is a folder, not a file");

@@ -29,6 +29,9 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which);
 
 std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
 
+// An Output that appends every byte to s.
+Output string_output(std::string& s);
+
 // An output: its bytes are gathered in memory (a view is at most a few hundred KB), then
 // written to standard output, or to a file under a temporary name in the target's folder
 // that is moved into place only once it has been written whole.
