@@ -82,14 +82,20 @@ void show_host_error() {
   show_sys_error();
 }
 
-// Writes the content whole into f and closes it. true when every byte reached the file.
+// Closes f, which `out` wrote into. true when every byte reached the file; otherwise the
+// thread's last error is that of the first failure (the write, else the close).
+bool finish_output(HostFile* f, const Output& out) {
+  const int err = out.failed ? host_last_error() : 0;
+  const bool closed = host_close(f);
+  if (out.failed || !closed) SetLastError(static_cast<DWORD>(out.failed ? err : host_last_error()));
+  return !out.failed && closed;
+}
+
+// Writes the content whole into f and closes it, as finish_output.
 bool write_whole(HostFile* f, const uint8_t* data, uint32_t size) {
   Output out = host_file_output(f);
   out_write(out, data, size);
-  int err = out.failed ? host_last_error() : 0;
-  bool closed = host_close(f);
-  if (out.failed) SetLastError(static_cast<DWORD>(err));
-  return !out.failed && closed;
+  return finish_output(f, out);
 }
 
 // The folder part of path (up to its last backslash or slash), or "." when it has none.
@@ -314,13 +320,10 @@ void view_entry(HWND recv, char request) {
   bool keep_header = IsDlgButtonChecked(g_app.main, IDC_KEEP_HEADER) == BST_CHECKED;
   Output out = host_file_output(f);
   write_view_file(out, *e, mode, content, g_app.vol.os_type, keep_header);
-  int err = out.failed ? host_last_error() : 0;
-  bool closed = host_close(f);
   LocalFree(content);
-  if (out.failed || !closed) {
+  const bool whole = finish_output(f, out);
+  if (!whole) {
     // A view that did not reach the file whole is not handed to an editor.
-    if (out.failed) SetLastError(static_cast<DWORD>(err));
-    else SetLastError(static_cast<DWORD>(host_last_error()));
     show_sys_error();
     DeleteFileW(path);
     return;
