@@ -16,6 +16,7 @@
 
 constexpr int kPathChars = 256;     // image path, editor paths, file dialog buffers
 constexpr int kScratchChars = 260;  // MAX_PATH: scratch folder and scratch file paths
+constexpr int kLongPathChars = 32768;  // the longest path Windows takes, with its NUL
 
 // The persisted settings: window geometry, list column widths, the two editor paths.
 struct AppSettings {
@@ -52,7 +53,9 @@ struct App {
   bool cleanup_done;
   bool placing;       // the saved geometry is being applied: not a user's move or resize
   RECT placed_rect;   // where the window was placed at its first show
-  wchar_t start_image[kPathChars];  // image named on the command line, or empty
+  // The image named on the command line, or empty; kept whole however long it is, so
+  // that a path too long to open is refused rather than cut to another file's name.
+  wchar_t start_image[kLongPathChars];
 
   // Commands.
   bool image_open;

@@ -95,11 +95,7 @@ void take_start_image() {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return;
-  if (argc >= 2 && argv[1][0]) {
-    size_t len = wcslen(argv[1]);
-    if (len < kPathChars) wmemcpy(g_app.start_image, argv[1], len + 1);
-    else lstrcpynW(g_app.start_image, argv[1], kPathChars);  // too long: fails to open
-  }
+  if (argc >= 2) lstrcpynW(g_app.start_image, argv[1], kLongPathChars);
   LocalFree(argv);
 }
 

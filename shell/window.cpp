@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 #include "render/render.h"
 #include "res/resource.h"
@@ -132,13 +133,13 @@ void open_given_image(const wchar_t* path) {
   set_busy(false);
 }
 
+// The first file dropped, whole: a path too long to open is refused as Open refuses it.
 void on_drop(HDROP drop) {
-  wchar_t path[kPathChars + 1];
-  UINT len = DragQueryFileW(drop, 0, nullptr, 0);
-  bool fits = len > 0 && len < kPathChars;
-  if (fits) DragQueryFileW(drop, 0, path, kPathChars);
+  const UINT len = DragQueryFileW(drop, 0, nullptr, 0);
+  std::vector<wchar_t> path(len + 1, L'\0');
+  if (len > 0) DragQueryFileW(drop, 0, path.data(), len + 1);
   DragFinish(drop);
-  if (fits) open_given_image(path);
+  if (len > 0) open_given_image(path.data());
 }
 
 }  // namespace

@@ -914,6 +914,8 @@ void sc_open_japanese_path() {
   finish(p);
 }
 
+void drop_file(Prog& p, const wstring& path);
+
 void sc_command_line() {
   reg_editors();
   Prog p;
@@ -927,6 +929,21 @@ void sc_command_line() {
   expect_boxes(q, {kBadFormat});
   CHECK(row_count(q) == 0);
   finish(q);
+  // A path longer than 255 characters is refused whole, never cut down to the name of
+  // another file: here its first 255 characters name a good image.
+  const wstring cut = g_work + L"\\" + wstring(255 - g_work.size() - 1, L'L');
+  CHECK(CopyFileW(g_img.good.c_str(), cut.c_str(), FALSE));
+  Prog r;
+  if (!CHECK(start(r, L"\"" + cut + L"XYZ.d88\""))) return finish(r);
+  expect_boxes(r, {kCannotOpen});
+  CHECK(row_count(r) == 0);
+  CHECK_EQ(window_text(GetDlgItem(r.main, 1008)), L"");
+  // Dropped on the window, the same.
+  drop_file(r, cut + L"XYZ.d88");
+  expect_boxes(r, {kCannotOpen});
+  CHECK(row_count(r) == 0);
+  finish(r);
+  DeleteFileW(cut.c_str());
 }
 
 // Drops a file on the main window as the shell would: a DROPFILES block in the program's
