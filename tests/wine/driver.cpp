@@ -621,45 +621,52 @@ bool start_with(Prog& p, const wstring& image, int rows) {
 
 int row_count(Prog& p) { return static_cast<int>(SendMessageW(p.list, LVM_GETITEMCOUNT, 0, 0)); }
 
+// Sends a list-view message whose lParam is a copy of `st` in the program's memory and
+// reads the struct back (the list view fills it there).
+template <class T>
+T remote_send(Prog& p, UINT msg, WPARAM wp, T st) {
+  WriteProcessMemory(p.proc_mem, p.remote, &st, sizeof st, nullptr);
+  SendMessageW(p.list, msg, wp, reinterpret_cast<LPARAM>(p.remote));
+  ReadProcessMemory(p.proc_mem, p.remote, &st, sizeof st, nullptr);
+  return st;
+}
+
+// The same for a message that fills a text: the struct's text pointer is aimed at a
+// buffer in the program's memory, whose text is returned.
+template <class T>
+wstring remote_text(Prog& p, UINT msg, WPARAM wp, T st) {
+  constexpr int kChars = 256;
+  st.pszText = reinterpret_cast<wchar_t*>(p.remote + 1024);
+  st.cchTextMax = kChars;
+  remote_send(p, msg, wp, st);
+  wchar_t buf[kChars] = {0};
+  ReadProcessMemory(p.proc_mem, p.remote + 1024, buf, sizeof buf - 2, nullptr);
+  return buf;
+}
+
 wstring cell(Prog& p, int row, int col) {
   LVITEMW item{};
   item.iSubItem = col;
-  item.pszText = reinterpret_cast<wchar_t*>(p.remote + 1024);
-  item.cchTextMax = 256;
-  WriteProcessMemory(p.proc_mem, p.remote, &item, sizeof item, nullptr);
-  SendMessageW(p.list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(p.remote));
-  wchar_t buf[256] = {0};
-  ReadProcessMemory(p.proc_mem, p.remote + 1024, buf, sizeof buf - 2, nullptr);
-  return buf;
+  return remote_text(p, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), item);
 }
 
 wstring heading(Prog& p, int col) {
   LVCOLUMNW c{};
   c.mask = LVCF_TEXT;
-  c.pszText = reinterpret_cast<wchar_t*>(p.remote + 1024);
-  c.cchTextMax = 64;
-  WriteProcessMemory(p.proc_mem, p.remote, &c, sizeof c, nullptr);
-  SendMessageW(p.list, LVM_GETCOLUMNW, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(p.remote));
-  wchar_t buf[64] = {0};
-  ReadProcessMemory(p.proc_mem, p.remote + 1024, buf, sizeof buf - 2, nullptr);
-  return buf;
+  return remote_text(p, LVM_GETCOLUMNW, static_cast<WPARAM>(col), c);
 }
 
 int column_format(Prog& p, int col) {
   LVCOLUMNW c{};
   c.mask = LVCF_FMT;
-  WriteProcessMemory(p.proc_mem, p.remote, &c, sizeof c, nullptr);
-  SendMessageW(p.list, LVM_GETCOLUMNW, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(p.remote));
-  ReadProcessMemory(p.proc_mem, p.remote, &c, sizeof c, nullptr);
-  return c.fmt & LVCFMT_JUSTIFYMASK;
+  return remote_send(p, LVM_GETCOLUMNW, static_cast<WPARAM>(col), c).fmt & LVCFMT_JUSTIFYMASK;
 }
 
 void set_state(Prog& p, int row, UINT state) {
   LVITEMW item{};
   item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   item.state = state;
-  WriteProcessMemory(p.proc_mem, p.remote, &item, sizeof item, nullptr);
-  SendMessageW(p.list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(p.remote));
+  remote_send(p, LVM_SETITEMSTATE, static_cast<WPARAM>(row), item);
 }
 
 void select_only(Prog& p, int row) {
@@ -672,9 +679,7 @@ int selected_count(Prog& p) { return static_cast<int>(SendMessageW(p.list, LVM_G
 POINT row_point(Prog& p, int row) {
   RECT r{};
   r.left = LVIR_LABEL;
-  WriteProcessMemory(p.proc_mem, p.remote, &r, sizeof r, nullptr);
-  SendMessageW(p.list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(p.remote));
-  ReadProcessMemory(p.proc_mem, p.remote, &r, sizeof r, nullptr);
+  r = remote_send(p, LVM_GETITEMRECT, static_cast<WPARAM>(row), r);
   return POINT{r.left + 8, (r.top + r.bottom) / 2};
 }
 
