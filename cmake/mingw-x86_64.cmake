@@ -1,25 +1,8 @@
 # Cross build for 64-bit Windows with mingw-w64 (posix threads, needed by GoogleTest).
 # Test programs run through Wine: CTest and GoogleTest discovery use the emulator.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TORUVO_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TORUVO_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TORUVO_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${TORUVO_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${TORUVO_MINGW_TRIPLE})
-# Libraries cross-built for this target (GoogleTest from /usr/src/googletest, built by
-# tests/wine/run.sh): build/mingw-deps, or the folder named by TORUVO_MINGW_DEPS.
-if(DEFINED ENV{TORUVO_MINGW_DEPS})
-  list(APPEND CMAKE_FIND_ROOT_PATH $ENV{TORUVO_MINGW_DEPS})
-elseif(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../build/mingw-deps/${TORUVO_MINGW_TRIPLE})
-  list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/../build/mingw-deps/${TORUVO_MINGW_TRIPLE})
-endif()
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Everything static: the programs then need only system DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 if(EXISTS /usr/lib/wine/wine64)
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 endif()
