@@ -39,12 +39,12 @@ int open_volume(const char* path, Volume& vol) {
   const unsigned before = messages_shown(vol);
   vol.image.file = host_open_read(path);
   if (!vol.image.file) {
-    report(vol, "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1");  // ファイルが開けません
+    report(vol, kMsgCannotOpen);
     return 1;
   }
   if (check_d88_header(vol.image.file) != 0) {
     close_volume(vol);
-    report(vol, "\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7");  // フォーマットが不正です
+    report(vol, kMsgBadFormat);
     return 1;
   }
   clear_catalog(vol);

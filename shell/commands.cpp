@@ -12,12 +12,6 @@
 
 namespace {
 
-// "ファイルが開けません" (the file cannot be opened)
-const char kMsgCannotOpen[] =
-    "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
-// "フォーマットが不正です" (the format is invalid)
-const char kMsgBadFormat[] =
-    "\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
 // "テキストエディタが設定されていません" (no text editor has been set)
 const char kMsgNoTextEditor[] =
     "\x83" "e\x83L\x83X\x83g\x83G\x83" "f\x83" "B\x83^\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea"
