@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/session.h"
-#include "image/text.h"
+#include "host/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "image/text.h"
+#include "host/text.h"
 
 static void print_message(void* ctx, const char* sjis) {
   auto* s = static_cast<CliSink*>(ctx);

@@ -27,7 +27,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/bytes.h"
+#include "host/bytes.h"
 #include "volume/volume.h"
 
 namespace {

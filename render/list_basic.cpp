@@ -30,7 +30,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/bytes.h"
+#include "host/bytes.h"
 #include "render/render.h"
 
 namespace {

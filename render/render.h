@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/host.h"
+#include "host/host.h"
 #include "volume/volume.h"
 
 // ViewMode, and the automatic request that choose_view_mode resolves.

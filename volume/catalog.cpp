@@ -14,7 +14,7 @@
 // address and the address just after its last byte.
 #include <cstring>
 
-#include "image/bytes.h"
+#include "host/bytes.h"
 #include "volume/volume.h"
 
 namespace {

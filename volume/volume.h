@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/host.h"
+#include "host/host.h"
 
 constexpr unsigned kSectorSize = 256;
 constexpr unsigned kClusterSize = 2048;  // eight sectors, half a track

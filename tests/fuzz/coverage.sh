@@ -13,7 +13,7 @@ root=${1:-build/fuzz/corpus}
 out=build/fuzz-cov
 mkdir -p "$out"
 flags=(-std=c++17 -O1 -I. -fprofile-instr-generate -fcoverage-mapping -DTORUVO_VERSION='"cov"')
-mapfile -t core < <(ls image/*.cpp volume/*.cpp render/*.cpp | grep -v '_win32\.cpp$')
+mapfile -t core < <(ls host/*.cpp image/*.cpp volume/*.cpp render/*.cpp | grep -v '_win32\.cpp$')
 
 profiles=()
 for t in image basic names; do

@@ -17,7 +17,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "image/host.h"
+#include "host/host.h"
 #include "render/render.h"
 #include "volume/volume.h"
 

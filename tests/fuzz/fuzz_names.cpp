@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "image/text.h"
+#include "host/text.h"
 #include "render/render.h"
 #include "volume/volume.h"
 

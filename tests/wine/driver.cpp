@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "image/host.h"
+#include "host/host.h"
 #include "render/render.h"
 #include "tests/builder/d88_builder.h"
 #include "volume/volume.h"

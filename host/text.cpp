@@ -1,4 +1,4 @@
-#include "image/text.h"
+#include "host/text.h"
 
 static void put_utf8(uint32_t u, std::string& out) {
   if (u < 0x80) {

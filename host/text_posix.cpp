@@ -1,6 +1,6 @@
 #include <iconv.h>
 
-#include "image/text.h"
+#include "host/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // POSIX host layer.
 //
-// A file opened for reading keeps an 8 KB read window (image/read_window.h), refilled with
+// A file opened for reading keeps an 8 KB read window (host/read_window.h), refilled with
 // pread(). A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
 #include <cerrno>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "image/host.h"
-#include "image/read_window.h"
+#include "host/host.h"
+#include "host/read_window.h"
 
 namespace {
 

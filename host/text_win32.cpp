@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "image/text.h"
+#include "host/text.h"
 
 uint32_t sjis_pair_to_unicode(uint8_t lead, uint8_t trail) {
   char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};

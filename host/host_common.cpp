@@ -1,5 +1,5 @@
 // Host services that are the same on every system.
-#include "image/host.h"
+#include "host/host.h"
 
 static bool write_to_file(void* ctx, const uint8_t* data, size_t n) {
   return host_write(static_cast<HostFile*>(ctx), data, n);

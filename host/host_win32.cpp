@@ -1,7 +1,7 @@
 // Win32 host layer: the wide (W) API throughout, so a path holding characters outside the
 // system code page still opens.
 //
-// A file opened for reading keeps a 32 KB read window (image/read_window.h), refilled with
+// A file opened for reading keeps a 32 KB read window (host/read_window.h), refilled with
 // one positioned ReadFile. A D88 track of 16 records is 4,352 bytes, so one window holds
 // several tracks.
 //
@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/host.h"
-#include "image/read_window.h"
+#include "host/host.h"
+#include "host/read_window.h"
 
 namespace {
 
