@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,42 +104,70 @@ long parse_address(std::string s) {
   return std::strtol(s.c_str(), nullptr, 16);
 }
 
-// One disk of an image file, loaded for a change.
+// One disk of an image file, loaded for a change: the file's bytes, the disk mounted by
+// the reader from the same file, and the volume opened for writing over both.
 struct DiskEdit {
   std::string path;
   Bytes file;
-  size_t offset = 0, size = 0;
   CliSink sink;
-  WriteVolume v;
+  std::unique_ptr<Volume> vol{new Volume()};
+  std::unique_ptr<WriteVolume> v{new WriteVolume()};
+  ~DiskEdit() { close_volume(*vol); }
 };
+
+// Mounts disk n of the image as the reader does. 0, or 1 with the messages shown.
+int mount_disk_n(const std::string& path, unsigned n, Volume& vol) {
+  vol.image.file = host_open_read(path.c_str());
+  if (!vol.image.file) {
+    report(vol, kMsgCannotOpen);
+    return 1;
+  }
+  if (check_d88_header(vol.image.file) != 0) {
+    report(vol, kMsgBadFormat);
+    return 1;
+  }
+  uint64_t at = 0;
+  DiskHeader h{};
+  for (unsigned k = 1;; ++k) {
+    if (next_disk(vol.image.file, at, &h) != DISK_FOUND) {
+      cli_error(path + ": the file holds no disk " + std::to_string(n));
+      return 1;
+    }
+    if (k == n) break;
+    at += h.disk_size;
+  }
+  // The disk's reads stop at its end when the file holds more than this one disk.
+  DiskHeader next{};
+  const bool several = n > 1 || next_disk(vol.image.file, at + h.disk_size, &next) == DISK_FOUND;
+  select_disk(vol.image, at, h.disk_size, several);
+  clear_catalog(vol);
+  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) return 1;
+  return 0;
+}
 
 // Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
 int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
+  ed.vol->sink = cli_sink(ed.sink);
   if (read_host_file(path, ed.file) != 0) return 1;
-  if (locate_disk(ed.file.data(), ed.file.size(), n, &ed.offset, &ed.size) != 0) {
-    if (n == 1 || locate_disk(ed.file.data(), ed.file.size(), 1, &ed.offset, &ed.size) != 0)
-      cli_error(path + ": " + utf8_name(kMsgBadFormat));
-    else
-      cli_error(path + ": the file holds no disk " + std::to_string(n));
+  if (mount_disk_n(path, n, *ed.vol) != 0) {
+    if (ed.sink.count == 0) cli_error(path + ": the disk cannot be read");
     return 1;
   }
-  uint8_t* disk = ed.file.data() + ed.offset;
-  if (disk_write_protected(disk) && !force) {
+  if (host_size(ed.vol->image.file) != ed.file.size()) {
+    cli_error(path + ": the file changed while it was read; it is not written");
+    return 1;
+  }
+  if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
     cli_error(path + ": the disk is write-protected (use --force to write it anyway)");
     return 1;
   }
-  const WriteLayout* lay = detect_write_layout(disk, ed.size);
-  if (!lay) {
-    cli_error(path + ": no Disk-BASIC FAT found on the disk; it is not written");
-    return 1;
-  }
-  return wv_open(ed.v, disk, ed.size, *lay, cli_sink(ed.sink));
+  return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
 }
 
 // Writes the FAT copies and the whole file anew. 0, or 1 with a message.
 int edit_commit(DiskEdit& ed) {
-  wv_commit(ed.v);
+  wv_commit(*ed.v);
   int err = 0;
   const HostError r = host_replace_file(ed.path.c_str(), ed.file.data(), ed.file.size(), &err);
   if (r == HOST_OK) return 0;
@@ -312,12 +341,12 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
 }  // namespace
 
 int cmd_mkdisk(const MkdiskArgs& a) {
-  const WriteLayout* lay = find_write_layout(upper(a.layout).c_str());
+  const DiskLayout* lay = find_layout(upper(a.layout).c_str());
   if (!lay) {
     cli_error("--layout: 1D, 2D, 2DD or 2HD");
     return 2;
   }
-  if (a.micro && lay != &default_write_layout()) {
+  if (a.micro && lay != &kLayouts[LAYOUT_2D]) {
     cli_error("--micro: Micro Disk Basic disks are 2D");
     return 2;
   }
@@ -348,7 +377,7 @@ int cmd_put(const PutArgs& a) {
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<Prepared> files(a.files.size());
   for (size_t i = 0; i < a.files.size(); ++i) {
-    const int r = prepare(a, a.files[i], ed.v.os_type, files[i]);
+    const int r = prepare(a, a.files[i], ed.v->os_type, files[i]);
     if (r != 0) return r;
     for (size_t j = 0; j < i; ++j)
       if (std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
@@ -357,7 +386,7 @@ int cmd_put(const PutArgs& a) {
       }
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    const int r = wv_put(ed.v, files[i].f, a.force);
+    const int r = wv_put(*ed.v, files[i].f, a.force);
     if (r == 2) cli_error(shown(files[i].f.name) + ": file exists on the disk (use --force to replace it)");
     if (r != 0) return 1;
   }
@@ -369,24 +398,24 @@ int cmd_rm(const RmArgs& a) {
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<int> picked;
   for (const std::string& name : a.names) {
-    const int i = find_arg(ed.v, name);
+    const int i = find_arg(*ed.v, name);
     if (i < 0) return 1;
     bool again = false;
     for (int p : picked) again = again || p == i;
     if (!again) picked.push_back(i);
   }
-  for (int i : picked) wv_remove(ed.v, static_cast<unsigned>(i));
+  for (int i : picked) wv_remove(*ed.v, static_cast<unsigned>(i));
   return edit_commit(ed);
 }
 
 int cmd_rename(const RenameArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
-  const int i = find_arg(ed.v, a.old_name);
+  const int i = find_arg(*ed.v, a.old_name);
   if (i < 0) return 1;
   uint8_t name[9];
   if (name_from_arg(a.new_name, name) != 0) return 1;
-  if (wv_rename(ed.v, static_cast<unsigned>(i), name) != 0) {
+  if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
     cli_error(shown(name) + ": a file of that name is on the disk");
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,24 +78,37 @@ struct FactDisk {
   }
 };
 
-const WriteLayout& layout(const char* name) {
-  const WriteLayout* lay = find_write_layout(name);
+const DiskLayout& layout(const char* name) {
+  const DiskLayout* lay = find_layout(name);
   EXPECT_NE(lay, nullptr) << name;
   return *lay;
 }
 
 Bytes blank(const char* name, bool micro = false, const char* disk_name = "") {
-  const WriteLayout& lay = layout(name);
+  const DiskLayout& lay = layout(name);
   Bytes b(blank_disk_size(lay));
   make_blank_disk(lay, micro, disk_name, b.data());
   return b;
 }
 
-struct Recorder {
-  std::vector<std::string> texts;
-  MessageSink sink() {
-    return MessageSink{[](void* ctx, const char* t) { static_cast<Recorder*>(ctx)->texts.emplace_back(t); }, this};
+// A disk opened for writing: its bytes, the reader's mount of them (from a temporary file)
+// and the write volume over both. `open` returns wv_open's result (-1 when the reader does
+// not mount the disk); the messages are the reader's sink's.
+struct Writable {
+  Bytes& b;
+  std::unique_ptr<d88::OpenedImage> img;
+  std::unique_ptr<WriteVolume> v{new WriteVolume()};
+  explicit Writable(Bytes& bytes) : b(bytes) {}
+  int open(uint64_t base = 0, uint32_t size = 0) {
+    img.reset(new d88::OpenedImage(b));
+    if (img->check() != 0) return -1;
+    if (size != 0) select_disk(img->vol().image, base, size, true);
+    if (img->mount() != 0 || img->catalog() != 0) return -1;
+    return wv_open(*v, img->vol(), b.data(), b.size());
   }
+  std::vector<std::string>& texts() { return img->messages(); }
+  std::string last() { return texts().empty() ? "" : texts().back(); }
+  WriteVolume& operator*() { return *v; }
 };
 
 std::array<uint8_t, 9> name9(const char* text) {
@@ -122,10 +136,7 @@ Bytes pattern(size_t n, unsigned seed) {
 }
 
 // Opens a disk for writing; the test fails when it is refused.
-void open_ok(WriteVolume& v, Bytes& b, const char* lay, Recorder& rec) {
-  ASSERT_EQ(wv_open(v, b.data(), b.size(), layout(lay), rec.sink()), 0)
-      << (rec.texts.empty() ? "" : rec.texts.back());
-}
+#define OPEN_OK(w) ASSERT_EQ((w).open(), 0) << (w).last()
 
 }  // namespace
 
@@ -169,11 +180,14 @@ TEST(WriteMkdisk, EveryLayoutIsFormattedAsTheFactsSay) {
     for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(Bytes(d.fat(k), d.fat(k) + 256), fat) << "FAT copy " << k;
     // A data sector holds the format's fill byte.
     EXPECT_EQ(d.sector(1, 1)[0], 0xFF);
-    Recorder rec;
-    WriteVolume v;
-    EXPECT_EQ(detect_write_layout(const_cast<uint8_t*>(b.data()), b.size()), &layout(f.name));
+    // The reader mounts it in its layout, and it opens for writing without a finding.
     Bytes copy = b;
-    open_ok(v, copy, f.name, rec);
+    Writable w(copy);
+    ASSERT_EQ(w.open(), 0) << w.last();
+    EXPECT_EQ(&vol_layout(w.img->vol()), &layout(f.name));
+    EXPECT_EQ(w.img->vol().catalog_count, 0u);
+    EXPECT_TRUE(w.texts().empty());
+    WriteVolume& v = *w;
     EXPECT_EQ(v.os_type, OS_N88);
     EXPECT_EQ(wv_free_clusters(v), f.clusters - f.reserved.size() - (f.reserved[0] == 0 ? 0 : 1));
   }
@@ -250,9 +264,10 @@ TEST(WriteNames, SixPlusThreeUpperCaseAndRefusedCharacters) {
 
 TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
   Bytes b = blank("2D");
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   const Bytes prog = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00, 0x00, 0x00};
   const Bytes text = pattern(4096 + 700, 1);  // three clusters, the last with 3 sectors
   const Bytes mc = d88::n88_machine_file(0xC000, pattern(300, 2));
@@ -260,7 +275,7 @@ TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
   ASSERT_EQ(wv_put(v, file("TEXT.DAT", 0x00, text), false), 0);
   ASSERT_EQ(wv_put(v, file("MC", 0x01, mc), false), 0);
   wv_commit(v);
-  EXPECT_TRUE(rec.texts.empty());
+  EXPECT_TRUE(rec_texts.empty());
 
   FactDisk d{kFacts[0], b};
   // Entries: name 6+3, attribute, first cluster, then zeros; the end mark after them.
@@ -301,9 +316,10 @@ TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
 
 TEST(WritePut, MicroEntriesCarryTheAddresses) {
   Bytes b = blank("2D", true);
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   ASSERT_EQ(v.os_type, OS_MICRO);
   const Bytes prog = {0x2B, 0x80, 0x0A, 0x00, 0x81, 0x00, 0x20, 0x80};
   const Bytes code = pattern(512, 3);
@@ -329,9 +345,10 @@ TEST(WritePut, EveryLayoutTakesFilesByItsOwnGeometry) {
   for (const Facts& f : kFacts) {
     SCOPED_TRACE(f.name);
     Bytes b = blank(f.name);
-    Recorder rec;
-    WriteVolume v;
-    open_ok(v, b, f.name, rec);
+    Writable w_v(b);
+    OPEN_OK(w_v);
+    WriteVolume& v = *w_v;
+    auto& rec_texts = w_v.texts();
     const size_t cluster_bytes = f.cl_sectors * 256;
     const Bytes big = pattern(cluster_bytes * 2 + 300, 4);  // 3 clusters, the last 2 sectors
     const Bytes small = pattern(10, 5);
@@ -352,33 +369,44 @@ TEST(WritePut, EveryLayoutTakesFilesByItsOwnGeometry) {
     }
     EXPECT_EQ(d.fat()[d.entry(1)[10]], 0xC1);
     for (unsigned k = 1; k < 3; ++k) EXPECT_EQ(Bytes(d.fat(k), d.fat(k) + 256), Bytes(d.fat(), d.fat() + 256));
-    // The writer opens its own result again without a finding.
-    WriteVolume again;
-    open_ok(again, b, f.name, rec);
+    // The reader mounts the result in its layout and reads the files back; the writer
+    // opens it again without a finding.
+    Writable again(b);
+    ASSERT_EQ(again.open(), 0) << again.last();
+    EXPECT_EQ(&vol_layout(again.img->vol()), &layout(f.name));
+    ASSERT_EQ(again.img->vol().catalog_count, 2u);
+    const CatalogEntry& e = *again.img->row(0);
+    Bytes back(e.size_bytes);
+    ASSERT_EQ(read_chain(again.img->vol(), e.first_cluster, back.data(), e.size_bytes), 0);
+    back.resize(big.size());
+    EXPECT_EQ(back, big);
+    EXPECT_TRUE(again.texts().empty());
   }
 }
 
 TEST(WritePut, DiskFullAndDirectoryFullAreRefusedWithTheirMessages) {
   Bytes b = blank("2D");
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   // 160 clusters less 74, 75 and the IPL's cluster 0: 157 free.
   EXPECT_EQ(wv_free_clusters(v), 157u);
   const Bytes huge = pattern(158 * 2048, 6);
   EXPECT_EQ(wv_put(v, file("HUGE", 0x00, huge), false), 1);
-  EXPECT_EQ(rec.texts.back(), "disk full: HUGE needs 158 clusters, 157 free");
+  EXPECT_EQ(rec_texts.back(), "disk full: HUGE needs 158 clusters, 157 free");
   const Bytes fits = pattern(157 * 2048, 6);
   EXPECT_EQ(wv_put(v, file("FITS", 0x00, fits), false), 0);
   EXPECT_EQ(wv_put(v, file("ONE", 0x00, Bytes{1}), false), 1);
-  EXPECT_EQ(rec.texts.back(), "disk full: ONE needs 1 clusters, 0 free");
+  EXPECT_EQ(rec_texts.back(), "disk full: ONE needs 1 clusters, 0 free");
   // Replacing a file counts its own clusters as free.
   EXPECT_EQ(wv_put(v, file("FITS", 0x00, Bytes{1}), true), 0);
   EXPECT_EQ(wv_free_clusters(v), 156u);
 
   Bytes b2 = blank("2D");
-  WriteVolume v2;
-  open_ok(v2, b2, "2D", rec);
+  Writable w2(b2);
+  OPEN_OK(w2);
+  WriteVolume& v2 = *w2;
   for (unsigned i = 0; i < 156; ++i) {
     const std::string n = "F" + std::to_string(i);
     ASSERT_EQ(wv_put(v2, file(n.c_str(), 0x00, Bytes{1}), false), 0) << i;
@@ -394,14 +422,15 @@ TEST(WritePut, DiskFullAndDirectoryFullAreRefusedWithTheirMessages) {
   EXPECT_EQ(wv_find(v2, name9("SEVEN").data()), 7);
   ASSERT_EQ(wv_free_clusters(v2), 1u);
   EXPECT_EQ(wv_put(v2, file("MORE", 0x00, Bytes{1}), false), 1);
-  EXPECT_EQ(rec.texts.back(), "directory full: no room for MORE");
+  EXPECT_EQ(w2.last(), "directory full: no room for MORE");
 }
 
 TEST(WritePut, ANameOnTheDiskIsRefusedUnlessReplaced) {
   Bytes b = blank("2D");
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("A", 0x00, pattern(3000, 1)), false), 0);
   const Bytes before(b);
   EXPECT_EQ(wv_put(v, file("A", 0x00, Bytes{7}), false), 2);
@@ -420,9 +449,10 @@ TEST(WritePut, AnEntryTakingTheEndMarkLeavesNoStaleEntryBehindIt) {
   // Behind the end mark: an old entry the reader never shows.
   w.set_dir_raw(2, Bytes{'O', 'L', 'D', ' ', ' ', ' ', ' ', ' ', ' ', 0x00, 10});
   Bytes b = w.build();
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("NEW", 0x00, Bytes{2}), false), 0);
   wv_commit(v);
   d88::OpenedImage img(b);
@@ -435,9 +465,10 @@ TEST(WritePut, AnEntryTakingTheEndMarkLeavesNoStaleEntryBehindIt) {
 
 TEST(WriteRm, FreesTheChainInEveryCopyAndMarksTheEntry) {
   Bytes b = blank("2D");
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("A", 0x00, pattern(5000, 1)), false), 0);
   ASSERT_EQ(wv_put(v, file("B", 0x00, pattern(10, 2)), false), 0);
   wv_commit(v);
@@ -467,9 +498,10 @@ TEST(WriteRm, FreesTheChainInEveryCopyAndMarksTheEntry) {
 
 TEST(WriteRename, OnlyTheNameChanges) {
   Bytes b = blank("2D");
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("OLD", 0x80, Bytes{0, 0}), false), 0);
   ASSERT_EQ(wv_put(v, file("OTHER", 0x80, Bytes{0, 0}), false), 0);
   wv_commit(v);
@@ -521,19 +553,19 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
     d88::VolumeWriter w;
     k.damage(w);
     Bytes b = w.build();
-    Recorder rec;
-    WriteVolume v;
-    EXPECT_EQ(wv_open(v, b.data(), b.size(), layout("2D"), rec.sink()), 1);
-    EXPECT_EQ(rec.texts, (std::vector<std::string>{k.message}));
+    Writable wr(b);
+    EXPECT_EQ(wr.open(), 1);
+    EXPECT_EQ(wr.texts(), (std::vector<std::string>{k.message}));
   }
-  // A directory sector that is not there.
+  // A FAT copy whose record holds fewer than 256 bytes: the reader reads on into the next
+  // record, a write would overwrite it.
   d88::Image img = d88::VolumeWriter().to_image();
-  d88::remove_sector(img.tracks[37], 5);
+  img.tracks[37].records[15].data.resize(128);
   Bytes b = d88::build(img);
-  Recorder rec;
-  WriteVolume v;
-  EXPECT_EQ(wv_open(v, b.data(), b.size(), layout("2D"), rec.sink()), 1);
-  EXPECT_EQ(rec.texts, (std::vector<std::string>{"sector R=5 of track side 37 is missing; the disk is not written"}));
+  Writable wr(b);
+  EXPECT_EQ(wr.open(), 1);
+  EXPECT_EQ(wr.texts(),
+            (std::vector<std::string>{"sector R=16 of track side 37 is missing or short; the disk is not written"}));
 }
 
 TEST(WriteSectors, FoundThroughTheirHeadersInAnyOrderAndWithSizeCodeZero) {
@@ -542,9 +574,10 @@ TEST(WriteSectors, FoundThroughTheirHeadersInAnyOrderAndWithSizeCodeZero) {
   std::reverse(img.tracks[36].records.begin(), img.tracks[36].records.end());
   for (auto& rec : img.tracks[36].records) rec.n = 0;
   Bytes b = d88::build(img);
-  Recorder rec;
-  WriteVolume v;
-  open_ok(v, b, "2D", rec);
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  WriteVolume& v = *w_v;
+  auto& rec_texts = w_v.texts();
   const Bytes data = pattern(2048, 9);
   ASSERT_EQ(wv_put(v, file("X", 0x00, data), false), 0);
   wv_commit(v);
@@ -564,16 +597,10 @@ TEST(WriteDisks, DiskTwoOfAFileIsWrittenAndDiskOneLeftAlone) {
   Bytes file_bytes = one;
   file_bytes.insert(file_bytes.end(), two.begin(), two.end());
   file_bytes.push_back(0x1A);  // a stray byte after the last disk is no disk
-  size_t off = 0, size = 0;
-  ASSERT_EQ(locate_disk(file_bytes.data(), file_bytes.size(), 2, &off, &size), 0);
-  EXPECT_EQ(off, one.size());
-  EXPECT_EQ(size, two.size());
-  EXPECT_EQ(locate_disk(file_bytes.data(), file_bytes.size(), 3, &off, &size), 1);
-  EXPECT_EQ(locate_disk(file_bytes.data(), file_bytes.size(), 0, &off, &size), 1);
-  ASSERT_EQ(locate_disk(file_bytes.data(), file_bytes.size(), 2, &off, &size), 0);
-  Recorder rec;
-  WriteVolume v;
-  ASSERT_EQ(wv_open(v, file_bytes.data() + off, size, layout("2D"), rec.sink()), 0);
+  const size_t off = one.size();
+  Writable w(file_bytes);
+  ASSERT_EQ(w.open(off, static_cast<uint32_t>(two.size())), 0) << w.last();
+  WriteVolume& v = *w;
   ASSERT_EQ(wv_put(v, file("F", 0x00, Bytes{1}), false), 0);
   wv_commit(v);
   EXPECT_EQ(Bytes(file_bytes.begin(), file_bytes.begin() + static_cast<long>(one.size())), one);
@@ -594,9 +621,10 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
     auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     unsigned done[4] = {};  // puts, removals, renames, refusals for a full disk
     for (int step = 0; step < 300; ++step) {
-      Recorder rec;
-      WriteVolume v;
-      open_ok(v, b, "2D", rec);
+      Writable w_v(b);
+      OPEN_OK(w_v);
+      WriteVolume& v = *w_v;
+      auto& rec_texts = w_v.texts();
       const unsigned roll = pick(4);  // half of the steps put a file
       const unsigned op = model.empty() || roll < 2 ? 0 : roll - 1;
       if (op == 0) {
@@ -608,7 +636,7 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
         const unsigned need = static_cast<unsigned>((size + 2047) / 2048);
         if (r != 0) {
           ASSERT_EQ(r, 1);
-          ASSERT_NE(rec.texts.back().find("disk full: " + name + " needs " + std::to_string(need)), std::string::npos);
+          ASSERT_NE(rec_texts.back().find("disk full: " + name + " needs " + std::to_string(need)), std::string::npos);
           ++done[3];
           continue;
         }
@@ -656,8 +684,8 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
       }
       EXPECT_TRUE(img.messages().empty());
       // The writer's own health checks find nothing, and the FAT copies agree.
-      WriteVolume again;
-      open_ok(again, b, "2D", rec);
+      Writable again(b);
+      ASSERT_EQ(again.open(), 0) << again.last();
       FactDisk d{kFacts[0], b};
       ASSERT_EQ(Bytes(d.fat(1), d.fat(1) + 256), Bytes(d.fat(0), d.fat(0) + 256));
       ASSERT_EQ(Bytes(d.fat(2), d.fat(2) + 256), Bytes(d.fat(0), d.fat(0) + 256));

@@ -27,11 +27,8 @@
 
 namespace {
 
-constexpr unsigned kHeaderBytes = 0x2A0;     // header and the 160-entry track table
 constexpr unsigned kFirstTrackAt = 0x2B0;    // where common D88 files put track 0
-constexpr unsigned kTableEntries = 160;
 constexpr unsigned kRecordHeader = 16;
-constexpr unsigned kMaxSectors = 26;
 
 // A freshly formatted disk holds this byte in every sector the format does not set
 // otherwise: the directory (all 0xFF, as on every formatted disk) shows the format's fill.
@@ -50,16 +47,6 @@ constexpr unsigned kIplCluster = 0;
 constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
 constexpr unsigned kSignatureAt = 256;       // byte 0 of IPL sector 2
 
-// The layouts (facts of N88-DISK BASIC disks). The 1D disk's track table holds cylinder c
-// at index c * 2, where a 2D disk has its head 0 side.
-const WriteLayout kLayouts[] = {
-    //  name   media cyl sides sec cl/s clusters sys dir id fat reserved      n  step
-    {"2D",  0x00, 40, 2, 16, 8,  160, 37, 12, 13, 14, {74, 75, 0},  2, 1},
-    {"1D",  0x00, 35, 1, 16, 8,  70,  18, 12, 13, 14, {36, 37, 0},  2, 2},
-    {"2DD", 0x10, 80, 2, 16, 16, 160, 80, 12, 13, 14, {80, 0, 0},   1, 1},
-    {"2HD", 0x20, 77, 2, 26, 26, 154, 70, 22, 23, 24, {0, 1, 70},   3, 1},
-};
-
 void store_u16(uint8_t* p, unsigned v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
@@ -69,13 +56,13 @@ void store_u32(uint8_t* p, size_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
-unsigned clusters_per_side(const WriteLayout& lay) { return lay.sectors / lay.cluster_sectors; }
-unsigned cluster_side(const WriteLayout& lay, unsigned c) { return c / clusters_per_side(lay); }
-unsigned cluster_first_r(const WriteLayout& lay, unsigned c) {
-  return (c % clusters_per_side(lay)) * lay.cluster_sectors + 1;
+unsigned cluster_side(const DiskLayout& lay, unsigned c) { return c / clusters_per_side(lay); }
+unsigned cluster_first_r(const DiskLayout& lay, unsigned c) {
+  return (c % clusters_per_side(lay)) * lay.sectors_per_cluster + 1;
 }
+unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cylinders) * lay.sides; }
 
-bool is_end(const WriteLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.cluster_sectors; }
+bool is_end(const DiskLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.sectors_per_cluster; }
 
 // Where no file is placed: taken clusters, the IPL's, and past the disk's last.
 bool allocatable(const WriteVolume& v, unsigned c) {
@@ -87,17 +74,18 @@ bool allocatable(const WriteVolume& v, unsigned c) {
 // with the shortest head movement from the directory: the track sides at distance 1, 2, ...
 // from the system track, the side below it before the side above it, and the clusters of a
 // side in ascending order.
-unsigned allocation_order(const WriteLayout& lay, unsigned* out) {
+unsigned allocation_order(const DiskLayout& lay, unsigned* out) {
   const unsigned per = clusters_per_side(lay);
   const unsigned sides = lay.clusters / per;
   unsigned n = 0;
   auto take_side = [&](unsigned s) {
     for (unsigned k = 0; k < per; ++k) out[n++] = s * per + k;
   };
-  take_side(lay.system_side);
+  const unsigned sys = system_side(lay);
+  take_side(sys);
   for (unsigned d = 1; d < sides; ++d) {
-    if (lay.system_side >= d) take_side(lay.system_side - d);
-    if (lay.system_side + d < sides) take_side(lay.system_side + d);
+    if (sys >= d) take_side(sys - d);
+    if (sys + d < sides) take_side(sys + d);
   }
   return n;
 }
@@ -121,121 +109,50 @@ void refuse_damaged(const WriteVolume& v, const char* what) {
 
 void sector_missing(const MessageSink& sink, unsigned side, unsigned r) {
   char msg[96];
-  std::snprintf(msg, sizeof msg, "sector R=%u of track side %u is missing; the disk is not written",
+  std::snprintf(msg, sizeof msg, "sector R=%u of track side %u is missing or short; the disk is not written",
                 r, side);
   report_text(sink, msg);
 }
 
 }  // namespace
 
-const WriteLayout* find_write_layout(const char* name) {
-  for (const WriteLayout& lay : kLayouts)
+const DiskLayout* find_layout(const char* name) {
+  for (const DiskLayout& lay : kLayouts)
     if (std::strcmp(lay.name, name) == 0) return &lay;
-  return nullptr;
-}
-
-const WriteLayout& default_write_layout() { return kLayouts[0]; }
-
-// --- Disks of a D88 file ---
-
-static bool header_ok(const uint8_t* h, size_t left) {
-  if (left < kHeaderBytes) return false;
-  const uint32_t disk_size = u32le(h + 0x1C);
-  return (h[0x1A] == 0x00 || h[0x1A] == 0x10) && (h[0x1B] == 0x00 || h[0x1B] == 0x10 || h[0x1B] == 0x20) &&
-         disk_size >= kHeaderBytes && disk_size <= left;
-}
-
-int locate_disk(const uint8_t* file, size_t size, unsigned n, size_t* offset, size_t* disk_size) {
-  size_t at = 0;
-  for (unsigned k = 1;; ++k) {
-    if (n == 0 || !header_ok(file + at, size - at)) return 1;
-    const size_t this_size = u32le(file + at + 0x1C);
-    if (k == n) {
-      *offset = at;
-      *disk_size = this_size;
-      return 0;
-    }
-    at += this_size;
-  }
-}
-
-bool disk_write_protected(const uint8_t* disk) { return disk[0x1A] == 0x10; }
-
-// The record search of one track-table entry; see write.h.
-static uint8_t* search_track(uint8_t* disk, size_t size, unsigned index, unsigned cyl, unsigned head,
-                             unsigned r) {
-  if (index >= kTableEntries) return nullptr;
-  size_t pos = u32le(disk + 0x20 + 4 * index);
-  if (pos == 0 || pos > size || size - pos < kRecordHeader) return nullptr;
-  const unsigned count = u16le(disk + pos + 4);
-  uint8_t* lenient = nullptr;
-  for (unsigned i = 0; i < count && size - pos >= kRecordHeader; ++i) {
-    const uint8_t* h = disk + pos;
-    const size_t data_size = u16le(h + 14);
-    const bool fits = size - pos - kRecordHeader >= kSectorSize;
-    if (h[0] == cyl && h[1] == head && h[2] == r) {
-      if (h[3] == 1) return fits && data_size >= kSectorSize ? disk + pos + kRecordHeader : nullptr;
-      if (!lenient && data_size == kSectorSize && fits) lenient = disk + pos + kRecordHeader;
-    }
-    if (size - pos - kRecordHeader < data_size) break;
-    pos += kRecordHeader + data_size;
-  }
-  return lenient;
-}
-
-uint8_t* disk_sector(uint8_t* disk, size_t size, const WriteLayout& lay, unsigned side, unsigned r) {
-  const unsigned cyl = side / lay.sides;
-  const unsigned head = side % lay.sides;
-  uint8_t* p = search_track(disk, size, side * lay.table_step, cyl, head, r);
-  // One-sided disks: tools differ on where a cylinder's track sits in the table.
-  if (!p && lay.sides == 1) p = search_track(disk, size, side * (lay.table_step == 1 ? 2 : 1), cyl, head, r);
-  return p;
-}
-
-static bool fat_witness(uint8_t* disk, size_t size, const WriteLayout& lay) {
-  const uint8_t* fat = disk_sector(disk, size, lay, lay.system_side, lay.fat_sector);
-  if (!fat) return false;
-  for (unsigned i = 0; i < lay.reserved_count; ++i)
-    if (fat[lay.reserved[i]] != kReserved) return false;
-  return true;
-}
-
-const WriteLayout* detect_write_layout(uint8_t* disk, size_t size) {
-  if (fat_witness(disk, size, kLayouts[0])) return &kLayouts[0];
-  for (int pass = 0; pass < 2; ++pass)
-    for (const WriteLayout& lay : kLayouts)
-      if (&lay != &kLayouts[0] && (lay.media == disk[0x1B]) == (pass == 0) && fat_witness(disk, size, lay))
-        return &lay;
   return nullptr;
 }
 
 // --- Blank disks ---
 
-size_t blank_disk_size(const WriteLayout& lay) {
-  return kFirstTrackAt + static_cast<size_t>(lay.cylinders) * lay.sides * lay.sectors * (kRecordHeader + kSectorSize);
+size_t blank_disk_size(const DiskLayout& lay) {
+  return kFirstTrackAt + static_cast<size_t>(side_count(lay)) * lay.sectors_per_track * (kRecordHeader + kSectorSize);
 }
 
-void make_blank_disk(const WriteLayout& lay, bool micro, const char* disk_name, uint8_t* out) {
+void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, uint8_t* out) {
   const size_t total = blank_disk_size(lay);
+  const unsigned spt = lay.sectors_per_track;
   std::memset(out, 0, kFirstTrackAt);
   size_t name_len = std::strlen(disk_name);
   std::memcpy(out, disk_name, name_len < 16 ? name_len : 16);
   out[0x1B] = lay.media;
   store_u32(out + 0x1C, total);
-  size_t pos = kFirstTrackAt;
-  for (unsigned s = 0; s < lay.cylinders * lay.sides; ++s) {
-    store_u32(out + 0x20 + 4 * (s * lay.table_step), pos);
-    for (unsigned r = 1; r <= lay.sectors; ++r) {
-      uint8_t* h = out + pos;
+  // Sector r of track side s; the tracks follow each other in side order.
+  auto sector_at = [&](unsigned s, unsigned r) {
+    return out + kFirstTrackAt + (static_cast<size_t>(s) * spt + r - 1) * (kRecordHeader + kSectorSize) + kRecordHeader;
+  };
+  for (unsigned s = 0; s < side_count(lay); ++s) {
+    const unsigned cyl = s / lay.sides, head = s % lay.sides;
+    store_u32(out + 0x20 + 4 * (2 * cyl + head), static_cast<size_t>(sector_at(s, 1) - kRecordHeader - out));
+    for (unsigned r = 1; r <= spt; ++r) {
+      uint8_t* h = sector_at(s, r) - kRecordHeader;
       std::memset(h, 0, kRecordHeader);
-      h[0] = static_cast<uint8_t>(s / lay.sides);
-      h[1] = static_cast<uint8_t>(s % lay.sides);
+      h[0] = static_cast<uint8_t>(cyl);
+      h[1] = static_cast<uint8_t>(head);
       h[2] = static_cast<uint8_t>(r);
       h[3] = 1;
-      store_u16(h + 4, lay.sectors);
+      store_u16(h + 4, spt);
       store_u16(h + 14, kSectorSize);
       std::memset(h + kRecordHeader, kFormatFill, kSectorSize);
-      pos += kRecordHeader + kSectorSize;
     }
   }
   // The system track: directory (already the fill, 0xFF), ID sector, FAT and copies.
@@ -244,12 +161,12 @@ void make_blank_disk(const WriteLayout& lay, bool micro, const char* disk_name, 
   for (unsigned i = 0; i < lay.reserved_count; ++i) fat[lay.reserved[i]] = kReserved;
   if (micro) {
     for (unsigned c = 0; c < clusters_per_side(lay); ++c) fat[c] = kReserved;
-    uint8_t* ipl2 = disk_sector(out, total, lay, 0, 2);
-    std::memcpy(ipl2 + kSignatureAt - 256, kMicroSignature, sizeof kMicroSignature - 1);
+    std::memcpy(sector_at(0, 2) + kSignatureAt - kSectorSize, kMicroSignature, sizeof kMicroSignature - 1);
   }
-  std::memset(disk_sector(out, total, lay, lay.system_side, lay.id_sector), kIdFill, kSectorSize);
-  for (unsigned k = 0; k < kFatCopies; ++k)
-    std::memcpy(disk_sector(out, total, lay, lay.system_side, lay.fat_sector + k), fat, sizeof fat);
+  const unsigned sys = system_side(lay);
+  std::memset(sector_at(sys, lay.id_sector), kIdFill, kSectorSize);
+  std::memcpy(sector_at(sys, lay.fat_sector), fat, sizeof fat);
+  for (uint8_t copy : lay.fat_copies) std::memcpy(sector_at(sys, copy), fat, sizeof fat);
 }
 
 // --- File names ---
@@ -309,7 +226,7 @@ unsigned wv_free_clusters(const WriteVolume& v) {
 }
 
 static int check_chains(WriteVolume& v) {
-  const WriteLayout& lay = *v.layout;
+  const DiskLayout& lay = *v.layout;
   char what[128];
   for (unsigned c = 0; c < lay.clusters; ++c) {
     const uint8_t f = v.fat[c];
@@ -356,35 +273,46 @@ static int check_chains(WriteVolume& v) {
   return 0;
 }
 
-int wv_open(WriteVolume& v, uint8_t* disk, size_t size, const WriteLayout& lay, MessageSink sink) {
+// The 256 bytes of sector r of track side `side`, where the reader finds them; nullptr
+// when the disk has no such sector, or none that can take 256 bytes without running into
+// the next record or past the disk.
+static uint8_t* find_sector(const WriteVolume& v, unsigned side, unsigned r) {
+  const DiskLayout& lay = *v.layout;
+  const unsigned cyl = side / lay.sides, head = side % lay.sides;
+  const unsigned t = lay.sides == 1 ? (v.image->one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+  const uint64_t at = sector_offset(*v.image, t, r);
+  const uint64_t end = v.image->limit != 0 && v.image->limit < v.file_size ? v.image->limit : v.file_size;
+  if (at < kRecordHeader || at > end || end - at < kSectorSize) return nullptr;
+  if (u16le(v.file + at - kRecordHeader + 14) < kSectorSize) return nullptr;
+  return v.file + at;
+}
+
+int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
   std::memset(&v, 0, sizeof v);
-  v.disk = disk;
-  v.size = size;
+  const DiskLayout& lay = vol_layout(vol);
+  v.file = file;
+  v.file_size = file_size;
+  v.image = &vol.image;
   v.layout = &lay;
-  v.sink = sink;
-  v.entries = lay.dir_sectors * (kSectorSize / kDirEntrySize);
+  v.os_type = vol.os_type;
+  v.sink = vol.sink;
+  v.entries = lay.dir_entries;
+  const unsigned sys = system_side(lay);
   for (unsigned k = 0; k < lay.dir_sectors; ++k) {
-    v.dir[k] = disk_sector(disk, size, lay, lay.system_side, 1 + k);
+    v.dir[k] = find_sector(v, sys, 1 + k);
     if (!v.dir[k]) {
-      sector_missing(sink, lay.system_side, 1 + k);
+      sector_missing(v.sink, sys, 1 + k);
       return 1;
     }
   }
+  const unsigned fat_sectors[kFatCopies] = {lay.fat_sector, lay.fat_copies[0], lay.fat_copies[1]};
   for (unsigned k = 0; k < kFatCopies; ++k) {
-    v.fat_copy[k] = disk_sector(disk, size, lay, lay.system_side, lay.fat_sector + k);
+    v.fat_copy[k] = find_sector(v, sys, fat_sectors[k]);
     if (!v.fat_copy[k]) {
-      sector_missing(sink, lay.system_side, lay.fat_sector + k);
+      sector_missing(v.sink, sys, fat_sectors[k]);
       return 1;
     }
   }
-  // The dialect, from the IPL's sectors 2 and 3 as the reader looks for it.
-  uint8_t ipl[kClusterSize];
-  std::memset(ipl, 0, sizeof ipl);
-  for (unsigned r = 2; r <= 3; ++r) {
-    const uint8_t* s = disk_sector(disk, size, lay, 0, r);
-    if (s) std::memcpy(ipl + (r - 1) * kSectorSize, s, kSectorSize);
-  }
-  v.os_type = detect_os(ipl);
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
   for (unsigned k = 1; k < kFatCopies; ++k) {
     // Only the bytes of the disk's clusters are FAT entries.
@@ -406,7 +334,7 @@ static void free_chain(WriteVolume& v, unsigned c) {
 }
 
 int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
-  const WriteLayout& lay = *v.layout;
+  const DiskLayout& lay = *v.layout;
   char name[10];
   shown_name(f.name, name);
   char msg[160];
@@ -414,7 +342,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   if (slot >= 0 && !replace) return 2;
   if (slot >= 0) free_chain(v, wv_entry(v, static_cast<unsigned>(slot))[10]);
 
-  const size_t cluster_bytes = static_cast<size_t>(lay.cluster_sectors) * kSectorSize;
+  const size_t cluster_bytes = static_cast<size_t>(lay.sectors_per_cluster) * kSectorSize;
   const size_t need = f.size == 0 ? 1 : (f.size + cluster_bytes - 1) / cluster_bytes;
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
@@ -442,13 +370,13 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
     if (allocatable(v, order[k])) chain[n++] = order[k];
 
   // Every sector the file uses is found before a byte is written.
-  uint8_t* sectors[256 * kMaxSectors];
+  uint8_t* sectors[256 * kMaxSectorsPerTrack];
   const size_t used_sectors = f.size == 0 ? 0 : (f.size + kSectorSize - 1) / kSectorSize;
   for (size_t s = 0; s < used_sectors; ++s) {
-    const unsigned c = chain[s / lay.cluster_sectors];
+    const unsigned c = chain[s / lay.sectors_per_cluster];
     const unsigned side = cluster_side(lay, c);
-    const unsigned r = cluster_first_r(lay, c) + static_cast<unsigned>(s % lay.cluster_sectors);
-    sectors[s] = disk_sector(v.disk, v.size, lay, side, r);
+    const unsigned r = cluster_first_r(lay, c) + static_cast<unsigned>(s % lay.sectors_per_cluster);
+    sectors[s] = find_sector(v, side, r);
     if (!sectors[s]) {
       sector_missing(v.sink, side, r);
       return 1;
@@ -461,7 +389,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
     if (len < kSectorSize) std::memset(sectors[s] + len, 0x00, kSectorSize - len);
   }
   for (unsigned k = 0; k + 1 < n; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
-  const size_t last_sectors = used_sectors - (n - 1) * lay.cluster_sectors;
+  const size_t last_sectors = used_sectors - (n - 1) * lay.sectors_per_cluster;
   v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + (f.size == 0 ? 0 : last_sectors));
 
   uint8_t* e = wv_entry(v, static_cast<unsigned>(slot));
