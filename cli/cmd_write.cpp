@@ -115,7 +115,8 @@ struct DiskEdit {
   ~DiskEdit() { close_volume(*vol); }
 };
 
-// Mounts disk n of the image as the reader does. 0, or 1 with the messages shown.
+// Mounts disk n of the image as the reader does. 0; 1 with the reader's messages shown
+// (if it had any); 2 when the file holds no disk n (said so).
 int mount_disk_n(const std::string& path, unsigned n, Volume& vol) {
   vol.image.file = host_open_read(path.c_str());
   if (!vol.image.file) {
@@ -131,7 +132,7 @@ int mount_disk_n(const std::string& path, unsigned n, Volume& vol) {
   for (unsigned k = 1;; ++k) {
     if (next_disk(vol.image.file, at, &h) != DISK_FOUND) {
       cli_error(path + ": the file holds no disk " + std::to_string(n));
-      return 1;
+      return 2;
     }
     if (k == n) break;
     at += h.disk_size;
@@ -150,8 +151,9 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
   ed.vol->sink = cli_sink(ed.sink);
   if (read_host_file(path, ed.file) != 0) return 1;
-  if (mount_disk_n(path, n, *ed.vol) != 0) {
-    if (ed.sink.count == 0) cli_error(path + ": the disk cannot be read");
+  const int mounted = mount_disk_n(path, n, *ed.vol);
+  if (mounted != 0) {
+    if (mounted == 1 && ed.sink.count == 0) cli_error(path + ": the disk cannot be read");
     return 1;
   }
   if (host_size(ed.vol->image.file) != ed.file.size()) {
