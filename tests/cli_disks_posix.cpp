@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -268,4 +269,31 @@ TEST(CliCheck, JsonAndDisksThatCannotBeRead) {
   r = toruvo({"check", two.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, two.string() + " disk 1: clean\n" + two.string() + " disk 2: clean\n");
+}
+
+// Disk sizes that add up past 4 GiB: the second disk starts beyond 2^32 in a sparse file
+// and is read from there, not from an offset cut to 32 bits.
+TEST(CliDisks, DisksPastFourGibibytes) {
+  d88::TempDir dir;
+  Bytes first = n88_disk("LOW", "A", 'a').build();
+  const uint32_t size1 = 0xFFFFF000u;
+  d88::put_u32le(first, 0x1C, size1);
+  const Bytes second = n88_disk("HIGH", "B", 'b').build();
+  fs::path p = dir.path() / "huge.d88";
+  {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
+    f.seekp(static_cast<std::streamoff>(size1));
+    f.write(reinterpret_cast<const char*>(second.data()), static_cast<std::streamsize>(second.size()));
+    ASSERT_TRUE(f.good());
+  }
+  tool::Run r = toruvo({"ls", "--json", p.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["entries"][0]["name"], "A");
+  EXPECT_EQ(j[1]["disk_name"], "HIGH");
+  EXPECT_EQ(j[1]["entries"][0]["name"], "B");
+  r = toruvo({"view", p.string(), "B", "--disk", "2"});
+  EXPECT_EQ(r.out, "bb");
 }
