@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/disks.h"
 #include "cli/session.h"
 #include "host/text.h"
 #include "volume/write.h"
@@ -115,47 +116,12 @@ struct DiskEdit {
   ~DiskEdit() { close_volume(*vol); }
 };
 
-// Mounts disk n of the image as the reader does. 0; 1 with the reader's messages shown
-// (if it had any); 2 when the file holds no disk n (said so).
-int mount_disk_n(const std::string& path, unsigned n, Volume& vol) {
-  vol.image.file = host_open_read(path.c_str());
-  if (!vol.image.file) {
-    report(vol, kMsgCannotOpen);
-    return 1;
-  }
-  if (check_d88_header(vol.image.file) != 0) {
-    report(vol, kMsgBadFormat);
-    return 1;
-  }
-  uint64_t at = 0;
-  DiskHeader h{};
-  for (unsigned k = 1;; ++k) {
-    if (next_disk(vol.image.file, at, &h) != DISK_FOUND) {
-      cli_error(path + ": the file holds no disk " + std::to_string(n));
-      return 2;
-    }
-    if (k == n) break;
-    at += h.disk_size;
-  }
-  // The disk's reads stop at its end when the file holds more than this one disk.
-  DiskHeader next{};
-  const bool several = n > 1 || next_disk(vol.image.file, at + h.disk_size, &next) == DISK_FOUND;
-  select_disk(vol.image, at, h.disk_size, several);
-  clear_catalog(vol);
-  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) return 1;
-  return 0;
-}
-
 // Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
 int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
   ed.vol->sink = cli_sink(ed.sink);
   if (read_host_file(path, ed.file) != 0) return 1;
-  const int mounted = mount_disk_n(path, n, *ed.vol);
-  if (mounted != 0) {
-    if (mounted == 1 && ed.sink.count == 0) cli_error(path + ": the disk cannot be read");
-    return 1;
-  }
+  if (open_volume_disk(path.c_str(), n, *ed.vol) != 0) return 1;
   if (host_size(ed.vol->image.file) != ed.file.size()) {
     cli_error(path + ": the file changed while it was read; it is not written");
     return 1;

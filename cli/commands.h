@@ -7,17 +7,26 @@ struct LsArgs {
   std::vector<std::string> images;
   bool json = false;
 };
+// disk: --disk N (from 1); 0 when not given.
 struct ViewArgs {
   std::string image, entry, out;
+  unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
 };
 struct ExportArgs {
   std::string image, entry, out;
+  unsigned disk = 0;
   bool force = false;
 };
 struct ExtractArgs {
-  std::string image, dir = ".";
+  std::vector<std::string> images;
+  std::string dir = ".";
+  unsigned disk = 0;
   bool raw = false, force = false;
+};
+struct CheckArgs {
+  std::vector<std::string> images;
+  bool json = false;
 };
 
 struct MkdiskArgs {
@@ -47,6 +56,7 @@ int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
+int cmd_check(const CheckArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);

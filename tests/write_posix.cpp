@@ -254,7 +254,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
       {{"rm", img, "P", "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
       {{"rename", img, "P", "P"}, 0, ""},
       {{"rename", img, "P", "X Y"}, 1, "toruvo: X Y: the byte 0x20 cannot stand in a file name\n"},
-      {{"put", img, prog.string(), "--disk", "2"}, 1, "toruvo: " + img + ": the file holds no disk 2\n"},
+      {{"put", img, prog.string(), "--disk", "2"}, 1, "toruvo: no disk 2 in the image (it holds 1 disk)\n"},
       {{"mkdisk", img}, 1, "toruvo: " + img + ": file exists (use --force to replace it)\n"},
       {{"mkdisk", (dir.path() / "x.d88").string(), "--layout", "3D"}, 2, "toruvo: --layout: 1D, 2D, 2DD or 2HD\n"},
       {{"mkdisk", (dir.path() / "x.d88").string(), "--micro", "--layout", "2HD"}, 2,
