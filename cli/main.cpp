@@ -12,6 +12,7 @@ const char kUsage[] =
     "       toruvo view IMAGE ENTRY [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
     "       toruvo export IMAGE ENTRY [-o OUT] [--force]\n"
     "       toruvo extract IMAGE [-d DIR] [--raw] [--force]\n"
+    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
     "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
 
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
   c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
 
+  TokenizeArgs tok;
+  auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
+  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
+  c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
+  c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
+
   std::string help_topic;
   auto* c_help = app.add_subcommand("help", "Describe a command.");
   c_help->add_option("COMMAND", help_topic);
@@ -81,12 +89,13 @@ int main(int argc, char** argv) {
   if (c_view->parsed()) return cmd_view(view);
   if (c_export->parsed()) return cmd_export(exp);
   if (c_extract->parsed()) return cmd_extract(ext);
+  if (c_tokenize->parsed()) return cmd_tokenize(tok);
   if (c_help->parsed()) {
     if (help_topic.empty()) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_help})
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_tokenize, c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;
