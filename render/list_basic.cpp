@@ -420,58 +420,57 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
           p = end;  // cut off: nothing is appended
           break;
         }
-        // Texts of up to 16 characters are copied as a fixed 16-byte block, longer
-        // ones (doubles) by their length.
+        // With room for the longest text (a double's 22 characters and a NUL) the text
+        // is written in place; otherwise it is made aside and goes in whole or not at all.
         char tmp[32];
+        const bool in_place = static_cast<size_t>(limit - w) > kDoubleTextMax;
+        char* const t = in_place ? w : tmp;
         size_t n;
         switch (b) {
           case kByteInt:
-            n = put_dec(p[0], tmp);
+            n = put_dec(p[0], t);
             break;
           case kLineNumber:
-            n = put_dec(u16le(p), tmp);
+            n = put_dec(u16le(p), t);
             break;
           case kWordInt: {
             const unsigned v = u16le(p);
             if (v & 0x8000u) {
-              tmp[0] = '-';
-              n = 1 + put_dec(0x10000u - v, tmp + 1);
+              t[0] = '-';
+              n = 1 + put_dec(0x10000u - v, t + 1);
             } else {
-              n = put_dec(v, tmp);
+              n = put_dec(v, t);
             }
             break;
           }
           case kHexWord:
           case kOctalWord:
-            tmp[0] = '&';
-            tmp[1] = b == kHexWord ? 'H' : 'O';
-            n = 2 + put_radix(u16le(p), b == kHexWord ? 4 : 3, tmp + 2);
+            t[0] = '&';
+            t[1] = b == kHexWord ? 'H' : 'O';
+            n = 2 + put_radix(u16le(p), b == kHexWord ? 4 : 3, t + 2);
             break;
           case kLinePointer: {
             unsigned number;
             if (lines != nullptr && lines->resolve(u16le(p), &number))
-              n = put_dec(number, tmp);
+              n = put_dec(number, t);
             else
-              n = hex_message(tmp, "(UnknownCode:", b);
+              n = hex_message(t, "(UnknownCode:", b);
             break;
           }
           case kSingle:
-            n = format_single(p, tmp);
+            n = format_single(p, t);
             break;
           case kDouble:
-            n = format_double(p, tmp);
+            n = format_double(p, t);
             break;
           default:  // kFunction
-            n = function_text(table, p[0], tmp);
+            n = function_text(table, p[0], t);
             break;
         }
-        if (n <= 16) {
-          char block[16];
-          memcpy(block, tmp, sizeof block);
-          w = put_field(w, limit, block, n);
-        } else {
+        if (in_place)
+          w += n;
+        else
           w = put_n(w, limit, tmp, n);
-        }
         p += used;
         break;
       }
