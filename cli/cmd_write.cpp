@@ -15,6 +15,7 @@
 #include "cli/disks.h"
 #include "cli/session.h"
 #include "host/text.h"
+#include "render/tokenize.h"
 #include "volume/write.h"
 
 namespace {
@@ -208,8 +209,8 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     cli_error("--load, --exec and --raw are for machine-language files (type M)");
     return 2;
   }
-  if (a.tokenize) {
-    cli_error("--tokenize is not available in this build");
+  if (a.tokenize && type != 'B') {
+    cli_error("--tokenize is for BASIC programs (type B)");
     return 2;
   }
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name) != 0) return 1;
@@ -218,11 +219,23 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   const bool micro = os_type == OS_MICRO;
   p.f.load = 0;
   p.f.exec = 0;
-  if (type == 'B') {
+  if (type == 'B' && a.tokenize) {
+    // The text as the machine would crunch it, for the disk's own dialect.
+    std::string tokens;
+    Output out = string_output(tokens);
+    TokenizeError err;
+    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), os_type, out, err) != 0) {
+      cli_error(path + ": " + err.message);
+      return 1;
+    }
+    p.data.assign(tokens.begin(), tokens.end());
+    p.f.attr = kAttrBasic;
+    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
+  } else if (type == 'B') {
     // A program as the machine saves it is a run of lines, each ending in 0x00; text that
     // begins with a line number and holds no 0x00 is a listing, not a program.
     if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
-      cli_error(path + ": this is BASIC text, not a tokenized program");
+      cli_error(path + ": this is BASIC text, not a tokenized program (use --tokenize)");
       return 1;
     }
     p.data = in;

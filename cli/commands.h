@@ -51,6 +51,11 @@ struct RenameArgs {
   bool force = false;
 };
 
+struct TokenizeArgs {
+  std::string text, out;
+  bool micro = false, force = false;
+};
+
 // Each returns the exit status: 0 done, 1 failed.
 int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
@@ -62,4 +67,5 @@ int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);
 int cmd_rm(const RmArgs& a);
 int cmd_rename(const RenameArgs& a);
+int cmd_tokenize(const TokenizeArgs& a);
 

@@ -13,8 +13,9 @@ const char kUsage[] =
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
     "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
+    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
     "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--force]\n"
-    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--force]\n"
+    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force]\n"
     "       toruvo rm IMAGE NAME... [--disk N] [--force]\n"
     "       toruvo rename IMAGE OLD NEW [--disk N] [--force]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   c_put->add_option("--load", put.load, "Load address of machine language (hex)");
   c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)");
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
+  c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
 
   RmArgs rm;
@@ -109,6 +111,13 @@ int main(int argc, char** argv) {
   c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)")->required();
   c_rename->add_option("--disk", ren.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
+
+  TokenizeArgs tok;
+  auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
+  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
+  c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
+  c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
   std::string help_topic;
   auto* c_help = app.add_subcommand("help", "Describe a command.");
@@ -138,12 +147,13 @@ int main(int argc, char** argv) {
   if (c_put->parsed()) return cmd_put(put);
   if (c_rm->parsed()) return cmd_rm(rm);
   if (c_rename->parsed()) return cmd_rename(ren);
+  if (c_tokenize->parsed()) return cmd_tokenize(tok);
   if (c_help->parsed()) {
     if (help_topic.empty()) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_mkdisk, c_put, c_rm, c_rename, c_help})
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_tokenize, c_mkdisk, c_put, c_rm, c_rename, c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;

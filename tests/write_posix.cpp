@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,13 @@ fs::path put_file(const d88::TempDir& dir, const std::string& name, const Bytes&
 const Bytes kProgram = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00,
                         0x20, 0x80, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
 
+// toruvo check finds nothing on the image.
+void expect_clean(const std::string& img) {
+  const tool::Run r = toruvo({"check", img});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, img + ": clean\n");
+}
+
 }  // namespace
 
 TEST(CliWrite, MkdiskPutAndTheFilesReadBack) {
@@ -180,6 +189,7 @@ TEST(CliWrite, MkdiskPutAndTheFilesReadBack) {
   const std::string img = (dir.path() / "work.d88").string();
   ASSERT_EQ(toruvo({"mkdisk", img, "--name", "WORK"}).status, 0);
   EXPECT_EQ(fs::file_size(img), 348848u);
+  expect_clean(img);
   const fs::path prog = put_file(dir, "hello.bas", kProgram);
   const fs::path memo = put_file(dir, "memo.txt", {'H', 'I', '\r', '\n'});
   const fs::path code = put_file(dir, "mon.bin", pattern(100, 3));
@@ -204,6 +214,7 @@ TEST(CliWrite, MkdiskPutAndTheFilesReadBack) {
   want.insert(want.end(), body.begin(), body.end());
   EXPECT_EQ(r.out.substr(0, want.size()), std::string(want.begin(), want.end()));
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"hello.bas", "memo.txt", "mon.bin", "work.d88"}));
+  expect_clean(img);
 
   // rm and rename, by the name as ls shows it and in 6+3 form.
   ASSERT_EQ(toruvo({"rename", img, "MON.X", "MONTR"}).status, 0);
@@ -213,6 +224,37 @@ TEST(CliWrite, MkdiskPutAndTheFilesReadBack) {
             "N88-DISK BASIC\n"
             "Filename   Attr  Size  Addr\n"
             "MONTR      M     1  C000-C063\n");
+  expect_clean(img);
+}
+
+TEST(CliWrite, PutTokenizesTextForTheDisksDialect) {
+  d88::TempDir dir;
+  const fs::path text = put_file(dir, "prog.bas", {'1', '0', ' ', 'P', 'R', 'I', 'N', 'T', '"', 'H', 'I', '"', '\n',
+                                                   '2', '0', ' ', 'E', 'N', 'D', '\n'});
+  for (bool micro : {false, true}) {
+    SCOPED_TRACE(micro);
+    const std::string img = (dir.path() / (micro ? "m.d88" : "n.d88")).string();
+    std::vector<std::string> mk = {"mkdisk", img};
+    if (micro) mk.push_back("--micro");
+    ASSERT_EQ(toruvo(mk).status, 0);
+    tool::Run r = toruvo({"put", img, text.string(), "--tokenize"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(toruvo({"view", img, "PROG"}).out, "10 PRINT\"HI\"\r\n20 END\r\n");
+    // The stored bytes are what `tokenize` makes of the text for that dialect.
+    std::vector<std::string> tk = {"tokenize", text.string()};
+    if (micro) tk.push_back("--micro");
+    const std::string tokens = toruvo(tk).out;
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(toruvo({"export", img, "PROG"}).out.substr(0, tokens.size()), tokens);
+    expect_clean(img);
+  }
+  const std::string img = (dir.path() / "n.d88").string();
+  const fs::path bad = put_file(dir, "bad.bas", {'2', '0', ' ', 'E', 'N', 'D', '\n', '1', '0', ' ', 'E', 'N', 'D', '\n'});
+  const Bytes before = d88::read_file(img);
+  tool::Run r = toruvo({"put", img, bad.string(), "--tokenize"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("toruvo: " + bad.string() + ": line 2: ", 0), 0u) << r.err;
+  EXPECT_EQ(d88::read_file(img), before);
 }
 
 TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
@@ -237,7 +279,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
       {{"put", img, prog.string(), "--as", "A:B"}, 1, "toruvo: A:B: the character ':' cannot stand in a file name\n"},
       {{"put", img, prog.string(), "--as", "かな"}, 1,
        "toruvo: かな: a file name holds only ASCII and half-width katakana\n"},
-      {{"put", img, text.string()}, 1, "toruvo: " + text.string() + ": this is BASIC text, not a tokenized program\n"},
+      {{"put", img, text.string()}, 1, "toruvo: " + text.string() + ": this is BASIC text, not a tokenized program (use --tokenize)\n"},
       {{"put", img, big.string()}, 2,
        "toruvo: " + big.string() + ": the extension does not tell the type; give --type B, A or M\n"},
       {{"put", img, big.string(), "--type", "M"}, 2,
@@ -334,6 +376,87 @@ TEST(CliWrite, EveryLayoutTakesPutRmAndRename) {
     ASSERT_EQ(toruvo({"rm", img, "D2"}).status, 0);
     r = toruvo({"ls", img});
     EXPECT_EQ(r.out, "N88-DISK BASIC\nFilename   Attr  Size  Addr\n");
+    expect_clean(img);
+  }
+}
+
+// Random puts, removals and renames through the tool, against a model of the directory:
+// after every step `ls`, `export` of every file and `check` agree with the model.
+TEST(CliWrite, RandomSequencesAgreeWithAModel) {
+  d88::TempDir dir;
+  const std::string img = (dir.path() / "r.d88").string();
+  ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
+  std::map<std::string, Bytes> model;  // name -> bytes as stored (with the 0x1A end mark)
+  uint32_t seed = 12345;
+  auto pick = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    const uint32_t roll = model.empty() ? 0 : pick(4);
+    if (roll < 2) {
+      const std::string name = "F" + std::to_string(pick(12));
+      const Bytes body = pattern(1 + pick(pick(3) == 0 ? 90000 : 3000), static_cast<unsigned>(step));
+      const fs::path src = put_file(dir, "src.txt", body);
+      tool::Run r = toruvo({"put", img, src.string(), "--as", name, "--force"});
+      Bytes stored = body;
+      stored.push_back(0x1A);
+      const size_t free_clusters = [&] {
+        size_t used = 0;
+        for (const auto& [n, b] : model)
+          if (n != name) used += (b.size() + 2047) / 2048;
+        return 157 - used;
+      }();
+      const size_t need = (stored.size() + 2047) / 2048;
+      if (need > free_clusters) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toruvo: disk full: " + name + " needs " + std::to_string(need) + " clusters, " +
+                             std::to_string(free_clusters) + " free\n");
+      } else {
+        ASSERT_EQ(r.status, 0) << r.err;
+        model[name] = stored;
+      }
+    } else {
+      auto it = model.begin();
+      std::advance(it, pick(static_cast<uint32_t>(model.size())));
+      const std::string name = it->first;
+      if (roll == 2) {
+        ASSERT_EQ(toruvo({"rm", img, name}).status, 0);
+        model.erase(name);
+      } else {
+        const std::string to = "R" + std::to_string(pick(12));
+        tool::Run r = toruvo({"rename", img, name, to});
+        if (model.count(to) && to != name) {
+          EXPECT_EQ(r.status, 1);
+          EXPECT_EQ(r.err, "toruvo: " + to + ": a file of that name is on the disk\n");
+        } else {
+          ASSERT_EQ(r.status, 0) << r.err;
+          Bytes b = it->second;
+          model.erase(name);
+          model[to] = b;
+        }
+      }
+    }
+    const tool::Run ls = toruvo({"ls", "--json", img});
+    ASSERT_EQ(ls.status, 0) << ls.err;
+    const auto j = nlohmann::json::parse(ls.out);
+    std::map<std::string, Bytes> seen;
+    for (const auto& e : j["entries"]) {
+      const std::string name = e["name"];
+      const tool::Run ex = toruvo({"export", img, name});
+      ASSERT_EQ(ex.status, 0) << ex.err;
+      seen[name] = Bytes(ex.out.begin(), ex.out.end());
+    }
+    ASSERT_EQ(seen.size(), model.size());
+    for (const auto& [name, bytes] : model) {
+      ASSERT_EQ(seen.count(name), 1u) << name;
+      const Bytes& got = seen[name];
+      ASSERT_GE(got.size(), bytes.size());
+      EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(bytes.size())), bytes) << name;
+      EXPECT_EQ(got.size(), (bytes.size() + 255) / 256 * 256);
+    }
+    expect_clean(img);
   }
 }
 
