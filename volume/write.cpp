@@ -64,9 +64,25 @@ unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cy
 
 bool is_end(const DiskLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.sectors_per_cluster; }
 
-// Where no file is placed: taken clusters, the IPL's, and past the disk's last.
+// A disk that does not mount as 2D is read in the first other layout whose system track
+// shows its FAT (0xFE at its reserved clusters, copies that agree). File data written onto
+// a track side where another layout keeps its system track could come to show one, and
+// the disk would then read in that layout: on disks of any layout but 2D (which is always
+// tried first, and whose own FAT always shows) those track sides take no files.
+bool foreign_system_side(const DiskLayout& lay, unsigned side) {
+  if (&lay == &kLayouts[LAYOUT_2D]) return false;
+  for (const DiskLayout& other : kLayouts) {
+    if (&other == &lay || other.system_head >= lay.sides || other.system_cylinder >= lay.cylinders) continue;
+    if (side == static_cast<unsigned>(other.system_cylinder) * lay.sides + other.system_head) return true;
+  }
+  return false;
+}
+
+// Where no file is placed: taken clusters, the IPL's, other layouts' system tracks, and
+// past the disk's last.
 bool allocatable(const WriteVolume& v, unsigned c) {
-  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree;
+  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree &&
+         !foreign_system_side(*v.layout, c / clusters_per_side(*v.layout));
 }
 
 // The order in which clusters are given to a new file. Where the machine's own order is
@@ -338,12 +354,18 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   char name[10];
   shown_name(f.name, name);
   char msg[160];
+  if (f.size == 0) {
+    // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
+    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
+    report_text(v.sink, msg);
+    return 1;
+  }
   int slot = wv_find(v, f.name);
   if (slot >= 0 && !replace) return 2;
   if (slot >= 0) free_chain(v, wv_entry(v, static_cast<unsigned>(slot))[10]);
 
   const size_t cluster_bytes = static_cast<size_t>(lay.sectors_per_cluster) * kSectorSize;
-  const size_t need = f.size == 0 ? 1 : (f.size + cluster_bytes - 1) / cluster_bytes;
+  const size_t need = (f.size + cluster_bytes - 1) / cluster_bytes;
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
     std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
@@ -371,7 +393,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
 
   // Every sector the file uses is found before a byte is written.
   uint8_t* sectors[256 * kMaxSectorsPerTrack];
-  const size_t used_sectors = f.size == 0 ? 0 : (f.size + kSectorSize - 1) / kSectorSize;
+  const size_t used_sectors = (f.size + kSectorSize - 1) / kSectorSize;
   for (size_t s = 0; s < used_sectors; ++s) {
     const unsigned c = chain[s / lay.sectors_per_cluster];
     const unsigned side = cluster_side(lay, c);
@@ -390,7 +412,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   }
   for (unsigned k = 0; k + 1 < n; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
   const size_t last_sectors = used_sectors - (n - 1) * lay.sectors_per_cluster;
-  v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + (f.size == 0 ? 0 : last_sectors));
+  v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + last_sectors);
 
   uint8_t* e = wv_entry(v, static_cast<unsigned>(slot));
   const bool was_end = e[0] == kEntryEnd;

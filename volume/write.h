@@ -85,9 +85,9 @@ struct PutFile {
 };
 
 // Adds a file. A file of the same name is refused unless `replace`, which frees its
-// clusters first and reuses its entry. Clusters are taken in the allocation order (see
-// write.cpp); the chain's last FAT entry is 0xC0 + sectors used. "disk full: NAME needs N
-// clusters, M free" when it does not fit.
+// clusters first and reuses its entry: 2, without a message. Clusters are taken in the
+// allocation order (see write.cpp); the chain's last FAT entry is 0xC0 + sectors used.
+// "disk full: NAME needs N clusters, M free" when it does not fit (1).
 int wv_put(WriteVolume& v, const PutFile& f, bool replace);
 // Deletes entry i: frees its chain and marks the entry deleted (first byte 0x00).
 int wv_remove(WriteVolume& v, unsigned i);
