@@ -171,7 +171,7 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
 
 // Writes the FAT copies and the whole file anew. 0, or 1 with a message.
 int edit_commit(DiskEdit& ed) {
-  wv_commit(*ed.v);
+  if (wv_commit(*ed.v) != 0) return 1;
   int err = 0;
   const HostError r =
       host_replace_file(ed.path.c_str(), ed.file.data(), ed.file.size(), &err, verify_new_image, &ed);

@@ -42,7 +42,7 @@ struct Facts {
 const std::vector<Facts> kFacts = {
     {"2D", 0x00, 80, 16, 8, 160, 37, 12, 13, 14, {74, 75}, 1, {}},
     {"1D", 0x00, 35, 16, 8, 70, 18, 12, 13, 14, {36, 37}, 2, {}},
-    {"2DD", 0x10, 160, 16, 16, 160, 80, 12, 13, 14, {80}, 1, {36, 37, 70}},
+    {"2DD", 0x10, 160, 16, 16, 160, 80, 12, 13, 14, {80}, 1, {36, 37}},
     {"2HD", 0x20, 154, 26, 26, 154, 70, 22, 23, 24, {0, 1, 70}, 1, {36, 37, 80}},
 };
 
@@ -586,6 +586,21 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
   EXPECT_EQ(wr.open(), 1);
   EXPECT_EQ(wr.texts(),
             (std::vector<std::string>{"sector R=16 of track side 37 is missing or short; the disk is not written"}));
+}
+
+TEST(WriteOpen, AChangeThatWouldRunIntoSectorHeadersIsRefused) {
+  // Track 40's table entry points into the data of track 36's first sector, where the
+  // first file goes: writing it would change how track 40's headers read.
+  d88::Image img = d88::VolumeWriter().to_image();
+  d88::Layout where;
+  d88::build(img, &where);
+  img.track_offset[40] = where.record_offset[36][0] + 16;
+  Bytes b = d88::build(img);
+  Writable w(b);
+  OPEN_OK(w);
+  ASSERT_EQ(wv_put(*w, file("F", 0x00, pattern(100, 1)), false), 0);
+  EXPECT_EQ(wv_commit(*w), 1);
+  EXPECT_EQ(w.last(), "damaged disk, not written: its tracks overlap, and the change would run into their sector headers");
 }
 
 TEST(WriteSectors, FoundThroughTheirHeadersInAnyOrderAndWithSizeCodeZero) {
