@@ -47,7 +47,8 @@ int cmd_extract(const ExtractArgs& a) {
     char host[10], safe[12];
     entry_file_name(e, host);
     safe_host_name(host, safe);
-    std::string path = dir + distinct_name(utf8_name(safe), taken);
+    // Host names stay the Shift-JIS reading they have always had.
+    std::string path = dir + distinct_name(utf8_name(safe, Charset::ShiftJis), taken);
     if (read_entry(*vol, e, content) != 0) {
       status = 1;
       continue;

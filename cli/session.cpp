@@ -61,10 +61,41 @@ void close_volume(Volume& vol) {
   vol.image.file = nullptr;
 }
 
-std::string utf8_name(const char* sjis) {
+std::string utf8_name(const char* name, Charset cs) {
   std::string s;
-  sjis_to_utf8(sjis, std::strlen(sjis), s);
+  to_utf8(cs, name, std::strlen(name), s);
   return s;
+}
+
+std::string display_name(const CatalogEntry& e, Charset cs) {
+  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
+  char s[sizeof e.name];
+  std::memcpy(s, e.name, sizeof s);
+  s[sizeof s - 1] = '\0';
+  size_t n = std::strlen(s);
+  size_t end = n;
+  while (end > 0 && s[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b == 0x7F) s[i] = '_';
+  }
+  std::string out;
+  pc88_to_utf8(s, n, out);
+  return out;
+}
+
+Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
+
+std::string for_terminal(const std::string& view, Charset cs) {
+  std::string lf;
+  lf.reserve(view.size());
+  for (size_t i = 0; i < view.size(); ++i)
+    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
+  std::string utf8;
+  utf8.reserve(lf.size() + lf.size() / 2);
+  to_utf8(cs, lf.data(), lf.size(), utf8);
+  return utf8;
 }
 
 const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
@@ -74,8 +105,11 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
     if (errno == 0 && row < vol.catalog_count) return vol.catalog[row];
     return nullptr;
   }
-  for (unsigned i = 0; i < vol.catalog_count; ++i)
-    if (utf8_name(vol.catalog[i]->clean_name) == which) return vol.catalog[i];
+  for (unsigned i = 0; i < vol.catalog_count; ++i) {
+    const CatalogEntry& e = *vol.catalog[i];
+    if (display_name(e, Charset::Pc88) == which || display_name(e, Charset::ShiftJis) == which)
+      return vol.catalog[i];
+  }
   return nullptr;
 }
 

@@ -552,10 +552,17 @@ TEST(SampleDisks, TheReadmeCommandsShowTheCatalogueAndTheListing) {
   for (const char* row : {"\nDEMO ", "\nMEMO ", "\nHELLO ", "C000-C017\n"})
     EXPECT_NE(ls.out.find(row), std::string::npos) << row << "\n" << ls.out;
 
-  // The listing, for the terminal, is the source as written.
-  CliResult view = toruvo({"view", n88, "DEMO", "--utf8"});
+  // The listing, for the terminal, is the source as written; in the machine's character
+  // set the backslash (0x5C) shows as the yen sign.
+  CliResult view = toruvo({"view", n88, "DEMO", "--utf8", "--charset", "sjis"});
   ASSERT_EQ(view.status, 0) << view.err;
-  EXPECT_EQ(view.out, as_machine_lists(slurp(kSources / "demo.bas")));
+  const std::string source = as_machine_lists(slurp(kSources / "demo.bas"));
+  EXPECT_EQ(view.out, source);
+  CliResult pc88 = toruvo({"view", n88, "DEMO", "--utf8"});
+  ASSERT_EQ(pc88.status, 0) << pc88.err;
+  std::string yen = source;
+  for (size_t at; (at = yen.find('\\')) != std::string::npos;) yen.replace(at, 1, "\u00a5");
+  EXPECT_EQ(pc88.out, yen);
 
   CliResult micro = toruvo({"ls", (kSamples / "micro.d88").string()});
   ASSERT_EQ(micro.status, 0) << micro.err;
