@@ -9,9 +9,10 @@ namespace {
 
 const char kUsage[] =
     "usage: toruvo ls IMAGE... [--json]\n"
-    "       toruvo view IMAGE ENTRY [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
-    "       toruvo export IMAGE ENTRY [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE [-d DIR] [--raw] [--force]\n"
+    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
+    "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
+    "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
+    "       toruvo check IMAGE... [--json]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
     "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   auto* c_view = app.add_subcommand("view", "Write the view of one entry (BASIC as its listing).");
   c_view->add_option("IMAGE", view.image, "D88 image file")->required();
   c_view->add_option("ENTRY", view.entry, "#N or a file name")->required();
+  c_view->add_option("--disk", view.disk, "Disk N of a file of several (from 1; default 1)")->check(CLI::PositiveNumber);
   auto* f_text = c_view->add_flag("--text", view.text, "Text view");
   c_view->add_flag("--binary", view.binary, "Binary view")->excludes(f_text);
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
@@ -48,15 +50,23 @@ int main(int argc, char** argv) {
   auto* c_export = app.add_subcommand("export", "Write one entry's bytes unchanged.");
   c_export->add_option("IMAGE", exp.image, "D88 image file")->required();
   c_export->add_option("ENTRY", exp.entry, "#N or a file name")->required();
+  c_export->add_option("--disk", exp.disk, "Disk N of a file of several (from 1; default 1)")->check(CLI::PositiveNumber);
   c_export->add_option("-o", exp.out, "Output file (default: standard output)");
   c_export->add_flag("--force", exp.force, "Replace an existing output file");
 
   ExtractArgs ext;
-  auto* c_extract = app.add_subcommand("extract", "Write every entry into a folder.");
-  c_extract->add_option("IMAGE", ext.image, "D88 image file")->required();
+  auto* c_extract = app.add_subcommand(
+      "extract", "Write every entry into a folder (several disks: DIR/N/; several images: DIR/STEM/).");
+  c_extract->add_option("IMAGE", ext.images, "D88 image files")->required();
   c_extract->add_option("-d", ext.dir, "Folder (default: the current one)");
+  c_extract->add_option("--disk", ext.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
   c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+
+  CheckArgs chk;
+  auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
+  c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
+  c_check->add_flag("--json", chk.json, "Print one JSON document");
 
   std::string help_topic;
   auto* c_help = app.add_subcommand("help", "Describe a command.");
@@ -81,12 +91,13 @@ int main(int argc, char** argv) {
   if (c_view->parsed()) return cmd_view(view);
   if (c_export->parsed()) return cmd_export(exp);
   if (c_extract->parsed()) return cmd_extract(ext);
+  if (c_check->parsed()) return cmd_check(chk);
   if (c_help->parsed()) {
     if (help_topic.empty()) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_help})
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;
