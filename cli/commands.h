@@ -29,10 +29,16 @@ struct CheckArgs {
   bool json = false;
 };
 
+struct TokenizeArgs {
+  std::string text, out;
+  bool micro = false, force = false;
+};
+
 // Each returns the exit status: 0 done, 1 failed.
 int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
 int cmd_check(const CheckArgs& a);
+int cmd_tokenize(const TokenizeArgs& a);
 

@@ -13,6 +13,7 @@ const char kUsage[] =
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
     "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
+    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
     "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
 
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
   auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
   c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
   c_check->add_flag("--json", chk.json, "Print one JSON document");
+  TokenizeArgs tok;
+  auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
+  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
+  c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
+  c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
   std::string help_topic;
   auto* c_help = app.add_subcommand("help", "Describe a command.");
@@ -92,12 +99,13 @@ int main(int argc, char** argv) {
   if (c_export->parsed()) return cmd_export(exp);
   if (c_extract->parsed()) return cmd_extract(ext);
   if (c_check->parsed()) return cmd_check(chk);
+  if (c_tokenize->parsed()) return cmd_tokenize(tok);
   if (c_help->parsed()) {
     if (help_topic.empty()) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_help})
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_tokenize, c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;
