@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/disks.h"
 #include "host/text.h"
 
 static void print_message(void* ctx, const char* sjis) {
@@ -25,36 +26,19 @@ MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
 void cli_error(const std::string& utf8_text) { std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str()); }
 
-static unsigned messages_shown(const Volume& vol) {
+unsigned messages_shown(const Volume& vol) {
   return vol.sink.report == print_message ? static_cast<CliSink*>(vol.sink.ctx)->count : 0;
 }
 
 // The core fails without a message where a sector header read runs into the end of the
 // file; the tool then says so itself, so that no failure goes unexplained.
-static void report_if_silent(Volume& vol, unsigned count_before) {
-  if (messages_shown(vol) == count_before) report(vol, "Sector header cut short by the end of the image");
+void report_if_silent(Volume& vol, unsigned count_before) {
+  if (messages_shown(vol) == count_before)
+    report(vol, vol.image.limit != 0 ? "Sector header cut short by the end of the disk"
+                                     : "Sector header cut short by the end of the image");
 }
 
-int open_volume(const char* path, Volume& vol) {
-  const unsigned before = messages_shown(vol);
-  vol.image.file = host_open_read(path);
-  if (!vol.image.file) {
-    report(vol, kMsgCannotOpen);
-    return 1;
-  }
-  if (check_d88_header(vol.image.file) != 0) {
-    close_volume(vol);
-    report(vol, kMsgBadFormat);
-    return 1;
-  }
-  clear_catalog(vol);
-  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
-    report_if_silent(vol, before);
-    close_volume(vol);
-    return 1;
-  }
-  return 0;
-}
+int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
 
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);

@@ -19,8 +19,9 @@ MessageSink cli_sink(CliSink& s);
 // A message of the tool itself (UTF-8).
 void cli_error(const std::string& utf8_text);
 
-// Opens, checks, mounts and catalogues the image at path into vol. 0 on success; on
-// failure the messages have been shown and the image is closed.
+// Opens, checks, mounts and catalogues the image at path into vol (its first disk; see
+// cli/disks.h for the others). 0 on success; on failure the messages have been shown and
+// the image is closed.
 int open_volume(const char* path, Volume& vol);
 void close_volume(Volume& vol);
 
@@ -54,6 +55,11 @@ struct OutFile {
 bool out_begin(OutFile& o, const std::string& target, bool force);
 // Writes it: true when every byte reached its place. On failure nothing is left behind.
 bool out_commit(OutFile& o, bool force);
+
+// Messages the volume's CliSink has shown so far, and a message of the tool's own when a
+// failure since then showed none.
+unsigned messages_shown(const Volume& vol);
+void report_if_silent(Volume& vol, unsigned count_before);
 
 // Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
