@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/disks.h"
 #include "host/text.h"
 
 static void print_message(void* ctx, const char* sjis) {
@@ -25,46 +26,60 @@ MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
 void cli_error(const std::string& utf8_text) { std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str()); }
 
-static unsigned messages_shown(const Volume& vol) {
+unsigned messages_shown(const Volume& vol) {
   return vol.sink.report == print_message ? static_cast<CliSink*>(vol.sink.ctx)->count : 0;
 }
 
 // The core fails without a message where a sector header read runs into the end of the
 // file; the tool then says so itself, so that no failure goes unexplained.
-static void report_if_silent(Volume& vol, unsigned count_before) {
-  if (messages_shown(vol) == count_before) report(vol, "Sector header cut short by the end of the image");
+void report_if_silent(Volume& vol, unsigned count_before) {
+  if (messages_shown(vol) == count_before)
+    report(vol, vol.image.limit != 0 ? "Sector header cut short by the end of the disk"
+                                     : "Sector header cut short by the end of the image");
 }
 
-int open_volume(const char* path, Volume& vol) {
-  const unsigned before = messages_shown(vol);
-  vol.image.file = host_open_read(path);
-  if (!vol.image.file) {
-    report(vol, kMsgCannotOpen);
-    return 1;
-  }
-  if (check_d88_header(vol.image.file) != 0) {
-    close_volume(vol);
-    report(vol, kMsgBadFormat);
-    return 1;
-  }
-  clear_catalog(vol);
-  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
-    report_if_silent(vol, before);
-    close_volume(vol);
-    return 1;
-  }
-  return 0;
-}
+int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
 
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
 }
 
-std::string utf8_name(const char* sjis) {
+std::string utf8_name(const char* name, Charset cs) {
   std::string s;
-  sjis_to_utf8(sjis, std::strlen(sjis), s);
+  to_utf8(cs, name, std::strlen(name), s);
   return s;
+}
+
+std::string display_name(const CatalogEntry& e, Charset cs) {
+  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
+  char s[sizeof e.name];
+  std::memcpy(s, e.name, sizeof s);
+  s[sizeof s - 1] = '\0';
+  size_t n = std::strlen(s);
+  size_t end = n;
+  while (end > 0 && s[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b == 0x7F) s[i] = '_';
+  }
+  std::string out;
+  pc88_to_utf8(s, n, out);
+  return out;
+}
+
+Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
+
+std::string for_terminal(const std::string& view, Charset cs) {
+  std::string lf;
+  lf.reserve(view.size());
+  for (size_t i = 0; i < view.size(); ++i)
+    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
+  std::string utf8;
+  utf8.reserve(lf.size() + lf.size() / 2);
+  to_utf8(cs, lf.data(), lf.size(), utf8);
+  return utf8;
 }
 
 const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
@@ -74,8 +89,11 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
     if (errno == 0 && row < vol.catalog_count) return vol.catalog[row];
     return nullptr;
   }
-  for (unsigned i = 0; i < vol.catalog_count; ++i)
-    if (utf8_name(vol.catalog[i]->clean_name) == which) return vol.catalog[i];
+  for (unsigned i = 0; i < vol.catalog_count; ++i) {
+    const CatalogEntry& e = *vol.catalog[i];
+    if (display_name(e, Charset::Pc88) == which || display_name(e, Charset::ShiftJis) == which)
+      return vol.catalog[i];
+  }
   return nullptr;
 }
 

@@ -446,10 +446,14 @@ TEST(SampleDisks, TheReadmeCommandsShowTheCatalogueAndTheListing) {
   for (const char* row : {"\nDEMO ", "\nMEMO ", "\nHELLO ", "C000-C017\n"})
     EXPECT_NE(ls.out.find(row), std::string::npos) << row << "\n" << ls.out;
 
-  // The listing is the source as written, in the machine's characters.
+  // The listing is the source as written, in the machine's characters; for the terminal
+  // in UTF-8 as the machine shows them (the source writes 0x5C as the yen sign).
   CliResult view = toruvo({"view", n88, "DEMO"});
   ASSERT_EQ(view.status, 0) << view.err;
   EXPECT_EQ(view.out, crlf_machine(slurp(kSources / "demo.bas")));
+  CliResult pc88 = toruvo({"view", n88, "DEMO", "--utf8"});
+  ASSERT_EQ(pc88.status, 0) << pc88.err;
+  EXPECT_EQ(pc88.out, slurp(kSources / "demo.bas"));
 
   CliResult micro = toruvo({"ls", (kSamples / "micro.d88").string()});
   ASSERT_EQ(micro.status, 0) << micro.err;
