@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/text.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -17,6 +18,9 @@ struct CliSink {
 MessageSink cli_sink(CliSink& s);
 // A message of the tool itself (UTF-8).
 void cli_error(const std::string& utf8_text);
+// From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
+// for a worker whose output is printed later in order.
+void cli_defer_errors(std::string* to);
 
 // Opens, checks, mounts and catalogues the image at path into vol (its first disk; see
 // cli/disks.h for the others). 0 on success; on failure the messages have been shown and
@@ -24,11 +28,20 @@ void cli_error(const std::string& utf8_text);
 int open_volume(const char* path, Volume& vol);
 void close_volume(Volume& vol);
 
-// The entry that ENTRY names: "#N" is row N, anything else the first entry whose cleaned
-// name (as UTF-8) equals it. nullptr when none.
+// The entry that ENTRY names: "#N" is row N, anything else the first entry whose name as
+// `ls` shows it (in either character set) equals it. nullptr when none.
 const CatalogEntry* find_entry(const Volume& vol, const std::string& which);
 
-std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
+// A cleaned disk name as UTF-8, its bytes read in the character set cs.
+std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
+// An entry's name as `ls` shows it. In the machine's character set: the name's own bytes,
+// trailing spaces trimmed and control codes as '_', so that graphics show. As Shift-JIS:
+// the cleaned name, as the Windows program shows it.
+std::string display_name(const CatalogEntry& e, Charset cs);
+// The --charset value ("pc88" or "sjis", checked by the parser).
+Charset charset_named(const std::string& name);
+// A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
+std::string for_terminal(const std::string& view, Charset cs);
 
 // An Output that appends every byte to s.
 Output string_output(std::string& s);

@@ -25,8 +25,8 @@ constexpr uint8_t kSingle = 0x1D;      // 4 bytes MBF
 constexpr uint8_t kDouble = 0x1F;      // 8 bytes MBF
 constexpr uint8_t kQuote = 0x22;
 constexpr uint8_t kColon = 0x3A;
-constexpr uint8_t kRem = 0x8F;
-constexpr uint8_t kPrint = 0x91;
+constexpr uint8_t kRem = kTokenRem;
+constexpr uint8_t kPrint = kTokenPrint;
 constexpr uint8_t kGreater = 0xF0;
 constexpr uint8_t kEqual = 0xF1;
 constexpr uint8_t kLess = 0xF2;
@@ -224,9 +224,12 @@ void add_keyword(Keyword* list, size_t& n, const Token& t, uint8_t c0, uint8_t c
   k.kind = kind;
 }
 
-void build_dialect(Dialect& d, const Token* tokens, const Token* functions, uint16_t text_base,
-                   uint8_t else_code, uint8_t apostrophe_code) {
+void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base, bool go_to) {
   memset(&d, 0, sizeof d);
+  const Token* const tokens = set.tokens;
+  const Token* const functions = set.functions;
+  const uint8_t else_code = set.else_code;
+  const uint8_t apostrophe_code = set.apostrophe_code;
   d.text_base = text_base;
   d.else_code = else_code;
   d.apostrophe_code = apostrophe_code;
@@ -240,6 +243,7 @@ void build_dialect(Dialect& d, const Token* tokens, const Token* functions, uint
     if (t.kind != TOKEN_KEYWORD || b == apostrophe_code) continue;
     uint8_t kind = kind_of(t.text);
     if (b == else_code) kind = KW_ELSE;
+    if (kind == KW_WHILE && b != set.while_code) kind = KW_PLAIN;
     if (kind == KW_ELSE) {
       add_keyword(all, n, t, kColon, else_code, 2, KW_ELSE);
       have_else = true;
@@ -251,6 +255,12 @@ void build_dialect(Dialect& d, const Token* tokens, const Token* functions, uint
     Token t{TOKEN_KEYWORD, 4, {'E', 'L', 'S', 'E'}};
     add_keyword(all, n, t, kColon, else_code, 2, KW_ELSE);
   }
+  // N-BASIC takes GOTO typed as GO TO too (and lists it GOTO).
+  for (unsigned b = 0; go_to && b < 256; ++b)
+    if (tokens[b].kind == TOKEN_KEYWORD && strcmp(tokens[b].text, "GOTO") == 0) {
+      Token t{TOKEN_KEYWORD, 5, {'G', 'O', ' ', 'T', 'O'}};
+      add_keyword(all, n, t, static_cast<uint8_t>(b), 0, 1, KW_LINE);
+    }
   for (unsigned b = 0; b < 256; ++b) {
     const Token& t = functions[b];
     if (t.kind == TOKEN_KEYWORD) add_keyword(all, n, t, kFunction, static_cast<uint8_t>(b), 2, KW_PLAIN);
@@ -293,12 +303,12 @@ void build_dialect(Dialect& d, const Token* tokens, const Token* functions, uint
 const Dialect& dialect_for(uint8_t os_type) {
   static const Dialect* const n88 = [] {
     static Dialect d;
-    build_dialect(d, token_table, function_table, kN88TextBase, 0x9F, 0xE9);
+    build_dialect(d, tokens_for(OS_N88), kN88TextBase, false);
     return &d;
   }();
   static const Dialect* const micro = [] {
     static Dialect d;
-    build_dialect(d, token_table, function_table, kMicroTextBase, 0x9F, 0xE9);
+    build_dialect(d, tokens_for(OS_MICRO), kMicroTextBase, true);
     return &d;
   }();
   return os_type == OS_MICRO ? *micro : *n88;

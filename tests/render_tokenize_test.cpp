@@ -276,6 +276,29 @@ TEST(Tokenize, BodyRules) {
   }
 }
 
+// N-BASIC's own codes where its table is not N88's.
+TEST(Tokenize, MicroBodiesUseTheNBasicTable) {
+  struct Case {
+    const char* text;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"IF A THEN 10 ELSE 20", {0x8B, ' ', 'A', ' ', 0xD8, ' ', 0x0E, 10, 0, ' ', 0x3A, 0xA1, ' ', 0x0E, 20, 0}},
+      {"PRINT 'x", {0x91, ' ', 0x3A, 0x8F, 0xE4, 'x'}},
+      {"WIDTH 40,20:LOCATE 0,1", {0xA0, ' ', 0x0F, 40, ',', 0x0F, 20, ':', 0xD5, ' ', 0x11, ',', 0x12}},
+      {"FILES 1:KILL \"A\":MOUNT 2:REMOVE 1", {0xCD, ' ', 0x12, ':', 0xCF, ' ', '"', 'A', '"', ':', 0xC4, ' ', 0x13, ':', 0xC3, ' ', 0x12}},
+      {"CSAVE \"X\":SRQ", {0x9A, ' ', '"', 'X', '"', ':', 0xED}},
+      {"WHILE", {'W', 'H', 'I', 'L', 'E'}},  // no WHILE in N-BASIC
+      {"GO TO 100:GOTO 5", {0x89, ' ', 0x0E, 100, 0, ':', 0x89, ' ', 0x0E, 5, 0}},
+      {"RESUME 10:IF ERL=10", {0xA7, ' ', 0x0E, 10, 0, ':', 0x8B, ' ', 0xDF, 0xF1, 0x0E, 10, 0}},
+      {"A=&O17+1.5#", {'A', 0xF1, 0x0B, 0x0F, 0x00, 0xF3, 0x1F, 0, 0, 0, 0, 0, 0, 0x40, 0x81}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(body_of(c.text, OS_MICRO), hex(c.body));
+  }
+}
+
 TEST(Tokenize, RefusedTextsNameTheirLine) {
   struct Case {
     const char* text;
@@ -393,3 +416,112 @@ TEST(Tokenize, ListingThenTokenizingGivesTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random program text of statements with every kind of token and constant the lister
+// writes: numbers in the forms LIST writes and in others (lower case exponents, points
+// without decimals), strings, comments, DATA and continuation lines. Singles have at most
+// the 6 digits LIST writes and exponents below 10; doubles are values the machine holds
+// exactly. The machine's rounding steps, one per decimal place in reading a constant and
+// again in listing it, can put noise into the last digit LIST writes (87192.488# is listed
+// as 87192.48800000001#, 8.7E-29 as 8.70001E-29), and such a constant, listed and read
+// again, becomes a neighbour, on the machine as here.
+struct ProgramMaker {
+  std::mt19937 rng;
+  bool micro;
+  explicit ProgramMaker(unsigned seed, bool micro_) : rng(seed), micro(micro_) {}
+
+  unsigned below(unsigned n) { return static_cast<unsigned>(rng() % n); }
+  std::string digits(unsigned n, bool leading_nonzero) {
+    std::string s;
+    for (unsigned i = 0; i < n; ++i) s += static_cast<char>('0' + (i == 0 && leading_nonzero ? 1 + below(9) : below(10)));
+    return s;
+  }
+  std::string number() {
+    switch (below(9)) {
+      case 0: return std::to_string(below(10));
+      case 1: return std::to_string(below(40000));
+      case 2:
+      case 3: {
+        char buf[16];
+        snprintf(buf, sizeof buf, below(2) ? "&H%X" : "&O%o", below(0x10000));
+        return buf;
+      }
+      case 4: {  // a single in fixed notation, at most 6 digits
+        const unsigned n = 1 + below(6), point = below(n + 1);
+        std::string d = digits(n, true);
+        return d.substr(0, point) + "." + d.substr(point);
+      }
+      case 5: {  // a single with an exponent
+        std::string d = digits(1 + below(6), true);
+        return d.substr(0, 1) + "." + d.substr(1) + (below(2) ? "E" : "e") + (below(2) ? "-" : "+") +
+               std::to_string(below(10));
+      }
+      case 6: return digits(1 + below(6), true) + "!";
+      case 7: {  // a double the machine holds exactly: a whole number or a few binary places
+        static const char* const kPlaces[] = {"", ".5", ".25", ".75", ".125", ".0625"};
+        return digits(1 + below(10), true) + kPlaces[below(6)] + "#";
+      }
+      default: {
+        std::string d = digits(1 + below(4), true);
+        return d.substr(0, 1) + "." + d.substr(1) + "D+" + std::to_string(d.size() + below(10));
+      }
+    }
+  }
+  std::string statement() {
+    static const char* const kN88[] = {"GOSUB 100", "RETURN", "WHILE A<3", "WEND", "CLS 3",
+                                       "RANDOMIZE 1", "LINE (0,0)-(10,10),1"};
+    static const char* const kMicro[] = {"GOSUB 100", "RETURN", "CSAVE \"X\"", "SRQ",
+                                         "MOUNT 1", "KILL \"F\"", "PRINT SPC(2)"};
+    switch (below(10)) {
+      case 0: return "A=" + number() + "+" + number();
+      case 1: return "PRINT " + number() + ";\"x\xB1\xE8\";B$";
+      case 2: return "IF A>" + number() + " THEN " + std::to_string(below(1000)) + " ELSE PRINT A";
+      case 3: return "ON A GOTO 10," + std::to_string(below(65530)) + ",30";
+      case 4: return "X=SIN(" + number() + ")*INT(RND(1)*" + number() + ")";
+      case 5: return "POKE &HC000," + number();
+      case 6: return "A$=MID$(\"ABC\"," + number() + ",2)+CHR$(65)";
+      case 7: return "DEF FNA(X)=X*" + number();
+      case 8: return "Z#=-" + number();
+      default: return micro ? kMicro[below(7)] : kN88[below(7)];
+    }
+  }
+  std::string program() {
+    std::string text;
+    unsigned line_number = below(10);
+    const unsigned lines = 1 + below(30);
+    for (unsigned i = 0; i < lines; ++i) {
+      text += std::to_string(line_number) + " " + statement();
+      for (unsigned k = below(3); k > 0; --k) text += ":" + statement();
+      switch (below(6)) {
+        case 0: text += ":REM \xB6\xC5 " + number(); break;
+        case 1: text += "' " + statement(); break;
+        case 2: text += ":DATA 1,\"A:B\"," + number(); break;
+        case 3: text += ":\r\n  " + statement(); break;
+        default: break;
+      }
+      text += "\r\n";
+      line_number += 1 + below(100);
+    }
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST(Tokenize, GeneratedProgramsListAndTokenizeAgainToTheSameBytes) {
+  for (uint8_t os_type : {OS_N88, OS_MICRO}) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+      ProgramMaker maker(seed, os_type == OS_MICRO);
+      const std::string text = maker.program();
+      Result first = tokenize(text, os_type);
+      ASSERT_EQ(first.status, 0) << first.err.message << "\n" << text;
+      const std::string listed = run_lister(first.bytes, os_type).all;
+      EXPECT_EQ(listed.find("Unknown"), std::string::npos) << listed;
+      Result again = tokenize(listed, os_type);
+      ASSERT_EQ(again.status, 0) << again.err.message << "\n" << listed;
+      ASSERT_EQ(hex(again.bytes), hex(first.bytes)) << "seed " << seed << "\n" << text << "\n" << listed;
+    }
+  }
+}
