@@ -3,10 +3,10 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
 
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "host/host_path.h"
 
 // A host name no earlier entry of this extraction took: NAME, NAME~2, NAME~3, ...
 static std::string distinct_name(const std::string& name, std::set<std::string>& taken) {
@@ -25,14 +25,13 @@ int cmd_extract(const ExtractArgs& a) {
   CliSink sink;
   vol->sink = cli_sink(sink);
   if (open_volume(a.image.c_str(), *vol) != 0) return 1;
-  struct stat st;
-  if (stat(a.dir.c_str(), &st) != 0) {
-    if (!host_make_dir(a.dir.c_str())) {
-      cli_error(a.dir + ": " + std::strerror(host_last_error()));
+  if (!host_exists(HostPath(a.dir))) {
+    if (!host_make_dir(HostPath(a.dir))) {
+      cli_error(a.dir + ": " + system_reason(host_last_error()));
       close_volume(*vol);
       return 1;
     }
-  } else if (!S_ISDIR(st.st_mode)) {
+  } else if (!host_is_dir(HostPath(a.dir))) {
     cli_error(a.dir + ": not a folder");
     close_volume(*vol);
     return 1;

@@ -125,6 +125,7 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
   l.out.clear();
   l.messages.clear();
   sink.defer = &l.messages;
+  sink.image = several ? path : std::string();
   l.failed = open_volume(path.c_str(), vol) != 0;
   if (a.json) {
     if (i > 0) l.out += ',';
@@ -183,10 +184,10 @@ int cmd_ls(const LsArgs& a) {
       const Listing& l = batch[k];
       if (!l.messages.empty()) {
         std::fflush(stdout);
-        std::fputs(l.messages.c_str(), stderr);
+        cli_write(stderr, l.messages);
       }
       if (l.failed) status = 1;
-      std::fwrite(l.out.data(), 1, l.out.size(), stdout);
+      cli_write(stdout, l.out);
     }
   }
   if (a.json) std::fputs(n > 1 ? "]\n" : "\n", stdout);

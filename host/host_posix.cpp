@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/host_path.h"
 #include "host/read_window.h"
 
 namespace {
@@ -164,7 +165,16 @@ bool host_exists(const HostChar* path) {
   return lstat(path, &st) == 0;
 }
 
+bool host_is_dir(const HostChar* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int host_last_error() { return g_last_error; }
+
+bool host_error_exists(int e) { return e == EEXIST; }
+
+HostString host_path(const std::string& utf8) { return utf8; }
 
 void host_error_text(int e, char* buf, size_t cap) {
   if (cap == 0) return;
