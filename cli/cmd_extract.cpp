@@ -36,8 +36,6 @@ int cmd_extract(const ExtractArgs& a) {
     close_volume(*vol);
     return 1;
   }
-  std::string dir = a.dir;
-  if (dir.empty() || dir.back() != '/') dir += '/';
   int status = 0;
   std::set<std::string> taken;
   std::string content;
@@ -46,7 +44,7 @@ int cmd_extract(const ExtractArgs& a) {
     char host[10], safe[12];
     entry_file_name(e, host);
     safe_host_name(host, safe);
-    std::string path = dir + distinct_name(utf8_name(safe), taken);
+    std::string path = path_join(a.dir, distinct_name(utf8_name(safe), taken));
     if (read_entry(*vol, e, content) != 0) {
       status = 1;
       continue;

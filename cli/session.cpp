@@ -8,7 +8,9 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
 #endif
@@ -138,9 +140,11 @@ static const char kExists[] = ": file exists (use --force to replace it)";
 #ifdef _WIN32
 static bool is_separator(char c) { return c == '/' || c == '\\'; }
 static const char kSeparators[] = "/\\";
+static const char kSeparator = '\\';
 #else
 static bool is_separator(char c) { return c == '/'; }
 static const char kSeparators[] = "/";
+static const char kSeparator = '/';
 #endif
 
 static bool gather(void* ctx, const uint8_t* data, size_t n) {
@@ -163,6 +167,11 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
     return false;
   }
   return true;
+}
+
+std::string path_join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return is_separator(dir.back()) ? dir + name : dir + kSeparator + name;
 }
 
 // Creates a file under a fresh hidden name beside `target`; nullptr on failure.

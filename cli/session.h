@@ -42,6 +42,9 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which);
 
 std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
 
+// dir and name joined with the system's separator (none added after one already there).
+std::string path_join(const std::string& dir, const std::string& name);
+
 // An Output that appends every byte to s.
 Output string_output(std::string& s);
 

@@ -196,6 +196,29 @@ TEST(CliLs, AFailureWithoutAMessageOfTheCoreIsStillExplained) {
   EXPECT_EQ(toruvo({"ls", ok.string()}).status, 0);
 }
 
+// Names outside ASCII reach the system whole (UTF-16 on Windows), in and out, and
+// messages give the path as it was typed.
+TEST(CliPaths, AnyFileNameOpensAndIsNamedAsGiven) {
+  d88::TempDir dir;
+  const fs::path img = dir.path() / fs::u8path("ディスク 一.d88");
+  ASSERT_TRUE(d88::write_file(img, sample_disk().build()));
+  const std::string name = img.u8string();
+  CliRun r = toruvo({"ls", name, name + ".none"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(name + ":\nN88-DISK BASIC\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "toruvo: " + name + ".none: ファイルが開けません (" + not_found() + ")\n");
+  const fs::path out = dir.path() / fs::u8path("出力");
+  r = toruvo({"extract", name, "-d", out.u8string(), "--raw"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(out / "NOTE").rfind("AB\r\n\xB1\x1AXY", 0), 0u);
+  const fs::path bin = out / fs::u8path("機械語.bin");
+  r = toruvo({"export", name, "MC", "-o", bin.u8string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const CliRun to_stdout = toruvo({"export", name, "MC"});
+  EXPECT_EQ(slurp(bin), to_stdout.out);
+  EXPECT_EQ(slurp(bin).rfind("\x00\xC0\x0F\xC0", 0), 0u);
+}
+
 TEST(CliUsage, ExitStatusAndHelp) {
   struct Case {
     std::vector<std::string> args;
