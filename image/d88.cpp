@@ -1,34 +1,17 @@
-// The D88 container: header check, track table and cluster reading.
+// The D88 container: header checks, the disks of a file, track tables and cluster reading
+// (formats in image/d88.h).
 //
-// D88 header (all numbers little-endian)
-//   offset  size  meaning
-//   0x00    17    disk name, NUL-terminated (not read)
-//   0x11    9     reserved
-//   0x1A    1     write protect: 0x00 writable, 0x10 protected
-//   0x1B    1     media: 0x00 2D, 0x10 2DD, 0x20 2HD
-//   0x1C    4     disk size in bytes (at least 672, at most the file's size)
-//   0x20    640   track table: 160 file offsets, track t = cylinder t>>1, head t&1
-//
-// Sector record: a 16-byte header, then the sector's data
-//   offset  size  meaning
-//   0       1     C, cylinder
-//   1       1     H, head
-//   2       1     R, sector number
-//   3       1     N, size code (1 = 256 bytes)
-//   4       2     number of sectors in the track (read from the track's first header)
-//   6       1     density
-//   7       1     deleted-data mark
-//   8       1     status
-//   9       5     reserved
-//   14      2     size of the data that follows the header
-//
-// Cluster c (2048 bytes) is track c>>1 (C = c>>2, H = (c>>1)&1), sectors 1..8 when c is
-// even and 9..16 when c is odd, each 256 bytes at (R - first R) * 256.
+// A sector is searched for among the headers of its track: from the track's first header,
+// as many as that header's sector count says, the first record with the wanted C, H, R and
+// N = 1. Some tools write N = 0 into every header of a track although each record holds
+// 256 bytes; on a track without a single N = 1 header for its C and H, a record with the
+// wanted C, H and R whose data size is 256 serves instead.
+#include "image/d88.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "host/bytes.h"
-#include "volume/volume.h"
 
 namespace {
 
@@ -36,97 +19,174 @@ constexpr unsigned kHeaderCheckBytes = 48;
 constexpr unsigned kTrackTableOffset = 0x20;
 constexpr unsigned kSectorHeaderSize = 16;
 
-}  // namespace
-
-void report(const Volume& vol, const char* sjis_text) {
-  if (vol.sink.report) vol.sink.report(vol.sink.ctx, sjis_text);
+bool header_values_ok(const uint8_t* h) {
+  const uint8_t protect = h[0x1A];
+  const uint8_t media = h[0x1B];
+  return (protect == 0x00 || protect == 0x10) && (media == 0x00 || media == 0x10 || media == 0x20);
 }
+
+// Reads up to n bytes at pos of the disk; nothing of it past the disk's limit.
+size_t read_at(const DiskImage& img, uint64_t pos, void* dest, size_t n) {
+  if (img.limit != 0) {
+    if (pos >= img.limit) return 0;
+    if (n > img.limit - pos) n = static_cast<size_t>(img.limit - pos);
+  }
+  host_seek_set(img.file, pos);
+  return host_read(img.file, dest, n);
+}
+
+}  // namespace
 
 int check_d88_header(HostFile* f) {
   uint64_t file_size = host_size(f);
   if (file_size < kHeaderSize) return 1;
   uint8_t h[kHeaderCheckBytes];
   if (host_read(f, h, sizeof h) < sizeof h) return 1;
-  uint8_t protect = h[0x1A];
-  uint8_t media = h[0x1B];
   uint32_t disk_size = u32le(h + 0x1C);
-  if (protect != 0x00 && protect != 0x10) return 1;
-  if (media != 0x00 && media != 0x10 && media != 0x20) return 1;
+  if (!header_values_ok(h)) return 1;
   if (disk_size < kHeaderSize || disk_size > file_size) return 1;
   return 0;
 }
 
-void load_track_table(Volume& vol) {
-  uint8_t raw[kTrackCount * 4];
-  std::memset(raw, 0, sizeof raw);
-  host_seek_set(vol.image.file, kTrackTableOffset);
-  host_read(vol.image.file, raw, sizeof raw);
-  for (unsigned t = 0; t < kTrackCount; ++t) vol.image.track_table[t] = u32le(raw + 4 * t);
-  std::memset(vol.image.track_scan, SCAN_NONE, sizeof vol.image.track_scan);
+int next_disk(HostFile* f, uint64_t at, DiskHeader* out) {
+  const uint64_t file_size = host_size(f);
+  if (at >= file_size || file_size - at < kHeaderSize) return DISK_END;
+  uint8_t h[kHeaderCheckBytes];
+  host_seek_set(f, at);
+  if (host_read(f, h, sizeof h) < sizeof h) return DISK_END;
+  const uint32_t disk_size = u32le(h + 0x1C);
+  if (!header_values_ok(h) || disk_size < kHeaderSize) return DISK_END;
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out->name, h, kDiskNameSize);
+  out->write_protect = h[0x1A];
+  out->media = h[0x1B];
+  out->disk_size = disk_size;
+  return disk_size > file_size - at ? DISK_PAST_END : DISK_FOUND;
 }
 
-static void sector_not_found(const Volume& vol, unsigned c, unsigned t, unsigned r) {
+void select_disk(DiskImage& img, uint64_t base, uint32_t size, bool bounded) {
+  img.base = base;
+  img.limit = bounded ? base + size : 0;
+}
+
+void load_track_table(DiskImage& img) {
+  uint8_t raw[kTrackCount * 4];
+  std::memset(raw, 0, sizeof raw);
+  read_at(img, img.base + kTrackTableOffset, raw, sizeof raw);
+  for (unsigned t = 0; t < kTrackCount; ++t) img.track_table[t] = u32le(raw + 4 * t);
+  std::memset(img.track_scan, SCAN_NONE, sizeof img.track_scan);
+}
+
+void select_layout(DiskImage& img, uint8_t id, uint8_t one_step) {
+  if (id >= LAYOUT_COUNT) id = LAYOUT_2D;
+  if (kLayouts[id].sides != 1) one_step = 0;
+  if (img.layout == id && img.one_step == one_step) return;
+  img.layout = id;
+  img.one_step = one_step;
+  std::memset(img.track_scan, SCAN_NONE, sizeof img.track_scan);
+}
+
+ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
+  const DiskLayout& l = image_layout(img);
+  const unsigned per_side = clusters_per_side(l);
+  const unsigned side = cluster / per_side;
+  const unsigned cyl = side / l.sides;
+  const unsigned head = side % l.sides;
+  ClusterPlace p;
+  p.track = l.sides == 1 ? (img.one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+  p.c = static_cast<uint8_t>(cyl);
+  p.h = static_cast<uint8_t>(head);
+  p.first_r = static_cast<uint8_t>(cluster % per_side * l.sectors_per_cluster + 1);
+  p.sectors = l.sectors_per_cluster;
+  return p;
+}
+
+void report_cluster_out_of_range(const MessageSink& sink, unsigned c) {
+  char msg[64];
+  // ｸﾗｽﾀ番号が領域外です
+  std::snprintf(msg, sizeof msg,
+                "\xb8\xd7\xbd\xc0\x94\xd4\x8d\x86\x82\xaa\x97\xcc\x88\xe6\x8aO\x82\xc5\x82\xb7 CL=%02x", c);
+  sink_report(sink, msg);
+}
+
+static void sector_not_found(const MessageSink& sink, unsigned c, unsigned t, unsigned r) {
   char msg[80];
   std::snprintf(msg, sizeof msg, "read_cl(): Sector not found CL=%u TR=%u R=%u", c, t, r);
-  report(vol, msg);
+  sink_report(sink, msg);
 }
 
 // Walks the headers of track t once: up to the count of its first header, noting where
-// the data of the first record of each sector R 1..16 of this track (C = t >> 1,
-// H = t & 1, N = 1) lies. A search for any one sector from the track's first header
-// would examine the same headers in the same order, so what it finds, and how it ends
-// when it finds nothing, is read from here.
-static void scan_track(Volume& vol, unsigned t) {
-  DiskImage& img = vol.image;
-  HostFile* f = img.file;
+// the data of the first matching record of each sector R of this track lies. A search for
+// any one sector from the track's first header would examine the same headers in the same
+// order, so what it finds, and how it ends when it finds nothing, is read from here.
+static void scan_track(DiskImage& img, unsigned t) {
+  const DiskLayout& l = image_layout(img);
+  const unsigned per_track = l.sectors_per_track;
   uint64_t* at = img.sector_data[t];
   std::memset(at, 0, sizeof img.sector_data[t]);
-  const uint8_t want_c = static_cast<uint8_t>(t >> 1);
-  const uint8_t want_h = static_cast<uint8_t>(t & 1);
+  const bool one_sided_by_cylinder = l.sides == 1 && img.one_step;
+  const uint8_t want_c = static_cast<uint8_t>(one_sided_by_cylinder ? t : t >> 1);
+  const uint8_t want_h = static_cast<uint8_t>(one_sided_by_cylinder ? 0 : t & 1);
+  uint64_t loose[kMaxSectorsPerTrack] = {};  // records of the wanted C, H, R of 256 bytes
+  bool any_n1 = false;                       // a header of this C, H with N = 1
   uint8_t hdr[kSectorHeaderSize];
-  host_seek_set(f, img.track_table[t]);
-  if (host_read(f, hdr, sizeof hdr) < sizeof hdr) {
+  uint64_t pos = img.base + img.track_table[t];
+  if (read_at(img, pos, hdr, sizeof hdr) < sizeof hdr) {
     img.track_scan[t] = SCAN_EMPTY;
     return;
   }
-  host_seek_cur(f, -static_cast<int64_t>(kSectorHeaderSize));
   const unsigned count = u16le(hdr + 4);
-  uint64_t pos = img.track_table[t];
   unsigned found = 0;
   img.track_scan[t] = SCAN_DONE;
-  for (unsigned i = 0; i < count && found < 16; ++i) {
-    if (host_read(f, hdr, sizeof hdr) < sizeof hdr) {
+  for (unsigned i = 0; i < count && found < per_track; ++i) {
+    if (read_at(img, pos, hdr, sizeof hdr) < sizeof hdr) {
       img.track_scan[t] = SCAN_SHORT;
       return;
     }
     pos += kSectorHeaderSize;
     const unsigned r = hdr[2];
-    if (hdr[0] == want_c && hdr[1] == want_h && hdr[3] == 1 && r >= 1 && r <= 16 && at[r - 1] == 0) {
-      at[r - 1] = pos;
-      ++found;
+    const unsigned size = u16le(hdr + 14);
+    if (hdr[0] == want_c && hdr[1] == want_h) {
+      if (hdr[3] == 1) any_n1 = true;
+      if (r >= 1 && r <= per_track) {
+        if (hdr[3] == 1 && at[r - 1] == 0) {
+          at[r - 1] = pos;
+          ++found;
+        } else if (size == kSectorSize && loose[r - 1] == 0) {
+          loose[r - 1] = pos;
+        }
+      }
     }
-    host_seek_cur(f, u16le(hdr + 14));
-    pos += u16le(hdr + 14);
+    pos += size;
   }
+  if (!any_n1) std::memcpy(at, loose, sizeof loose);
 }
 
-int read_cl(Volume& vol, unsigned c, uint8_t* dest) {
-  if (c >= 2 * kTrackCount) return 1;  // callers pass at most 255
-  HostFile* f = vol.image.file;
-  const unsigned t = c >> 1;
-  const unsigned first_r = (c & 1) ? 9 : 1;
-  if (vol.image.track_scan[t] == SCAN_NONE) scan_track(vol, t);
-  for (unsigned r = first_r; r < first_r + 8; ++r) {
-    const uint64_t data = vol.image.sector_data[t][r - 1];
+uint64_t sector_offset(DiskImage& img, unsigned t, unsigned r) {
+  if (t >= kTrackCount || r < 1 || r > image_layout(img).sectors_per_track) return 0;
+  if (img.track_scan[t] == SCAN_NONE) scan_track(img, t);
+  return img.sector_data[t][r - 1];
+}
+
+int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest) {
+  if (img.layout != LAYOUT_2D && c >= image_layout(img).clusters) {
+    report_cluster_out_of_range(sink, c);
+    return 1;
+  }
+  const ClusterPlace p = cluster_place(img, c);
+  const unsigned t = p.track;
+  if (t >= kTrackCount) return 1;  // 2D: c of 320 or more; callers pass at most 255
+  if (img.track_scan[t] == SCAN_NONE) scan_track(img, t);
+  for (unsigned r = p.first_r; r < p.first_r + p.sectors; ++r) {
+    const uint64_t data = img.sector_data[t][r - 1];
     if (data == 0) {
       // A header read cut short ends the search without a message. A track that starts
       // at or too near the end of the file has nothing of it there: not found.
-      if (vol.image.track_scan[t] != SCAN_SHORT) sector_not_found(vol, c, t, r);
+      if (img.track_scan[t] != SCAN_SHORT) sector_not_found(sink, c, t, r);
       return 1;
     }
-    host_seek_set(f, data);
-    if (host_read(f, dest + (r - first_r) * kSectorSize, kSectorSize) < kSectorSize) {
-      report(vol, "File Read error");
+    if (read_at(img, data, dest + (r - p.first_r) * kSectorSize, kSectorSize) < kSectorSize) {
+      sink_report(sink, "File Read error");
       return 1;
     }
   }

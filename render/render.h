@@ -31,10 +31,39 @@ struct Token {
   char text[10];  // keyword text, NUL-padded; empty for the classes
 };
 
-// Indexed by the byte value.
+// N88-BASIC (N88-DISK BASIC, OsType 1). Indexed by the byte value.
 extern const Token token_table[256];
 // Indexed by the byte after 0xFF: TOKEN_KEYWORD with the function's name, or TOKEN_NONE.
 extern const Token function_table[256];
+
+// N-BASIC (PC-8001; Micro Disk Basic programs, OsType 2), laid out the same way
+// (render/nbasic_tokens.cpp).
+extern const Token nbasic_token_table[256];
+extern const Token nbasic_function_table[256];
+
+// The codes with a rule of their own in each dialect. ELSE is stored after a colon
+// (3A ELSE) and the apostrophe as a colon, REM and its own code (3A 8F APOSTROPHE); both
+// dialects share REM (0x8F), DATA (0x84) and PRINT (0x91).
+constexpr uint8_t kN88Else = 0x9F;
+constexpr uint8_t kN88Apostrophe = 0xE9;
+constexpr uint8_t kN88While = 0xAF;  // a following '+' (0xF3) is not listed
+constexpr uint8_t kNbasicElse = 0xA1;
+constexpr uint8_t kNbasicApostrophe = 0xE4;
+constexpr uint8_t kTokenRem = 0x8F;
+constexpr uint8_t kTokenData = 0x84;
+constexpr uint8_t kTokenPrint = 0x91;
+
+// One dialect's tables and rule codes.
+struct TokenSet {
+  const Token* tokens;     // [256], indexed by the byte value
+  const Token* functions;  // [256], indexed by the byte after 0xFF
+  uint8_t else_code;
+  uint8_t apostrophe_code;
+  uint8_t while_code;      // 0: the dialect has no WHILE
+};
+
+// The tables of a volume's dialect: N-BASIC for OS_MICRO, N88-BASIC for any other value.
+const TokenSet& tokens_for(uint8_t os_type);
 
 // --- BASIC lister (render/list_basic.cpp) ---
 

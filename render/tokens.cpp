@@ -1,5 +1,6 @@
-// The two token tables of tokenized Disk-BASIC programs, shared by N88-DISK BASIC and
-// Micro Disk Basic. Data only: how each kind of byte is rendered is up to list_basic.
+// The two token tables of N88-BASIC, the BASIC of N88-DISK BASIC programs (N-BASIC's, for
+// Micro Disk Basic programs, are in nbasic_tokens.cpp). Data only: how each kind of byte
+// is rendered is up to list_basic.
 //
 // token_table: one entry per byte of a program body. kNone bytes have no rendering,
 // kSpecial bytes have a rule of their own in the lister (numbers, the line break, the
@@ -37,9 +38,9 @@ const Token token_table[256] = {
     /* 0x08 */ kNone,
     /* 0x09 */ kNone,
     /* 0x0A */ kSpecial,  // line break
-    /* 0x0B */ kNone,
+    /* 0x0B */ kSpecial,  // &O and 2 bytes, octal
     /* 0x0C */ kSpecial,  // &H and 2 bytes, hexadecimal
-    /* 0x0D */ kNone,
+    /* 0x0D */ kSpecial,  // 2-byte line pointer (a program saved after RUN)
     /* 0x0E */ kSpecial,  // 2-byte line number
     /* 0x0F */ kSpecial,  // 1-byte integer
     /* 0x10 */ kNone,
@@ -57,7 +58,7 @@ const Token token_table[256] = {
     /* 0x1C */ kSpecial,  // 2-byte integer
     /* 0x1D */ kSpecial,  // 4-byte single
     /* 0x1E */ kSpecial,  // no rule of its own
-    /* 0x1F */ kSpecial,  // no rule of its own
+    /* 0x1F */ kSpecial,  // 8-byte double
     /* 0x20 */ kSelf,  // space
     /* 0x21 */ kSelf,  // '!'
     /* 0x22 */ kSelf,  // '"'
@@ -542,3 +543,11 @@ const Token function_table[256] = {
     /* 0xFE */ kNone,
     /* 0xFF */ kNone,
 };
+
+const TokenSet& tokens_for(uint8_t os_type) {
+  static const TokenSet kN88{token_table, function_table, kN88Else, kN88Apostrophe,
+                             kN88While};
+  static const TokenSet kNbasic{nbasic_token_table, nbasic_function_table, kNbasicElse,
+                                kNbasicApostrophe, 0};
+  return os_type == OS_MICRO ? kNbasic : kN88;
+}

@@ -1,7 +1,8 @@
 // Mounting a Disk-BASIC volume and building its catalogue.
 //
-// Directory: 192 entries of 16 bytes in sectors 1..12 of track 37; entries 0..127 are
-// cluster 74, entries 128..191 the first 1024 bytes of cluster 75.
+// Directory: the layout's entries of 16 bytes in sectors 1.. of its system track (2D: 192
+// entries in sectors 1..12 of track 37; entries 0..127 are cluster 74, entries 128..191
+// the first 1024 bytes of cluster 75).
 //   offset  size  N88-DISK BASIC               Micro Disk Basic
 //   0       9     name; 0x00 skipped, 0xFF end  the same
 //   9       1     attribute (0x00 A, 0x01 M,    attribute (kept)
@@ -12,7 +13,9 @@
 //
 // An N88 machine-language file starts with a 4-byte header in its first cluster: the load
 // address and the address just after its last byte.
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "host/bytes.h"
 #include "volume/volume.h"
@@ -20,7 +23,7 @@
 namespace {
 
 constexpr unsigned kEntrySize = 16;
-constexpr unsigned kDirBytes = kDirEntries * kEntrySize;  // 3072
+constexpr unsigned kDirBytes = kMaxDirEntries * kEntrySize;  // 5632 (2HD; 2D: 3072)
 constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
 constexpr unsigned kSignatureLength = sizeof kMicroSignature - 1;  // 24
 
@@ -72,13 +75,100 @@ uint8_t detect_os(const uint8_t* cluster0) {
   return OS_N88;
 }
 
-int mount_disk(Volume& vol) {
-  load_track_table(vol);
+namespace {
+
+// Messages held while a disk is tried as 2D, shown only when no other layout fits.
+struct HeldMessages {
+  static constexpr unsigned kMax = 8;
+  char text[kMax][96];
+  unsigned count = 0;
+
+  static void hold(void* ctx, const char* sjis) {
+    auto* h = static_cast<HeldMessages*>(ctx);
+    if (h->count == kMax) return;
+    std::snprintf(h->text[h->count++], sizeof h->text[0], "%s", sjis);
+  }
+  MessageSink sink() { return MessageSink{hold, this}; }
+  void replay(const MessageSink& to) const {
+    for (unsigned i = 0; i < count; ++i) sink_report(to, text[i]);
+  }
+};
+
+constexpr uint8_t kReservedMark = 0xFE;
+
+// Whether the disk's system track in layout `id` holds that layout's FAT: the FAT sector
+// and both copies read, agree on every cluster's entry and mark the reserved clusters.
+bool layout_fits(DiskImage& img, uint8_t id, uint8_t one_step, uint8_t* buf) {
+  select_layout(img, id, one_step);
+  const DiskLayout& l = kLayouts[id];
+  const unsigned fc = system_cluster(l, l.fat_sector);
+  const MessageSink quiet{nullptr, nullptr};
+  if (read_cl(img, quiet, fc, buf) != 0) return false;
+  const uint8_t* fat = buf + system_offset(l, l.fat_sector);
+  for (unsigned i = 0; i < l.reserved_count; ++i)
+    if (fat[l.reserved[i]] != kReservedMark) return false;
+  for (uint8_t copy : l.fat_copies) {
+    if (system_cluster(l, copy) != fc) return false;
+    if (std::memcmp(fat, buf + system_offset(l, copy), l.clusters) != 0) return false;
+  }
+  return true;
+}
+
+// The layout other than 2D whose FAT the system track shows: the one the media byte names
+// first, then the others. LAYOUT_2D (and the image back in 2D) when none fits.
+uint8_t find_layout(Volume& vol) {
+  uint8_t head[0x20] = {};
+  host_seek_set(vol.image.file, vol.image.base);
+  host_read(vol.image.file, head, sizeof head);
+  const uint8_t media = head[0x1B];
+  struct Candidate { uint8_t id, one_step; };
+  const Candidate all[] = {{LAYOUT_1D, 0}, {LAYOUT_1D, 1}, {LAYOUT_2DD, 0}, {LAYOUT_2HD, 0}};
+  Candidate order[4];
+  unsigned n = 0;
+  for (const Candidate& c : all)
+    if (kLayouts[c.id].media == media) order[n++] = c;
+  for (const Candidate& c : all)
+    if (kLayouts[c.id].media != media) order[n++] = c;
+  auto buf = std::make_unique<uint8_t[]>(kMaxClusterSize);
+  for (const Candidate& c : order)
+    if (layout_fits(vol.image, c.id, c.one_step, buf.get())) return c.id;
+  select_layout(vol.image, LAYOUT_2D, 0);
+  return LAYOUT_2D;
+}
+
+int mount_2d(Volume& vol) {
   if (read_cl(vol, 0, vol.cluster) != 0) {
     report(vol, "IPL\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // IPLが読めません
     return 1;
   }
   vol.os_type = detect_os(vol.cluster);
+  return load_fat(vol);
+}
+
+}  // namespace
+
+int mount_disk(Volume& vol) {
+  load_track_table(vol);
+  select_layout(vol.image, LAYOUT_2D, 0);
+  // A disk that mounts as 2D is read as 2D, whatever its header says. One that does not is
+  // tried in the other layouts; only when none fits are the 2D messages shown.
+  const MessageSink sink = vol.sink;
+  HeldMessages held;
+  vol.sink = held.sink();
+  const int r = mount_2d(vol);
+  vol.sink = sink;
+  if (r == 0) {
+    held.replay(sink);
+    return 0;
+  }
+  if (find_layout(vol) == LAYOUT_2D) {
+    held.replay(sink);
+    return r;
+  }
+  // The boot sectors of another layout may be of another size (2HD track 0): a dialect
+  // signature is looked for only when they read.
+  const MessageSink quiet{nullptr, nullptr};
+  vol.os_type = read_cl(vol.image, quiet, 0, vol.cluster) == 0 ? detect_os(vol.cluster) : OS_N88;
   return load_fat(vol);
 }
 
@@ -99,11 +189,24 @@ void clear_catalog(Volume& vol) {
   vol.catalog[0] = nullptr;
 }
 
-// Reads the 192 directory entries (clusters 74 and the first half of 75) into dir.
+// Reads the layout's directory entries into dir, cluster by cluster: a cluster that is
+// directory through and through straight into dir, the last one through the cluster
+// buffer (2D: cluster 74, then the first half of 75).
 static int read_directory(Volume& vol, uint8_t* dir) {
-  if (read_cl(vol, kDirCluster, dir) != 0) return 1;
-  if (read_cl(vol, kFatCluster, vol.cluster) != 0) return 1;
-  std::memcpy(dir + kClusterSize, vol.cluster, kDirBytes - kClusterSize);
+  const DiskLayout& l = vol_layout(vol);
+  const unsigned bytes = l.dir_sectors * kSectorSize;
+  const unsigned csize = cluster_size(l);
+  unsigned done = 0;
+  for (unsigned c = system_cluster(l, 1); done < bytes; ++c) {
+    const unsigned n = bytes - done < csize ? bytes - done : csize;
+    if (n == csize) {
+      if (read_cl(vol, c, dir + done) != 0) return 1;
+    } else {
+      if (read_cl(vol, c, vol.cluster) != 0) return 1;
+      std::memcpy(dir + done, vol.cluster, n);
+    }
+    done += n;
+  }
   return 0;
 }
 
@@ -114,7 +217,8 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
   std::memset(vol.records, 0, sizeof vol.records);
   clear_catalog(vol);
   int result = 0;
-  for (unsigned i = 0; i < kDirEntries; ++i) {
+  const unsigned entries = vol_layout(vol).dir_entries;
+  for (unsigned i = 0; i < entries; ++i) {
     const uint8_t* d = dir + i * kEntrySize;
     if (d[0] == 0xFF) break;
     if (d[0] == 0x00) continue;

@@ -10,16 +10,17 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "image/d88.h"
 
-constexpr unsigned kSectorSize = 256;
-constexpr unsigned kClusterSize = 2048;  // eight sectors, half a track
-constexpr unsigned kTrackCount = 160;
-constexpr unsigned kHeaderSize = 0x2A0;  // 672: D88 header with its track table
-constexpr unsigned kDirEntries = 192;
-constexpr unsigned kMaxCluster = 191;    // highest valid chain member (0xBF)
-constexpr unsigned kDirCluster = 74;     // directory, entries 0..127
-constexpr unsigned kFatCluster = 75;     // directory entries 128..191, then the FAT
-constexpr unsigned kFatOffset = 1280;    // FAT: sector 14 of track 37
+// The numbers of the 2D layout, the disk most code and tests speak of.
+constexpr unsigned kClusterSize = cluster_size(kLayouts[LAYOUT_2D]);              // 2048
+constexpr unsigned kDirEntries = kLayouts[LAYOUT_2D].dir_entries;                  // 192
+constexpr unsigned kMaxCluster = kLayouts[LAYOUT_2D].chain_limit - 1u;             // 191 (0xBF)
+constexpr unsigned kDirCluster = system_cluster(kLayouts[LAYOUT_2D], 1);           // 74
+constexpr unsigned kFatCluster = system_cluster(kLayouts[LAYOUT_2D], kLayouts[LAYOUT_2D].fat_sector);  // 75
+constexpr unsigned kFatOffset = system_offset(kLayouts[LAYOUT_2D], kLayouts[LAYOUT_2D].fat_sector);   // 1280
+static_assert(kClusterSize == 2048 && kDirEntries == 192 && kMaxCluster == 191 && kDirCluster == 74 &&
+              kFatCluster == 75 && kFatOffset == 1280);
 
 // OsType
 constexpr uint8_t OS_N88 = 1;    // N88-DISK BASIC
@@ -50,32 +51,15 @@ struct CatalogEntry {
   char clean_name[10];     // the same, cleaned by fix_disp_name
 };
 
-// How the search of a track's sector headers ended (DiskImage::track_scan).
-constexpr uint8_t SCAN_NONE = 0;   // not searched since the track table was loaded
-constexpr uint8_t SCAN_DONE = 1;   // all `count` headers examined, or all 16 sectors found
-constexpr uint8_t SCAN_SHORT = 2;  // a header read came up short before that
-constexpr uint8_t SCAN_EMPTY = 3;  // not even the first header is there
-
-struct DiskImage {
-  HostFile* file;                     // read-only handle; owned by the front end
-  uint32_t track_table[kTrackCount];  // file offset of each track's first sector record
-  // What the search of each track's headers found, so that a track is walked once per
-  // mount however often its sectors are read (a track may claim 65535 headers). Cleared
-  // by load_track_table. sector_data[t][r - 1] is the file offset of the data of the
-  // first matching record of sector r (N = 1), 0 when none matched.
-  uint8_t track_scan[kTrackCount];
-  uint64_t sector_data[kTrackCount][16];
-};
-
 struct Volume {
   DiskImage image;
-  uint8_t cluster[kClusterSize];  // the shared ClusterBuffer
+  uint8_t cluster[kMaxClusterSize];  // the shared ClusterBuffer (a cluster of the layout)
   uint8_t fat[256];               // FatTable
   uint8_t os_type;                // OsType of the mounted volume
-  CatalogEntry records[kDirEntries];
+  CatalogEntry records[kMaxDirEntries];
   // Catalog: references into `records` in directory order; the slot after the last
   // entry is always nullptr.
-  CatalogEntry* catalog[kDirEntries + 1];
+  CatalogEntry* catalog[kMaxDirEntries + 1];
   unsigned catalog_count;
   MessageSink sink;
 };
@@ -94,14 +78,14 @@ inline constexpr char kMsgBadFormat[] =
     "\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
 
 // Reports a Shift-JIS message through the volume's sink.
-void report(const Volume& vol, const char* sjis_text);
+inline void report(const Volume& vol, const char* sjis_text) { sink_report(vol.sink, sjis_text); }
 
-// --- D88 image and cluster reading (image/d88.cpp) ---
-// 0 when the freshly opened file is an acceptable D88 image, 1 when not. No message.
-int check_d88_header(HostFile* f);
-void load_track_table(Volume& vol);
-// Reads cluster c (below 320) into dest (2048 bytes). 0 on success, 1 on failure.
-int read_cl(Volume& vol, unsigned c, uint8_t* dest);
+inline const DiskLayout& vol_layout(const Volume& vol) { return image_layout(vol.image); }
+
+// The D88 layer's functions on the volume's image, reporting through its sink.
+inline void load_track_table(Volume& vol) { load_track_table(vol.image); }
+// Reads cluster c into dest (cluster_size of the layout: 2048 bytes on a 2D disk).
+inline int read_cl(Volume& vol, unsigned c, uint8_t* dest) { return read_cl(vol.image, vol.sink, c, dest); }
 
 // --- FAT and cluster chains (volume/fat.cpp) ---
 int load_fat(Volume& vol);  // 0, 3 (FAT unreadable) or 4 (no 0xFE marks)

@@ -54,7 +54,7 @@ class OpenedImage {
   const TempFile& temp_file() const { return file_; }
   std::vector<std::string>& messages() { return recorder_.texts; }
   // Catalogue row n (nullptr past the end).
-  const CatalogEntry* row(unsigned n) const { return n <= kDirEntries ? vol_->catalog[n] : nullptr; }
+  const CatalogEntry* row(unsigned n) const { return n <= kMaxDirEntries ? vol_->catalog[n] : nullptr; }
 
  private:
   TempFile file_;

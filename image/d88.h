@@ -1,0 +1,209 @@
+// The D88 container: the disks of a file, their headers, track tables and sector search,
+// the layouts of N88-DISK BASIC disks, and reading clusters.
+//
+// This layer stands on the host services alone. It reports through the MessageSink its
+// caller gives it; everything above it (FAT, directory, file contents) sees a disk only as
+// numbered clusters of the disk's layout.
+//
+// Interfaces here are shared by the readers and the writers of disks: keep them stable.
+//
+// D88 header of one disk (all numbers little-endian; offsets from the disk's first byte)
+//   offset  size  meaning
+//   0x00    17    disk name, NUL-terminated
+//   0x11    9     reserved
+//   0x1A    1     write protect: 0x00 writable, 0x10 protected
+//   0x1B    1     media: 0x00 2D, 0x10 2DD, 0x20 2HD
+//   0x1C    4     disk size in bytes (at least 672); the next disk of the file starts there
+//   0x20    640   track table: 160 offsets from the disk's first byte; index t is
+//                 cylinder t>>1, head t&1 (one-sided disks: see DiskImage::one_step)
+//
+// Sector record: a 16-byte header, then the sector's data
+//   offset  size  meaning
+//   0       1     C, cylinder
+//   1       1     H, head
+//   2       1     R, sector number
+//   3       1     N, size code (1 = 256 bytes)
+//   4       2     number of sectors in the track (read from the track's first header)
+//   6       1     density
+//   7       1     deleted-data mark
+//   8       1     status
+//   9       5     reserved
+//   14      2     size of the data that follows the header
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+constexpr unsigned kSectorSize = 256;
+constexpr unsigned kHeaderSize = 0x2A0;   // 672: D88 header with its track table
+constexpr unsigned kTrackCount = 160;     // entries of the track table
+constexpr unsigned kDiskNameSize = 17;    // header bytes 0x00..0x10
+constexpr unsigned kMaxSectorsPerTrack = 26;
+constexpr unsigned kMaxReserved = 3;
+
+// ---------------------------------------------------------------------------------------
+// Layouts of N88-DISK BASIC disks. Sector size is 256 bytes everywhere.
+//
+// A cluster is `sectors_per_cluster` consecutive sectors of one track side. Track side s
+// holds `sectors_per_track / sectors_per_cluster` clusters; cluster c lies on track side
+// s = c / that, cylinder s / sides, head s % sides, sectors from
+// (c % clusters per side) * sectors_per_cluster + 1 on.
+//
+// The system track (cylinder `system_cylinder`, head `system_head`) holds the directory
+// in sectors 1..dir_sectors (16 entries of 16 bytes each), the ID sector, the FAT sector
+// and its copies. The FAT holds one byte per cluster: below 0xC0 the next cluster of the
+// chain, 0xC0 + n the last cluster (n sectors used: v & end_mask), 0xFE reserved, 0xFF
+// free. The clusters of `reserved` are 0xFE on every disk of the layout.
+// ---------------------------------------------------------------------------------------
+
+enum LayoutId : uint8_t {
+  LAYOUT_2D = 0,  // the layout of a zero-initialised DiskImage
+  LAYOUT_1D = 1,
+  LAYOUT_2DD = 2,
+  LAYOUT_2HD = 3,
+  LAYOUT_COUNT = 4,
+};
+
+struct DiskLayout {
+  char name[4];                  // "2D", "1D", "2DD", "2HD"
+  uint8_t media;                 // the header's media byte for this kind of disk
+  uint8_t cylinders;
+  uint8_t sides;                 // 1 or 2
+  uint8_t sectors_per_track;
+  uint8_t sectors_per_cluster;
+  uint16_t clusters;             // the disk's clusters: 0 .. clusters-1
+  // Cluster numbers a chain may hold: 0 .. chain_limit-1. The 2D reader has always taken
+  // every FAT value below 0xC0 as a next cluster (192); the other layouts stop at their
+  // last cluster, and a FAT that names one past it is refused.
+  uint16_t chain_limit;
+  uint8_t system_cylinder;
+  uint8_t system_head;
+  uint8_t dir_sectors;           // directory: sectors 1 .. dir_sectors of the system track
+  uint16_t dir_entries;          // dir_sectors * 16
+  uint8_t id_sector;
+  uint8_t fat_sector;
+  uint8_t fat_copies[2];         // sectors written identically to the FAT sector
+  uint8_t reserved_count;
+  uint8_t reserved[kMaxReserved];  // clusters marked 0xFE
+  uint8_t end_mask;              // sectors used of a chain's last cluster: FAT value & end_mask
+};
+
+inline constexpr DiskLayout kLayouts[LAYOUT_COUNT] = {
+    // name   media cyl sides spt spc clusters limit sysC sysH dirS entries ID FAT copies  reserved         mask
+    {"2D",  0x00, 40, 2, 16, 8, 160, 192, 18, 1, 12, 192, 13, 14, {15, 16}, 2, {74, 75, 0}, 0x0F},
+    {"1D",  0x00, 35, 1, 16, 8, 70, 70, 18, 0, 12, 192, 13, 14, {15, 16}, 2, {36, 37, 0}, 0x0F},
+    {"2DD", 0x10, 80, 2, 16, 16, 160, 160, 40, 0, 12, 192, 13, 14, {15, 16}, 1, {80, 0, 0}, 0x1F},
+    {"2HD", 0x20, 77, 2, 26, 26, 154, 154, 35, 0, 22, 352, 23, 24, {25, 26}, 3, {0, 1, 70}, 0x1F},
+};
+
+constexpr unsigned kMaxClusterSize = 26 * kSectorSize;  // 6656, a 2HD cluster
+constexpr unsigned kMaxDirEntries = 352;                // 2HD
+
+constexpr unsigned cluster_size(const DiskLayout& l) { return l.sectors_per_cluster * kSectorSize; }
+constexpr unsigned clusters_per_side(const DiskLayout& l) {
+  return l.sectors_per_track / l.sectors_per_cluster;
+}
+// The track side (cylinder * sides + head) of the system track.
+constexpr unsigned system_side(const DiskLayout& l) { return l.system_cylinder * l.sides + l.system_head; }
+// The cluster that holds sector r of the system track, and where in it the sector starts.
+constexpr unsigned system_cluster(const DiskLayout& l, unsigned r) {
+  return system_side(l) * clusters_per_side(l) + (r - 1) / l.sectors_per_cluster;
+}
+constexpr unsigned system_offset(const DiskLayout& l, unsigned r) {
+  return (r - 1) % l.sectors_per_cluster * kSectorSize;
+}
+
+// ---------------------------------------------------------------------------------------
+// The disks of a file. A D88 file holds one or more disks back to back: each starts with
+// its own header, its track offsets count from its own first byte, and the next disk
+// starts at its first byte plus its disk size. Bytes after the last disk (padding, a stray
+// byte) are not a disk unless a whole header there passes the header check and its size
+// fits in the file.
+// ---------------------------------------------------------------------------------------
+
+struct DiskHeader {
+  char name[kDiskNameSize + 1];  // header bytes 0x00..0x10 up to the first NUL, NUL-terminated
+  uint8_t write_protect;         // 0x00 or 0x10
+  uint8_t media;                 // 0x00, 0x10 or 0x20
+  uint32_t disk_size;
+};
+
+// What lies at a position of a file (next_disk).
+constexpr int DISK_FOUND = 0;      // a disk whose header passes the check
+constexpr int DISK_END = 1;        // the end of the file, or bytes that are not a disk
+constexpr int DISK_PAST_END = 2;   // a header that would pass, but its size runs past the file
+
+// 0 when the freshly opened file is an acceptable D88 image (its first disk), 1 when not.
+// Reads from the file's current position, its start. No message.
+int check_d88_header(HostFile* f);
+// Examines the header of a disk at file offset `at` (a multiple disk file's next disk
+// starts at the previous one's offset plus its size). Fills *h when one is there.
+int next_disk(HostFile* f, uint64_t at, DiskHeader* h);
+
+// ---------------------------------------------------------------------------------------
+// The disk image record: one disk of an open file, its track table and what the search
+// of its tracks found.
+// ---------------------------------------------------------------------------------------
+
+// How the search of a track's sector headers ended (DiskImage::track_scan).
+constexpr uint8_t SCAN_NONE = 0;   // not searched since the track table was loaded
+constexpr uint8_t SCAN_DONE = 1;   // all `count` headers examined, or all sectors found
+constexpr uint8_t SCAN_SHORT = 2;  // a header read came up short before that
+constexpr uint8_t SCAN_EMPTY = 3;  // not even the first header is there
+
+struct DiskImage {
+  HostFile* file;        // read-only handle; owned by the front end
+  uint64_t base;         // file offset of the disk's first byte (0 for the first disk)
+  // Reads of this disk stop here: a header or sector past it is cut short as at the end
+  // of the file. 0: the end of the file (a file of one disk).
+  uint64_t limit;
+  uint8_t layout;        // LayoutId the clusters are read in
+  // One-sided disks only: tools differ on where cylinder C's track stands in the track
+  // table. 0: index 2C (as on two-sided disks); 1: index C.
+  uint8_t one_step;
+  uint32_t track_table[kTrackCount];  // offset of each track's first sector record
+  // What the search of each track's headers found, so that a track is walked once per
+  // mount however often its sectors are read (a track may claim 65535 headers). Cleared
+  // by load_track_table and select_layout. sector_data[t][r - 1] is the file offset of the
+  // data of sector r as the search found it, 0 when none was found.
+  uint8_t track_scan[kTrackCount];
+  uint64_t sector_data[kTrackCount][kMaxSectorsPerTrack];
+};
+
+inline const DiskLayout& image_layout(const DiskImage& img) { return kLayouts[img.layout]; }
+
+// Makes img the disk at file offset `base` of `size` bytes. `bounded`: reads stop at the
+// disk's end (a file of several disks); otherwise at the end of the file.
+void select_disk(DiskImage& img, uint64_t base, uint32_t size, bool bounded);
+// Reads the disk's 160 track offsets and forgets every track search.
+void load_track_table(DiskImage& img);
+// Reads clusters in layout `id` (one_step as for DiskImage) from now on; forgets every
+// track search when that changes anything.
+void select_layout(DiskImage& img, uint8_t id, uint8_t one_step);
+
+// Where a cluster lies: its track table index, the C and H its headers carry, and its
+// sectors first_r .. first_r + sectors - 1.
+struct ClusterPlace {
+  unsigned track;
+  uint8_t c, h, first_r, sectors;
+};
+ClusterPlace cluster_place(const DiskImage& img, unsigned cluster);
+
+// The file offset of the 256 data bytes of sector r of track index t, as read_cl finds it;
+// 0 when the sector is not there. r from 1 to the layout's sectors per track.
+uint64_t sector_offset(DiskImage& img, unsigned t, unsigned r);
+
+// Reads cluster c into dest (cluster_size of the layout). 0 on success, 1 on failure;
+// "read_cl(): Sector not found CL=%u TR=%u R=%u" and "File Read error" are reported
+// through sink. On 2D disks c must be below 320 (callers pass at most 255); on the other
+// layouts a cluster past the disk's last is refused with the out-of-range message.
+int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest);
+
+// Reports a Shift-JIS message through a sink (nothing when it has no function).
+inline void sink_report(const MessageSink& sink, const char* sjis_text) {
+  if (sink.report) sink.report(sink.ctx, sjis_text);
+}
+// "ｸﾗｽﾀ番号が領域外です CL=%02x": a cluster number past the disk's clusters.
+void report_cluster_out_of_range(const MessageSink& sink, unsigned c);
