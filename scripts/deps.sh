@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed: installs the missing ones when
 # run as root, otherwise prints the one apt line to run and fails.
-#   scripts/deps.sh build|test|wine|fuzz|bench|package ...
+#   scripts/deps.sh build|test|wine|fuzz|bench|package|mingw ...
 set -euo pipefail
 
 declare -A PKGS=(
@@ -10,6 +10,7 @@ declare -A PKGS=(
   [bench]="libbenchmark-dev hyperfine time"
   [fuzz]="clang libclang-rt-14-dev"
   [package]="dpkg-dev file debootstrap"
+  [mingw]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
   [wine]="wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix xvfb xauth xdotool fonts-ipafont-gothic imagemagick python3 locales"
 )
 

@@ -22,7 +22,7 @@ for stage in "${stages[@]}"; do
     asan) groups+=(test) ;;
     fuzz) groups+=(fuzz) ;;
     wine) groups+=(test wine) ;;
-    package) groups+=(test wine package) ;;
+    package) groups+=(package mingw wine) ;;
   esac
 done
 scripts/deps.sh "${groups[@]}"
