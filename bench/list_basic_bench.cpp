@@ -1,8 +1,15 @@
-// Speed of the BASIC lister: a generated program of more than 64 KB of tokens, listed
-// into a writer that drops the bytes. Reports bytes of tokenized input per second.
+// Speed of the BASIC lister: generated programs of more than 64 KB of tokens, listed into
+// a writer that drops the bytes. Reports bytes of tokenized input per second.
+//
+//   BM_ListBasic           a typical N88 program (every kind of body byte)
+//   BM_ListBasicMicro      the same bodies in a Micro Disk Basic program (N-BASIC's table)
+//   BM_ListBasicConstants  a program dense in numeric constants: singles and doubles of
+//                          every form among integers, &H and &O words
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "render/render.h"
@@ -36,19 +43,65 @@ const Bytes kBodies[] = {
      0x0A, 0x20, 0x20, 0x91, 0xE2, 0x13, 0x29},                                                    // LOCATE 10,4:PRINT TAB(20);"A" / PRINT SPC(2)
     {0x41, 0xF1, 0x1D, 0x00, 0x50, 0x43, 0x91, 0xF4, 0x1D, 0x00, 0x00, 0xC0, 0x81, 0xF6, 0x14, 0xF7,
      0x13, 0xFE, 0x17, 0xFD, 0x18},                                                                // A=100000.-(-1.5)/3^2\6 MOD 7
-    {0x1B, 0x1E, 0x1F, 0x9F, 0xE9, 0x5C, 0x61, 0xFF, 0xAA, 0x3C, 0x80, 0x93},                     // codes without a rendering
+    {0x1B, 0x1E, 0x9F, 0xE9, 0x5C, 0x61, 0xFF, 0xAA, 0x3C, 0x80, 0x93},                           // codes without a rendering
     {0x41, 0x24, 0xF1, 0xFF, 0x81, 0x28, 0x42, 0x24, 0x2C, 0x13, 0x29, 0xF3, 0xFF, 0x83, 0x28, 0x42,
      0x24, 0x2C, 0x14, 0x2C, 0x12, 0x29, 0xF3, 0xFF, 0x82, 0x28, 0x42, 0x24, 0x2C, 0x12, 0x29},    // A$=LEFT$(..)+MID$(..)+RIGHT$(..)
     {0xC0, 0x3A, 0xBB, 0x20, 0x23, 0x12, 0x2C, 0x22, 0x44, 0x41, 0x54, 0x41, 0x22, 0x2C, 0x0F, 0x80},  // CLOSE:OPEN #1,"DATA",128
     {0x8E},                                                                                         // RETURN
 };
 
-Bytes make_program(size_t min_bytes) {
+// An MBF constant of `bytes` bytes (4 or 8) for v > 0, the code byte before it.
+void put_mbf(Bytes& out, double v, size_t bytes) {
+  out.push_back(bytes == 4 ? 0x1D : 0x1F);
+  int e;
+  const double f = std::frexp(v, &e);  // v = f * 2^e, 0.5 <= f < 1
+  const int bits = bytes == 4 ? 24 : 56;
+  uint64_t m = static_cast<uint64_t>(std::ldexp(f, bits));
+  m &= ~(uint64_t(1) << (bits - 1));  // the sign bit stands for the hidden one: positive
+  for (size_t i = 0; i + 1 < bytes; ++i) out.push_back(static_cast<uint8_t>(m >> (8 * i)));
+  out.push_back(static_cast<uint8_t>(e + 128));
+}
+
+// Bodies such as A(1)=1234.56*B+.001-3.14159E+08:C#=1.2345678#/65536!:D=&HFF+&O17+1000:
+// one constant after every two or three bytes, two singles for each double.
+std::vector<Bytes> constant_bodies() {
+  std::mt19937 rng(8801);
+  std::uniform_int_distribution<int> kind(0, 9), digits(1, 6), power(-4, 9), byte(0, 255);
+  std::vector<Bytes> bodies;
+  for (int n = 0; n < 64; ++n) {
+    Bytes b{static_cast<uint8_t>('A' + n % 26), 0xF1};
+    for (int k = 0; k < 10; ++k) {
+      if (k > 0) b.push_back(static_cast<uint8_t>(k % 5 == 0 ? ':' : k % 2 ? 0xF5 : 0xF3));  // * +
+      const int what = kind(rng);
+      if (what < 4) {  // single: 1 to 6 significant digits at a power of ten
+        double v = std::floor(std::ldexp(static_cast<double>(rng()), -32) * std::pow(10.0, digits(rng))) + 1;
+        put_mbf(b, v * std::pow(10.0, power(rng) - 4), 4);
+      } else if (what < 6) {  // double
+        double v = std::floor(std::ldexp(static_cast<double>(rng()), -32) * 1e12) + 1;
+        put_mbf(b, v * std::pow(10.0, power(rng) - 8), 8);
+      } else if (what == 6) {
+        b.insert(b.end(), {0x1C, static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng) & 0x7F)});
+      } else if (what == 7) {
+        b.insert(b.end(), {0x0C, static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng))});
+      } else if (what == 8) {
+        b.insert(b.end(), {0x0B, static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng))});
+      } else {
+        b.insert(b.end(), {0x0F, static_cast<uint8_t>(byte(rng))});
+      }
+    }
+    bodies.push_back(b);
+  }
+  return bodies;
+}
+
+std::vector<Bytes> typical_bodies() { return std::vector<Bytes>(std::begin(kBodies), std::end(kBodies)); }
+
+Bytes make_program(size_t min_bytes, const std::vector<Bytes>& bodies) {
   Bytes p;
   unsigned number = 10;
   size_t i = 0;
   while (p.size() < min_bytes) {
-    const Bytes& body = kBodies[i++ % (sizeof kBodies / sizeof kBodies[0])];
+    const Bytes& body = bodies[i++ % bodies.size()];
     p.push_back(0x01);  // link word: any value but the end marks
     p.push_back(0x90);
     p.push_back(static_cast<uint8_t>(number & 0xFF));
@@ -57,7 +110,7 @@ Bytes make_program(size_t min_bytes) {
     p.push_back(0x00);
     number = number >= 65530 ? 10 : number + 5;
   }
-  p.push_back(0x00);  // N88 end of the program
+  p.push_back(0x00);  // end of the program
   p.push_back(0x00);
   return p;
 }
@@ -67,18 +120,24 @@ bool null_write(void* ctx, const uint8_t*, size_t n) {
   return true;
 }
 
-void BM_ListBasic(benchmark::State& state) {
-  const Bytes program = make_program(static_cast<size_t>(state.range(0)));
+void run(benchmark::State& state, const std::vector<Bytes>& bodies, uint8_t os_type) {
+  const Bytes program = make_program(static_cast<size_t>(state.range(0)), bodies);
   size_t written = 0;
   Output out{&null_write, &written, false};
   for (auto _ : state) {
-    list_basic(out, program.data(), static_cast<uint32_t>(program.size()), OS_N88);
+    list_basic(out, program.data(), static_cast<uint32_t>(program.size()), os_type);
     benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(program.size()));
   state.counters["listing_bytes"] = static_cast<double>(written) / static_cast<double>(state.iterations());
 }
 
+void BM_ListBasic(benchmark::State& state) { run(state, typical_bodies(), OS_N88); }
+void BM_ListBasicMicro(benchmark::State& state) { run(state, typical_bodies(), OS_MICRO); }
+void BM_ListBasicConstants(benchmark::State& state) { run(state, constant_bodies(), OS_N88); }
+
 }  // namespace
 
 BENCHMARK(BM_ListBasic)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(BM_ListBasicMicro)->Arg(64 * 1024);
+BENCHMARK(BM_ListBasicConstants)->Arg(64 * 1024)->Arg(1024 * 1024);

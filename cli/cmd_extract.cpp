@@ -1,15 +1,19 @@
 // toruvo extract: every entry of an image into a folder, named as the Windows program
-// names its views.
+// names its views. A file of several disks gives a folder per disk (DIR/N/), several
+// images a folder per image (DIR/STEM/).
 #include <cstring>
 #include <memory>
 #include <set>
 
 #include "cli/commands.h"
+#include "cli/disks.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 
+namespace {
+
 // A host name no earlier entry of this extraction took: NAME, NAME~2, NAME~3, ...
-static std::string distinct_name(const std::string& name, std::set<std::string>& taken) {
+std::string distinct_name(const std::string& name, std::set<std::string>& taken) {
   auto key = [](std::string s) {
     for (char& c : s)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -20,32 +24,33 @@ static std::string distinct_name(const std::string& name, std::set<std::string>&
   return candidate;
 }
 
-int cmd_extract(const ExtractArgs& a) {
-  auto vol = std::make_unique<Volume>();
-  CliSink sink;
-  vol->sink = cli_sink(sink);
-  if (open_volume(a.image.c_str(), *vol) != 0) return 1;
-  if (!host_exists(HostPath(a.dir))) {
-    if (!host_make_dir(HostPath(a.dir))) {
-      cli_error(a.dir + ": " + system_reason(host_last_error()));
-      close_volume(*vol);
-      return 1;
+// Makes sure dir is a folder, making it when it is not there. false (message shown) when not.
+bool ensure_dir(const std::string& dir) {
+  if (!host_exists(HostPath(dir))) {
+    if (!host_make_dir(HostPath(dir))) {
+      cli_error(dir + ": " + system_reason(host_last_error()));
+      return false;
     }
-  } else if (!host_is_dir(HostPath(a.dir))) {
-    cli_error(a.dir + ": not a folder");
-    close_volume(*vol);
-    return 1;
+  } else if (!host_is_dir(HostPath(dir))) {
+    cli_error(dir + ": not a folder");
+    return false;
   }
+  return true;
+}
+
+// Every entry of the mounted disk into dir (made when needed). 0 when all were written.
+int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a) {
+  if (!ensure_dir(folder)) return 1;
   int status = 0;
   std::set<std::string> taken;
   std::string content;
-  for (unsigned r = 0; r < vol->catalog_count; ++r) {
-    const CatalogEntry& e = *vol->catalog[r];
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
     char host[10], safe[12];
     entry_file_name(e, host);
     safe_host_name(host, safe);
-    std::string path = path_join(a.dir, distinct_name(utf8_name(safe), taken));
-    if (read_entry(*vol, e, content) != 0) {
+    std::string path = path_join(folder, distinct_name(utf8_name(safe), taken));
+    if (read_entry(vol, e, content) != 0) {
       status = 1;
       continue;
     }
@@ -58,14 +63,64 @@ int cmd_extract(const ExtractArgs& a) {
     if (a.raw)
       out_write(f.out, bytes, content.size());
     else
-      write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol->os_type, false);
+      write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
     if (!out_commit(f, a.force)) {
       status = 1;
       continue;
     }
     std::printf("%s\n", path.c_str());
   }
-  close_volume(*vol);
+  return status;
+}
+
+// The disks of one image into folder: the one --disk names, the only one, or each into
+// folder/N/.
+int extract_image(const std::string& path, const std::string& folder, const ExtractArgs& a, Volume& vol) {
+  std::vector<DiskSlot> disks;
+  if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
+  int status = 0;
+  if (a.disk != 0 || disks.size() == 1) {
+    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, folder, a);
+  } else {
+    for (unsigned n = 1; n <= disks.size(); ++n) {
+      if (mount_disk_n(vol, disks, n) != 0) {
+        status = 1;
+        continue;
+      }
+      // The image's folder first, then the disk's inside it.
+      if (!ensure_dir(folder) || extract_disk(vol, path_join(folder, std::to_string(n)), a) != 0) status = 1;
+    }
+  }
+  close_volume(vol);
+  return status;
+}
+
+// An image's file name without its folder and extension ("_" when nothing is left).
+std::string stem_of(const std::string& path) {
+  std::string name = path_file_name(path);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  return name.empty() ? "_" : name;
+}
+
+}  // namespace
+
+int cmd_extract(const ExtractArgs& a) {
+  auto vol = std::make_unique<Volume>();
+  CliSink sink;
+  vol->sink = cli_sink(sink);
+  int status = 0;
+  if (a.images.size() == 1) {
+    status = extract_image(a.images[0], a.dir, a, *vol);
+  } else {
+    if (!ensure_dir(a.dir)) return 1;
+    std::set<std::string> stems;
+    for (const std::string& image : a.images) {
+      const std::string stem = distinct_name(stem_of(image), stems);
+      sink.image = image;  // each message names the image it is about
+      if (extract_image(image, path_join(a.dir, stem), a, *vol) != 0) status = 1;
+    }
+  }
   if (std::fflush(stdout) != 0) status = 1;
   return status;
 }

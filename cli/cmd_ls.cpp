@@ -12,25 +12,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/disks.h"
 #include "cli/session.h"
 
-namespace {
-
-constexpr size_t kBatch = 128;     // images in flight
-constexpr unsigned kThreads = 4;   // at most
-
-void put_uint(std::string& out, unsigned v) {
-  char buf[12];
-  char* p = buf + sizeof buf;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
-}
-
-// A JSON string of UTF-8 text. Well-formed sequences are kept; a stray byte (a path that is
-// not UTF-8) becomes U+FFFD so that the document stays valid.
 void json_string(std::string& out, const std::string& s) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
@@ -64,6 +48,21 @@ void json_string(std::string& out, const std::string& s) {
     }
   }
   out += '"';
+}
+
+namespace {
+
+constexpr size_t kBatch = 128;     // images in flight
+constexpr unsigned kThreads = 4;   // at most
+
+void put_uint(std::string& out, unsigned v) {
+  char buf[12];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 void json_field(std::string& out, const char* key, unsigned v) {
@@ -112,46 +111,95 @@ void text_row(std::string& out, const CatalogEntry& e) {
   out += '\n';
 }
 
-// One image's part of the output, and its messages.
+// One image's part of the output, and its messages. In JSON, `out` holds its disk objects
+// separated by commas.
 struct Listing {
   std::string out;
   std::string messages;
+  unsigned objects = 0;
   bool failed = false;
 };
+
+// The header facts of a disk in a file of several, or of any disk in JSON.
+void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
+  json_field(out, ",\"disk\":", n);
+  out += ",\"disk_name\":";
+  json_string(out, disk_name_utf8(h));
+  out += ",\"media\":\"";
+  out += media_name(h.media);
+  out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
+}
+
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, const Volume& vol) {
+  out += "{\"image\":";
+  json_string(out, path);
+  json_disk_fields(out, n, h);
+  out += ",\"layout\":\"";
+  out += vol_layout(vol).name;
+  out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
+  out += ",\"dialect\":\"";
+  out += dialect_name(vol.os_type);
+  out += "\",\"entries\":[";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    if (r) out += ',';
+    json_entry(out, r, *vol.catalog[r]);
+  }
+  out += "]}";
+}
+
+// {"image": PATH, "error": TEXT}, with the disk's number and header facts when the file
+// holds several.
+void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const std::string& text) {
+  out += "{\"image\":";
+  json_string(out, path);
+  if (slot) json_disk_fields(out, n, slot->header);
+  out += ",\"error\":";
+  json_string(out, text);
+  out += '}';
+}
 
 void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& l) {
   const std::string& path = a.images[i];
   const bool several = a.images.size() > 1;
   l.out.clear();
   l.messages.clear();
+  l.objects = 0;
   sink.defer = &l.messages;
   sink.image = several ? path : std::string();
-  l.failed = open_volume(path.c_str(), vol) != 0;
-  if (a.json) {
-    if (i > 0) l.out += ',';
-    l.out += "{\"image\":";
-    json_string(l.out, path);
-    if (l.failed) {
-      l.out += ",\"error\":";
-      json_string(l.out, sink.last);
-      l.out += '}';
-      return;
+  std::vector<DiskSlot> disks;
+  l.failed = open_image_file(path.c_str(), vol, disks) != 0;
+  if (l.failed) {
+    if (a.json) {
+      json_error(l.out, path, nullptr, 0, sink.last);
+      l.objects = 1;
     }
-    l.out += vol.os_type == OS_MICRO ? ",\"os_type\":2" : ",\"os_type\":1";
-    l.out += ",\"dialect\":\"";
-    l.out += dialect_name(vol.os_type);
-    l.out += "\",\"entries\":[";
-    for (unsigned r = 0; r < vol.catalog_count; ++r) {
-      if (r) l.out += ',';
-      json_entry(l.out, r, *vol.catalog[r]);
+    return;
+  }
+  const bool several_disks = disks.size() > 1;
+  bool heading = false;  // the image's heading in the text listing
+  for (unsigned n = 1; n <= disks.size(); ++n) {
+    const bool ok = mount_disk_n(vol, disks, n) == 0;
+    if (!ok) l.failed = true;
+    if (a.json) {
+      if (l.objects++) l.out += ',';
+      if (ok)
+        json_disk(l.out, path, n, disks[n - 1].header, vol);
+      else
+        json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink.last);
+      continue;
     }
-    l.out += "]}";
-  } else {
-    if (l.failed) return;
-    if (several) {
+    if (!ok && !several_disks) continue;
+    if (several && !heading) {
       if (i > 0) l.out += '\n';
       l.out += path + ":\n";
     }
+    heading = true;
+    if (several_disks) {
+      if (n > 1) l.out += '\n';
+      const std::string name = disk_name_utf8(disks[n - 1].header);
+      l.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
+    }
+    if (!ok) continue;
     l.out += dialect_name(vol.os_type);
     l.out += "\nFilename   Attr  Size  Addr\n";
     for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r]);
@@ -166,7 +214,8 @@ int cmd_ls(const LsArgs& a) {
   const unsigned threads = std::max(1u, std::min(kThreads, std::thread::hardware_concurrency()));
   std::vector<Listing> batch(std::min(kBatch, n));
   int status = 0;
-  if (a.json && n > 1) std::fputc('[', stdout);
+  bool array = false;    // JSON: an array, as soon as more than one disk object comes
+  unsigned printed = 0;  // JSON objects printed so far
   for (size_t base = 0; base < n; base += kBatch) {
     const size_t count = std::min(kBatch, n - base);
     std::atomic<size_t> next{0};
@@ -187,10 +236,16 @@ int cmd_ls(const LsArgs& a) {
         cli_write(stderr, l.messages);
       }
       if (l.failed) status = 1;
+      if (a.json && printed == 0 && (n > 1 || l.objects > 1)) {
+        array = true;
+        std::fputc('[', stdout);
+      }
+      if (a.json && printed != 0 && l.objects != 0) std::fputc(',', stdout);
+      printed += l.objects;
       cli_write(stdout, l.out);
     }
   }
-  if (a.json) std::fputs(n > 1 ? "]\n" : "\n", stdout);
+  if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
     cli_error("standard output: write error");
     status = 1;

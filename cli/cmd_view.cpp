@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/disks.h"
 #include "cli/session.h"
 #include "host/text.h"
 
@@ -15,9 +16,9 @@ struct Opened {
 };
 
 // Opens the image, finds the entry and reads its chain. 0 on success.
-int open_entry(const std::string& image, const std::string& which, Opened& o) {
+int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o) {
   o.vol->sink = cli_sink(o.sink);
-  if (open_volume(image.c_str(), *o.vol) != 0) return 1;
+  if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
   o.entry = find_entry(*o.vol, which);
   int r = 0;
   if (!o.entry) {
@@ -46,7 +47,7 @@ std::string for_terminal(const std::string& view) {
 
 int cmd_view(const ViewArgs& a) {
   Opened o;
-  if (open_entry(a.image, a.entry, o) != 0) return 1;
+  if (open_entry(a.image, a.disk, a.entry, o) != 0) return 1;
   char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
   char mode = choose_view_mode(request, *o.entry);
   const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
@@ -66,7 +67,7 @@ int cmd_view(const ViewArgs& a) {
 
 int cmd_export(const ExportArgs& a) {
   Opened o;
-  if (open_entry(a.image, a.entry, o) != 0) return 1;
+  if (open_entry(a.image, a.disk, a.entry, o) != 0) return 1;
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

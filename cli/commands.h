@@ -7,17 +7,53 @@ struct LsArgs {
   std::vector<std::string> images;
   bool json = false;
 };
+// disk: --disk N (from 1); 0 when not given.
 struct ViewArgs {
   std::string image, entry, out;
+  unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
 };
 struct ExportArgs {
   std::string image, entry, out;
+  unsigned disk = 0;
   bool force = false;
 };
 struct ExtractArgs {
-  std::string image, dir = ".";
+  std::vector<std::string> images;
+  std::string dir = ".";
+  unsigned disk = 0;
   bool raw = false, force = false;
+};
+struct CheckArgs {
+  std::vector<std::string> images;
+  bool json = false;
+};
+
+struct MkdiskArgs {
+  std::string image, layout = "2D", name;
+  bool micro = false, force = false;
+};
+struct PutArgs {
+  std::string image, as, type, load, exec;
+  std::vector<std::string> files;
+  unsigned disk = 1;
+  bool raw = false, tokenize = false, force = false;
+};
+struct RmArgs {
+  std::string image;
+  std::vector<std::string> names;
+  unsigned disk = 1;
+  bool force = false;
+};
+struct RenameArgs {
+  std::string image, old_name, new_name;
+  unsigned disk = 1;
+  bool force = false;
+};
+
+struct TokenizeArgs {
+  std::string text, out;
+  bool micro = false, force = false;
 };
 
 // Each returns the exit status: 0 done, 1 failed.
@@ -25,4 +61,11 @@ int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
+int cmd_check(const CheckArgs& a);
+// Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
+int cmd_mkdisk(const MkdiskArgs& a);
+int cmd_put(const PutArgs& a);
+int cmd_rm(const RmArgs& a);
+int cmd_rename(const RenameArgs& a);
+int cmd_tokenize(const TokenizeArgs& a);
 

@@ -22,9 +22,15 @@ namespace {
 
 const char kUsage[] =
     "usage: toruvo ls IMAGE... [--json]\n"
-    "       toruvo view IMAGE ENTRY [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
-    "       toruvo export IMAGE ENTRY [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE [-d DIR] [--raw] [--force]\n"
+    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
+    "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
+    "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
+    "       toruvo check IMAGE... [--json]\n"
+    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
+    "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--force]\n"
+    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force]\n"
+    "       toruvo rm IMAGE NAME... [--disk N] [--force]\n"
+    "       toruvo rename IMAGE OLD NEW [--disk N] [--force]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
     "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
 
@@ -50,6 +56,7 @@ static int run(int argc, char** argv) {
   auto* c_view = app.add_subcommand("view", "Write the view of one entry (BASIC as its listing).");
   c_view->add_option("IMAGE", view.image, "D88 image file")->required();
   c_view->add_option("ENTRY", view.entry, "#N or a file name")->required();
+  c_view->add_option("--disk", view.disk, "Disk N of a file of several (from 1; default 1)")->check(CLI::PositiveNumber);
   auto* f_text = c_view->add_flag("--text", view.text, "Text view");
   c_view->add_flag("--binary", view.binary, "Binary view")->excludes(f_text);
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
@@ -61,15 +68,69 @@ static int run(int argc, char** argv) {
   auto* c_export = app.add_subcommand("export", "Write one entry's bytes unchanged.");
   c_export->add_option("IMAGE", exp.image, "D88 image file")->required();
   c_export->add_option("ENTRY", exp.entry, "#N or a file name")->required();
+  c_export->add_option("--disk", exp.disk, "Disk N of a file of several (from 1; default 1)")->check(CLI::PositiveNumber);
   c_export->add_option("-o", exp.out, "Output file (default: standard output)");
   c_export->add_flag("--force", exp.force, "Replace an existing output file");
 
   ExtractArgs ext;
-  auto* c_extract = app.add_subcommand("extract", "Write every entry into a folder.");
-  c_extract->add_option("IMAGE", ext.image, "D88 image file")->required();
+  auto* c_extract = app.add_subcommand(
+      "extract", "Write every entry into a folder (several disks: DIR/N/; several images: DIR/STEM/).");
+  c_extract->add_option("IMAGE", ext.images, "D88 image files")->required();
   c_extract->add_option("-d", ext.dir, "Folder (default: the current one)");
+  c_extract->add_option("--disk", ext.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
   c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+
+  CheckArgs chk;
+  auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
+  c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
+  c_check->add_flag("--json", chk.json, "Print one JSON document");
+
+  MkdiskArgs mk;
+  auto* c_mkdisk = app.add_subcommand("mkdisk", "Make a blank formatted data disk.");
+  c_mkdisk->add_option("IMAGE", mk.image, "D88 image file to make")->required();
+  c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD");
+  c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)");
+  c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
+  c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
+
+  PutArgs put;
+  auto* c_put = app.add_subcommand(
+      "put", "Add files to a disk. Type from --type or the extension: .BAS tokenized BASIC, "
+             ".TXT/.ASC ASCII (0x1A end mark added), .BIN machine language; the disk name is the "
+             "file name without that extension, in 6+3 form and upper case.");
+  c_put->add_option("IMAGE", put.image, "D88 image file")->required();
+  c_put->add_option("FILE", put.files, "Files to add")->required();
+  c_put->add_option("--disk", put.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
+  c_put->add_option("--as", put.as, "Name on the disk (one FILE)");
+  c_put->add_option("--type", put.type, "B (BASIC), A (ASCII) or M (machine language)");
+  c_put->add_option("--load", put.load, "Load address of machine language (hex)");
+  c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)");
+  c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
+  c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
+  c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+
+  RmArgs rm;
+  auto* c_rm = app.add_subcommand("rm", "Delete files from a disk.");
+  c_rm->add_option("IMAGE", rm.image, "D88 image file")->required();
+  c_rm->add_option("NAME", rm.names, "#N or a file name")->required();
+  c_rm->add_option("--disk", rm.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
+  c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
+
+  RenameArgs ren;
+  auto* c_rename = app.add_subcommand("rename", "Rename a file on a disk.");
+  c_rename->add_option("IMAGE", ren.image, "D88 image file")->required();
+  c_rename->add_option("OLD", ren.old_name, "#N or a file name")->required();
+  c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)")->required();
+  c_rename->add_option("--disk", ren.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
+  c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
+
+  TokenizeArgs tok;
+  auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
+  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
+  c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
+  c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
   std::string help_topic;
   auto* c_help = app.add_subcommand("help", "Describe a command.");
@@ -94,12 +155,18 @@ static int run(int argc, char** argv) {
   if (c_view->parsed()) return cmd_view(view);
   if (c_export->parsed()) return cmd_export(exp);
   if (c_extract->parsed()) return cmd_extract(ext);
+  if (c_check->parsed()) return cmd_check(chk);
+  if (c_mkdisk->parsed()) return cmd_mkdisk(mk);
+  if (c_put->parsed()) return cmd_put(put);
+  if (c_rm->parsed()) return cmd_rm(rm);
+  if (c_rename->parsed()) return cmd_rename(ren);
+  if (c_tokenize->parsed()) return cmd_tokenize(tok);
   if (c_help->parsed()) {
     if (help_topic.empty()) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_help})
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_tokenize, c_mkdisk, c_put, c_rm, c_rename, c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;

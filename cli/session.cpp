@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 
+#include "cli/disks.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -73,43 +74,29 @@ std::string system_reason(int e) {
   return buf;
 }
 
-static unsigned messages_shown(const Volume& vol) {
+unsigned messages_shown(const Volume& vol) {
   return vol.sink.report == print_message ? static_cast<CliSink*>(vol.sink.ctx)->count : 0;
 }
 
 // The core fails without a message where a sector header read runs into the end of the
 // file; the tool then says so itself, so that no failure goes unexplained.
-static void report_if_silent(Volume& vol, unsigned count_before) {
-  if (messages_shown(vol) == count_before) report(vol, "Sector header cut short by the end of the image");
+void report_if_silent(Volume& vol, unsigned count_before) {
+  if (messages_shown(vol) == count_before)
+    report(vol, vol.image.limit != 0 ? "Sector header cut short by the end of the disk"
+                                     : "Sector header cut short by the end of the image");
 }
 
-int open_volume(const char* path, Volume& vol) {
-  const unsigned before = messages_shown(vol);
-  vol.image.file = host_open_read(HostPath(path));
-  if (!vol.image.file) {
-    // The program's text, and why the system refused.
-    const int why = host_last_error();
-    if (vol.sink.report == print_message) {
-      std::string text;
-      sjis_to_utf8(kMsgCannotOpen, std::strlen(kMsgCannotOpen), text);
-      say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + system_reason(why) + ")");
-    } else {
-      report(vol, kMsgCannotOpen);
-    }
-    return 1;
+int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
+
+void report_cannot_open(Volume& vol) {
+  const int why = host_last_error();
+  if (vol.sink.report != print_message) {
+    report(vol, kMsgCannotOpen);
+    return;
   }
-  if (check_d88_header(vol.image.file) != 0) {
-    close_volume(vol);
-    report(vol, kMsgBadFormat);
-    return 1;
-  }
-  clear_catalog(vol);
-  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
-    report_if_silent(vol, before);
-    close_volume(vol);
-    return 1;
-  }
-  return 0;
+  std::string text;
+  sjis_to_utf8(kMsgCannotOpen, std::strlen(kMsgCannotOpen), text);
+  say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + system_reason(why) + ")");
 }
 
 void close_volume(Volume& vol) {
@@ -172,6 +159,11 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
 std::string path_join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return is_separator(dir.back()) ? dir + name : dir + kSeparator + name;
+}
+
+std::string path_file_name(const std::string& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Creates a file under a fresh hidden name beside `target`; nullptr on failure.

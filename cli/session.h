@@ -30,10 +30,14 @@ std::string system_reason(int e);
 bool cli_write(std::FILE* f, const char* data, size_t n);
 inline bool cli_write(std::FILE* f, const std::string& s) { return cli_write(f, s.data(), s.size()); }
 
-// Opens, checks, mounts and catalogues the image at path (UTF-8) into vol. 0 on success;
-// on failure the messages have been shown and the image is closed. A file that cannot be
-// opened is reported with the system's reason.
+// Opens, checks, mounts and catalogues the image at path (UTF-8) into vol (its first disk;
+// see cli/disks.h for the others). 0 on success; on failure the messages have been shown
+// and the image is closed. A file that cannot be opened is reported with the system's
+// reason.
 int open_volume(const char* path, Volume& vol);
+// Reports that an image could not be opened: the program's text, and with the tool's sink
+// the system's reason for the last failure of the host layer.
+void report_cannot_open(Volume& vol);
 void close_volume(Volume& vol);
 
 // The entry that ENTRY names: "#N" is row N, anything else the first entry whose cleaned
@@ -44,6 +48,8 @@ std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
 
 // dir and name joined with the system's separator (none added after one already there).
 std::string path_join(const std::string& dir, const std::string& name);
+// The last part of a path: what follows its last separator.
+std::string path_file_name(const std::string& path);
 
 // An Output that appends every byte to s.
 Output string_output(std::string& s);
@@ -60,6 +66,11 @@ struct OutFile {
 bool out_begin(OutFile& o, const std::string& target, bool force);
 // Writes it: true when every byte reached its place. On failure nothing is left behind.
 bool out_commit(OutFile& o, bool force);
+
+// Messages the volume's CliSink has shown so far, and a message of the tool's own when a
+// failure since then showed none.
+unsigned messages_shown(const Volume& vol);
+void report_if_silent(Volume& vol, unsigned count_before);
 
 // Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);

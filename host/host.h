@@ -25,6 +25,7 @@ enum HostError {
   HOST_OK = 0,
   HOST_ERR_EXISTS = 1,  // the name is taken (CREATE_NEW)
   HOST_ERR_OTHER = 2,   // any other failure; host_last_error() has the system's number
+  HOST_ERR_INTERRUPTED = 3,  // a signal (Ctrl+C, termination) came before the work was done
 };
 
 // Opens an existing file for reading; others may read it too. nullptr on failure.
@@ -43,6 +44,9 @@ size_t host_read(HostFile* f, void* dest, size_t n);
 bool host_write(HostFile* f, const void* data, size_t n);
 // Closes the file; true when everything written reached the file system.
 bool host_close(HostFile* f);
+// Pushes what was written to f through to the storage device (fsync, FlushFileBuffers),
+// so that a file renamed into place afterwards is whole even after a power cut.
+bool host_flush(HostFile* f);
 
 // Folder services.
 bool host_delete_file(const HostChar* path);
@@ -56,6 +60,30 @@ bool host_rename_new(const HostChar* from, const HostChar* to);
 bool host_exists(const HostChar* path);
 // True when path names a folder.
 bool host_is_dir(const HostChar* path);
+
+// Replaces the file at `path` with the n bytes at data, never changing it in place: the
+// bytes go into a new file beside it (created exclusively, so nothing else is ever
+// overwritten), are flushed to the disk, and that file is renamed over `path`. On any
+// failure, or when an interrupting signal arrives before the rename, the old file is left
+// exactly as it was and the new one is removed. Returns HOST_OK, HOST_ERR_INTERRUPTED or
+// HOST_ERR_OTHER (host_last_error() then has the system's number). Interrupting signals
+// are held for the whole call (see host_hold_signals); one that came is acted on once
+// the call has cleaned up, so the program then ends as it would have.
+// *sys_error (if given) is the system's number of a failure.
+HostError host_replace_file(const HostChar* path, const void* data, size_t n, int* sys_error);
+// The two steps of host_replace_file that differ by system. host_real_target gives the
+// file a path names, following symbolic links, so the file itself is replaced and not the
+// link (the path unchanged where there is nothing to follow). host_match_file gives the
+// new file `f` the permissions of the file at `path`; true when done or nothing to do.
+bool host_real_target(const HostChar* path, HostChar* out, size_t cap);
+bool host_match_file(HostFile* f, const HostChar* path);
+
+// While held, the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP; Ctrl+C,
+// Ctrl+Break and closing the console on Windows) only note that they came. Releasing
+// lets a noted one take its usual effect. Holds nest.
+void host_hold_signals();
+bool host_signal_noted();
+void host_release_signals();
 
 // The number of the last failure of a host service, and its readable text.
 int host_last_error();

@@ -3,6 +3,8 @@
 // A file opened for reading keeps an 8 KB read window (host/read_window.h), refilled with
 // pread(). A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +120,15 @@ bool host_close(HostFile* f) {
   return ok;
 }
 
+bool host_flush(HostFile* f) {
+  for (;;) {
+    if (fsync(f->fd) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  g_last_error = errno;
+  return false;
+}
+
 bool host_delete_file(const HostChar* path) {
   if (unlink(path) == 0) return true;
   g_last_error = errno;
@@ -168,6 +179,67 @@ bool host_exists(const HostChar* path) {
 bool host_is_dir(const HostChar* path) {
   struct stat st;
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool host_real_target(const HostChar* path, HostChar* out, size_t cap) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char resolved[PATH_MAX];
+  if (!realpath(path, resolved) || std::strlen(resolved) >= cap) return false;
+  std::memcpy(out, resolved, std::strlen(resolved) + 1);
+  return true;
+}
+
+bool host_match_file(HostFile* f, const HostChar* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return true;  // nothing there yet: the new file keeps its own
+  if (fchmod(f->fd, st.st_mode & 07777) == 0) return true;
+  g_last_error = errno;
+  return false;
+}
+
+// --- Holding the signals that ask the program to stop ---
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
+volatile sig_atomic_t g_noted = 0;
+int g_hold_depth = 0;
+struct sigaction g_before[kStopCount];
+bool g_installed[kStopCount];
+
+extern "C" void note_signal(int sig) {
+  if (g_noted == 0) g_noted = sig;
+}
+
+}  // namespace
+
+void host_hold_signals() {
+  if (g_hold_depth++ > 0) return;
+  g_noted = 0;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = note_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int i = 0; i < kStopCount; ++i) {
+    g_installed[i] = false;
+    // A signal the program was told to ignore (nohup) stays ignored.
+    if (sigaction(kStopSignals[i], nullptr, &g_before[i]) != 0 || g_before[i].sa_handler == SIG_IGN) continue;
+    g_installed[i] = sigaction(kStopSignals[i], &sa, nullptr) == 0;
+  }
+}
+
+bool host_signal_noted() { return g_noted != 0; }
+
+void host_release_signals() {
+  if (g_hold_depth == 0 || --g_hold_depth > 0) return;
+  for (int i = 0; i < kStopCount; ++i)
+    if (g_installed[i]) sigaction(kStopSignals[i], &g_before[i], nullptr);
+  const int sig = g_noted;
+  g_noted = 0;
+  if (sig != 0) raise(sig);
 }
 
 int host_last_error() { return g_last_error; }

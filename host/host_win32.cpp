@@ -146,6 +146,12 @@ bool host_close(HostFile* f) {
   return ok;
 }
 
+bool host_flush(HostFile* f) {
+  if (FlushFileBuffers(f->h)) return true;
+  keep_error();
+  return false;
+}
+
 bool host_delete_file(const HostChar* path) {
   if (DeleteFileW(path)) return true;
   keep_error();
@@ -184,6 +190,49 @@ bool host_exists(const HostChar* path) {
 bool host_is_dir(const HostChar* path) {
   DWORD a = GetFileAttributesW(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Windows replaces the file a path names by MoveFileEx; a symbolic link there is rare and
+// is replaced as a file.
+bool host_real_target(const HostChar*, HostChar*, size_t) { return false; }
+
+// A new file takes its security from its folder as the old one did; a read-only image
+// makes the rename fail, and the image is then left as it was.
+bool host_match_file(HostFile*, const HostChar*) { return true; }
+
+// --- Holding the console events that ask the program to stop ---
+
+namespace {
+
+volatile LONG g_noted = 0;
+volatile LONG g_holding = 0;
+int g_hold_depth = 0;
+
+BOOL WINAPI note_event(DWORD event) {
+  InterlockedCompareExchange(&g_noted, static_cast<LONG>(event) + 1, 0);
+  // Closing the console, logging off or shutting down end the process when this returns:
+  // wait (within the system's grace period) until the replacement has cleaned up.
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+    for (int i = 0; i < 80 && g_holding; ++i) Sleep(50);
+  return TRUE;
+}
+
+}  // namespace
+
+void host_hold_signals() {
+  if (g_hold_depth++ > 0) return;
+  g_noted = 0;
+  g_holding = 1;
+  SetConsoleCtrlHandler(note_event, TRUE);
+}
+
+bool host_signal_noted() { return g_noted != 0; }
+
+void host_release_signals() {
+  if (g_hold_depth == 0 || --g_hold_depth > 0) return;
+  g_holding = 0;
+  SetConsoleCtrlHandler(note_event, FALSE);
+  if (g_noted != 0) ExitProcess(0xC000013Au);  // STATUS_CONTROL_C_EXIT, as Ctrl+C ends it
 }
 
 int host_last_error() { return static_cast<int>(g_last_error); }

@@ -3,19 +3,31 @@
 // A program is a run of lines, each laid out as
 //
 //   offset  size  meaning
-//   0       2     link word, little-endian; only its end-of-program test is used
+//   0       2     link word, little-endian: the address of the next line
 //   2       2     line number, little-endian
 //   4       n     body: characters and tokens
 //   4+n     1     0x00, end of the line
 //
-// The program ends at a link value of zero: the stored word for N88-DISK BASIC, the stored
-// word minus 0x8020 for Micro Disk Basic (so a stored 0x8020 there). The data is the whole
-// cluster chain, so it usually runs on past that mark; nothing after it is read.
+// The program ends at a link of zero. A Micro Disk Basic program (an N-BASIC program,
+// whose text starts at 0x8021) also ends at a stored 0x8020, the address before its text.
+// The data is the whole cluster chain, so it usually runs on past that mark; nothing
+// after it is read.
+//
+// The dialect picks the token tables: N88-BASIC's for N88-DISK BASIC, N-BASIC's for
+// Micro Disk Basic. Each has its own codes for ELSE (stored after a colon) and for the
+// apostrophe (stored as colon, REM and its own code); only N88-BASIC has WHILE.
 //
 // Each program line becomes one output line, built in a LineBuffer and written with one
 // call. Inside quotes, and after DATA, REM or the apostrophe, body bytes are copied
-// unchanged; everywhere else each byte is looked up in token_table (through a per-byte
-// table of texts and actions built from it once).
+// unchanged; everywhere else each byte is looked up in the dialect's table (through a
+// per-byte table of texts and actions built from it once).
+//
+// Numeric constants: &O and &H words, line numbers, one-byte and signed two-byte
+// integers, singles and doubles (as the machine's LIST writes them, basic_numbers.cpp),
+// and line pointers. A line pointer is what the machine leaves in place of a line number
+// once the program has run: the address of the 0x00 that ends the line before the target.
+// The program's own links give its load address, so a pointer that lands on one of its
+// lines is written as that line's number; any other pointer as an unknown code.
 //
 // Data that stops short:
 //   - fewer than 2 bytes left for a link word, or a link word without both bytes of the
@@ -26,9 +38,9 @@
 //   - a look-ahead past the end (after a colon, PRINT or WHILE) matches nothing: the colon
 //     is written as ":", PRINT gets its space, WHILE keeps nothing to drop.
 // No byte at or past the end of the data is read.
-#include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "host/bytes.h"
 #include "render/render.h"
@@ -37,22 +49,19 @@ namespace {
 
 // Body bytes with a rule of their own.
 constexpr uint8_t kLineBreak = 0x0A;
+constexpr uint8_t kOctalWord = 0x0B;   // &O and 2 bytes
 constexpr uint8_t kHexWord = 0x0C;     // &H and 2 bytes
+constexpr uint8_t kLinePointer = 0x0D; // 2 bytes, an address in the program
 constexpr uint8_t kLineNumber = 0x0E;  // 2 bytes, decimal
 constexpr uint8_t kByteInt = 0x0F;     // 1 byte, decimal
 constexpr uint8_t kDigit0 = 0x11;      // 0x11..0x1A: the digits 0..9
 constexpr uint8_t kDigit9 = 0x1A;
-constexpr uint8_t kWordInt = 0x1C;     // 2 bytes, decimal
+constexpr uint8_t kWordInt = 0x1C;     // 2 bytes, signed decimal
 constexpr uint8_t kSingle = 0x1D;      // 4 bytes, MBF single precision
-constexpr uint8_t kFunction = 0xFF;    // 1 byte: index into function_table
+constexpr uint8_t kDouble = 0x1F;      // 8 bytes, MBF double precision
+constexpr uint8_t kFunction = 0xFF;    // 1 byte: index into the function table
 constexpr uint8_t kQuote = 0x22;
 constexpr uint8_t kColon = 0x3A;
-constexpr uint8_t kData = 0x84;
-constexpr uint8_t kRem = 0x8F;
-constexpr uint8_t kPrint = 0x91;
-constexpr uint8_t kElse = 0x9F;        // only after a colon
-constexpr uint8_t kWhile = 0xAF;
-constexpr uint8_t kApostrophe = 0xE9;  // only as 3A 8F E9
 constexpr uint8_t kPlus = 0xF3;        // dropped after WHILE
 
 constexpr uint16_t kMicroLinkBias = 0x8020;
@@ -88,14 +97,15 @@ inline size_t put_dec(unsigned v, char* out) {
   return n;
 }
 
-// Upper-case hexadecimal digits of v without leading zeros; returns how many.
-inline size_t put_hex(unsigned v, char* out) {
+// Digits of v in base 2^bits (16 or 8) without leading zeros, upper case; returns how many.
+inline size_t put_radix(unsigned v, unsigned bits, char* out) {
   static const char kDigits[] = "0123456789ABCDEF";
+  const unsigned mask = (1u << bits) - 1;
   char tmp[8];
   size_t n = 0;
   do {
-    tmp[n++] = kDigits[v & 0xF];
-    v >>= 4;
+    tmp[n++] = kDigits[v & mask];
+    v >>= bits;
   } while (v != 0);
   for (size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
   return n;
@@ -156,15 +166,15 @@ enum Action : uint8_t {
   ACT_PIECE = 0,  // append the byte's fixed text: itself, a keyword, a digit, a message
   ACT_END,        // 0x00: the line ends
   ACT_QUOTE,      // a string begins
-  ACT_COLON,      // ':', "'" (3A 8F E9) or ELSE (3A 9F)
+  ACT_COLON,      // ':', "'" (3A 8F apostrophe) or ELSE (3A else)
   ACT_REST,       // DATA, REM: the keyword, then the rest of the line unchanged
   ACT_PRINT,      // the keyword and perhaps a space
   ACT_WHILE,      // the keyword, dropping a following 0xF3
   ACT_OPERAND,    // a class-1 code with operand bytes
 };
 
-// token_table turned into what the decoder needs per byte: the text to append and the
-// action. Built once from the table.
+// A dialect's token table turned into what the decoder needs per byte: the text to
+// append and the action. Built once per dialect.
 struct Piece {
   char text[16];  // NUL-padded
   uint8_t len;
@@ -173,17 +183,23 @@ struct Piece {
 
 struct PieceTable {
   Piece piece[256];
+  const Token* functions;
+  uint8_t else_code;
+  uint8_t apostrophe_code;
 };
 
 void set_message(Piece& pc, const char* head, unsigned v) {
   pc.len = static_cast<uint8_t>(hex_message(pc.text, head, v));
 }
 
-PieceTable build_pieces() {
+PieceTable build_pieces(const TokenSet& set) {
   PieceTable t;
   memset(&t, 0, sizeof t);
+  t.functions = set.functions;
+  t.else_code = set.else_code;
+  t.apostrophe_code = set.apostrophe_code;
   for (unsigned b = 0; b < 256; ++b) {
-    const Token& tok = token_table[b];
+    const Token& tok = set.tokens[b];
     Piece& pc = t.piece[b];
     pc.action = ACT_PIECE;
     switch (tok.kind) {
@@ -196,9 +212,9 @@ PieceTable build_pieces() {
       case TOKEN_KEYWORD:
         memcpy(pc.text, tok.text, tok.len);
         pc.len = tok.len;
-        if (b == kData || b == kRem) pc.action = ACT_REST;
-        if (b == kPrint) pc.action = ACT_PRINT;
-        if (b == kWhile) pc.action = ACT_WHILE;
+        if (b == kTokenData || b == kTokenRem) pc.action = ACT_REST;
+        if (b == kTokenPrint) pc.action = ACT_PRINT;
+        if (set.while_code != 0 && b == set.while_code) pc.action = ACT_WHILE;
         break;
       case TOKEN_SPECIAL:
         if (b == kLineBreak) {
@@ -207,11 +223,12 @@ PieceTable build_pieces() {
         } else if (b >= kDigit0 && b <= kDigit9) {
           pc.text[0] = static_cast<char>('0' + (b - kDigit0));
           pc.len = 1;
-        } else if (b == kHexWord || b == kLineNumber || b == kByteInt || b == kWordInt ||
-                   b == kSingle || b == kFunction) {
+        } else if (b == kOctalWord || b == kHexWord || b == kLinePointer || b == kLineNumber ||
+                   b == kByteInt || b == kWordInt || b == kSingle || b == kDouble ||
+                   b == kFunction) {
           pc.action = ACT_OPERAND;
         } else {
-          set_message(pc, "(Unknown ???:", b);  // 0x1B, 0x1E, 0x1F
+          set_message(pc, "(Unknown ???:", b);  // 0x1B, 0x1E
         }
         break;
       default:
@@ -225,19 +242,6 @@ PieceTable build_pieces() {
   return t;
 }
 
-// The text of a single-precision constant (b is 0x1D) or of a function (0xFF) whose
-// operand bytes start at p, into tmp (at least 48 bytes); returns its length. The caller
-// has checked that the operands are there.
-size_t long_operand_text(uint8_t b, const uint8_t* p, char* tmp) {
-  if (b == kSingle) return format_single(p, tmp);
-  const Token& f = function_table[p[0]];
-  if (f.kind == TOKEN_KEYWORD) {
-    memcpy(tmp, f.text, f.len);
-    return f.len;
-  }
-  return hex_message(tmp, "(UnknownFunction:", p[0]);
-}
-
 // Operand bytes of the class-1 codes that have them.
 inline size_t operand_size(uint8_t b) {
   switch (b) {
@@ -246,9 +250,98 @@ inline size_t operand_size(uint8_t b) {
       return 1;
     case kSingle:
       return 4;
-    default:  // kHexWord, kLineNumber, kWordInt
+    case kDouble:
+      return 8;
+    default:  // kOctalWord, kHexWord, kLinePointer, kLineNumber, kWordInt
       return 2;
   }
+}
+
+// The lines of a program as the lister walks them, for resolving line pointers: where
+// each begins in the data and its number. Gathered on the first pointer met.
+class LineMap {
+ public:
+  LineMap(const PieceTable& table, const uint8_t* data, const uint8_t* end, uint8_t os_type)
+      : table_(table), data_(data), end_(end), os_type_(os_type) {}
+  // The number of the line whose preceding 0x00 is at `address`; false if the program's
+  // bytes do not place such a line.
+  bool resolve(unsigned address, unsigned* number);
+
+ private:
+  void gather();
+  const PieceTable& table_;
+  const uint8_t* data_;
+  const uint8_t* end_;
+  uint8_t os_type_;
+  bool gathered_ = false;
+  bool based_ = false;
+  unsigned base_ = 0;  // load address of the data's first byte
+  std::vector<uint32_t> starts_;
+  std::vector<uint16_t> numbers_;
+};
+
+char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* end, char* w,
+                  const char* limit, LineMap* lines);
+
+// The link and number of the line at *pp, or false at the end of the program (or of the
+// data); *pp moves past the header.
+inline bool line_header(const uint8_t** pp, const uint8_t* end, uint8_t os_type,
+                        unsigned* link, unsigned* number) {
+  const uint8_t* p = *pp;
+  if (end - p < 2) return false;
+  *link = u16le(p);
+  if (*link == 0 || (os_type == OS_MICRO && *link == kMicroLinkBias)) return false;
+  if (end - p < 4) return false;
+  *number = u16le(p + 2);
+  *pp = p + 4;
+  return true;
+}
+
+void LineMap::gather() {
+  gathered_ = true;
+  const uint8_t* p = data_;
+  LineBuffer scratch;
+  unsigned link;
+  unsigned number;
+  while (line_header(&p, end_, os_type_, &link, &number)) {
+    starts_.push_back(static_cast<uint32_t>(p - 4 - data_));
+    numbers_.push_back(static_cast<uint16_t>(number));
+    decode_body(table_, &p, end_, scratch.text, scratch.text + kLineMaxChars, nullptr);
+    if (starts_.size() == 1) {
+      // The first line's link is the address of what follows it: the second line or
+      // the end mark.
+      base_ = (link - static_cast<unsigned>(p - data_)) & 0xFFFFu;
+      based_ = true;
+    }
+  }
+}
+
+bool LineMap::resolve(unsigned address, unsigned* number) {
+  if (!gathered_) gather();
+  if (!based_) return false;
+  const uint32_t target = (address + 1 - base_) & 0xFFFFu;
+  size_t lo = 0;
+  size_t hi = starts_.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (starts_[mid] < target)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == starts_.size() || starts_[lo] != target) return false;
+  *number = numbers_[lo];
+  return true;
+}
+
+// The text of a function (0xFF) whose code is c, into tmp; returns its length.
+inline size_t function_text(const PieceTable& table, uint8_t c, char* tmp) {
+  const Token& f = table.functions[c];
+  if (f.kind == TOKEN_KEYWORD) {
+    memcpy(tmp, f.text, f.len);
+    return f.len;
+  }
+  return hex_message(tmp, "(UnknownFunction:", c);
 }
 
 // Copies the rest of a program line unchanged (after DATA, REM or the apostrophe) up to
@@ -263,9 +356,10 @@ inline char* copy_rest(const uint8_t** pp, const uint8_t* end, char* w, const ch
 }
 
 // Decodes the body of one program line from *pp, up to and including its 0x00 or up to
-// end, appending from w. *pp moves past the last byte taken; returns the new w.
+// end, appending from w. *pp moves past the last byte taken; returns the new w. Line
+// pointers are resolved through `lines`; without it they are unknown codes.
 char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* end, char* w,
-                  const char* limit) {
+                  const char* limit, LineMap* lines) {
   const uint8_t* p = *pp;
   while (p < end) {
     const uint8_t b = *p++;
@@ -293,14 +387,14 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
         break;
       }
       case ACT_COLON:
-        if (p < end && p[0] == kRem && end - p >= 2 && p[1] == kApostrophe) {
+        if (p < end && p[0] == kTokenRem && end - p >= 2 && p[1] == table.apostrophe_code) {
           w = put(w, limit, '\'');
           p += 2;
           w = copy_rest(&p, end, w, limit);
           *pp = p;
           return w;
         }
-        if (p < end && p[0] == kElse) {
+        if (p < end && p[0] == table.else_code) {
           w = put_n(w, limit, "ELSE", 4);
           ++p;
           break;
@@ -326,26 +420,57 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
           p = end;  // cut off: nothing is appended
           break;
         }
-        char tmp[64];
+        // With room for the longest text (a double's 22 characters and a NUL) the text
+        // is written in place; otherwise it is made aside and goes in whole or not at all.
+        char tmp[32];
+        const bool in_place = static_cast<size_t>(limit - w) > kDoubleTextMax;
+        char* const t = in_place ? w : tmp;
         size_t n;
-        if (b == kByteInt) {
-          n = put_dec(p[0], tmp);
-        } else if (b == kLineNumber || b == kWordInt) {
-          n = put_dec(u16le(p), tmp);
-        } else if (b == kHexWord) {
-          tmp[0] = '&';
-          tmp[1] = 'H';
-          n = 2 + put_hex(u16le(p), tmp + 2);
-        } else {
-          n = long_operand_text(b, p, tmp);
-          w = put_n(w, limit, tmp, n);
-          p += used;
-          break;
+        switch (b) {
+          case kByteInt:
+            n = put_dec(p[0], t);
+            break;
+          case kLineNumber:
+            n = put_dec(u16le(p), t);
+            break;
+          case kWordInt: {
+            const unsigned v = u16le(p);
+            if (v & 0x8000u) {
+              t[0] = '-';
+              n = 1 + put_dec(0x10000u - v, t + 1);
+            } else {
+              n = put_dec(v, t);
+            }
+            break;
+          }
+          case kHexWord:
+          case kOctalWord:
+            t[0] = '&';
+            t[1] = b == kHexWord ? 'H' : 'O';
+            n = 2 + put_radix(u16le(p), b == kHexWord ? 4 : 3, t + 2);
+            break;
+          case kLinePointer: {
+            unsigned number;
+            if (lines != nullptr && lines->resolve(u16le(p), &number))
+              n = put_dec(number, t);
+            else
+              n = hex_message(t, "(UnknownCode:", b);
+            break;
+          }
+          case kSingle:
+            n = format_single(p, t);
+            break;
+          case kDouble:
+            n = format_double(p, t);
+            break;
+          default:  // kFunction
+            n = function_text(table, p[0], t);
+            break;
         }
-        // At most 6 characters ("&HFFFF"): copied as a fixed 8-byte block.
-        char block[8];
-        memcpy(block, tmp, sizeof block);
-        w = put_field(w, limit, block, n);
+        if (in_place)
+          w += n;
+        else
+          w = put_n(w, limit, tmp, n);
         p += used;
         break;
       }
@@ -356,73 +481,6 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
 }
 
 }  // namespace
-
-// The text of C's "%f" for an MBF single, trailing zeros removed.
-//
-// The value is m * 2^k with a 24-bit integer m, so "%f" can be reproduced exactly with
-// integers: the integer part, and the six decimals rounded to nearest with ties to even
-// (as glibc's and the current Windows C library's "%f" do; ties such as 0.0078125 occur).
-// Values of 2^64 and above are whole numbers with no rounding at all; they are left to
-// the C library's "%f".
-size_t format_single(const uint8_t b[4], char* out) {
-  char text[64];  // at most 47: sign, 39 digits, the point, six decimals
-  size_t len = 0;
-  if (b[3] == 0) {
-    memcpy(text, "0.000000", 8);
-    len = 8;
-  } else {
-    const bool negative = (b[2] & 0x80) != 0;
-    // 24-bit mantissa with its implicit leading 1; value = m * 2^(exponent - 128 - 24).
-    const uint64_t m = 0x800000u | (uint64_t(b[2] & 0x7F) << 16) | (uint64_t(b[1]) << 8) | b[0];
-    const int k = int(b[3]) - 128 - 24;
-    if (k > 40) {
-      double v = std::ldexp(static_cast<double>(m), k);
-      int n = snprintf(text, sizeof text, "%f", negative ? -v : v);
-      len = n < 0 ? 0 : static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
-    } else {
-      uint64_t whole = 0;
-      uint64_t micro = 0;  // the six decimals
-      if (k >= 0) {
-        whole = m << k;
-      } else if (-k < 45) {  // below 2^-21 the value rounds to 0.000000
-        const unsigned s = static_cast<unsigned>(-k);
-        const uint64_t mask = (uint64_t(1) << s) - 1;
-        whole = s < 64 ? m >> s : 0;
-        const uint64_t scaled = (m & mask) * 1000000u;  // below 2^44
-        micro = scaled >> s;
-        const uint64_t rest = scaled & mask;
-        const uint64_t half = uint64_t(1) << (s - 1);
-        if (rest > half || (rest == half && (micro & 1) != 0)) ++micro;
-        if (micro == 1000000u) {
-          micro = 0;
-          ++whole;
-        }
-      }
-      if (negative) text[len++] = '-';
-      if (whole < 65536) {
-        len += put_dec(static_cast<unsigned>(whole), text + len);
-      } else {
-        char digits[24];
-        size_t n = 0;
-        do {
-          digits[n++] = static_cast<char>('0' + whole % 10);
-          whole /= 10;
-        } while (whole != 0);
-        while (n > 0) text[len++] = digits[--n];
-      }
-      text[len++] = '.';
-      const unsigned u = static_cast<unsigned>(micro);  // 0..999999
-      memcpy(text + len, kDigitPairs.d + (u / 10000) * 2, 2);
-      memcpy(text + len + 2, kDigitPairs.d + (u / 100 % 100) * 2, 2);
-      memcpy(text + len + 4, kDigitPairs.d + (u % 100) * 2, 2);
-      len += 6;
-    }
-  }
-  while (len > 0 && text[len - 1] == '0') --len;
-  memcpy(out, text, len);
-  out[len] = '\0';
-  return len;
-}
 
 void append_str(LineBuffer& lb, const char* text) {
   const size_t n = strlen(text);
@@ -437,7 +495,7 @@ void append_chr(LineBuffer& lb, char c) {
 }
 
 void single_to_text(LineBuffer& lb, const uint8_t b[4]) {
-  char text[64];
+  char text[kSingleTextMax + 1];
   format_single(b, text);
   append_str(lb, text);
 }
@@ -446,22 +504,19 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
   if (length == 0) return;
   const uint8_t* p = data;
   const uint8_t* const end = data + length;
-  static const PieceTable table = build_pieces();
+  static const PieceTable n88_table = build_pieces(tokens_for(OS_N88));
+  static const PieceTable nbasic_table = build_pieces(tokens_for(OS_MICRO));
+  const PieceTable& table = os_type == OS_MICRO ? nbasic_table : n88_table;
+  LineMap lines(table, data, end, os_type);
   LineBuffer lb;
-  while (end - p >= 2) {
-    unsigned link = u16le(p);
-    p += 2;
-    if (os_type == OS_MICRO) link = (link - kMicroLinkBias) & 0xFFFFu;
-    if (link == 0) return;  // end of the program
-    if (end - p < 2) return;
-    const unsigned number = u16le(p);
-    p += 2;
-
+  unsigned link;
+  unsigned number;
+  while (line_header(&p, end, os_type, &link, &number)) {
     char* w = lb.text;
     const char* const limit = lb.text + kLineMaxChars;
     w += put_dec(number, w);
     *w++ = ' ';
-    w = decode_body(table, &p, end, w, limit);
+    w = decode_body(table, &p, end, w, limit, &lines);
     // The line end always goes in: the text holds at most kLineMaxChars characters
     // and the buffer has room for the two bytes beyond them.
     *w++ = '\r';

@@ -82,11 +82,24 @@ struct LineBuffer {
 // Append a text or one byte under the whole-or-nothing rule.
 void append_str(LineBuffer& lb, const char* text);
 void append_chr(LineBuffer& lb, char c);
-// Renders an MBF single-precision constant (operand bytes b[0..3] in file order) as C's
-// "%f" with the trailing zeros removed, and appends it under the same rule.
-void single_to_text(LineBuffer& lb, const uint8_t b[4]);
-// The same text into out (at least 48 bytes), NUL-terminated; returns its length.
+// --- Numeric constants (render/basic_numbers.cpp) ---
+
+// Significant digits the machine's LIST writes for a single- and a double-precision
+// constant.
+constexpr int kSingleDigits = 6;
+constexpr int kDoubleDigits = 16;
+// The longest texts: a sign, the digits, a point and a four-character exponent.
+constexpr size_t kSingleTextMax = kSingleDigits + 6;
+constexpr size_t kDoubleTextMax = kDoubleDigits + 6;
+
+// The text the machine's LIST writes for an MBF single-precision constant (operand bytes
+// b[0..3] in file order: mantissa little-endian, exponent last) into out (at least
+// kSingleTextMax + 1 bytes), NUL-terminated; returns its length. Reads exactly 4 bytes.
 size_t format_single(const uint8_t b[4], char* out);
+// The same for an MBF double (8 bytes) into at least kDoubleTextMax + 1 bytes.
+size_t format_double(const uint8_t b[8], char* out);
+// format_single's text appended under the whole-or-nothing rule.
+void single_to_text(LineBuffer& lb, const uint8_t b[4]);
 
 // Writes the listing of a tokenized BASIC program (`length` bytes at `data`) to `out`,
 // one write per output line. os_type picks the end-of-program test.

@@ -151,6 +151,8 @@ TEST(CliMessages, NameTheirImageWhenACommandHasSeveral) {
        "toruvo: " + none + ": " + cannot_open + "\ntoruvo: " + nofat + ": " + no_fat + "\ntoruvo: " + nofat +
            ": FATが読み込めません\n"},
       {{"ls", "--json", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
+      {{"check", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
+      {{"extract", good, none, "-d", (dir.path() / "out2").string()}, "toruvo: " + none + ": " + cannot_open + "\n"},
   };
   for (const auto& c : cases) {
     CliRun r = toruvo(c.args);

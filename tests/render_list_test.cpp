@@ -57,12 +57,16 @@ TEST(ListBasic, BodyRules) {
       {"byte operand is not a line break", {0x0F, 0x0A}, "10"},
       {"byte operand of zero", {0x0F, 0x00, 0x41}, "0A"},
       {"byte operand of 255", {0x0F, 0xFF}, "255"},
-      {"word integer", {0x1C, 0xFF, 0xFF}, "65535"},
+      {"word integer is signed", {0x1C, 0xFF, 0xFF}, "-1"},
       {"word integer 1000", {0x1C, 0xE8, 0x03}, "1000"},
       {"digits", {0x11, 0x12, 0x19, 0x1A}, "0189"},
       {"single constant", {0x1D, 0x00, 0x00, 0x40, 0x81}, "1.5"},
-      {"single with zero bytes inside", {0x1D, 0x00, 0x00, 0x00, 0x00, 0x41}, "0.A"},
-      {"unknown specials take nothing", {0x1B, 0x41, 0x1E, 0x0F, 0x05, 0x1F}, "(Unknown ???:1b)A(Unknown ???:1e)5(Unknown ???:1f)"},
+      {"single with zero bytes inside", {0x1D, 0x00, 0x00, 0x00, 0x00, 0x41}, "0!A"},
+      {"octal word", {0x0B, 0x00, 0x00, 0x41}, "&O0A"},
+      {"double takes its eight bytes", {0x1F, 0, 0, 0, 0, 0, 0, 0x40, 0x81, 0x41}, "1.5#A"},
+      {"double with a zero exponent", {0x1F, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x00, 0x41}, "0#A"},
+      {"line pointer the program cannot place", {0x89, 0x0D, 0x34, 0x12, 0x41}, "GOTO(UnknownCode:0d)A"},
+      {"unknown specials take nothing", {0x1B, 0x41, 0x1E, 0x0F, 0x05}, "(Unknown ???:1b)A(Unknown ???:1e)5"},
       {"function", {0xFF, 0x81}, "LEFT$"},
       {"function without a name", {0xFF, 0xAA}, "(UnknownFunction:aa)"},
       {"function 0xFF", {0xFF, 0xFF}, "(UnknownFunction:ff)"},
@@ -103,7 +107,7 @@ TEST(ListBasic, EveryByteFollowsTheTokenTable) {
           expect = "\r\n";
         } else if (b >= 0x11 && b <= 0x1A) {
           expect = std::string(1, static_cast<char>('0' + b - 0x11));
-        } else if (b == 0x1B || b == 0x1E || b == 0x1F) {
+        } else if (b == 0x1B || b == 0x1E) {
           snprintf(msg, sizeof msg, "(Unknown ???:%02x)", b);
           expect = msg;
         } else {
@@ -162,16 +166,16 @@ TEST(ListBasic, EndMarkOfEachDialect) {
   // N88: a stored 0 ends the program; 0x8020 is an ordinary link.
   EXPECT_EQ(run_lister(program(0x0000), OS_N88).all, "10 A\r\n");
   EXPECT_EQ(run_lister(program(0x8020), OS_N88).all, "10 A\r\n20 B\r\n30 C\r\n");
-  // Micro: 0x8020 ends it; a stored 0 is an ordinary link.
-  EXPECT_EQ(run_lister(program(0x0000), OS_MICRO).all, "10 A\r\n20 B\r\n");
+  // Micro: both a stored 0 (as every BASIC-80 program ends) and 0x8020 end it.
+  EXPECT_EQ(run_lister(program(0x0000), OS_MICRO).all, "10 A\r\n");
   EXPECT_EQ(run_lister(program(0x8020), OS_MICRO).all, "10 A\r\n");
   // Micro with no end mark at all runs to the end of the data.
   Bytes d = basic_line(10, {0x41});
-  put16(d, 0);
+  put16(d, 0x8030);
   put16(d, 20);
   d.push_back(0x42);
   d.push_back(0x00);
-  put16(d, 0);
+  put16(d, 0x8040);
   put16(d, 0);
   d.push_back(0x00);
   EXPECT_EQ(run_lister(d, OS_MICRO).all, "10 A\r\n20 B\r\n0 \r\n");
@@ -290,7 +294,9 @@ Bytes sample_program() {
   append(d, basic_line(40, {0x91, 0x22, 0xB1, 0x0A, 0x22, 0x3B, 0xFF, 0x81, 0x28, 0x41, 0x24, 0x2C, 0x12, 0x29}));
   append(d, basic_line(50, {0xAF, 0xF3, 0x20, 0x41, 0xF2, 0x13, 0x3A, 0x8F, 0xE9, 0x20, 0x91}));
   append(d, basic_line(60, {0x84, 0x20, 0x31, 0x2C, 0x3A, 0x91, 0x1B, 0x5C, 0xFF, 0xAA, 0x0A, 0x11, 0x1A}));
-  append(d, basic_line(70, {0x1B, 0x1E, 0x1F, 0x9F, 0xE9, 0x61, 0xFF, 0xFF}));
+  append(d, basic_line(70, {0x1B, 0x1E, 0x9F, 0xE9, 0x61, 0xFF, 0xFF}));
+  append(d, basic_line(80, {0x0B, 0x9C, 0x02, 0xF3, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x1A, 0x8B, 0xF5,
+                            0x1C, 0x00, 0x80}));
   put16(d, 0);
   return d;
 }
@@ -304,9 +310,10 @@ TEST(ListBasic, SampleProgram) {
             "40 PRINT\"\xb1\n\";LEFT$(A$,1)\r\n"
             "50 WHILE A<2' \x91\r\n"
             "60 DATA 1,:\x91\x1b\x5c\xff\xaa\x0a\x11\x1a\r\n"
-            "70 (Unknown ???:1b)(Unknown ???:1e)(Unknown ???:1f)(UnknownCode:9f)(UnknownCode:e9)"
-            "(UnknownCode:61)(UnknownFunction:ff)\r\n");
-  EXPECT_EQ(r.writes.size(), 7u);
+            "70 (Unknown ???:1b)(Unknown ???:1e)(UnknownCode:9f)(UnknownCode:e9)"
+            "(UnknownCode:61)(UnknownFunction:ff)\r\n"
+            "80 &O1234+1234.125#*-32768\r\n");
+  EXPECT_EQ(r.writes.size(), 8u);
 }
 
 TEST(ListBasic, EveryCutOfTheSampleProgram) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/render.h"
+#include "tests/render_test_util.h"
 
 namespace {
 
@@ -113,6 +114,53 @@ TEST(TokenSets, EachDialectItsTablesAndCodes) {
   EXPECT_EQ(std::string(micro.tokens[kTokenPrint].text), "PRINT");
   // Any other dialect value lists as N88.
   EXPECT_EQ(tokens_for(0).tokens, token_table);
+}
+
+// Micro Disk Basic programs list with N-BASIC's codes and its own ELSE and apostrophe.
+TEST(NbasicListing, BodyRulesWithTheDialectsCodes) {
+  const struct {
+    const char* what;
+    Bytes body;
+    std::string text;
+  } cases[] = {
+      {"ELSE is 3A A1", {0x8B, 0x20, 'A', 0x20, 0xD8, 0x20, 0x0E, 0x64, 0x00, 0x20, 0x3A, 0xA1, 0x20, 0x0E, 0xC8, 0x00},
+       "IF A THEN 100 ELSE 200"},
+      {"apostrophe is 3A 8F E4 and copies the rest", {'A', 0x3A, 0x8F, 0xE4, 0x20, 0x91, 0x3A, 0x22}, "A' \x91:\""},
+      {"3A 8F E9 is REM and the rest", {0x3A, 0x8F, 0xE9, 0x41}, ":REM\xe9" "A"},
+      {"3A 9F is a colon and CONSOLE", {0x3A, 0x9F, 0x41}, ":CONSOLEA"},
+      {"no WHILE: AF is LINE and keeps its plus", {0xAF, 0xF3, 0x41}, "LINE+A"},
+      {"keywords from 9A on", {0x9A, 0x3A, 0xBF, 0x3A, 0xC1, 0x3A, 0xED, 0x3A, 0xC2}, "CSAVE:TALK:LISTEN:SRQ:DSKO$"},
+      {"ELSE and apostrophe codes alone", {0xA1, 0xE4}, "ELSE'"},
+      {"holes", {0xD6, 0xEC, 0x80}, "(UnknownCode:d6)(UnknownCode:ec)(UnknownCode:80)"},
+      {"functions", {0xFF, 0xEC, 0xFF, 0xAD, 0xFF, 0xAE}, "IEEEMKD$(UnknownFunction:ae)"},
+      {"PRINT keeps its space", {0x91, 0x41}, "PRINT A"},
+      {"DATA copies the rest", {0x84, 0x20, 0x3A, 0x91}, "DATA :\x91"},
+      {"REM copies the rest", {0x8F, 0x3A, 0xA1}, "REM:\xa1"},
+      {"constants as in N88", {0x0B, 0x9C, 0x02, 0xF3, 0x1D, 0xEB, 0x51, 0x1A, 0x8B}, "&O1234+1234.56"},
+  };
+  for (const auto& c : cases) {
+    Bytes data = basic_line(10, c.body);
+    put16(data, 0);
+    EXPECT_EQ(run_lister(data, OS_MICRO).all, "10 " + c.text + "\r\n") << c.what;
+  }
+  // The N88 program keeps N88's codes: 3A A1 is no ELSE there, nor 3A 8F E4 an apostrophe.
+  Bytes data = basic_line(10, {0x3A, 0xA1, 0x3A, 0x8F, 0xE4});
+  put16(data, 0);
+  const Token& a1 = token_table[0xA1];
+  EXPECT_EQ(run_lister(data, OS_N88).all,
+            "10 :" + std::string(a1.text, a1.len) + ":REM\xe4\r\n");
+}
+
+// A Micro program ends at a stored 0x0000, the way every BASIC-80 program ends, as well
+// as at 0x8020; the bytes after it are never listed.
+TEST(NbasicListing, EndsAtEitherEndMark) {
+  for (unsigned mark : {0x0000u, 0x8020u}) {
+    Bytes data = basic_line(10, {0x81});
+    put16(data, mark);
+    append(data, basic_line(20, {0x41}));
+    append(data, Bytes(40, 0x91));
+    EXPECT_EQ(run_lister(data, OS_MICRO).all, "10 END\r\n") << mark;
+  }
 }
 
 }  // namespace

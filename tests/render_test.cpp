@@ -1,10 +1,8 @@
 // Token tables, the LineBuffer's whole-or-nothing rule and the single-precision text.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "render/render.h"
@@ -139,23 +137,25 @@ struct SingleCase {
 
 TEST(SingleToText, MbfConstants) {
   const SingleCase cases[] = {
-      {{0x00, 0x00, 0x00, 0x81}, "1."},
+      {{0x00, 0x00, 0x00, 0x81}, "1!"},
       {{0x00, 0x00, 0x40, 0x81}, "1.5"},
       {{0x00, 0x00, 0xC0, 0x81}, "-1.5"},
-      {{0x00, 0x00, 0x20, 0x84}, "10."},
-      {{0x00, 0x50, 0x43, 0x91}, "100000."},
-      {{0xCD, 0xCC, 0x4C, 0x7D}, "0.1"},
-      {{0x00, 0x00, 0x00, 0x00}, "0."},
-      {{0xFF, 0xFF, 0xFF, 0x00}, "0."},  // exponent 0: zero whatever the rest holds
-      {{0x00, 0x00, 0x00, 0x80}, "0.5"},
-      {{0x00, 0x00, 0x00, 0x01}, "0."},   // too small for six decimals
-      {{0x00, 0x00, 0x80, 0x01}, "-0."},  // and negative
-      {{0x00, 0x00, 0x00, 0x6F}, "0.000004"},
-      {{0xFF, 0xFF, 0x7F, 0xFF}, "170141173319264429905852091742258462720."},
-      {{0xFF, 0xFF, 0xFF, 0xFF}, "-170141173319264429905852091742258462720."},
+      {{0x00, 0x00, 0x20, 0x84}, "10!"},
+      {{0x00, 0x50, 0x43, 0x91}, "100000!"},
+      {{0xCD, 0xCC, 0x4C, 0x7D}, ".1"},
+      {{0x00, 0x00, 0x00, 0x00}, "0!"},
+      {{0xFF, 0xFF, 0xFF, 0x00}, "0!"},  // exponent 0: zero whatever the rest holds
+      {{0x00, 0x00, 0x00, 0x80}, ".5"},
+      {{0x00, 0x00, 0x00, 0x01}, "2.93874E-39"},  // the smallest
+      {{0x00, 0x00, 0x80, 0x01}, "-2.93874E-39"},
+      {{0x00, 0x00, 0x00, 0x6F}, "3.8147E-06"},
+      {{0x00, 0x00, 0x00, 0x7A}, ".0078125"},  // small, but digits and zeros still fit
+      {{0xFF, 0xFF, 0x7F, 0x7F}, ".5"},        // just below 0.5: rounds up to it
+      {{0xFF, 0xFF, 0x7F, 0xFF}, "1.70141E+38"},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, "-1.70141E+38"},
   };
   for (const SingleCase& c : cases) {
-    char text[64];
+    char text[kSingleTextMax + 1];
     size_t n = format_single(c.b, text);
     EXPECT_EQ(std::string(text), c.text);
     EXPECT_EQ(n, strlen(c.text));
@@ -164,65 +164,6 @@ TEST(SingleToText, MbfConstants) {
     lb.len = 0;
     single_to_text(lb, c.b);
     EXPECT_EQ(line_text(lb), c.text);
-  }
-}
-
-// The value is an odd multiple of 0.0000005: "%f" must round a tie.
-bool is_tie(const uint8_t b[4]) {
-  if (b[3] == 0) return false;
-  uint32_t m = 0x800000u | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
-  int k = int(b[3]) - 152;
-  int zeros = 0;
-  while ((m & 1) == 0) {
-    m >>= 1;
-    ++zeros;
-  }
-  return k <= -7 && zeros == -(k + 7);
-}
-
-std::string c_library_text(const uint8_t b[4]) {
-  double v = 0.0;
-  if (b[3] != 0) {
-    uint32_t m = 0x800000u | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
-    v = std::ldexp(static_cast<double>(m), int(b[3]) - 152);
-    if (b[2] & 0x80) v = -v;
-  }
-  char text[64];
-  snprintf(text, sizeof text, "%f", v);
-  std::string s = text;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  return s;
-}
-
-TEST(SingleToText, SameAsTheCLibraryForEveryExponent) {
-  std::mt19937 rng(7);
-  for (unsigned e = 0; e < 256; ++e) {
-    for (int i = 0; i < 600; ++i) {
-      uint32_t r = static_cast<uint32_t>(rng());
-      if (i < 4) r = i == 0 ? 0 : i == 1 ? 0xFFFFFFu : i == 2 ? 0x7FFFFFu : 0x800000u;
-      const uint8_t b[4] = {uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(e)};
-      if (is_tie(b)) continue;  // C libraries differ on exact ties; checked below
-      char text[64];
-      format_single(b, text);
-      ASSERT_EQ(std::string(text), c_library_text(b)) << std::hex << r << " " << e;
-    }
-  }
-}
-
-TEST(SingleToText, ExactTiesRoundToEven) {
-  const SingleCase cases[] = {
-      {{0x00, 0x00, 0x00, 0x7A}, "0.007812"},   // 1/128 = 0.0078125
-      {{0x00, 0x00, 0x40, 0x7B}, "0.023438"},   // 3/128 = 0.0234375
-      {{0x00, 0x00, 0x01, 0x81}, "1.007812"},   // 129/128
-      {{0x00, 0x00, 0x80, 0x7A}, "-0.007812"},
-      {{0x00, 0x00, 0x00, 0x6C}, "0."},         // 2^-21 is below 0.0000005
-      {{0x00, 0x00, 0x00, 0x6D}, "0.000001"},   // 2^-20
-      {{0xFF, 0xFF, 0x7F, 0x7F}, "0.5"},        // just below 0.5: rounds up to it
-  };
-  for (const SingleCase& c : cases) {
-    char text[64];
-    format_single(c.b, text);
-    EXPECT_EQ(std::string(text), c.text);
   }
 }
 

@@ -1,14 +1,15 @@
 // Fuzz target: the tokenized-BASIC lister over arbitrary bytes and lengths.
 //
 // Input: byte 0 picks the dialect (low two bits: N88, Micro, and the two values no mount
-// gives, 0 and 3); the rest is the program, copied into a block of exactly its length so
-// that any read past the end shows. Every output line is checked: at most 1023 characters
-// and a line end, and never a NUL byte.
+// gives, 0 and 3), and so the token table (N88-BASIC's or N-BASIC's); the rest is the
+// program, copied into a block of exactly its length so that any read past the end shows.
+// Every output line is checked: at most 1023 characters and a line end, and never a NUL
+// byte.
 //
-// The first four program bytes also go through format_single, whose text must be the C
-// library's "%f" of the same MBF value with the trailing zeros removed; and the whole
-// program, cut into pieces, through append_str and append_chr.
-#include <cmath>
+// The first four and the first eight program bytes also go through format_single and
+// format_double, each from a block of exactly its payload's size, whose texts must hold
+// only a number's characters within the longest form; and the whole program, cut into
+// pieces, through append_str and append_chr.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,35 +43,31 @@ bool line_write(void* ctx, const uint8_t* data, size_t n) {
   return true;
 }
 
-// The "%f" text of an MBF single, trailing zeros removed, by the C library.
-void reference_single(const uint8_t b[4], char* out, size_t cap) {
-  double v = 0.0;
-  if (b[3] != 0) {
-    const uint32_t m = 0x800000u | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
-    v = std::ldexp(static_cast<double>(m), int(b[3]) - 128 - 24);
-    if (b[2] & 0x80) v = -v;
-  }
-  int n = std::snprintf(out, cap, "%f", v);
-  size_t len = n < 0 ? 0 : static_cast<size_t>(n);
-  while (len > 0 && out[len - 1] == '0') --len;
-  out[len] = '\0';
+// A number's text: its length, its NUL, and only the characters of the form.
+void check_number_text(const char* text, size_t len, size_t max, const char* allowed, const char* what) {
+  check(len <= max && text[len] == '\0' && std::strlen(text) == len, what);
+  for (size_t i = 0; i < len; ++i) check(std::strchr(allowed, text[i]) != nullptr, what);
 }
 
-void check_single(const uint8_t b[4]) {
-  std::unique_ptr<char[]> text(new char[48]);  // the least a caller must give
-  size_t len = format_single(b, text.get());
-  check(len <= 47 && text[len] == '\0' && std::strlen(text.get()) == len, "format_single length");
-  char ref[80];
-  reference_single(b, ref, sizeof ref);
-  if (std::strcmp(text.get(), ref) != 0) {
-    std::fprintf(stderr, "format_single %02x %02x %02x %02x: \"%s\", %%f gives \"%s\"\n", b[0], b[1],
-                 b[2], b[3], text.get(), ref);
-    std::abort();
+void check_numbers(const uint8_t* p, size_t n) {
+  if (n >= 4) {
+    std::unique_ptr<uint8_t[]> b(new uint8_t[4]);
+    std::memcpy(b.get(), p, 4);
+    std::unique_ptr<char[]> text(new char[kSingleTextMax + 1]);  // the least a caller gives
+    const size_t len = format_single(b.get(), text.get());
+    check_number_text(text.get(), len, kSingleTextMax, "0123456789.-+E!", "format_single");
+    LineBuffer lb;
+    lb.len = 0;
+    single_to_text(lb, b.get());
+    check(lb.len == len && std::memcmp(lb.text, text.get(), len) == 0, "single_to_text");
   }
-  LineBuffer lb;
-  lb.len = 0;
-  single_to_text(lb, b);
-  check(lb.len == len && std::memcmp(lb.text, text.get(), len) == 0, "single_to_text");
+  if (n >= 8) {
+    std::unique_ptr<uint8_t[]> b(new uint8_t[8]);
+    std::memcpy(b.get(), p, 8);
+    std::unique_ptr<char[]> text(new char[kDoubleTextMax + 1]);
+    const size_t len = format_double(b.get(), text.get());
+    check_number_text(text.get(), len, kDoubleTextMax, "0123456789.-+D#", "format_double");
+  }
 }
 
 // append_str and append_chr under the whole-or-nothing rule, with pieces cut from the
@@ -113,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(!out.failed, "a successful write marked failed");
   if (length == 0) check(w.lines == 0, "output for an empty program");
 
-  if (length >= 4) check_single(program.get());
+  check_numbers(program.get(), length);
   check_appends(program.get(), length);
   return 0;
 }

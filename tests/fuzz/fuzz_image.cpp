@@ -1,14 +1,16 @@
 // Fuzz target: a whole image file, through the host layer, the way Open and View use it.
 //
 // The input bytes are written to one scratch file per process (in /dev/shm when it exists)
-// and opened with host_open_read. Then: check_d88_header, mount_disk, load_catalog and,
-// for every catalogue entry, read_chain into a buffer of exactly its size_bytes (so that
-// AddressSanitizer sees any byte written past it) and write_view_file in both modes, with
-// and without keep_header, into a writer that reads every byte it is given.
+// and opened with host_open_read. Then: check_d88_header and, for every disk the file
+// holds (next_disk, as the command-line tool walks them), mount_disk in whatever layout
+// fits, load_catalog and, for every catalogue entry, read_chain into a buffer of exactly
+// its size_bytes (so that AddressSanitizer sees any byte written past it) and
+// write_view_file in both modes, with and without keep_header, into a writer that reads
+// every byte it is given.
 //
 // The format is driven by offsets (track table, data sizes, FAT links), so inputs much
 // smaller than a full disk reach every path; the seeds (make_seeds) are compact images.
-// A custom mutator keeps the header's disk size in step with the input's length.
+// A custom mutator keeps the disk sizes of the headers within the input's length.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +72,8 @@ bool write_input(const uint8_t* data, size_t size) {
 }
 
 void check_catalog(const Volume& vol) {
-  check(vol.catalog_count <= kDirEntries, "catalogue longer than the directory");
+  const DiskLayout& l = vol_layout(vol);
+  check(vol.catalog_count <= l.dir_entries, "catalogue longer than the directory");
   check(vol.catalog[vol.catalog_count] == nullptr, "catalogue not ended after its last entry");
   for (unsigned i = 0; i < vol.catalog_count; ++i) {
     const CatalogEntry* e = vol.catalog[i];
@@ -79,9 +82,9 @@ void check_catalog(const Volume& vol) {
     check(e->type <= TYPE_ASCII, "unknown entry type");
     if (e->cluster_count == 0) check(e->size_bytes == 0, "size without clusters");
     if (e->cluster_count > 0)
-      check(e->size_bytes <= (e->cluster_count - 1) * kClusterSize + 15 * kSectorSize,
+      check(e->size_bytes <= (e->cluster_count - 1) * cluster_size(l) + l.end_mask * kSectorSize,
             "size beyond its clusters");
-    check(e->cluster_count <= kMaxCluster + 1, "chain longer than the valid clusters");
+    check(e->cluster_count <= l.chain_limit, "chain longer than the valid clusters");
   }
 }
 
@@ -116,12 +119,35 @@ void view_entry(Volume& vol, const CatalogEntry& e) {
 }
 
 void check_measures(const Volume& vol) {
+  const DiskLayout& l = vol_layout(vol);
   for (unsigned s = 0; s < 256; ++s) {
     uint32_t n = chain_clusters(vol, s);
     uint32_t b = chain_bytes(vol, s);
-    if (s > kMaxCluster) check(n == 0 && b == 0, "measure of a start above 191");
+    if (s >= l.chain_limit) check(n == 0 && b == 0, "measure of a start past the chain limit");
     if (n == 0) check(b == 0, "bytes of a looping chain");
-    check(n <= kMaxCluster + 1, "chain longer than the valid clusters");
+    check(n <= l.chain_limit, "chain longer than the valid clusters");
+  }
+}
+
+// Mounts the disk the image record has been given and reads everything of it.
+void read_disk(Volume& vol) {
+  if (mount_disk(vol) != 0) return;
+  check(vol.image.layout < LAYOUT_COUNT, "layout after mount");
+  check(vol.os_type == OS_N88 || vol.os_type == OS_MICRO, "dialect after mount");
+  check_measures(vol);
+  int r = load_catalog(vol);
+  check(r == 0 || r == 1 || r == 2, "load_catalog result");
+  check_catalog(vol);
+  for (unsigned i = 0; i < vol.catalog_count; ++i) view_entry(vol, *vol.catalog[i]);
+  // A second load over the same volume must give the same catalogue.
+  unsigned count = vol.catalog_count;
+  if (r == 0) {
+    check(load_catalog(vol) == 0 && vol.catalog_count == count, "catalogue reload differs");
+    // A dialect no mount gives: the load fails and leaves the catalogue as it was.
+    const uint8_t os = vol.os_type;
+    vol.os_type = 0;
+    check(load_catalog(vol) == 1 && vol.catalog_count == count, "bad dialect changed the catalogue");
+    vol.os_type = os;
   }
 }
 
@@ -129,16 +155,26 @@ void check_measures(const Volume& vol) {
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
-// libFuzzer's own mutations, then, for seven inputs in eight, the disk-size field set to the
-// input's new length: a mutation that shortens the file would otherwise leave a disk size
-// beyond the file's end, and check_d88_header would reject nearly every such input. The
-// eighth keeps whatever value the mutation left, so the check itself stays fuzzed.
+// libFuzzer's own mutations, then, for seven inputs in eight, the headers walked as the
+// disks of a file and the first disk size that runs past the input's end cut to what is
+// left: a mutation that shortens the file would otherwise leave a disk size beyond its
+// end, and the header check would reject nearly every such input. Sizes within the input
+// stay, so files of several disks stay several. The eighth keeps whatever value the
+// mutation left, so the checks themselves stay fuzzed.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
                                           unsigned int seed) {
   size = LLVMFuzzerMutate(data, size, max_size);
-  if (size >= 0x20 && seed % 8 != 0) {
-    const uint32_t n = static_cast<uint32_t>(size);
-    for (int i = 0; i < 4; ++i) data[0x1C + i] = static_cast<uint8_t>(n >> (8 * i));
+  if (seed % 8 == 0) return size;
+  for (size_t at = 0; at + 0x20 <= size;) {
+    uint8_t* f = data + at + 0x1C;
+    const uint32_t disk = static_cast<uint32_t>(f[0] | f[1] << 8 | f[2] << 16) | static_cast<uint32_t>(f[3]) << 24;
+    if (disk > size - at) {
+      const uint32_t n = static_cast<uint32_t>(size - at);
+      for (int i = 0; i < 4; ++i) f[i] = static_cast<uint8_t>(n >> (8 * i));
+      break;
+    }
+    if (disk < kHeaderSize) break;
+    at += disk;
   }
   return size;
 }
@@ -162,22 +198,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vol.sink = MessageSink{on_message, nullptr};
   vol.image.file = f;
 
-  if (check_d88_header(f) == 0 && mount_disk(vol) == 0) {
-    check(vol.os_type == OS_N88 || vol.os_type == OS_MICRO, "dialect after mount");
-    check_measures(vol);
-    int r = load_catalog(vol);
-    check(r == 0 || r == 1 || r == 2, "load_catalog result");
-    check_catalog(vol);
-    for (unsigned i = 0; i < vol.catalog_count; ++i) view_entry(vol, *vol.catalog[i]);
-    // A second load over the same volume must give the same catalogue.
-    unsigned count = vol.catalog_count;
-    if (r == 0) {
-      check(load_catalog(vol) == 0 && vol.catalog_count == count, "catalogue reload differs");
-      // A dialect no mount gives: the load fails and leaves the catalogue as it was.
-      const uint8_t os = vol.os_type;
-      vol.os_type = 0;
-      check(load_catalog(vol) == 1 && vol.catalog_count == count, "bad dialect changed the catalogue");
-      vol.os_type = os;
+  if (check_d88_header(f) == 0) {
+    // Every disk of the file, each reading only its own bytes when there are several.
+    DiskHeader h;
+    uint64_t at = 0;
+    unsigned disks = 0;
+    for (uint64_t p = 0; next_disk(f, p, &h) == DISK_FOUND; p += h.disk_size) ++disks;
+    check(disks >= 1, "the first disk passed the check but is not a disk");
+    while (next_disk(f, at, &h) == DISK_FOUND) {
+      select_disk(vol.image, at, h.disk_size, disks > 1);
+      read_disk(vol);
+      at += h.disk_size;
     }
   }
   host_close(f);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/builder/layout_disk.h"
 #include "tests/fuzz/fuzz_images.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +78,11 @@ std::vector<Bytes> sample_bodies() {
   b.push_back({'A', 0xF1, 0x1D, 0x00, 0x00, 0x40, 0x81, '+', 0x1D, 0xCD, 0xCC, 0x4C, 0x7D});
   b.push_back({'A', 0xF1, 0x1D, 0x00, 0x00, 0xC0, 0x81, '+', 0x1D, 0x00, 0x50, 0x43, 0x91});
   b.push_back({'A', 0xF1, 0xFF, 0x81, '(', 'B', ')', '+', 0xFF, 0xAA, 0xFF, 0xFF});  // LEFT$
+  b.push_back({'A', 0xF1, 0x0B, 0x9C, 0x02, '+', 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x1A,
+               0x8B});                                                             // &O1234+1234.125#
+  b.push_back({0x89, 0x0D, 0x20, 0x80, ':', 0x8D, 0x0D, 0x00, 0x00});              // line pointers
+  b.push_back({0x8B, 0x20, 'A', 0x20, 0xD8, 0x20, 0x0E, 0x64, 0x00, 0x3A, 0xA1, 0x20, 0x0E,
+               0xC8, 0x00, 0x3A, 0x8F, 0xE4, ' ', 'c'});                          // N-BASIC ELSE, '
   b.push_back({0x1B, 0x1E, 0x1F, 0x5C, 0x9F, 0xE9, 0x3C, 0x61});                   // messages
   b.push_back({0x22, 0x91, 0x0A, 0xE0, 0x22, 0x0A, 'B'});                          // quotes, breaks
   b.push_back({0x22, 'o', 'p', 'e', 'n'});                                         // string left open
@@ -115,7 +121,7 @@ void basic_seeds() {
     lp.insert(lp.end(), q.begin(), q.end());
     save("basic", std::string(tag) + "_long", lp);
   }
-  // Link words: a stored 0 (ends N88, not Micro) and 0x8020 (ends Micro, not N88).
+  // Link words: a stored 0 (ends both dialects) and 0x8020 (ends Micro, not N88).
   save("basic", "n88_link8020", {0, 0x20, 0x80, 10, 0, 'A', 0, 0, 0});
   save("basic", "micro_link0", {1, 0x00, 0x00, 10, 0, 'A', 0, 0x20, 0x80});
 }
@@ -430,6 +436,79 @@ void image_seeds() {
   }
 }
 
+// A disk of any layout with the tracks whose bytes are all zero left out (track 0 stays).
+d88::Image compact_layout(const d88::LayoutDisk& disk) {
+  d88::Image img = disk.to_image();
+  for (unsigned t = 1; t < d88::kTracks; ++t) {
+    bool zero = true;
+    for (const d88::SectorRecord& r : img.tracks[t].records)
+      for (uint8_t b : r.data) zero = zero && b == 0;
+    if (zero) img.tracks[t].records.clear();
+  }
+  return img;
+}
+
+d88::LayoutDisk layout_volume(d88::DiskKind kind) {
+  d88::LayoutDisk d(kind);
+  d.disk_name = std::string(d.geo().name) + " SEED";
+  d.add_file("PROG", 0x80, program(sample_bodies(), false));
+  d.add_file("TEXT", 0x00, ascii_file());
+  d.add_file("MACHINE", 0x01, d88::n88_machine_file(0xC000, pattern(300, 1)));
+  d.add_file("LONG", 0x00, pattern(d.geo().cluster_size() * 2 + 700, 3));
+  return d;
+}
+
+// Disks of every layout, N = 0 headers, and files of several disks.
+void layout_seeds() {
+  using d88::DiskKind;
+  auto save_layout = [](const std::string& name, const d88::LayoutDisk& d) { save_image(name, compact_layout(d)); };
+  save_layout("layout_1d", layout_volume(DiskKind::D1));
+  d88::LayoutDisk by_cyl = layout_volume(DiskKind::D1);
+  by_cyl.one_sided_by_cylinder = true;
+  save_layout("layout_1d_by_cylinder", by_cyl);
+  save_layout("layout_2dd", layout_volume(DiskKind::DD));
+  d88::LayoutDisk hd = layout_volume(DiskKind::HD);
+  hd.hd_track0_128 = true;
+  save_layout("layout_2hd", hd);
+  d88::LayoutDisk hd0 = layout_volume(DiskKind::HD);
+  hd0.media = 0x00;  // labelled 2D
+  save_layout("layout_2hd_media_2d", hd0);
+  d88::LayoutDisk n0 = layout_volume(DiskKind::D2);
+  n0.size_code = 0;
+  save_layout("n0_headers_2d", n0);
+  d88::LayoutDisk n0hd = layout_volume(DiskKind::HD);
+  n0hd.size_code = 0;
+  save_layout("n0_headers_2hd", n0hd);
+  // A FAT that names clusters past the layout's end, and a first cluster past it.
+  d88::LayoutDisk past = layout_volume(DiskKind::D1);
+  past.set_fat(5, 150);
+  past.dir_entry(1)[10] = 90;
+  save_layout("layout_1d_past_end", past);
+  d88::LayoutDisk dd_loop = layout_volume(DiskKind::DD);
+  dd_loop.set_fat(5, 4);
+  dd_loop.set_fat(4, 5);
+  save_layout("layout_2dd_loop", dd_loop);
+
+  // Several disks in one file.
+  const Bytes a = d88::build(compact(n88_volume()));
+  const Bytes m = d88::build(compact(micro_volume()));
+  const Bytes h = d88::build(compact_layout(hd));
+  const Bytes one = d88::build(compact_layout(layout_volume(DiskKind::D1)));
+  save("image", "disks_two.d88", d88::concat_disks({a, h}));
+  save("image", "disks_three.d88", d88::concat_disks({one, m, a}));
+  save("image", "disks_padding.d88", d88::concat_disks({m, a}, Bytes(64, 0x1A)));
+  save("image", "disks_stray_byte.d88", d88::concat_disks({a, m}, Bytes(1, 0x00)));
+  Bytes bad = m;
+  bad[0x1B] = 0x30;  // no media byte of any disk
+  save("image", "disks_bad_second_header.d88", d88::concat_disks({a, bad}));
+  Bytes cut = d88::concat_disks({a, m});
+  cut.resize(cut.size() - 100);
+  save("image", "disks_second_cut_short.d88", cut);
+  Bytes small = a;  // disk 1 ends inside its own tracks
+  d88::put_u32le(small, 0x1C, 0x2A0 + 2 * 272);
+  save("image", "disks_size_inside_tracks.d88", d88::concat_disks({small, m}));
+}
+
 void copy_samples(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     Bytes b = d88::read_file(argv[i]);
@@ -451,6 +530,7 @@ int main(int argc, char** argv) {
     basic_seeds();
     name_seeds();
     image_seeds();
+    layout_seeds();
     copy_samples(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_seeds: %s\n", e.what());

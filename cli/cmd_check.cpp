@@ -1,0 +1,233 @@
+// toruvo check: a health report of each disk, for sorting a collection.
+//
+// Findings, each naming its file (when one is concerned) and cluster:
+//   fat_copy       a FAT copy sector disagrees with the FAT on a cluster's entry
+//   first_cluster  a directory entry's first cluster lies past the disk's last cluster
+//   past_end       a chain names a next cluster past the disk's last
+//   end_code       a chain ends with a value other than 0xC1 .. 0xC0 + sectors per cluster
+//   loop           a chain comes back to one of its own clusters
+//   shared         a chain runs into a cluster of another file's chain
+//   unreachable    a cluster marked used in the FAT that no file's chain reaches
+// Cluster numbers are the layout's own, in decimal.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/disks.h"
+#include "cli/session.h"
+
+namespace {
+
+constexpr uint8_t kFree = 0xFF;
+constexpr uint8_t kReserved = 0xFE;
+constexpr uint8_t kEnd = 0xC0;
+
+struct Finding {
+  explicit Finding(const char* k) : kind(k) {}
+  const char* kind;
+  int file = -1;   // catalogue row, or -1
+  unsigned cluster = 0;
+  int other = -1;  // shared: the row of the file that holds the cluster
+  std::string text;
+};
+
+std::string hex2(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", v);
+  return b;
+}
+
+void check_fat_copies(Volume& vol, std::vector<Finding>& out) {
+  const DiskLayout& l = vol_layout(vol);
+  auto buf = std::make_unique<uint8_t[]>(kMaxClusterSize);
+  // The mount has read this cluster already; read again, it is served from the search.
+  if (read_cl(vol, system_cluster(l, l.fat_sector), buf.get()) != 0) return;
+  for (uint8_t sector : l.fat_copies) {
+    const uint8_t* copy = buf.get() + system_offset(l, sector);
+    unsigned first = 0, differ = 0;
+    for (unsigned c = 0; c < l.clusters; ++c)
+      if (copy[c] != vol.fat[c] && differ++ == 0) first = c;
+    if (differ == 0) continue;
+    Finding f("fat_copy");
+    f.cluster = first;
+    f.text = "FAT copy in sector " + std::to_string(sector) + " differs from the FAT (" + std::to_string(differ) +
+             (differ == 1 ? " entry" : " entries") + ", the first at this cluster)";
+    out.push_back(f);
+  }
+}
+
+void check_chains(const Volume& vol, std::vector<Finding>& out) {
+  const DiskLayout& l = vol_layout(vol);
+  std::vector<int> owner(256, -1);
+  for (unsigned row = 0; row < vol.catalog_count; ++row) {
+    const CatalogEntry& e = *vol.catalog[row];
+    auto add = [&](const char* kind, unsigned c, std::string text, int other = -1) {
+      Finding f(kind);
+      f.file = static_cast<int>(row);
+      f.cluster = c;
+      f.other = other;
+      f.text = std::move(text);
+      out.push_back(f);
+    };
+    unsigned c = e.first_cluster;
+    if (c >= l.clusters) {
+      add("first_cluster", c, "first cluster past the disk's last (" + std::to_string(l.clusters - 1) + ")");
+      continue;
+    }
+    for (;;) {
+      if (owner[c] == static_cast<int>(row)) {
+        add("loop", c, "the chain comes back to this cluster");
+        break;
+      }
+      if (owner[c] != -1) {
+        add("shared", c, "cluster also in the chain of " + utf8_name(vol.catalog[owner[c]]->clean_name), owner[c]);
+        break;
+      }
+      owner[c] = static_cast<int>(row);
+      const uint8_t v = vol.fat[c];
+      if (v >= kEnd) {
+        const unsigned used = v - kEnd;
+        if (used == 0 || used > l.sectors_per_cluster)
+          add("end_code", c, "the chain ends with " + hex2(v) + " (0xC1.." + hex2(kEnd + l.sectors_per_cluster) + " expected)");
+        break;
+      }
+      if (v >= l.clusters) {
+        add("past_end", c, "next cluster " + std::to_string(v) + " is past the disk's last (" +
+                               std::to_string(l.clusters - 1) + ")");
+        break;
+      }
+      c = v;
+    }
+  }
+  for (unsigned c = 0; c < l.clusters; ++c) {
+    const uint8_t v = vol.fat[c];
+    if (v == kFree || v == kReserved || owner[c] != -1) continue;
+    Finding f("unreachable");
+    f.cluster = c;
+    f.text = "marked used (" + hex2(v) + ") but no file reaches it";
+    out.push_back(f);
+  }
+}
+
+struct DiskReport {
+  std::string image;
+  unsigned disk = 0;         // from 1
+  bool several = false;      // the file holds several disks
+  bool failed = false;
+  std::string error;         // UTF-8, when failed
+  const char* layout = "";
+  std::vector<std::string> names;  // file names of the catalogue rows (UTF-8)
+  std::vector<Finding> findings;
+};
+
+void print_text(const DiskReport& r) {
+  std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
+  if (r.failed) return;  // the messages are on stderr
+  if (r.findings.empty()) {
+    std::printf("%s: clean\n", where.c_str());
+    return;
+  }
+  for (const Finding& f : r.findings) {
+    std::string line = where + ": ";
+    if (f.file >= 0) line += r.names[f.file] + ": ";
+    line += "cluster " + std::to_string(f.cluster) + ": " + f.text;
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+void json_report(std::string& out, const DiskReport& r) {
+  out += "{\"image\":";
+  json_string(out, r.image);
+  out += ",\"disk\":" + std::to_string(r.disk);
+  if (r.failed) {
+    out += ",\"error\":";
+    json_string(out, r.error);
+    out += '}';
+    return;
+  }
+  out += ",\"layout\":\"";
+  out += r.layout;
+  out += r.findings.empty() ? "\",\"clean\":true" : "\",\"clean\":false";
+  out += ",\"findings\":[";
+  for (size_t i = 0; i < r.findings.size(); ++i) {
+    const Finding& f = r.findings[i];
+    if (i) out += ',';
+    out += "{\"kind\":\"";
+    out += f.kind;
+    out += "\",\"cluster\":" + std::to_string(f.cluster);
+    if (f.file >= 0) {
+      out += ",\"file\":";
+      json_string(out, r.names[f.file]);
+    }
+    if (f.other >= 0) {
+      out += ",\"other\":";
+      json_string(out, r.names[f.other]);
+    }
+    out += ",\"text\":";
+    json_string(out, f.text);
+    out += '}';
+  }
+  out += "]}";
+}
+
+}  // namespace
+
+int cmd_check(const CheckArgs& a) {
+  auto vol = std::make_unique<Volume>();
+  CliSink sink;
+  vol->sink = cli_sink(sink);
+  int status = 0;
+  std::string json;
+  unsigned objects = 0;
+  auto emit = [&](const DiskReport& r) {
+    if (r.failed || !r.findings.empty()) status = 1;
+    if (!a.json) {
+      print_text(r);
+      return;
+    }
+    if (objects++) json += ',';
+    json_report(json, r);
+  };
+  for (const std::string& image : a.images) {
+    sink.image = a.images.size() > 1 ? image : std::string();  // several: messages name it
+    std::vector<DiskSlot> disks;
+    if (open_image_file(image.c_str(), *vol, disks) != 0) {
+      DiskReport r;
+      r.image = image;
+      r.disk = 1;
+      r.failed = true;
+      r.error = sink.last;
+      emit(r);
+      continue;
+    }
+    for (unsigned n = 1; n <= disks.size(); ++n) {
+      DiskReport r;
+      r.image = image;
+      r.disk = n;
+      r.several = disks.size() > 1;
+      if (mount_disk_n(*vol, disks, n) != 0) {
+        r.failed = true;
+        r.error = sink.last;
+        emit(r);
+        continue;
+      }
+      r.layout = vol_layout(*vol).name;
+      for (unsigned i = 0; i < vol->catalog_count; ++i) r.names.push_back(utf8_name(vol->catalog[i]->clean_name));
+      check_fat_copies(*vol, r.findings);
+      check_chains(*vol, r.findings);
+      emit(r);
+    }
+    close_volume(*vol);
+  }
+  if (a.json) {
+    const bool array = objects != 1;
+    std::printf("%s%s%s\n", array ? "[" : "", json.c_str(), array ? "]" : "");
+  }
+  if (std::fflush(stdout) != 0) {
+    cli_error("standard output: write error");
+    status = 1;
+  }
+  return status;
+}

@@ -1,0 +1,405 @@
+// toruvo mkdisk, put, rm and rename: the commands that write disk images.
+//
+// Each loads the whole image file, makes its change to one disk in memory (volume/write.h)
+// and writes the whole file anew through host_replace_file: into a new file beside the
+// image, flushed, then renamed over it. Whatever fails (a name, a full disk, a write, a
+// signal), the image stays byte for byte as it was and no temporary file is left.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/disks.h"
+#include "cli/session.h"
+#include "host/host_path.h"
+#include "host/text.h"
+#include "render/tokenize.h"
+#include "volume/write.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kAttrAscii = 0x00;
+constexpr uint8_t kAttrMachine = 0x01;
+constexpr uint8_t kAttrBasic = 0x80;
+constexpr uint16_t kMicroBasicLoad = 0xFFFF;  // marks a BASIC program in a Micro directory
+constexpr uint8_t kAsciiEnd = 0x1A;
+
+// Reads a whole host file. 0, or 1 with a message.
+int read_host_file(const std::string& path, Bytes& out) {
+  HostFile* f = host_open_read(HostPath(path));
+  if (!f) {
+    cli_error(path + ": " + system_reason(host_last_error()));
+    return 1;
+  }
+  const uint64_t size = host_size(f);
+  out.resize(static_cast<size_t>(size));
+  const size_t got = size == 0 ? 0 : host_read(f, out.data(), out.size());
+  host_close(f);
+  if (got != out.size()) {
+    cli_error(path + ": cannot be read whole");
+    return 1;
+  }
+  return 0;
+}
+
+// UTF-8 text to single-byte Shift-JIS: ASCII, and half-width katakana U+FF61..U+FF9F as
+// 0xA1..0xDF. 0, or 1 when a character has no single-byte form.
+int to_single_byte(const std::string& utf8, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b == 0xEF && i + 2 < utf8.size()) {
+      const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
+          (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80 && code >= 0xFF61 && code <= 0xFF9F) {
+        out += static_cast<char>(0xA1 + (code - 0xFF61));
+        i += 3;
+        continue;
+      }
+    }
+    return 1;
+  }
+  return 0;
+}
+
+// The 9 directory bytes of a name given on the command line. 0, or 1 with a message.
+int name_from_arg(const std::string& arg, uint8_t out[9]) {
+  std::string sjis;
+  if (to_single_byte(arg, sjis) != 0) {
+    cli_error(arg + ": a file name holds only ASCII and half-width katakana");
+    return 1;
+  }
+  char why[96];
+  if (disk_file_name(sjis.c_str(), out, why, sizeof why) != 0) {
+    cli_error(arg + ": " + why);
+    return 1;
+  }
+  return 0;
+}
+
+std::string shown(const uint8_t name[9]) {
+  char s[10];
+  std::memcpy(s, name, 9);
+  s[9] = '\0';
+  fix_disp_name(s);
+  return utf8_name(s);
+}
+
+// A 16-bit address: hexadecimal, with or without 0x, &H or a trailing H. -1 when not.
+long parse_address(std::string s) {
+  if (s.size() > 2 && (s.compare(0, 2, "0x") == 0 || s.compare(0, 2, "0X") == 0 || s.compare(0, 2, "&H") == 0 ||
+                       s.compare(0, 2, "&h") == 0))
+    s = s.substr(2);
+  else if (s.size() > 1 && (s.back() == 'H' || s.back() == 'h'))
+    s.pop_back();
+  if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+  return std::strtol(s.c_str(), nullptr, 16);
+}
+
+// One disk of an image file, loaded for a change: the file's bytes, the disk mounted by
+// the reader from the same file, and the volume opened for writing over both.
+struct DiskEdit {
+  std::string path;
+  Bytes file;
+  CliSink sink;
+  std::unique_ptr<Volume> vol{new Volume()};
+  std::unique_ptr<WriteVolume> v{new WriteVolume()};
+  ~DiskEdit() { close_volume(*vol); }
+};
+
+// Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
+int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
+  ed.path = path;
+  ed.vol->sink = cli_sink(ed.sink);
+  if (read_host_file(path, ed.file) != 0) return 1;
+  if (open_volume_disk(path.c_str(), n, *ed.vol) != 0) return 1;
+  if (host_size(ed.vol->image.file) != ed.file.size()) {
+    cli_error(path + ": the file changed while it was read; it is not written");
+    return 1;
+  }
+  if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
+    cli_error(path + ": the disk is write-protected (use --force to write it anyway)");
+    return 1;
+  }
+  return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
+}
+
+// Writes the FAT copies and the whole file anew. 0, or 1 with a message.
+int edit_commit(DiskEdit& ed) {
+  wv_commit(*ed.v);
+  int err = 0;
+  const HostError r = host_replace_file(HostPath(ed.path), ed.file.data(), ed.file.size(), &err);
+  if (r == HOST_OK) return 0;
+  if (r == HOST_ERR_INTERRUPTED)
+    cli_error(ed.path + ": interrupted; the image is unchanged");
+  else
+    cli_error(ed.path + ": " + system_reason(err) + "; the image is unchanged");
+  return 1;
+}
+
+// The entry a command-line name picks: "#N" (catalogue row N), the name as `ls` shows it,
+// or the name in 6+3 form (FOO.BAS). -1 with a message when none.
+int find_arg(const WriteVolume& v, const std::string& arg) {
+  const bool row = arg.size() > 1 && arg[0] == '#' && arg.find_first_not_of("0123456789", 1) == std::string::npos;
+  unsigned row_n = row ? static_cast<unsigned>(std::strtoul(arg.c_str() + 1, nullptr, 10)) : 0;
+  unsigned seen = 0;
+  for (unsigned i = 0; i < v.entries; ++i) {
+    const uint8_t* e = wv_entry(v, i);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    if (row ? seen == row_n : shown(e) == arg) return static_cast<int>(i);
+    ++seen;
+  }
+  std::string sjis;
+  uint8_t name[9];
+  char why[96];
+  if (!row && to_single_byte(arg, sjis) == 0 && disk_file_name(sjis.c_str(), name, why, sizeof why) == 0) {
+    const int i = wv_find(v, name);
+    if (i >= 0) return i;
+  }
+  cli_error(arg + ": no such file on the disk");
+  return -1;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The base name of a host path and its extension (upper case, without the dot).
+void split_host_name(const std::string& path, std::string& base, std::string& ext) {
+  const size_t slash = path.rfind('/');
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  ext = dot == std::string::npos || dot == 0 ? "" : upper(base.substr(dot + 1));
+  if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);
+}
+
+// One file of a put, made ready for the disk. 0, 1 (message shown) or 2 (usage).
+struct Prepared {
+  PutFile f{};
+  Bytes data;
+};
+
+int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+  std::string base, ext;
+  split_host_name(path, base, ext);
+  char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
+  if (!a.type.empty() && (a.type.size() != 1 || (type != 'B' && type != 'A' && type != 'M'))) {
+    cli_error("--type: B, A or M");
+    return 2;
+  }
+  if (!type) type = ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
+  if (!type) {
+    cli_error(path + ": the extension does not tell the type; give --type B, A or M");
+    return 2;
+  }
+  if (type != 'M' && (!a.load.empty() || !a.exec.empty() || a.raw)) {
+    cli_error("--load, --exec and --raw are for machine-language files (type M)");
+    return 2;
+  }
+  if (a.tokenize && type != 'B') {
+    cli_error("--tokenize is for BASIC programs (type B)");
+    return 2;
+  }
+  if (name_from_arg(a.as.empty() ? base : a.as, p.f.name) != 0) return 1;
+  Bytes in;
+  if (read_host_file(path, in) != 0) return 1;
+  const bool micro = os_type == OS_MICRO;
+  p.f.load = 0;
+  p.f.exec = 0;
+  if (type == 'B' && a.tokenize) {
+    // The text as the machine would crunch it, for the disk's own dialect.
+    std::string tokens;
+    Output out = string_output(tokens);
+    TokenizeError err;
+    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), os_type, out, err) != 0) {
+      cli_error(path + ": " + err.message);
+      return 1;
+    }
+    p.data.assign(tokens.begin(), tokens.end());
+    p.f.attr = kAttrBasic;
+    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
+  } else if (type == 'B') {
+    // A program as the machine saves it is a run of lines, each ending in 0x00; text that
+    // begins with a line number and holds no 0x00 is a listing, not a program.
+    if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+      cli_error(path + ": this is BASIC text, not a tokenized program (use --tokenize)");
+      return 1;
+    }
+    p.data = in;
+    p.f.attr = kAttrBasic;
+    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
+  } else if (type == 'A') {
+    if (micro) {
+      cli_error(path + ": a Micro Disk Basic directory has no type for an ASCII file");
+      return 1;
+    }
+    p.data = in;
+    if (p.data.empty() || p.data.back() != kAsciiEnd) p.data.push_back(kAsciiEnd);
+    p.f.attr = kAttrAscii;
+  } else {
+    long load = -1;
+    const uint8_t* body = in.data();
+    size_t body_size = in.size();
+    if (a.raw) {
+      if (!a.load.empty()) {
+        cli_error("--raw takes the load address from the file; --load is not needed");
+        return 2;
+      }
+      if (in.size() < 4) {
+        cli_error(path + ": no 4-byte address header");
+        return 1;
+      }
+      load = in[0] | (in[1] << 8);
+      const unsigned end = in[2] | (in[3] << 8);
+      body += 4;
+      body_size -= 4;
+      if (((end - static_cast<unsigned>(load)) & 0xFFFF) != (body_size & 0xFFFF) || body_size > 0xFFFF) {
+        cli_error(path + ": its address header names " + std::to_string((end - load) & 0xFFFF) +
+                  " bytes, the file holds " + std::to_string(body_size));
+        return 1;
+      }
+    } else {
+      if (a.load.empty()) {
+        cli_error(path + ": a machine-language file needs --load ADDR (or --raw)");
+        return 2;
+      }
+      load = parse_address(a.load);
+      if (load < 0) {
+        cli_error("--load: a hexadecimal address 0000 to FFFF");
+        return 2;
+      }
+    }
+    if (static_cast<size_t>(load) + body_size > 0x10000) {
+      cli_error(path + ": " + std::to_string(body_size) + " bytes from the load address run past FFFF");
+      return 1;
+    }
+    long exec = load;
+    if (!a.exec.empty()) {
+      exec = parse_address(a.exec);
+      if (exec < 0) {
+        cli_error("--exec: a hexadecimal address 0000 to FFFF");
+        return 2;
+      }
+      if (!micro) {
+        cli_error("--exec: an N88-DISK BASIC file keeps no execution address");
+        return 1;
+      }
+    }
+    p.f.attr = kAttrMachine;
+    if (micro) {
+      p.data.assign(body, body + body_size);
+      p.f.load = static_cast<uint16_t>(load);
+      p.f.exec = static_cast<uint16_t>(exec);
+    } else {
+      const unsigned end = static_cast<unsigned>(load + body_size) & 0xFFFF;
+      p.data = {static_cast<uint8_t>(load & 0xFF), static_cast<uint8_t>(load >> 8),
+                static_cast<uint8_t>(end & 0xFF), static_cast<uint8_t>(end >> 8)};
+      p.data.insert(p.data.end(), body, body + body_size);
+    }
+  }
+  if (p.data.empty()) {
+    cli_error(path + ": the file is empty");
+    return 1;
+  }
+  p.f.data = p.data.data();
+  p.f.size = p.data.size();
+  return 0;
+}
+
+}  // namespace
+
+int cmd_mkdisk(const MkdiskArgs& a) {
+  const DiskLayout* lay = find_layout(upper(a.layout).c_str());
+  if (!lay) {
+    cli_error("--layout: 1D, 2D, 2DD or 2HD");
+    return 2;
+  }
+  if (a.micro && lay != &kLayouts[LAYOUT_2D]) {
+    cli_error("--micro: Micro Disk Basic disks are 2D");
+    return 2;
+  }
+  std::string name;
+  if (to_single_byte(a.name, name) != 0 || name.size() > 16) {
+    cli_error("--name: at most 16 characters, ASCII or half-width katakana");
+    return 2;
+  }
+  if (!a.force && host_exists(HostPath(a.image))) {
+    cli_error(a.image + ": file exists (use --force to replace it)");
+    return 1;
+  }
+  Bytes disk(blank_disk_size(*lay));
+  make_blank_disk(*lay, a.micro, name.c_str(), disk.data());
+  int err = 0;
+  const HostError r = host_replace_file(HostPath(a.image), disk.data(), disk.size(), &err);
+  if (r == HOST_OK) return 0;
+  cli_error(a.image + ": " + (r == HOST_ERR_INTERRUPTED ? std::string("interrupted") : system_reason(err)));
+  return 1;
+}
+
+int cmd_put(const PutArgs& a) {
+  if (!a.as.empty() && a.files.size() != 1) {
+    cli_error("--as names one file; give one FILE with it");
+    return 2;
+  }
+  DiskEdit ed;
+  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  std::vector<Prepared> files(a.files.size());
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    const int r = prepare(a, a.files[i], ed.v->os_type, files[i]);
+    if (r != 0) return r;
+    for (size_t j = 0; j < i; ++j)
+      if (std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
+        cli_error(a.files[i] + ": " + shown(files[i].f.name) + " is put twice");
+        return 1;
+      }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const int r = wv_put(*ed.v, files[i].f, a.force);
+    if (r == 2) cli_error(shown(files[i].f.name) + ": file exists on the disk (use --force to replace it)");
+    if (r != 0) return 1;
+  }
+  return edit_commit(ed);
+}
+
+int cmd_rm(const RmArgs& a) {
+  DiskEdit ed;
+  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  std::vector<int> picked;
+  for (const std::string& name : a.names) {
+    const int i = find_arg(*ed.v, name);
+    if (i < 0) return 1;
+    bool again = false;
+    for (int p : picked) again = again || p == i;
+    if (!again) picked.push_back(i);
+  }
+  for (int i : picked) wv_remove(*ed.v, static_cast<unsigned>(i));
+  return edit_commit(ed);
+}
+
+int cmd_rename(const RenameArgs& a) {
+  DiskEdit ed;
+  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  const int i = find_arg(*ed.v, a.old_name);
+  if (i < 0) return 1;
+  uint8_t name[9];
+  if (name_from_arg(a.new_name, name) != 0) return 1;
+  if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
+    cli_error(shown(name) + ": a file of that name is on the disk");
+    return 1;
+  }
+  return edit_commit(ed);
+}

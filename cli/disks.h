@@ -1,0 +1,34 @@
+// The disks of an image file for the commands of the command-line tool: listing them,
+// and mounting one of them into a Volume.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/session.h"
+
+// One disk of an image file, as its header describes it.
+struct DiskSlot {
+  uint64_t base = 0;      // file offset of its first byte
+  DiskHeader header{};
+  bool past_end = false;  // its header passes, but its size runs past the end of the file
+};
+
+// Opens the image file at path into vol.image.file, checks its first header and lists its
+// disks. 0 on success; on failure the message has been shown and nothing is left open.
+int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks);
+
+// Mounts and catalogues disk n (from 1) of the open file. 0 on success; on failure the
+// messages have been shown; the file stays open.
+int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n);
+
+// Both: opens the file at path and mounts its disk n. On failure the file is closed.
+int open_volume_disk(const char* path, unsigned n, Volume& vol);
+
+// Texts of the header for the listings.
+std::string disk_name_utf8(const DiskHeader& h);
+const char* media_name(uint8_t media);  // "2D", "2DD" or "2HD"
+
+// Appends a JSON string of UTF-8 text. Well-formed sequences are kept; a stray byte (a path
+// that is not UTF-8) becomes U+FFFD so that the document stays valid.
+void json_string(std::string& out, const std::string& s);

@@ -1,0 +1,287 @@
+// Single- and double-precision constants of a tokenized program, written as the
+// machine's LIST writes them.
+//
+// The machine does not round the exact binary value to decimal. Its number formatter
+// scales the magnitude by repeated multiplications or divisions by ten, each in the
+// constant's own precision (the product computed as 4x + x, then doubled; the quotient a
+// division), each result rounded half up to the mantissa's width, until it lies just
+// below 10^N for N digits; then it adds one half and takes the integer. Those steps are
+// reproduced here with integers, so the last digit comes out as the machine's even where
+// exact decimal rounding gives another one.
+//
+// Layout: fixed notation for a first digit between 10^-2 and 10^(N-1), and for small
+// numbers whose zeros and digits still fit (".0000001", but "1E-08"); otherwise one
+// digit, the rest after a point, and E (single) or D (double) with a sign and two
+// exponent digits. No leading zero before the point, no trailing zeros after it. A single
+// without '.' or 'E' gets '!'; a double without 'D' or 'E' gets '#'.
+#include <cstring>
+
+#include "render/render.h"
+
+namespace {
+
+// The value m * 2^q with the mantissa m normalised to `width` bits.
+struct Binary {
+  uint64_t m;
+  int q;
+};
+
+inline int bit_length(uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+  return v == 0 ? 0 : 64 - __builtin_clzll(v);
+#else
+  int n = 0;
+  if (v >> 32) {
+    v >>= 32;
+    n += 32;
+  }
+  if (v >> 16) {
+    v >>= 16;
+    n += 16;
+  }
+  if (v >> 8) {
+    v >>= 8;
+    n += 8;
+  }
+  if (v >> 4) {
+    v >>= 4;
+    n += 4;
+  }
+  static const uint8_t kLen[16] = {0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+  return n + kLen[v];
+#endif
+}
+
+// v * 2^q (v > 0, below 2^64) rounded half up to `width` bits.
+inline Binary normalise(uint64_t v, int q, int width) {
+  const int len = bit_length(v);
+  if (len > width) {
+    const int s = len - width;
+    v = (v + (uint64_t(1) << (s - 1))) >> s;
+    q += s;
+    if (v >> width) {  // rounded up to the next power of two
+      v >>= 1;
+      ++q;
+    }
+  } else if (len < width) {
+    v <<= (width - len);
+    q -= width - len;
+  }
+  return Binary{v, q};
+}
+
+// Rounds v * 2^q, of width + s bits (s >= 1), half up to width bits.
+template <int width>
+inline Binary round_off(uint64_t v, int q, int s) {
+  v = (v + (uint64_t(1) << (s - 1))) >> s;
+  q += s;
+  if (v >> width) {  // rounded up to the next power of two
+    v >>= 1;
+    ++q;
+  }
+  return Binary{v, q};
+}
+
+// x * 10 as the machine computes it: 4x + x rounded, then doubled (exact). 5m has
+// width + 2 or width + 3 bits.
+template <int width>
+inline Binary times_ten(Binary x) {
+  const uint64_t v = x.m * 5;  // below 2^59
+  Binary r = round_off<width>(v, x.q, 2 + static_cast<int>(v >> (width + 2)));
+  r.q += 1;
+  return r;
+}
+
+// x / 10 rounded half up. Rounding half up needs only the first bit below the kept ones,
+// so a truncated quotient with enough extra bits rounds the same as the exact one:
+// (m * 2^7) / 10 has width + 3 or width + 4 bits.
+template <int width>
+inline Binary divided_by_ten(Binary x) {
+  const uint64_t v = (x.m << 7) / 10;  // m below 2^56: no overflow
+  return round_off<width>(v, x.q - 7, 3 + static_cast<int>(v >> (width + 3)));
+}
+
+// x * 10^10 rounded half up (doubles only): m * 9765625 * 2^10. The product has up to 80
+// bits; its lowest 16 lie below the rounding bit (at least 22 bits are dropped), so they
+// are left out before rounding.
+inline Binary times_ten_to_the_tenth(Binary x, int width) {
+  const uint64_t c = 9765625;  // 5^10
+  const uint64_t hi = (x.m >> 32) * c;           // below 2^48
+  const uint64_t lo = (x.m & 0xFFFFFFFFu) * c;   // below 2^56
+  const uint64_t v = (hi << 16) + (lo >> 16);    // (m * c) >> 16, below 2^64
+  return normalise(v, x.q + 16 + 10, width);
+}
+
+// The sign of x - a / 2^t, for 0 < a < 2^63.
+inline int compare(Binary x, uint64_t a, int t) {
+  const int d = x.q + t;  // compare m * 2^d with a
+  if (d >= 0) {
+    if (bit_length(x.m) + d > 63) return 1;
+    const uint64_t v = x.m << d;
+    return v < a ? -1 : v > a ? 1 : 0;
+  }
+  const int s = -d;  // compare m with a * 2^s
+  if (bit_length(a) + s > 63) return -1;  // a * 2^s is at least 2^63, beyond any m
+  const uint64_t v = a << s;
+  return x.m < v ? -1 : x.m > v ? 1 : 0;
+}
+
+struct Precision {
+  int width;          // mantissa bits, the hidden one included
+  int digits;         // significant digits written
+  uint64_t low_num;   // scaling range [low, high), as numerator / 2^low_shift
+  int low_shift;
+  uint64_t high_num;  // and numerator / 2
+  int small_limit;    // a small number goes in fixed notation when digits + zeros < this
+  char exp_letter;
+  char suffix;
+  // Bit lengths of the integer parts of low and high: a value below 2^(low_bits - 1) is
+  // below low, one of 2^low_bits or more is not, and likewise for high. Only a value
+  // between needs the exact comparison.
+  int low_bits;
+  int high_bits;
+};
+
+constexpr int const_bit_length(uint64_t v) { return v == 0 ? 0 : 1 + const_bit_length(v >> 1); }
+
+constexpr Precision make_precision(int width, int digits, uint64_t low_num, int low_shift,
+                                   uint64_t high_num, int small_limit, char exp_letter,
+                                   char suffix) {
+  return Precision{width, digits, low_num, low_shift, high_num, small_limit, exp_letter, suffix,
+                   const_bit_length(low_num >> low_shift), const_bit_length(high_num >> 1)};
+}
+
+constexpr uint64_t power_of_ten(int n) { return n == 0 ? 1 : 10 * power_of_ten(n - 1); }
+
+static_assert(kSingleDigits >= 2 && kSingleDigits <= kDoubleDigits, "digit counts");
+
+// Singles: [10^(N-1) - 7/128, 10^N - 1/2), for six digits [99999.9453125, 999999.5).
+// Doubles: [999999999999999.515625, 9999999999999999.5).
+constexpr Precision kSinglePrecision =
+    make_precision(24, kSingleDigits, power_of_ten(kSingleDigits - 1) * 128 - 7, 7,
+                   power_of_ten(kSingleDigits) * 2 - 1, 9, 'E', '!');
+constexpr Precision kDoublePrecision =
+    make_precision(56, kDoubleDigits, 63999999999999969u, 6, 19999999999999999u, 18, 'D', '#');
+
+// "00" to "99".
+struct DigitPairs {
+  char d[200];
+};
+constexpr DigitPairs make_digit_pairs() {
+  DigitPairs p{};
+  for (int i = 0; i < 100; ++i) {
+    p.d[2 * i] = static_cast<char>('0' + i / 10);
+    p.d[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}
+constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
+// The n lowest decimal digits of v (below 2^32), leading zeros included, ending at out + n.
+inline void put_digits(uint32_t v, char* out, int n) {
+  char* q = out + n;
+  while (n >= 2) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs.d + (v % 100) * 2, 2);
+    v /= 100;
+    n -= 2;
+  }
+  if (n == 1) q[-1] = static_cast<char>('0' + v % 10);
+}
+
+// Both precisions' payloads: the mantissa bytes little-endian, the exponent byte last.
+template <size_t n, const Precision& pr>
+size_t format_mbf(const uint8_t* b, char* out) {
+  const uint8_t exponent = b[n - 1];
+  char* w = out;
+  if (exponent == 0) {
+    *w++ = '0';
+    *w++ = pr.suffix;
+    *w = '\0';
+    return 2;
+  }
+  uint64_t m = 0;
+  for (size_t i = n - 1; i-- > 0;) m = (m << 8) | b[i];
+  const bool negative = (b[n - 2] & 0x80) != 0;
+  m |= uint64_t(1) << (pr.width - 1);  // the hidden leading one in place of the sign
+  Binary x{m, int(exponent) - 128 - pr.width};
+
+  int power = 0;  // |value| = x * 10^power
+  // x lies in [2^(top - 1), 2^top).
+  if (pr.width == kDoublePrecision.width && x.q + pr.width <= 16) {  // below 65536
+    x = times_ten_to_the_tenth(x, pr.width);
+    power = -10;
+  }
+  for (;;) {
+    const int top = x.q + pr.width;
+    if (top < pr.low_bits ||
+        (top == pr.low_bits && compare(x, pr.low_num, pr.low_shift) < 0)) {
+      x = times_ten<pr.width>(x);
+      --power;
+    } else if (top > pr.high_bits ||
+               (top == pr.high_bits && compare(x, pr.high_num, 1) >= 0)) {
+      x = divided_by_ten<pr.width>(x);
+      ++power;
+    } else {
+      break;
+    }
+  }
+  // Add one half and truncate: x lies below 2^54 with a full mantissa, so q < 0.
+  const int s = -x.q;
+  const uint64_t whole = (x.m + (uint64_t(1) << (s - 1))) >> s;
+
+  char digits[kDoubleDigits];
+  if (pr.digits > 9) {
+    put_digits(static_cast<uint32_t>(whole / 100000000u), digits, pr.digits - 8);
+    put_digits(static_cast<uint32_t>(whole % 100000000u), digits + pr.digits - 8, 8);
+  } else {
+    put_digits(static_cast<uint32_t>(whole), digits, pr.digits);
+  }
+  int nd = pr.digits;
+  while (nd > 1 && digits[nd - 1] == '0') --nd;
+  const int e = power + pr.digits - 1;  // decimal exponent of the first digit
+
+  if (negative) *w++ = '-';
+  const bool fixed = (e >= -2 && e <= pr.digits - 1) ||
+                     (e < 0 && -e < 16 && nd - e < pr.small_limit);
+  bool mark = false;  // the type suffix
+  if (fixed) {
+    if (e >= 0) {
+      for (int i = 0; i <= e; ++i) *w++ = i < nd ? digits[i] : '0';
+      if (nd > e + 1) {
+        *w++ = '.';
+        for (int i = e + 1; i < nd; ++i) *w++ = digits[i];
+      }
+      mark = pr.suffix == '#' || nd <= e + 1;
+    } else {
+      *w++ = '.';
+      for (int i = -1; i > e; --i) *w++ = '0';
+      for (int i = 0; i < nd; ++i) *w++ = digits[i];
+      mark = pr.suffix == '#';
+    }
+  } else {
+    *w++ = digits[0];
+    if (nd > 1) {
+      *w++ = '.';
+      for (int i = 1; i < nd; ++i) *w++ = digits[i];
+    }
+    *w++ = pr.exp_letter;
+    *w++ = e < 0 ? '-' : '+';
+    const int a = e < 0 ? -e : e;  // at most 39
+    *w++ = static_cast<char>('0' + a / 10);
+    *w++ = static_cast<char>('0' + a % 10);
+  }
+  if (mark) *w++ = pr.suffix;
+  *w = '\0';
+  return static_cast<size_t>(w - out);
+}
+
+}  // namespace
+
+size_t format_single(const uint8_t b[4], char* out) {
+  return format_mbf<4, kSinglePrecision>(b, out);
+}
+
+size_t format_double(const uint8_t b[8], char* out) {
+  return format_mbf<8, kDoublePrecision>(b, out);
+}

@@ -1,0 +1,82 @@
+// The BASIC tokenizer: program text in, the bytes of a tokenized program file out, as the
+// machine itself crunches and saves a program. It is the lister's inverse and uses the
+// lister's token tables: a listing tokenized again gives the bytes that were listed.
+//
+// Text (the bytes of a listing: Shift-JIS / the machine's 8-bit character set):
+//   - one program line per text line, "10 PRINT ...", the number in the first column;
+//     the one space after the number is the listing's separator, further spaces belong
+//     to the body; line numbers run from 0 to 65529 and must rise;
+//   - a text line that does not begin with a digit continues the program line above it:
+//     it is joined with a 0x0A line break (the lister writes 0x0A as a line end);
+//   - line ends LF or CRLF; blank text lines are skipped; a 0x1A at the start of a text
+//     line ends the text (the end mark of a file saved as ASCII).
+//
+// Crunching a body, outside strings and comments, in one pass:
+//   - keywords: the longest keyword of the dialect's token table or 0xFF function table
+//     starting at the position, letters in any case; keywords are found inside names as
+//     the machine finds them ("FORI=1TO9"); the operators > = < + - * / ^ \ are keywords;
+//   - ELSE is stored as 3A and the dialect's ELSE code, the apostrophe as 3A 8F and the
+//     dialect's apostrophe code, `?` as PRINT, WHILE (N88) as WHILE and a '+' token;
+//   - REM and the apostrophe take the rest of the line unchanged, DATA takes it up to a
+//     colon outside quotes; a string is copied up to its closing quote (or the line end);
+//   - after GOTO, GOSUB, THEN, ELSE, RESTORE, RUN, LIST, LLIST, RESUME, RETURN, DELETE,
+//     RENUM, AUTO and EDIT (and over the spaces, commas and minus signs that follow), and
+//     after ERL and a comparison, a run of digits is a line number, 0x0E and 2 bytes;
+//   - other numbers, as the machine chooses: 0..9 as 0x11..0x1A, 10..255 as 0x0F nn,
+//     256..32767 as 0x1C nn nn; a larger whole number, a point, an E exponent or a `!`
+//     make a single (0x1D, 4 bytes MBF) when there are at most 7 significant digits,
+//     more digits, a D exponent or a `#` a double (0x1F, 8 bytes MBF); &H and &O (or `&`
+//     and octal digits) as 0x0C and 0x0B with 2 bytes;
+//   - the MBF value is what the machine's number reader computes: the digits as an
+//     integer, then one multiplication (as 4x + x, doubled) or division by ten per place
+//     of the decimal exponent, each rounded half up to the format's mantissa; values
+//     below the smallest MBF number become 0, values above the largest are refused;
+//   - a letter that starts no keyword is part of a name, and the digits and points right
+//     after it belong to the name; lower-case letters are raised to upper case;
+//   - a single space after PRINT before a colon or the line end is the one the lister
+//     writes there, and is dropped.
+// Refused, with a message naming the text line: a character the lister could not show
+// again outside a string or a comment (control codes, [ ] _ ` { | } ~, 8-bit bytes), &H or
+// &O without digits or above FFFF, a line number out of range or not rising, a constant
+// too large for its type, a body longer than kTokenizedBodyMax bytes, a NUL byte.
+//
+// Program file:
+//   offset  size  meaning
+//   0       2     link: memory address of the next line (little-endian)
+//   2       2     line number
+//   4       n     body
+//   4+n     1     0x00
+//   ...           the next line; after the last, 00 00
+// N88-DISK BASIC keeps the text at 0x0001, Micro Disk Basic (N-BASIC) at 0x8021.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+// The longest body of one tokenized line: the machine's line buffer.
+constexpr size_t kTokenizedBodyMax = 255;
+
+constexpr uint16_t kN88TextBase = 0x0001;
+constexpr uint16_t kMicroTextBase = 0x8021;
+
+struct TokenizeError {
+  unsigned line;      // text line of the fault, from 1; 0 when it is not one line's
+  char message[160];  // ASCII, NUL-terminated, starting "line N: " when line is set
+};
+
+// Tokenizes the program text (n bytes at text) for the dialect of os_type (OS_N88 or
+// OS_MICRO) and writes the program file's bytes to out: one write per program line, then
+// one for the end mark. No allocation. Returns 0, or 1 with err filled; after a failure
+// the bytes written so far are a partial program and are to be dropped. A failed write
+// of out is a failure too.
+int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
+                     TokenizeError& err);
+
+// The MBF bytes of a decimal constant as the machine's number reader computes them:
+// `digits` (ndigits decimal digits, leading zeros allowed) times ten to the power
+// exponent10, as a single (width 4) or double (width 8) precision number. Returns 0, or 1
+// when the value is too large for the format.
+int decimal_to_mbf(const char* digits, size_t ndigits, long exponent10, unsigned width,
+                   uint8_t* out);

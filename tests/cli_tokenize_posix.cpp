@@ -1,0 +1,64 @@
+// toruvo tokenize: the program file on stdout or in a file, the dialect option, and a
+// refused text that leaves no output file behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/builder/d88_builder.h"
+#include "tests/tool_run.h"
+
+#ifdef TORUVO_CLI_PATH
+namespace fs = std::filesystem;
+using tool::slurp;
+using tool::toruvo;
+
+namespace {
+
+void write_text(const fs::path& p, const std::string& s) {
+  d88::write_file(p, d88::Bytes(s.begin(), s.end()));
+}
+
+}  // namespace
+
+TEST(CliTokenize, WritesTheProgramFileOfEachDialect) {
+  d88::TempDir dir;
+  write_text(dir.path() / "p.bas", "10 PRINT \"HI\"\r\n20 GOTO 10\r\n");
+  const std::string n88("\x0C\x00\x0A\x00\x91\x20\"HI\"\x00\x16\x00\x14\x00\x89\x20\x0E\x0A\x00\x00\x00\x00", 23);
+  tool::Run r = toruvo({"tokenize", (dir.path() / "p.bas").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, n88);
+  EXPECT_EQ(r.err, "");
+
+  r = toruvo({"tokenize", "p.bas", "--micro", "-o", "p.tok"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string micro = slurp(dir.path() / "p.tok");
+  ASSERT_EQ(micro.size(), n88.size());
+  EXPECT_EQ(micro.substr(0, 2), "\x2C\x80");                  // 0x8021 + 11
+  EXPECT_EQ(micro.substr(11, 2), "\x36\x80");                 // 0x8021 + 21
+  EXPECT_EQ(micro.substr(micro.size() - 2), std::string(2, '\0'));
+
+  // An existing output is kept without --force.
+  r = toruvo({"tokenize", "p.bas", "-o", "p.tok"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(slurp(dir.path() / "p.tok"), micro);
+  r = toruvo({"tokenize", "p.bas", "-o", "p.tok", "--force"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir.path() / "p.tok"), n88);
+}
+
+TEST(CliTokenize, ARefusedTextWritesNothing) {
+  d88::TempDir dir;
+  write_text(dir.path() / "bad.bas", "10 END\r\n20 A=[1]\r\n");
+  tool::Run r = toruvo({"tokenize", "bad.bas", "-o", "bad.tok"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: bad.bas: line 2: '[' cannot stand outside a string or a comment\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "bad.tok"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  r = toruvo({"tokenize", "missing.bas"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: missing.bas: cannot open the file\n");
+  EXPECT_EQ(toruvo({"tokenize"}).status, 2);
+}
+#endif
