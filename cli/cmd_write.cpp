@@ -138,6 +138,8 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
 // Writes the FAT copies and the whole file anew. 0, or 1 with a message.
 int edit_commit(DiskEdit& ed) {
   wv_commit(*ed.v);
+  // Windows does not replace a file that is still open: the image is closed first.
+  close_volume(*ed.vol);
   int err = 0;
   const HostError r = host_replace_file(HostPath(ed.path), ed.file.data(), ed.file.size(), &err);
   if (r == HOST_OK) return 0;

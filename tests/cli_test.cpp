@@ -219,6 +219,17 @@ TEST(CliPaths, AnyFileNameOpensAndIsNamedAsGiven) {
   const CliRun to_stdout = toruvo({"export", name, "MC"});
   EXPECT_EQ(slurp(bin), to_stdout.out);
   EXPECT_EQ(slurp(bin).rfind("\x00\xC0\x0F\xC0", 0), 0u);
+  // A new disk and a file put on it, both under such names.
+  const std::string made = (dir.path() / fs::u8path("新しい.d88")).u8string();
+  const fs::path note = dir.path() / fs::u8path("メモ.txt");
+  ASSERT_TRUE(d88::write_file(note, Bytes{'H', 'I', '\r', '\n'}));
+  r = toruvo({"mkdisk", made});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"put", made, note.u8string(), "--as", "NOTE.TXT"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"view", made, "#0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HI\r\n");
 }
 
 TEST(CliUsage, ExitStatusAndHelp) {
