@@ -70,13 +70,13 @@ void json_field(std::string& out, const char* key, unsigned v) {
   put_uint(out, v);
 }
 
-void json_entry(std::string& out, unsigned row, const CatalogEntry& e) {
+void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs) {
   char host[10], addr[16];
   entry_file_name(e, host);
   addr_text(e, addr);
   json_field(out, "{\"row\":", row);
   out += ",\"name\":";
-  json_string(out, utf8_name(e.clean_name));
+  json_string(out, display_name(e, cs));
   out += ",\"type\":\"";
   out += type_letter(e.type);
   json_field(out, "\",\"attr\":", e.attr);
@@ -89,18 +89,43 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e) {
   out += ",\"addr\":\"";
   out += addr;
   out += "\",\"host_name\":";
-  json_string(out, utf8_name(host));
+  json_string(out, utf8_name(host, cs));
   out += '}';
 }
 
-// A row of the text listing; the Filename column is padded to nine characters
-// (katakana are one column wide).
-void text_row(std::string& out, const CatalogEntry& e) {
+// Terminal columns of a UTF-8 text: kanji and other wide characters take two, the rest
+// (half-width katakana, graphics) one.
+size_t columns(const std::string& s) {
+  size_t width = 0;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t u = c;
+    size_t n = 1;
+    if (c >= 0xF0) {
+      n = 4;
+    } else if (c >= 0xE0 && i + 2 < s.size()) {
+      n = 3;
+      u = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+    } else if (c >= 0xC0) {
+      n = 2;
+    }
+    const bool wide = n == 4 || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                      (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF01 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6);
+    width += wide ? 2 : 1;
+    i += n;
+  }
+  return width;
+}
+
+// A row of the text listing; the Filename column is padded to nine columns (katakana are
+// one column wide, kanji two).
+void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   char addr[16];
   addr_text(e, addr);
-  std::string name = utf8_name(e.clean_name);
-  size_t width = 0;
-  for (unsigned char c : name) width += (c & 0xC0) != 0x80;
+  std::string name = display_name(e, cs);
+  const size_t width = columns(name);
   out += name;
   out.append(width < 9 ? 11 - width : 2, ' ');
   out += type_letter(e.type);
@@ -130,7 +155,8 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
 }
 
-void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, const Volume& vol) {
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, const Volume& vol,
+               Charset cs) {
   out += "{\"image\":";
   json_string(out, path);
   json_disk_fields(out, n, h);
@@ -142,7 +168,7 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += "\",\"entries\":[";
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (r) out += ',';
-    json_entry(out, r, *vol.catalog[r]);
+    json_entry(out, r, *vol.catalog[r], cs);
   }
   out += "]}";
 }
@@ -183,7 +209,7 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
     if (a.json) {
       if (l.objects++) l.out += ',';
       if (ok)
-        json_disk(l.out, path, n, disks[n - 1].header, vol);
+        json_disk(l.out, path, n, disks[n - 1].header, vol, charset_named(a.charset));
       else
         json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink.last);
       continue;
@@ -202,7 +228,7 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
     if (!ok) continue;
     l.out += dialect_name(vol.os_type);
     l.out += "\nFilename   Attr  Size  Addr\n";
-    for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r]);
+    for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r], charset_named(a.charset));
   }
   close_volume(vol);
 }

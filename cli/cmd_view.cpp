@@ -31,18 +31,6 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
   return r;
 }
 
-// The view as text for a terminal: Shift-JIS to UTF-8 and CRLF to LF.
-std::string for_terminal(const std::string& view) {
-  std::string lf;
-  lf.reserve(view.size());
-  for (size_t i = 0; i < view.size(); ++i)
-    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
-  std::string utf8;
-  utf8.reserve(lf.size() + lf.size() / 2);
-  sjis_to_utf8(lf.data(), lf.size(), utf8);
-  return utf8;
-}
-
 }  // namespace
 
 int cmd_view(const ViewArgs& a) {
@@ -57,7 +45,7 @@ int cmd_view(const ViewArgs& a) {
     std::string view;
     Output mem = string_output(view);
     write_view_file(mem, *o.entry, mode, content, o.vol->os_type, a.keep_header);
-    std::string text = for_terminal(view);
+    std::string text = for_terminal(view, charset_named(a.charset));
     out_write(f.out, text.data(), text.size());
   } else {
     write_view_file(f.out, *o.entry, mode, content, o.vol->os_type, a.keep_header);

@@ -6,17 +6,24 @@
 struct LsArgs {
   std::vector<std::string> images;
   bool json = false;
+  std::string charset = "pc88";  // how names are shown: "pc88" or "sjis"
 };
 // disk: --disk N (from 1); 0 when not given.
 struct ViewArgs {
   std::string image, entry, out;
   unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
+  std::string charset = "pc88";  // for --utf8
 };
 struct ExportArgs {
   std::string image, entry, out;
   unsigned disk = 0;
   bool force = false;
+};
+struct ListArgs {
+  std::string file, out;
+  bool micro = false, utf8 = false, force = false;
+  std::string charset = "pc88";
 };
 struct ExtractArgs {
   std::vector<std::string> images;
@@ -61,6 +68,7 @@ int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
+int cmd_list(const ListArgs& a);
 int cmd_check(const CheckArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);

@@ -21,11 +21,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: toruvo ls IMAGE... [--json]\n"
-    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [-o OUT] [--force]\n"
+    "usage: toruvo ls IMAGE... [--json] [--charset pc88|sjis]\n"
+    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
     "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
+    "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
     "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--force]\n"
     "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force]\n"
@@ -37,6 +38,11 @@ const char kUsage[] =
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "toruvo: %s\n%s", what.c_str(), kUsage);
   return 2;
+}
+
+// --charset pc88|sjis: how the disk's 8-bit bytes are turned into UTF-8.
+void add_charset(CLI::App* cmd, std::string& value, const char* what) {
+  cmd->add_option("--charset", value, what)->check(CLI::IsMember({"pc88", "sjis"}));
 }
 
 }  // namespace
@@ -51,6 +57,7 @@ static int run(int argc, char** argv) {
   auto* c_ls = app.add_subcommand("ls", "List the catalogue of each image.");
   c_ls->add_option("IMAGE", ls.images, "D88 image files")->required();
   c_ls->add_flag("--json", ls.json, "Print one JSON document");
+  add_charset(c_ls, ls.charset, "Show names in the machine's character set (pc88) or as Shift-JIS");
 
   ViewArgs view;
   auto* c_view = app.add_subcommand("view", "Write the view of one entry (BASIC as its listing).");
@@ -61,6 +68,7 @@ static int run(int argc, char** argv) {
   c_view->add_flag("--binary", view.binary, "Binary view")->excludes(f_text);
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
+  add_charset(c_view, view.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_view->add_option("-o", view.out, "Output file (default: standard output)");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
 
@@ -81,6 +89,14 @@ static int run(int argc, char** argv) {
   c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
 
+  ListArgs list;
+  auto* c_list = app.add_subcommand("list", "List a tokenized BASIC program file (not in an image).");
+  c_list->add_option("FILE", list.file, "Tokenized BASIC program")->required();
+  c_list->add_flag("--micro", list.micro, "A PC-8001 (Micro Disk Basic, N-BASIC) program; default N88");
+  c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
+  add_charset(c_list, list.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+  c_list->add_option("-o", list.out, "Output file (default: standard output)");
+  c_list->add_flag("--force", list.force, "Replace an existing output file");
   CheckArgs chk;
   auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
   c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
@@ -155,6 +171,7 @@ static int run(int argc, char** argv) {
   if (c_view->parsed()) return cmd_view(view);
   if (c_export->parsed()) return cmd_export(exp);
   if (c_extract->parsed()) return cmd_extract(ext);
+  if (c_list->parsed()) return cmd_list(list);
   if (c_check->parsed()) return cmd_check(chk);
   if (c_mkdisk->parsed()) return cmd_mkdisk(mk);
   if (c_put->parsed()) return cmd_put(put);
@@ -166,7 +183,8 @@ static int run(int argc, char** argv) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_tokenize, c_mkdisk, c_put, c_rm, c_rename, c_help})
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_list, c_tokenize, c_mkdisk, c_put, c_rm, c_rename,
+                      c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;

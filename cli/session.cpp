@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,17 @@ MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
 void cli_say(CliSink& s, const std::string& utf8_text) { say(s, utf8_text); }
 
-void cli_error(const std::string& utf8_text) { cli_write(stderr, "toruvo: " + utf8_text + "\n"); }
+// Where this thread's own messages go instead of stderr (a worker of a batch), or nullptr.
+static thread_local std::string* t_error_defer = nullptr;
+
+void cli_defer_errors(std::string* to) { t_error_defer = to; }
+
+void cli_error(const std::string& utf8_text) {
+  if (t_error_defer)
+    *t_error_defer += "toruvo: " + utf8_text + "\n";
+  else
+    cli_write(stderr, "toruvo: " + utf8_text + "\n");
+}
 
 std::string system_reason(int e) {
   char buf[512];
@@ -104,10 +115,41 @@ void close_volume(Volume& vol) {
   vol.image.file = nullptr;
 }
 
-std::string utf8_name(const char* sjis) {
+std::string utf8_name(const char* name, Charset cs) {
   std::string s;
-  sjis_to_utf8(sjis, std::strlen(sjis), s);
+  to_utf8(cs, name, std::strlen(name), s);
   return s;
+}
+
+std::string display_name(const CatalogEntry& e, Charset cs) {
+  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
+  char s[sizeof e.name];
+  std::memcpy(s, e.name, sizeof s);
+  s[sizeof s - 1] = '\0';
+  size_t n = std::strlen(s);
+  size_t end = n;
+  while (end > 0 && s[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b == 0x7F) s[i] = '_';
+  }
+  std::string out;
+  pc88_to_utf8(s, n, out);
+  return out;
+}
+
+Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
+
+std::string for_terminal(const std::string& view, Charset cs) {
+  std::string lf;
+  lf.reserve(view.size());
+  for (size_t i = 0; i < view.size(); ++i)
+    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
+  std::string utf8;
+  utf8.reserve(lf.size() + lf.size() / 2);
+  to_utf8(cs, lf.data(), lf.size(), utf8);
+  return utf8;
 }
 
 const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
@@ -117,8 +159,11 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
     if (errno == 0 && row < vol.catalog_count) return vol.catalog[row];
     return nullptr;
   }
-  for (unsigned i = 0; i < vol.catalog_count; ++i)
-    if (utf8_name(vol.catalog[i]->clean_name) == which) return vol.catalog[i];
+  for (unsigned i = 0; i < vol.catalog_count; ++i) {
+    const CatalogEntry& e = *vol.catalog[i];
+    if (display_name(e, Charset::Pc88) == which || display_name(e, Charset::ShiftJis) == which)
+      return vol.catalog[i];
+  }
   return nullptr;
 }
 
@@ -171,7 +216,7 @@ static HostFile* create_temp(const std::string& target, std::string& temp) {
   size_t slash = target.find_last_of(kSeparators);
   std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static unsigned serial = 0;
+  static std::atomic<unsigned> serial{0};
   static const std::string pid = std::to_string(getpid());
   for (int tries = 0; tries < 100; ++tries) {
     temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/text.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -21,6 +22,9 @@ MessageSink cli_sink(CliSink& s);
 void cli_error(const std::string& utf8_text);
 // A message of the tool about the image of s, shown as the sink shows the core's.
 void cli_say(CliSink& s, const std::string& utf8_text);
+// From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
+// for a worker whose output is printed later in order.
+void cli_defer_errors(std::string* to);
 
 // The system's text for error number e of the host layer, as UTF-8.
 std::string system_reason(int e);
@@ -40,11 +44,20 @@ int open_volume(const char* path, Volume& vol);
 void report_cannot_open(Volume& vol);
 void close_volume(Volume& vol);
 
-// The entry that ENTRY names: "#N" is row N, anything else the first entry whose cleaned
-// name (as UTF-8) equals it. nullptr when none.
+// The entry that ENTRY names: "#N" is row N, anything else the first entry whose name as
+// `ls` shows it (in either character set) equals it. nullptr when none.
 const CatalogEntry* find_entry(const Volume& vol, const std::string& which);
 
-std::string utf8_name(const char* sjis);  // a cleaned disk name as UTF-8
+// A cleaned disk name as UTF-8, its bytes read in the character set cs.
+std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
+// An entry's name as `ls` shows it. In the machine's character set: the name's own bytes,
+// trailing spaces trimmed and control codes as '_', so that graphics show. As Shift-JIS:
+// the cleaned name, as the Windows program shows it.
+std::string display_name(const CatalogEntry& e, Charset cs);
+// The --charset value ("pc88" or "sjis", checked by the parser).
+Charset charset_named(const std::string& name);
+// A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
+std::string for_terminal(const std::string& view, Charset cs);
 
 // dir and name joined with the system's separator (none added after one already there).
 std::string path_join(const std::string& dir, const std::string& name);

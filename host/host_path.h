@@ -12,6 +12,8 @@ using HostString = std::basic_string<HostChar>;
 // The host form of a UTF-8 path (on Windows a byte that begins no UTF-8 character becomes
 // U+FFFD).
 HostString host_path(const std::string& utf8);
+// The other way: a path in its host form as UTF-8.
+std::string host_path_utf8(const HostChar* path);
 
 // A UTF-8 path in its host form, for as long as the value lives:
 //   host_open_read(HostPath(name))

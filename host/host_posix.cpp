@@ -248,6 +248,8 @@ bool host_error_exists(int e) { return e == EEXIST; }
 
 HostString host_path(const std::string& utf8) { return utf8; }
 
+std::string host_path_utf8(const HostChar* path) { return path; }
+
 void host_error_text(int e, char* buf, size_t cap) {
   if (cap == 0) return;
   std::snprintf(buf, cap, "%s", std::strerror(e));

@@ -239,6 +239,13 @@ int host_last_error() { return static_cast<int>(g_last_error); }
 
 bool host_error_exists(int e) { return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS; }
 
+std::string host_path_utf8(const HostChar* path) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, path, -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
 HostString host_path(const std::string& utf8) {
   if (utf8.empty()) return HostString();
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);

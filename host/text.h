@@ -1,5 +1,7 @@
-// Shift-JIS (code page 932) text, as the disk and the program's messages hold it, turned
-// into UTF-8 for a terminal, JSON and POSIX file names.
+// Text of the disk and of the program's messages turned into UTF-8 for a terminal, JSON and
+// POSIX file names: the bytes as the PC-8801 and PC-8001 show them, or as Shift-JIS (code
+// page 932), in which the program's own messages are written and which some programs'
+// strings hold.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,19 @@
 // Appends the UTF-8 form of n Shift-JIS bytes to out. Single-byte katakana become
 // U+FF61..U+FF9F; a byte that begins no character is shown as the text "\xNN".
 void sjis_to_utf8(const char* in, size_t n, std::string& out);
+
+// Appends the UTF-8 form of n bytes of the machine's character set (kPc88Charset) to out.
+// The control codes 0x00-0x1F and 0x7F stay themselves, so line ends and tabs keep their
+// meaning.
+void pc88_to_utf8(const char* in, size_t n, std::string& out);
+extern const uint16_t kPc88Charset[256];
+
+// How a disk's 8-bit bytes are shown.
+enum class Charset : uint8_t {
+  Pc88,      // as the machine shows them: katakana, graphics, the yen sign at 0x5C
+  ShiftJis,  // as Shift-JIS: lead bytes with their trail byte as kanji
+};
+void to_utf8(Charset cs, const char* in, size_t n, std::string& out);
 
 // The Unicode character of a two-byte Shift-JIS character, or 0 when it has none
 // (text_posix.cpp: iconv; text_win32.cpp: MultiByteToWideChar with code page 932).

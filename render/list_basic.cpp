@@ -482,6 +482,16 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
 
 }  // namespace
 
+namespace {
+
+const PieceTable& tokens_table(uint8_t os_type) {
+  static const PieceTable n88_table = build_pieces(tokens_for(OS_N88));
+  static const PieceTable nbasic_table = build_pieces(tokens_for(OS_MICRO));
+  return os_type == OS_MICRO ? nbasic_table : n88_table;
+}
+
+}  // namespace
+
 void append_str(LineBuffer& lb, const char* text) {
   const size_t n = strlen(text);
   if (lb.len <= kLineMaxChars && n <= kLineMaxChars - lb.len) {
@@ -504,9 +514,7 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
   if (length == 0) return;
   const uint8_t* p = data;
   const uint8_t* const end = data + length;
-  static const PieceTable n88_table = build_pieces(tokens_for(OS_N88));
-  static const PieceTable nbasic_table = build_pieces(tokens_for(OS_MICRO));
-  const PieceTable& table = os_type == OS_MICRO ? nbasic_table : n88_table;
+  const PieceTable& table = tokens_table(os_type);
   LineMap lines(table, data, end, os_type);
   LineBuffer lb;
   unsigned link;
@@ -524,4 +532,28 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
     lb.len = static_cast<size_t>(w - lb.text);
     out_write(out, lb.text, lb.len);
   }
+}
+
+bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type) {
+  if (length < 2) return false;
+  const uint8_t* p = data;
+  const uint8_t* const end = data + length;
+  unsigned link;
+  unsigned number;
+  if (!line_header(&p, end, os_type, &link, &number)) {
+    link = u16le(data);  // an end mark first: an empty program; else a cut header
+    return link == 0 || (os_type == OS_MICRO && link == kMicroLinkBias);
+  }
+  const PieceTable& table = tokens_table(os_type);
+  LineBuffer scratch;
+  decode_body(table, &p, end, scratch.text, scratch.text + kLineMaxChars, nullptr);
+  // Only a 0x00 stops the decoding short of the end; the end mark or the next line
+  // follows it.
+  if (end - p < 2) return false;
+  // The link is the address of what follows the line, so at least the line's own size
+  // past the start of the text (0x8021 for N-BASIC), and the text must fit in memory.
+  const unsigned size = static_cast<unsigned>(p - data);
+  const unsigned lowest = os_type == OS_MICRO ? kMicroLinkBias + 1 : 0;
+  if (link < lowest + size) return false;
+  return (link - size) + length <= 0x10000u;
 }

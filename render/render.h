@@ -105,6 +105,12 @@ void single_to_text(LineBuffer& lb, const uint8_t b[4]);
 // one write per output line. os_type picks the end-of-program test.
 void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_type);
 
+// False when the bytes are plainly no tokenized program of the dialect: shorter than a link
+// word, or a first line that does not hold together (no 0x00 ends it, or its link points
+// back into it, or before N-BASIC's text area at 0x8021). An empty program (an end mark
+// first) is a program.
+bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type);
+
 // Text or binary for a request of VIEW_TEXT, VIEW_BINARY or VIEW_AUTO.
 char choose_view_mode(char request, const CatalogEntry& entry);
 // Replaces the characters that a host file name cannot hold by '_', in place.

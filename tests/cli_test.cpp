@@ -294,10 +294,28 @@ TEST(CliView, Utf8ConvertsForATerminal) {
   // ｱ, 漢 (0x8A 0xBF), a byte with no character (0x80), CRLF
   w.add_file("T", 0x00, {0xB1, 0x8A, 0xBF, 0x80, '\r', '\n', 'z', 0x1A});
   fs::path img = write_image(dir, "a.d88", w.build());
-  CliRun r = toruvo({"view", img.string(), "T", "--utf8"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "ｱ漢\\x80\nz");
+  // The machine's character set by default: 0x8A and 0x80 are graphics, 0xBF a katakana.
+  // As Shift-JIS, 8A BF is one kanji and 0x80 begins no character.
+  const struct {
+    std::vector<std::string> options;
+    const char* out;
+  } cases[] = {
+      {{}, "ｱ▍ｿ▁\nz"},
+      {{"--charset", "pc88"}, "ｱ▍ｿ▁\nz"},
+      {{"--charset", "sjis"}, "ｱ漢\\x80\nz"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"view", img.string(), "T", "--utf8"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    CliRun r = toruvo(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
   EXPECT_EQ(toruvo({"view", img.string(), "T"}).out, "\xB1\x8A\xBF\x80\r\nz");
+  EXPECT_EQ(toruvo({"view", img.string(), "T", "--charset", "sjis"}).out, "\xB1\x8A\xBF\x80\r\nz");
+  CliRun bad = toruvo({"view", img.string(), "T", "--utf8", "--charset", "euc"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
 }
 
 TEST(CliView, UnknownEntryAndUnreadableChain) {

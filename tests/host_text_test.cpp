@@ -1,0 +1,80 @@
+// The machine's character set in UTF-8, beside the Shift-JIS reading.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/text.h"
+
+namespace {
+
+std::string pc88(const std::string& bytes) {
+  std::string out;
+  pc88_to_utf8(bytes.data(), bytes.size(), out);
+  return out;
+}
+
+TEST(Pc88Charset, BytesAsTheMachineShowsThem) {
+  const struct {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"AZaz09 !~", "AZaz09 !~"},
+      {"\x5C", "¥"},
+      {"\xE8\xE9\xEA\xEB", "♠♥♦♣"},  // as Shift-JIS these are two kanji
+      {"\xF1\xF2\xF3\xF4\xF5\xF6\xF7", "円年月日時分秒"},
+      {"\x80\x87\x8F\x95\x96\x98\x9F", "▁█┼─│┌╯"},
+      {"\xE0\xE4\xEC\xED\xEE\xEF\xF0", "═◢●○╱╲╳"},
+      {"\xA1\xB1\xDD\xDE\xDF", "｡ｱﾝﾞﾟ"},
+      {"\xA0\xF8\xFF", "   "},             // blank
+      {"\r\n\t\x1A\x1C\x7F", "\r\n\t\x1A\x1C\x7F"},  // control codes stay themselves
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc88(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(pc88(std::string(1, '\0')), std::string(1, '\0'));
+}
+
+// Every byte gives exactly the UTF-8 form of its table entry (controls: themselves), and
+// the table agrees with the half-width katakana of Shift-JIS.
+TEST(Pc88Charset, EveryByteIsItsTableEntry) {
+  for (unsigned b = 0; b < 256; ++b) {
+    const uint32_t u = b < 0x20 || b == 0x7F ? b : kPc88Charset[b];
+    std::string want;
+    if (u < 0x80) {
+      want += static_cast<char>(u);
+    } else if (u < 0x800) {
+      want += static_cast<char>(0xC0 | (u >> 6));
+      want += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      want += static_cast<char>(0xE0 | (u >> 12));
+      want += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      want += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    EXPECT_EQ(pc88(std::string(1, static_cast<char>(b))), want) << b;
+    if (b >= 0x20 && b < 0x7F && b != 0x5C) {
+      EXPECT_EQ(kPc88Charset[b], b) << b;
+    }
+    if (b >= 0xA1 && b <= 0xDF) {
+      EXPECT_EQ(kPc88Charset[b], 0xFF61u + (b - 0xA1)) << b;
+    }
+  }
+  // The control codes' stand-ins: U+2400 up, the cursor arrows at 1C-1F, U+2421 at 7F.
+  for (unsigned b = 0; b < 0x1C; ++b) EXPECT_EQ(kPc88Charset[b], 0x2400u + b) << b;
+  EXPECT_EQ(kPc88Charset[0x1C], 0xFFEBu);
+  EXPECT_EQ(kPc88Charset[0x7F], 0x2421u);
+}
+
+TEST(Pc88Charset, ChosenByCharset) {
+  const std::string suits = "\xE8\xE9";
+  std::string a, b, c;
+  to_utf8(Charset::Pc88, suits.data(), suits.size(), a);
+  to_utf8(Charset::ShiftJis, suits.data(), suits.size(), b);
+  sjis_to_utf8(suits.data(), suits.size(), c);
+  EXPECT_EQ(a, "♠♥");
+  EXPECT_EQ(b, c);
+  EXPECT_NE(b, a);
+  // Appends to what the string holds.
+  std::string more = "x";
+  pc88_to_utf8("\x5C", 1, more);
+  EXPECT_EQ(more, "x¥");
+}
+
+}  // namespace
