@@ -92,6 +92,9 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
       }
     }
   }
+  // The page's title line names the version the tool gives.
+  const tool::Run version = tool::toruvo({"--version"});
+  EXPECT_NE(man.find("\"" + version.out.substr(0, version.out.find('\n')) + "\""), std::string::npos) << version.out;
   for (const char* section : {".SH ENTRY", ".SH EXIT STATUS", ".SH EXAMPLES"})
     EXPECT_NE(man.find(section), std::string::npos) << section;
 }
