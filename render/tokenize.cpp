@@ -224,7 +224,7 @@ void add_keyword(Keyword* list, size_t& n, const Token& t, uint8_t c0, uint8_t c
   k.kind = kind;
 }
 
-void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base) {
+void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base, bool go_to) {
   memset(&d, 0, sizeof d);
   const Token* const tokens = set.tokens;
   const Token* const functions = set.functions;
@@ -255,6 +255,12 @@ void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base) {
     Token t{TOKEN_KEYWORD, 4, {'E', 'L', 'S', 'E'}};
     add_keyword(all, n, t, kColon, else_code, 2, KW_ELSE);
   }
+  // N-BASIC takes GOTO typed as GO TO too (and lists it GOTO).
+  for (unsigned b = 0; go_to && b < 256; ++b)
+    if (tokens[b].kind == TOKEN_KEYWORD && strcmp(tokens[b].text, "GOTO") == 0) {
+      Token t{TOKEN_KEYWORD, 5, {'G', 'O', ' ', 'T', 'O'}};
+      add_keyword(all, n, t, static_cast<uint8_t>(b), 0, 1, KW_LINE);
+    }
   for (unsigned b = 0; b < 256; ++b) {
     const Token& t = functions[b];
     if (t.kind == TOKEN_KEYWORD) add_keyword(all, n, t, kFunction, static_cast<uint8_t>(b), 2, KW_PLAIN);
@@ -297,12 +303,12 @@ void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base) {
 const Dialect& dialect_for(uint8_t os_type) {
   static const Dialect* const n88 = [] {
     static Dialect d;
-    build_dialect(d, tokens_for(OS_N88), kN88TextBase);
+    build_dialect(d, tokens_for(OS_N88), kN88TextBase, false);
     return &d;
   }();
   static const Dialect* const micro = [] {
     static Dialect d;
-    build_dialect(d, tokens_for(OS_MICRO), kMicroTextBase);
+    build_dialect(d, tokens_for(OS_MICRO), kMicroTextBase, true);
     return &d;
   }();
   return os_type == OS_MICRO ? *micro : *n88;

@@ -17,6 +17,7 @@
 //     the machine finds them ("FORI=1TO9"); the operators > = < + - * / ^ \ are keywords;
 //   - ELSE is stored as 3A and the dialect's ELSE code, the apostrophe as 3A 8F and the
 //     dialect's apostrophe code, `?` as PRINT, WHILE (N88) as WHILE and a '+' token;
+//     N-BASIC takes GOTO typed as GO TO too;
 //   - REM and the apostrophe take the rest of the line unchanged, DATA takes it up to a
 //     colon outside quotes; a string is copied up to its closing quote (or the line end);
 //   - after GOTO, GOSUB, THEN, ELSE, RESTORE, RUN, LIST, LLIST, RESUME, RETURN, DELETE,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/builder/d88_builder.h"
 #include "tests/tool_run.h"
@@ -45,6 +46,37 @@ TEST(CliTokenize, WritesTheProgramFileOfEachDialect) {
   r = toruvo({"tokenize", "p.bas", "-o", "p.tok", "--force"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(dir.path() / "p.tok"), n88);
+}
+
+// A program exported from a sample disk, listed by `list` and tokenized again, is the
+// program as the disk holds it (up to its end mark; the sectors' zeros follow).
+TEST(CliTokenize, ListThenTokenizeGivesTheSampleProgramsBack) {
+  struct Case {
+    const char* disk;
+    const char* entry;
+    const char* dialect;  // "" or "--micro"
+  };
+  const Case cases[] = {{"n88.d88", "DEMO", ""}, {"micro.d88", "GUESS", "--micro"}};
+  for (const Case& c : cases) {
+    d88::TempDir dir;
+    const std::string disk = (fs::path(TORUVO_SOURCE_DIR) / "samples" / c.disk).string();
+    ASSERT_EQ(toruvo({"export", disk, c.entry, "-o", "p.tok"}, dir.path()).status, 0);
+    std::vector<std::string> list = {"list", "p.tok", "-o", "p.txt"};
+    std::vector<std::string> tokenize = {"tokenize", "p.txt", "-o", "again.tok"};
+    if (*c.dialect) {
+      list.push_back(c.dialect);
+      tokenize.push_back(c.dialect);
+    }
+    tool::Run r = toruvo(list, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = toruvo(tokenize, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stored = slurp(dir.path() / "p.tok");
+    const std::string again = slurp(dir.path() / "again.tok");
+    ASSERT_LE(again.size(), stored.size()) << c.entry;
+    EXPECT_EQ(again, stored.substr(0, again.size())) << c.entry;
+    EXPECT_EQ(stored.find_first_not_of('\0', again.size()), std::string::npos) << c.entry;
+  }
 }
 
 TEST(CliTokenize, ARefusedTextWritesNothing) {

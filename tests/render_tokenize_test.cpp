@@ -276,6 +276,29 @@ TEST(Tokenize, BodyRules) {
   }
 }
 
+// N-BASIC's own codes where its table is not N88's.
+TEST(Tokenize, MicroBodiesUseTheNBasicTable) {
+  struct Case {
+    const char* text;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"IF A THEN 10 ELSE 20", {0x8B, ' ', 'A', ' ', 0xD8, ' ', 0x0E, 10, 0, ' ', 0x3A, 0xA1, ' ', 0x0E, 20, 0}},
+      {"PRINT 'x", {0x91, ' ', 0x3A, 0x8F, 0xE4, 'x'}},
+      {"WIDTH 40,20:LOCATE 0,1", {0xA0, ' ', 0x0F, 40, ',', 0x0F, 20, ':', 0xD5, ' ', 0x11, ',', 0x12}},
+      {"FILES 1:KILL \"A\":MOUNT 2:REMOVE 1", {0xCD, ' ', 0x12, ':', 0xCF, ' ', '"', 'A', '"', ':', 0xC4, ' ', 0x13, ':', 0xC3, ' ', 0x12}},
+      {"CSAVE \"X\":SRQ", {0x9A, ' ', '"', 'X', '"', ':', 0xED}},
+      {"WHILE", {'W', 'H', 'I', 'L', 'E'}},  // no WHILE in N-BASIC
+      {"GO TO 100:GOTO 5", {0x89, ' ', 0x0E, 100, 0, ':', 0x89, ' ', 0x0E, 5, 0}},
+      {"RESUME 10:IF ERL=10", {0xA7, ' ', 0x0E, 10, 0, ':', 0x8B, ' ', 0xDF, 0xF1, 0x0E, 10, 0}},
+      {"A=&O17+1.5#", {'A', 0xF1, 0x0B, 0x0F, 0x00, 0xF3, 0x1F, 0, 0, 0, 0, 0, 0, 0x40, 0x81}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(body_of(c.text, OS_MICRO), hex(c.body));
+  }
+}
+
 TEST(Tokenize, RefusedTextsNameTheirLine) {
   struct Case {
     const char* text;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "render/render.h"
+#include "render/tokenize.h"
 #include "samples/sample_disks.h"
-#include "samples/tokenize.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/test_volume.h"
 #include "tests/tool_run.h"
@@ -38,16 +38,11 @@ std::string hex(const Bytes& b) {
   return s;
 }
 
-Bytes sjis(const std::string& utf8) {
+// UTF-8 text in the machine's characters.
+Bytes machine(const std::string& utf8) {
   std::string out, err;
-  EXPECT_EQ(samples::utf8_to_sjis(utf8, out, err), 0) << err;
+  EXPECT_EQ(samples::utf8_to_machine(utf8, out, err), 0) << err;
   return Bytes(out.begin(), out.end());
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
 }
 
 bool collect(void* ctx, const uint8_t* data, size_t n) {
@@ -62,24 +57,16 @@ std::string listing(const Bytes& program, uint8_t os_type) {
   return text;
 }
 
-// The Shift-JIS source with CRLF line ends: what a listing of it should be.
-std::string crlf_sjis(const std::string& utf8) {
-  std::string s = as_string(sjis(utf8)), out;
+// The source in the machine's characters with CRLF line ends: what a listing of it
+// should be.
+std::string crlf_machine(const std::string& utf8) {
+  std::string s = as_string(machine(utf8)), out;
   for (char c : s) {
     if (c == '\r') continue;
     if (c == '\n') out += '\r';
     out += c;
   }
   return out;
-}
-
-// The demo's source writes one constant in a form the machine's LIST does not: the
-// single stored for 0.1 is listed ".1".
-std::string as_machine_lists(std::string text) {
-  const std::string from = "R=0.1", to = "R=.1";
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // A committed sample image, opened as the Open command opens it.
@@ -156,7 +143,7 @@ TEST(SampleDisks, CataloguesHoldTheFilesOfTheirSources) {
   const Disk disks[] = {
       {"n88.d88",
        OS_N88,
-       {{"DEMO", TYPE_BASIC, 0x80, 1, 1792, 0, 0, 0},
+       {{"DEMO", TYPE_BASIC, 0x80, 1, 2048, 0, 0, 0},
         {"MEMO", TYPE_ASCII, 0x00, 1, 256, 0, 0, 0},
         {"HELLO", TYPE_MACHINE, 0x01, 1, 256, 0xC000, 0xC017, 0xFFFF}}},
       {"micro.d88",
@@ -194,14 +181,11 @@ TEST(SampleDisks, BasicListingsAreTheExpectedFilesAndGiveTheSourceBack) {
     const char* entry;
     const char* source;
     const char* expected;
-    uint8_t os_type;  // the codes the program was tokenized with
-    bool as_viewed;   // and they are the volume's own: view lists it the same way
+    uint8_t os_type;
   };
-  // The Micro sample's program holds N88 codes (an N-BASIC program would use N-BASIC's),
-  // so only a listing with N88's table gives its source back.
   const Case cases[] = {
-      {"n88.d88", "DEMO", "demo.bas", "demo.expected.txt", OS_N88, true},
-      {"micro.d88", "GUESS", "guess.bas", "guess.expected.txt", OS_N88, false},
+      {"n88.d88", "DEMO", "demo.bas", "demo.expected.txt", OS_N88},
+      {"micro.d88", "GUESS", "guess.bas", "guess.expected.txt", OS_MICRO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -211,14 +195,17 @@ TEST(SampleDisks, BasicListingsAreTheExpectedFilesAndGiveTheSourceBack) {
     ASSERT_NE(e, nullptr);
     const std::string expected = slurp(kSources / c.expected);
     ASSERT_FALSE(expected.empty());
-    std::string got = listing(s.content(*e), c.os_type);
-    // Listed as N88, a Micro program runs on past its end mark (0x8020).
-    if (!c.as_viewed && got.size() > expected.size()) got.resize(expected.size());
-    EXPECT_EQ(got, as_machine_lists(expected));
-    if (c.as_viewed) {
-      EXPECT_EQ(s.view(*e, VIEW_AUTO), as_machine_lists(expected));
-    }
-    EXPECT_EQ(crlf_sjis(slurp(kSources / c.source)), expected);
+    const Bytes content = s.content(*e);
+    EXPECT_EQ(listing(content, c.os_type), expected);
+    EXPECT_EQ(s.view(*e, VIEW_AUTO), expected);
+    EXPECT_EQ(crlf_machine(slurp(kSources / c.source)), expected);
+    // The listing tokenized again is the program as stored, up to its end mark.
+    std::string tokens;
+    Output out{&collect, &tokens, false};
+    TokenizeError err;
+    ASSERT_EQ(tokenize_program(expected.data(), expected.size(), c.os_type, out, err), 0) << err.message;
+    ASSERT_LE(tokens.size(), content.size());
+    EXPECT_EQ(tokens, as_string(Bytes(content.begin(), content.begin() + static_cast<long>(tokens.size()))));
   }
 }
 
@@ -243,15 +230,18 @@ TEST(SampleDisks, TheDemoProgramUsesEveryKindOfTokenAndNumber) {
       }
       if (quote || rest) {
         if (b >= 0xA1 && b <= 0xDF) seen.insert(quote ? "katakana in a string" : "katakana in a comment");
+        if (quote && ((b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xF7))) seen.insert("graphic in a string");
         continue;
       }
       switch (b) {
         case 0x0A: seen.insert("line break"); break;
+        case 0x0B: seen.insert("&O"); p += 2; break;
         case 0x0C: seen.insert("&H"); p += 2; break;
         case 0x0E: seen.insert("line number"); p += 2; break;
         case 0x0F: seen.insert("1-byte integer"); p += 1; break;
         case 0x1C: seen.insert("2-byte integer"); p += 2; break;
         case 0x1D: seen.insert("single"); p += 4; break;
+        case 0x1F: seen.insert("double"); p += 8; break;
         case 0xFF: seen.insert("function"); p += 1; break;
         case 0x84: seen.insert("DATA"); rest = true; break;
         case 0x8F: seen.insert("REM"); rest = true; break;
@@ -283,11 +273,53 @@ TEST(SampleDisks, TheDemoProgramUsesEveryKindOfTokenAndNumber) {
   }
   EXPECT_GE(lines, 40u);
   for (const char* kind :
-       {"line break", "&H", "line number", "1-byte integer", "2-byte integer", "single", "function",
+       {"line break", "&H", "&O", "line number", "1-byte integer", "2-byte integer", "single", "double", "function",
         "DATA", "REM", "WHILE", "WEND", "IF", "THEN", "ELSE", "apostrophe", "PRINT#", "PRINT ",
-        "digit", "operator", "keyword", "string", "katakana in a string", "katakana in a comment"})
+        "digit", "operator", "keyword", "string", "katakana in a string", "katakana in a comment", "graphic in a string"})
     EXPECT_EQ(seen.count(kind), 1u) << kind;
   EXPECT_EQ(seen.count("WHILE without +"), 0u);
+}
+
+// The Micro sample is an N-BASIC program: its text at 0x8021, the end mark 00 00, and the
+// codes where N-BASIC's table is not N88's.
+TEST(SampleDisks, TheMicroProgramUsesTheNBasicCodes) {
+  Sample s("micro.d88");
+  ASSERT_TRUE(s.ok);
+  const Bytes prog = s.content(*s.find("GUESS"));
+  std::set<std::string> seen;
+  size_t p = 0;
+  while (p + 4 <= prog.size()) {
+    const unsigned link = prog[p] | prog[p + 1] << 8;
+    if (link == 0) break;
+    p += 4;
+    bool quote = false, rest = false;
+    while (p < prog.size() && prog[p] != 0) {
+      const uint8_t b = prog[p++];
+      const uint8_t next = p < prog.size() ? prog[p] : 0;
+      if (b == 0x22) quote = !quote;
+      if (quote || rest || b == 0x22) continue;
+      if (b == 0x0B || b == 0x0C || b == 0x0E || b == 0x1C) p += 2;
+      if (b == 0x0F || b == 0xFF) p += 1;
+      if (b == 0x1D) p += 4;
+      if (b == 0x1F) p += 8;
+      if (b == 0x8F) rest = true;
+      if (b == 0x3A && next == 0xA1) seen.insert("ELSE 3A A1");
+      if (b == 0x3A && next == 0x8F && p + 1 < prog.size() && prog[p + 1] == 0xE4) seen.insert("apostrophe 3A 8F E4");
+      if (b == 0xA0) seen.insert("WIDTH A0");
+      if (b == 0xD8) seen.insert("THEN D8");
+      if (b == 0xD5) seen.insert("LOCATE D5");
+      if (b == 0xCD) seen.insert("FILES CD");
+      if (b == 0x0B) seen.insert("&O");
+      if (b == 0x1F) seen.insert("double");
+    }
+    ++p;
+    EXPECT_EQ(link, 0x8021 + p) << "the link is the address of the next line";
+  }
+  ASSERT_LT(p + 1, prog.size());
+  EXPECT_EQ(prog[p + 1], 0x00);  // the end mark 00 00
+  for (const char* kind : {"ELSE 3A A1", "apostrophe 3A 8F E4", "WIDTH A0", "THEN D8", "LOCATE D5", "FILES CD",
+                           "&O", "double"})
+    EXPECT_EQ(seen.count(kind), 1u) << kind;
 }
 
 TEST(SampleDisks, AsciiAndMachineLanguageViews) {
@@ -332,180 +364,42 @@ TEST(SampleDisks, AsciiAndMachineLanguageViews) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The tokenizer
+// The sources
 
-TEST(SampleTokenizer, BodiesAndTheirListings) {
+TEST(SampleSources, Utf8InTheMachinesCharacters) {
   struct Case {
-    const char* source;     // UTF-8 body of line 10
-    Bytes tokens;
-    const char* listed;     // UTF-8 listing of the body, nullptr: the source itself
-  };
-  const auto mbf = [](double v) {
-    uint8_t b[4];
-    EXPECT_EQ(samples::mbf_single(v, b), 0);
-    return Bytes(b, b + 4);
+    const char* utf8;
+    const char* bytes;
   };
   const Case cases[] = {
-      {"PRINT A", {0x91, 0x20, 'A'}, nullptr},
-      {"GOTO 100", {0x89, 0x20, 0x0E, 100, 0}, nullptr},
-      {"ON N GOSUB 10,300", {0x95, 0x20, 'N', 0x20, 0x8D, 0x20, 0x0E, 10, 0, ',', 0x0E, 0x2C, 0x01}, nullptr},
-      {"IF A THEN 100 ELSE 200",
-       {0x8B, 0x20, 'A', 0x20, 0xDD, 0x20, 0x0E, 0x64, 0x00, 0x20, 0x3A, 0x9F, 0x20, 0x0E, 0xC8, 0x00},
-       nullptr},
-      {"IF A THEN PRINT 5", {0x8B, 0x20, 'A', 0x20, 0xDD, 0x20, 0x91, 0x20, 0x16}, nullptr},
-      {"RESTORE 800:RETURN 20", {0x8C, 0x20, 0x0E, 0x20, 0x03, ':', 0x8E, 0x20, 0x0E, 20, 0}, nullptr},
-      {"A=0:B=9", {'A', 0xF1, 0x11, ':', 'B', 0xF1, 0x1A}, nullptr},
-      {"A=10+255", {'A', 0xF1, 0x0F, 10, 0xF3, 0x0F, 0xFF}, nullptr},
-      {"A=256-32767", {'A', 0xF1, 0x1C, 0x00, 0x01, 0xF4, 0x1C, 0xFF, 0x7F}, nullptr},
-      {"A=40000", cat({{'A', 0xF1, 0x1D}, mbf(40000)}), "A=40000!"},
-      {"POKE &HC000,&HFF", {0x98, 0x20, 0x0C, 0x00, 0xC0, ',', 0x0C, 0xFF, 0x00}, nullptr},
-      {"X=3.14*0.1", {'X', 0xF1, 0x1D, 0xC3, 0xF5, 0x48, 0x82, 0xF5, 0x1D, 0xCD, 0xCC, 0x4C, 0x7D}, "X=3.14*.1"},
-      {"Y=-1.5", {'Y', 0xF1, 0xF4, 0x1D, 0x00, 0x00, 0x40, 0x81}, nullptr},
-      {"A=.5", {'A', 0xF1, 0x1D, 0x00, 0x00, 0x00, 0x80}, nullptr},
-      {"CLS 'ｺﾒﾝﾄ PRINT", cat({{0xCE, 0x20, 0x3A, 0x8F, 0xE9}, sjis("ｺﾒﾝﾄ PRINT")}), nullptr},
-      {"REM GOTO 10:PRINT", cat({{0x8F}, sjis(" GOTO 10:PRINT")}), nullptr},
-      {"DATA 1,\"A:B\",ｶﾅ", cat({{0x84}, sjis(" 1,\"A:B\",ｶﾅ")}), nullptr},
-      {"WHILE A<2", {0xAF, 0xF3, 0x20, 'A', 0xF2, 0x13}, nullptr},
-      {"PRINT#1,\"ｱ\"", {0x91, '#', 0x12, ',', '"', 0xB1, '"'}, nullptr},
-      {"PRINT\"GOTO 1\"", {0x91, '"', 'G', 'O', 'T', 'O', ' ', '1', '"'}, nullptr},
-      {"A1=B2", {'A', '1', 0xF1, 'B', '2'}, nullptr},
-      {"A$=LEFT$(B$,2)+CHR$(65)",
-       {'A', '$', 0xF1, 0xFF, 0x81, '(', 'B', '$', ',', 0x13, ')', 0xF3, 0xFF, 0x96, '(', 0x0F, 65, ')'},
-       nullptr},
-      {"A=B\\3 MOD 2^2", {'A', 0xF1, 'B', 0xFE, 0x14, 0x20, 0xFD, 0x20, 0x13, 0xF7, 0x13}, nullptr},
-      {"FOR I=1 TO 10 STEP 2",
-       {0x82, 0x20, 'I', 0xF1, 0x12, 0x20, 0xDC, 0x20, 0x0F, 10, 0x20, 0xDF, 0x20, 0x13}, nullptr},
-      {"PRINT TAB(2);SPC(3)", {0x91, 0x20, 0xDE, 0x13, ')', ';', 0xE2, 0x14, ')'}, nullptr},
-      {"IF A<=B THEN OUT 1,A", {0x8B, 0x20, 'A', 0xF2, 0xF1, 'B', 0x20, 0xDD, 0x20, 0x9A, 0x20, 0x12, ',', 'A'},
-       nullptr},
-      {"print x", {0x91, 0x20, 'X'}, "PRINT X"},
-      {"?A", {0x91, 'A'}, "PRINT A"},
-      {"A=1:\n  B=2", {'A', 0xF1, 0x12, ':', 0x0A, 0x20, 0x20, 'B', 0xF1, 0x13}, "A=1:\r\n  B=2"},
+      {"A\\1", "A\\1"},
+      {"\xC2\xA5", "\x5C"},                                   // the yen sign
+      {"\xEF\xBD\xA1\xEF\xBE\x9F", "\xA1\xDF"},                // half-width katakana
+      {"\xE2\x99\xA0\xE2\x99\xA5\xE2\x99\xA6\xE2\x99\xA3", "\xE8\xE9\xEA\xEB"},  // card suits
+      {"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\xE2\x94\x82", "\x98\x95\x99\x96"},  // box graphics
+      {"\xE5\xB9\xB4\xE7\xA7\x92", "\xF2\xF7"},                // year, second
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    std::string body, err;
-    ASSERT_EQ(samples::utf8_to_sjis(c.source, body, err), 0) << err;
-    Bytes got;
-    ASSERT_EQ(samples::tokenize_body(body, got, err), 0) << err;
-    EXPECT_EQ(hex(got), hex(c.tokens));
-    // The lister reads the tokens back as the source (or the noted listing).
-    Bytes line = {0x34, 0x12, 10, 0};
-    line.insert(line.end(), got.begin(), got.end());
-    line.insert(line.end(), {0, 0, 0});
-    EXPECT_EQ(listing(line, OS_N88), "10 " + as_string(sjis(c.listed ? c.listed : c.source)) + "\r\n");
+    std::string out, err;
+    ASSERT_EQ(samples::utf8_to_machine(c.utf8, out, err), 0) << c.utf8 << ": " << err;
+    EXPECT_EQ(out, c.bytes) << c.utf8;
+  }
+  const char* const bad[] = {
+      "PRINT \"\xC3\xA9\"",       // e acute
+      "\xEF\xBD",                  // cut short
+      "\xEF\xBD\xA0",              // U+FF60, below the kana
+      "\xE6\xBC\xA2",              // a kanji the machine does not have
+      "\xF0\x9F\x98\x80",          // an emoji
+      "\x80",                       // not UTF-8
+  };
+  for (const char* b : bad) {
+    std::string out, err;
+    EXPECT_EQ(samples::utf8_to_machine(b, out, err), 1) << b;
+    EXPECT_FALSE(err.empty()) << b;
   }
 }
 
-TEST(SampleTokenizer, RefusesWhatTheListerCannotShowOrItDoesNotWrite) {
-  const char* const cases[] = {
-      "A=B[1]",          // class-0 character outside a string
-      "\tPRINT",         // control character
-      "ｶ=1",             // katakana outside a string or comment
-      "A=1E3",           // exponent
-      "A=1D3",           // exponent
-      "A=1#",            // type suffix
-      "A=12345678",      // double precision
-      "A=&O17",          // octal
-      "A=&H12345",       // more than 4 hex digits
-      "A=&H",            // no hex digit
-      "GOTO 70000",      // line number out of range
-  };
-  for (const char* c : cases) {
-    std::string body, err;
-    ASSERT_EQ(samples::utf8_to_sjis(c, body, err), 0) << c;
-    Bytes out;
-    EXPECT_EQ(samples::tokenize_body(body, out, err), 1) << c;
-    EXPECT_FALSE(err.empty()) << c;
-  }
-  std::string out, err;
-  EXPECT_EQ(samples::utf8_to_sjis("PRINT \"\xC3\xA9\"", out, err), 1);  // é
-  EXPECT_EQ(samples::utf8_to_sjis("\xEF\xBD", out, err), 1);            // cut short
-  EXPECT_EQ(samples::utf8_to_sjis("\xEF\xBD\xA0", out, err), 1);        // U+FF60, below the kana
-  EXPECT_EQ(samples::utf8_to_sjis("\xEF\xBD\xA1\xEF\xBE\x9F", out, err), 0);
-  EXPECT_EQ(out, "\xA1\xDF");
-}
-
-TEST(SampleTokenizer, ProgramFilesOfBothDialects) {
-  const std::string source = "10 END\n20 PRINT A\n  :END\n\n";
-  // Line 10 at offset 0 (6 bytes), line 20 at 6 (13 bytes), the end mark at 19.
-  const Bytes body = {0x14, 0x00, 0x91, 0x20, 'A', 0x0A, 0x20, 0x20, ':', 0x81, 0x00};
-  struct Case {
-    samples::Dialect dialect;
-    uint8_t os_type;
-    Bytes want;
-  };
-  const Case cases[] = {
-      {samples::Dialect::N88, OS_N88, cat({{0x07, 0x00, 10, 0, 0x81, 0, 0x14, 0x00}, body, {0x00, 0x00}})},
-      {samples::Dialect::Micro, OS_MICRO, cat({{0x27, 0x80, 10, 0, 0x81, 0, 0x34, 0x80}, body, {0x20, 0x80}})},
-  };
-  for (const Case& c : cases) {
-    Bytes got;
-    std::string err;
-    ASSERT_EQ(samples::tokenize_program(source, c.dialect, got, err), 0) << err;
-    EXPECT_EQ(hex(got), hex(c.want));
-    // On the disk the program is followed by the zeros of its last sector.
-    got.resize(256, 0x00);
-    EXPECT_EQ(listing(got, c.os_type), "10 END\r\n20 PRINT A\r\n  :END\r\n");
-  }
-  // CRLF sources give the same bytes.
-  Bytes lf, crlf;
-  std::string err;
-  ASSERT_EQ(samples::tokenize_program("10 A=1\n20 END\n", samples::Dialect::N88, lf, err), 0);
-  ASSERT_EQ(samples::tokenize_program("10 A=1\r\n20 END\r\n", samples::Dialect::N88, crlf, err), 0);
-  EXPECT_EQ(lf, crlf);
-}
-
-TEST(SampleTokenizer, BadProgramsNameTheirLine) {
-  struct Case {
-    const char* source;
-    const char* message_start;
-  };
-  const Case cases[] = {
-      {"20 END\n10 END\n", "line 2:"},         // numbers must rise
-      {"10 END\n10 END\n", "line 2:"},
-      {" PRINT\n10 END\n", "line 1:"},         // continuation before any line
-      {"10 END\n20PRINT\n", "line 2:"},        // no space after the number
-      {"10 END\n65536 END\n", "line 2:"},
-      {"10 END\n\n30 A=[\n", "line 3:"},
-      {"10 PRINT \"\xC3\xA9\"\n", "line 1:"},
-  };
-  for (const Case& c : cases) {
-    Bytes out;
-    std::string err;
-    EXPECT_EQ(samples::tokenize_program(c.source, samples::Dialect::N88, out, err), 1) << c.source;
-    EXPECT_EQ(err.rfind(c.message_start, 0), 0u) << c.source << " -> " << err;
-  }
-}
-
-TEST(SampleTokenizer, SinglePrecisionConstants) {
-  struct Case {
-    double value;
-    Bytes mbf;
-    const char* text;
-  };
-  const Case cases[] = {
-      {1.0, {0x00, 0x00, 0x00, 0x81}, "1!"},     {1.5, {0x00, 0x00, 0x40, 0x81}, "1.5"},
-      {-1.5, {0x00, 0x00, 0xC0, 0x81}, "-1.5"},  {10.0, {0x00, 0x00, 0x20, 0x84}, "10!"},
-      {100000.0, {0x00, 0x50, 0x43, 0x91}, "100000!"}, {0.1, {0xCD, 0xCC, 0x4C, 0x7D}, ".1"},
-      {0.0, {0x00, 0x00, 0x00, 0x00}, "0!"},     {3.14, {0xC3, 0xF5, 0x48, 0x82}, "3.14"},
-      // Rounds up to the next power of two: the exponent moves, the mantissa is 0.5.
-      {0.99999999, {0x00, 0x00, 0x00, 0x81}, "1!"},
-  };
-  for (const Case& c : cases) {
-    uint8_t b[4];
-    ASSERT_EQ(samples::mbf_single(c.value, b), 0) << c.value;
-    EXPECT_EQ(hex(Bytes(b, b + 4)), hex(c.mbf)) << c.value;
-    char text[64];
-    format_single(b, text);
-    EXPECT_STREQ(text, c.text) << c.value;
-  }
-  uint8_t b[4];
-  EXPECT_EQ(samples::mbf_single(1e39, b), 1);
-  EXPECT_EQ(samples::mbf_single(1e-40, b), 1);
-}
-
-TEST(SampleTokenizer, HexListingsAndAsciiFiles) {
+TEST(SampleSources, HexListingsAndAsciiFiles) {
   samples::MachineCode code;
   std::string err;
   ASSERT_EQ(samples::parse_hex_listing("; a comment\r\nSTART C002\r\nC000: 01 02 ; x\r\n"
@@ -552,17 +446,14 @@ TEST(SampleDisks, TheReadmeCommandsShowTheCatalogueAndTheListing) {
   for (const char* row : {"\nDEMO ", "\nMEMO ", "\nHELLO ", "C000-C017\n"})
     EXPECT_NE(ls.out.find(row), std::string::npos) << row << "\n" << ls.out;
 
-  // The listing, for the terminal, is the source as written; in the machine's character
-  // set the backslash (0x5C) shows as the yen sign.
-  CliResult view = toruvo({"view", n88, "DEMO", "--utf8", "--charset", "sjis"});
+  // The listing is the source as written, in the machine's characters; for the terminal
+  // in UTF-8 as the machine shows them (the source writes 0x5C as the yen sign).
+  CliResult view = toruvo({"view", n88, "DEMO"});
   ASSERT_EQ(view.status, 0) << view.err;
-  const std::string source = as_machine_lists(slurp(kSources / "demo.bas"));
-  EXPECT_EQ(view.out, source);
+  EXPECT_EQ(view.out, crlf_machine(slurp(kSources / "demo.bas")));
   CliResult pc88 = toruvo({"view", n88, "DEMO", "--utf8"});
   ASSERT_EQ(pc88.status, 0) << pc88.err;
-  std::string yen = source;
-  for (size_t at; (at = yen.find('\\')) != std::string::npos;) yen.replace(at, 1, "\u00a5");
-  EXPECT_EQ(pc88.out, yen);
+  EXPECT_EQ(pc88.out, slurp(kSources / "demo.bas"));
 
   CliResult micro = toruvo({"ls", (kSamples / "micro.d88").string()});
   ASSERT_EQ(micro.status, 0) << micro.err;

@@ -3,13 +3,13 @@
 30 CLEAR 300,&HBFFF:DEFINT I-N
 40 WIDTH 80,25:SCREEN 0,0:KEY OFF:COLOR 7:CLS 3
 50 ON ERROR GOTO 900
-60 DIM M$(5),SC(10)
-70 RESTORE 800:FOR I=1 TO 5:READ M$(I):NEXT I
-80 CLS 3:LOCATE 10,2:PRINT "*** ﾄﾙｰｳﾞｫ ｻﾝﾌﾟﾙ ﾒﾆｭｰ ***"
-90 FOR I=1 TO 5:LOCATE 12,3+I:PRINT USING "#. &";I;M$(I):NEXT
+60 DIM M$(6),SC(10)
+70 RESTORE 800:FOR I=1 TO 6:READ M$(I):NEXT I
+80 CLS 3:LOCATE 10,2:PRINT "♠♥♦♣ ﾄﾙｰｳﾞｫ ｻﾝﾌﾟﾙ ﾒﾆｭｰ ♣♦♥♠"
+90 FOR I=1 TO 6:LOCATE 12,3+I:PRINT USING "#. &";I;M$(I):NEXT
 100 LOCATE 12,10:INPUT "ﾊﾞﾝｺﾞｳ ";N
-110 IF N<1 OR N>5 THEN 80
-120 ON N GOSUB 200,300,400,500,600
+110 IF N<1 OR N>6 THEN 80
+120 ON N GOSUB 200,300,400,500,600,750
 130 PRINT "ﾂﾂﾞｹﾏｽｶ (Y/N)"
 140 K$=INKEY$:IF K$="" THEN 140
 150 IF K$="Y" OR K$="y" THEN 80 ELSE GOTO 990
@@ -22,7 +22,7 @@
 260 WEND
 270 PRINT T;"ｶｲﾃﾞ ｱﾀﾘ!":BEEP:RETURN
 300 '--- ｴﾝ ﾉ ｴ ---
-310 CLS 3:PI=3.14:R=0.1 ' ﾊﾝｹｲ ﾊ ｱﾄﾃﾞ ｷﾒﾙ
+310 CLS 3:PI=3.14:R=.1 ' ﾊﾝｹｲ ﾊ ｱﾄﾃﾞ ｷﾒﾙ
 320 FOR A=0 TO 2*PI STEP R
 330 X=320+150*COS(A):Y=100+60*SIN(A)/1.5
 340 PSET (X,Y),7
@@ -47,13 +47,18 @@
 610 A$="ﾄﾙｰｳﾞｫ PC-8801":L=LEN(A$)
 620 PRINT LEFT$(A$,6);"/";MID$(A$,8,2);"/";RIGHT$(A$,4)
 630 PRINT STRING$(L,"-"):PRINT TAB(5);"L=";L;SPC(2);"PC=";INSTR(A$,"PC")
-640 B$=STR$(L\3)+STR$(L MOD 3)+STR$(2^10)+STR$(-1.5*ABS(-2.5))
+640 B$=STR$(L¥3)+STR$(L MOD 3)+STR$(2^10)+STR$(-1.5*ABS(-2.5))
 650 PRINT B$:
  PRINT "ｷﾞｮｳ ﾉ ﾄﾁｭｳﾃﾞ ｶｲｷﾞｮｳ":RETURN
 700 '--- ﾅﾗﾍﾞｶｴ ---
 710 FOR I=1 TO 9:FOR J=I+1 TO 10
 720 IF SC(I)>SC(J) THEN SWAP SC(I),SC(J)
 730 NEXT J,I:RETURN
-800 DATA ｶｽﾞｱﾃ ｹﾞｰﾑ,ｴﾝ ﾉ ｴ,ﾌｧｲﾙ ﾃｽﾄ,ﾏｼﾝｺﾞ ﾖﾋﾞﾀﾞｼ,ﾓｼﾞﾚﾂ ｿｳｻ
+750 '--- ｽｳﾁ ﾉ ｶﾀﾁ ---
+760 PRINT "┌───────────┐":PRINT "│ ｽｳﾁ ﾉ ｶﾀﾁ │":PRINT "└───────────┘"
+770 A=&O777:B=&O17+&H1F:C%=32767:D#=12345678#:E#=1234.125#:F#=.5#:G#=1.5D+20
+780 S=100!:T=123456!:U=.001:V=1.5E-07:W=6.02E+23:X=3.14159:Y=-1.23457E+06:Z=40000!
+790 PRINT A;B;C%;D#;E#;F#;G#;.000000000125#;1D+16:PRINT S;T;U;V;W;X;Y;Z:RETURN
+800 DATA ｶｽﾞｱﾃ ｹﾞｰﾑ,ｴﾝ ﾉ ｴ,ﾌｧｲﾙ ﾃｽﾄ,ﾏｼﾝｺﾞ ﾖﾋﾞﾀﾞｼ,ﾓｼﾞﾚﾂ ｿｳｻ,ｽｳﾁ ﾉ ｶﾀﾁ
 900 PRINT "ｴﾗｰ";ERR;"ｷﾞｮｳ";ERL:RESUME 990
 990 LOCATE 0,20:PRINT "ｵﾜﾘ":END

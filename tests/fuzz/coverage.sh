@@ -4,7 +4,7 @@
 # prints llvm-cov's report for the core's files.
 #
 #   tests/fuzz/coverage.sh [CORPUS_ROOT]
-# CORPUS_ROOT holds image/, basic/ and names/ (default build/fuzz/corpus); the seeds of
+# CORPUS_ROOT holds image/, basic/, names/ and tokenize/ (default build/fuzz/corpus); the seeds of
 # build/fuzz/seeds are added when present. Run tests/fuzz/run.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -16,7 +16,7 @@ flags=(-std=c++17 -O1 -I. -fprofile-instr-generate -fcoverage-mapping -DTORUVO_V
 mapfile -t core < <(ls host/*.cpp image/*.cpp volume/*.cpp render/*.cpp | grep -v '_win32\.cpp$')
 
 profiles=()
-for t in image basic names; do
+for t in image basic names tokenize; do
   bin=$out/fuzz_$t
   clang++ "${flags[@]}" -fsanitize=fuzzer "tests/fuzz/fuzz_$t.cpp" "${core[@]}" -o "$bin"
   dirs=("$root/$t")
@@ -25,6 +25,6 @@ for t in image basic names; do
   profiles+=("$out/$t.profraw")
 done
 llvm-profdata merge -o "$out/all.profdata" "${profiles[@]}"
-objects=(-object "$out/fuzz_basic" -object "$out/fuzz_names")
+objects=(-object "$out/fuzz_basic" -object "$out/fuzz_names" -object "$out/fuzz_tokenize")
 llvm-cov report "$out/fuzz_image" "${objects[@]}" -instr-profile="$out/all.profdata" \
   "${core[@]}"

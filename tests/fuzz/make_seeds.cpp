@@ -10,6 +10,7 @@
 //                table entry is 0), so the seeds are a few kilobytes, not 340.
 // OUT_DIR/basic  tokenized programs for fuzz_basic: one dialect byte, then the program.
 // OUT_DIR/names  nine-byte directory names for fuzz_names.
+// OUT_DIR/tokenize  program texts for fuzz_tokenize: one dialect byte, then the text.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -124,6 +125,28 @@ void basic_seeds() {
   // Link words: a stored 0 (ends both dialects) and 0x8020 (ends Micro, not N88).
   save("basic", "n88_link8020", {0, 0x20, 0x80, 10, 0, 'A', 0, 0, 0});
   save("basic", "micro_link0", {1, 0x00, 0x00, 10, 0, 'A', 0, 0x20, 0x80});
+}
+
+// --- Program texts --------------------------------------------------------------------
+
+void text_seeds() {
+  const char* const texts[] = {
+      "10 PRINT \"HI\":GOTO 10\r\n20 IF A THEN 10 ELSE 20\r\n",
+      "10 A=1.5:B#=1234.125#:C=&H7F+&O17:D=1E+06:E=1.23D-15:F=32768:G=.0000001\r\n",
+      "10 ON ERROR GOTO 100:A$=MID$(B$,2,3)+CHR$(65)\r\n20 WHILE I<10:I=I+1:WEND\r\n"
+      "30 'a comment\r\n40 DATA 1,\"A:B\",C:PRINT\r\n100 RESUME 20:IF ERL=30 THEN 40\r\n",
+      "10 FOR I=0 TO 9:?I;:NEXT:PRINT\r\n  PRINT TAB(3);\"\xB1\xE8\"\r\n20 REM \xB6\r\n\x1A",
+      "10 print x:fori=1to9:a%=5%\n20 CSAVE \"X\":MOUNT 1:FILES:KILL \"F\"\n",
+  };
+  for (int micro = 0; micro < 2; ++micro) {
+    int i = 0;
+    for (const char* t : texts) {
+      Bytes b{static_cast<uint8_t>(micro)};
+      Bytes tb = text(t);
+      b.insert(b.end(), tb.begin(), tb.end());
+      save("tokenize", std::string(micro ? "micro" : "n88") + "_" + std::to_string(i++), b);
+    }
+  }
 }
 
 // --- Names ---------------------------------------------------------------------------
@@ -525,9 +548,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
-  for (const char* d : {"image", "basic", "names"}) fs::create_directories(g_out / d);
+  for (const char* d : {"image", "basic", "names", "tokenize"}) fs::create_directories(g_out / d);
   try {
     basic_seeds();
+    text_seeds();
     name_seeds();
     image_seeds();
     layout_seeds();
