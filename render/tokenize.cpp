@@ -758,8 +758,8 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
   // Finishes the pending line: its link, then one write.
   auto flush = [&]() -> int {
     if (l.over) {
-      fail(err, l.text_line, "line %u is too long: more than %zu bytes tokenized", l.number,
-           kTokenizedBodyMax);
+      fail(err, l.text_line, "line %u is too long: more than %u bytes tokenized", l.number,
+           static_cast<unsigned>(kTokenizedBodyMax));
       return 1;
     }
     l.buf[l.len++] = 0x00;
