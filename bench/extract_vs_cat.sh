@@ -10,6 +10,9 @@
 #
 #   extract              for f in corpus/*.d88; do toruvo extract "$f" -d OUT/NAME; done
 #   extract --raw        the same with --raw (the bytes of each file, no BASIC listing)
+#   extract all          toruvo extract corpus/*.d88 -d OUT   (one call: OUT/STEM/...)
+#   tar -x               tar -xf FILES.tar -C OUT, where FILES.tar holds exactly the files
+#                        that `extract all` writes (the cost of creating those files)
 #   cat per image        for f in corpus/*.d88; do cat "$f" > /dev/null; done
 #   cat per image > tmpfs  for f in corpus/*.d88; do cat "$f" > OUT/NAME; done
 #   cat all              cat corpus/*.d88 > /dev/null
@@ -54,6 +57,9 @@ cmd_raw=$(loop "$tq extract \"\$f\" -d $out/\"\${b%.d88}\" --raw > /dev/null")
 cmd_cat_each=$(loop "cat \"\$f\" > /dev/null")
 cmd_cat_copy=$(loop "cat \"\$f\" > $out/\"\$b\"")
 cmd_cat_all="cat $q/*.d88 > /dev/null"
+cmd_batch="$tq extract $q/*.d88 -d $out > /dev/null"
+tarball=$(printf '%q' "$work/files.tar")
+cmd_tar="tar -xf $tarball -C $out"
 
 # One untimed run: it must work, and it tells how much is written.
 eval "$prepare"
@@ -63,28 +69,41 @@ bytes=$(du -sb "$work/out" | cut -f1)
 eval "$prepare"
 eval "$cmd_raw" || die "toruvo extract --raw failed on an image of the corpus"
 raw_bytes=$(du -sb "$work/out" | cut -f1)
+eval "$prepare"
+eval "$cmd_batch" || die "toruvo extract of all images failed"
+batch_files=$(find "$work/out" -type f | wc -l)
+tar -cf "$work/files.tar" -C "$work/out" . || die "tar -c failed"
 warm_cache
 
 describe_machine
 echo "Output: $tmpfs (tmpfs); one extract writes $files files, $bytes bytes ($raw_bytes with --raw)"
+echo "extract of all images in one call writes $batch_files files; tar -x extracts the same files"
 time_commands "$prepare" \
   "extract" "$cmd_extract" \
   "extract --raw" "$cmd_raw" \
   "cat per image" "$cmd_cat_each" \
   "cat per image > tmpfs" "$cmd_cat_copy" \
-  "cat all" "$cmd_cat_all"
+  "cat all" "$cmd_cat_all" \
+  "extract all" "$cmd_batch" \
+  "tar -x" "$cmd_tar"
 
 t_ex=${MEDIAN[extract]}
 t_raw=${MEDIAN["extract --raw"]}
 t_each=${MEDIAN["cat per image"]}
 t_copy=${MEDIAN["cat per image > tmpfs"]}
 t_all=${MEDIAN["cat all"]}
+t_batch=${MEDIAN["extract all"]}
+t_tar=${MEDIAN["tar -x"]}
 echo
 printf '%-46s %12s\n' "extract, one process per image" "$(ms "$t_ex")"
 printf '%-46s %12s\n' "extract --raw, one process per image" "$(ms "$t_raw")"
 printf '%-46s %12s\n' "cat > /dev/null, one process per image" "$(ms "$t_each")"
 printf '%-46s %12s\n' "cat > tmpfs file, one process per image" "$(ms "$t_copy")"
 printf '%-46s %12s\n' "cat of all images > /dev/null, one process" "$(ms "$t_all")"
+printf '%-46s %12s\n' "extract IMAGE... -d DIR, one process" "$(ms "$t_batch")"
+printf '%-46s %12s\n' "tar -x of the same files, one process" "$(ms "$t_tar")"
+printf '%-46s %12s   (goal: 2 or less, %s)\n' "ratio extract IMAGE... / tar -x" "$(ratio "$t_batch" "$t_tar")" \
+  "$(awk -v a="$t_batch" -v b="$t_tar" 'BEGIN { print (a / b <= 2 ? "met" : "missed") }')"
 printf '%-46s %12s\n' "ratio extract / cat per image" "$(ratio "$t_ex" "$t_each")"
 printf '%-46s %12s\n' "ratio extract / cat per image > tmpfs" "$(ratio "$t_ex" "$t_copy")"
 printf '%-46s %12s\n' "ratio extract / cat of all" "$(ratio "$t_ex" "$t_all")"

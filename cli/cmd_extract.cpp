@@ -1,10 +1,17 @@
 // toruvo extract: every entry of an image into a folder, named as the Windows program
 // names its views. A file of several disks gives a folder per disk (DIR/N/), several
 // images a folder per image (DIR/STEM/).
+//
+// A collection is extracted in one call: its images are worked on by a few threads at
+// once, a batch at a time, each into its own folder; what each image prints (the paths
+// written, its messages) is kept until its turn and printed in argument order.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
@@ -44,8 +51,9 @@ std::string with_slash(std::string dir) {
   return dir;
 }
 
-// Every entry of the mounted disk into dir (made when needed). 0 when all were written.
-int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a) {
+// Every entry of the mounted disk into dir (made when needed), the paths written appended
+// to `listing`. 0 when all were written.
+int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a, std::string& listing) {
   if (!ensure_dir(folder)) return 1;
   const std::string dir = with_slash(folder);
   int status = 0;
@@ -76,19 +84,21 @@ int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a) {
       status = 1;
       continue;
     }
-    std::printf("%s\n", path.c_str());
+    listing += path;
+    listing += '\n';
   }
   return status;
 }
 
 // The disks of one image into folder: the one --disk names, the only one, or each into
 // folder/N/.
-int extract_image(const std::string& path, const std::string& folder, const ExtractArgs& a, Volume& vol) {
+int extract_image(const std::string& path, const std::string& folder, const ExtractArgs& a, Volume& vol,
+                  std::string& listing) {
   std::vector<DiskSlot> disks;
   if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
   int status = 0;
   if (a.disk != 0 || disks.size() == 1) {
-    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, folder, a);
+    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, folder, a, listing);
   } else {
     for (unsigned n = 1; n <= disks.size(); ++n) {
       if (mount_disk_n(vol, disks, n) != 0) {
@@ -96,7 +106,8 @@ int extract_image(const std::string& path, const std::string& folder, const Extr
         continue;
       }
       // The image's folder first, then the disk's inside it.
-      if (!ensure_dir(folder) || extract_disk(vol, with_slash(folder) + std::to_string(n), a) != 0) status = 1;
+      if (!ensure_dir(folder) || extract_disk(vol, with_slash(folder) + std::to_string(n), a, listing) != 0)
+        status = 1;
     }
   }
   close_volume(vol);
@@ -112,21 +123,62 @@ std::string stem_of(const std::string& path) {
   return name.empty() ? "_" : name;
 }
 
+constexpr size_t kBatch = 64;     // images in flight
+constexpr unsigned kThreads = 4;  // at most
+
+// One image's job and what it printed.
+struct Job {
+  std::string image, folder;
+  std::string listing, messages;
+  int status = 0;
+};
+
 }  // namespace
 
 int cmd_extract(const ExtractArgs& a) {
-  auto vol = std::make_unique<Volume>();
-  CliSink sink;
-  vol->sink = cli_sink(sink);
-  int status = 0;
-  if (a.images.size() == 1) {
-    status = extract_image(a.images[0], a.dir, a, *vol);
+  const size_t n = a.images.size();
+  std::vector<Job> jobs(n);
+  if (n == 1) {
+    jobs[0].image = a.images[0];
+    jobs[0].folder = a.dir;
   } else {
     if (!ensure_dir(a.dir)) return 1;
     std::set<std::string> stems;
-    for (const std::string& image : a.images) {
-      const std::string stem = distinct_name(stem_of(image), stems);
-      if (extract_image(image, with_slash(a.dir) + stem, a, *vol) != 0) status = 1;
+    for (size_t i = 0; i < n; ++i) {
+      jobs[i].image = a.images[i];
+      jobs[i].folder = with_slash(a.dir) + distinct_name(stem_of(a.images[i]), stems);
+    }
+  }
+  const unsigned threads = std::max(1u, std::min(kThreads, std::thread::hardware_concurrency()));
+  int status = 0;
+  for (size_t base = 0; base < n; base += kBatch) {
+    const size_t count = std::min(kBatch, n - base);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      auto vol = std::make_unique<Volume>();
+      CliSink sink;
+      vol->sink = cli_sink(sink);
+      for (size_t k; (k = next.fetch_add(1)) < count;) {
+        Job& j = jobs[base + k];
+        sink.defer = &j.messages;
+        cli_defer_errors(&j.messages);
+        j.status = extract_image(j.image, j.folder, a, *vol, j.listing);
+      }
+      cli_defer_errors(nullptr);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
+    work();
+    for (auto& h : helpers) h.join();
+    for (size_t k = 0; k < count; ++k) {
+      Job& j = jobs[base + k];
+      if (!j.messages.empty()) {
+        std::fflush(stdout);
+        std::fputs(j.messages.c_str(), stderr);
+      }
+      std::fwrite(j.listing.data(), 1, j.listing.size(), stdout);
+      if (j.status != 0) status = 1;
+      j = Job();
     }
   }
   if (std::fflush(stdout) != 0) status = 1;

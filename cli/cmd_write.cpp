@@ -110,6 +110,7 @@ long parse_address(std::string s) {
 // the reader from the same file, and the volume opened for writing over both.
 struct DiskEdit {
   std::string path;
+  unsigned disk_n = 1;
   Bytes file;
   CliSink sink;
   std::unique_ptr<Volume> vol{new Volume()};
@@ -120,6 +121,7 @@ struct DiskEdit {
 // Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
 int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
+  ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
   if (read_host_file(path, ed.file) != 0) return 1;
   if (open_volume_disk(path.c_str(), n, *ed.vol) != 0) return 1;
@@ -134,15 +136,49 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
 }
 
+// Used entries of the directory being written.
+unsigned used_entries(const WriteVolume& v) {
+  unsigned n = 0;
+  for (unsigned i = 0; i < v.entries; ++i) {
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == 0xFF) break;
+    n += first != 0x00;
+  }
+  return n;
+}
+
+// The new image, before it replaces the old one: the reader mounts the disk in the same
+// layout and dialect, its catalogue holds the files the change leaves, and the writer's
+// own checks find nothing. Anything else is a change that would make the disk worse.
+bool verify_new_image(void* ctx, const HostChar* new_path) {
+  auto& ed = *static_cast<DiskEdit*>(ctx);
+  std::string held;
+  CliSink quiet;
+  quiet.defer = &held;
+  std::unique_ptr<Volume> vol(new Volume());
+  vol->sink = cli_sink(quiet);
+  bool ok = open_volume_disk(new_path, ed.disk_n, *vol) == 0 && vol->image.layout == ed.vol->image.layout &&
+            vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
+            vol->catalog_count == used_entries(*ed.v);
+  if (ok) {
+    std::unique_ptr<WriteVolume> again(new WriteVolume());
+    ok = wv_open(*again, *vol, ed.file.data(), ed.file.size()) == 0;
+  }
+  close_volume(*vol);
+  if (!ok) cli_error(ed.path + ": the changed disk would not read as it should; the image is unchanged");
+  return ok;
+}
+
 // Writes the FAT copies and the whole file anew. 0, or 1 with a message.
 int edit_commit(DiskEdit& ed) {
-  wv_commit(*ed.v);
+  if (wv_commit(*ed.v) != 0) return 1;
   int err = 0;
-  const HostError r = host_replace_file(ed.path.c_str(), ed.file.data(), ed.file.size(), &err);
+  const HostError r =
+      host_replace_file(ed.path.c_str(), ed.file.data(), ed.file.size(), &err, verify_new_image, &ed);
   if (r == HOST_OK) return 0;
   if (r == HOST_ERR_INTERRUPTED)
     cli_error(ed.path + ": interrupted; the image is unchanged");
-  else
+  else if (err != 0)
     cli_error(ed.path + ": " + std::strerror(err) + "; the image is unchanged");
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "cli/session.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,17 @@ static void print_message(void* ctx, const char* sjis) {
 
 MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
-void cli_error(const std::string& utf8_text) { std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str()); }
+// Where this thread's own messages go instead of stderr (a worker of a batch), or nullptr.
+static thread_local std::string* t_error_defer = nullptr;
+
+void cli_defer_errors(std::string* to) { t_error_defer = to; }
+
+void cli_error(const std::string& utf8_text) {
+  if (t_error_defer)
+    *t_error_defer += "toruvo: " + utf8_text + "\n";
+  else
+    std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str());
+}
 
 unsigned messages_shown(const Volume& vol) {
   return vol.sink.report == print_message ? static_cast<CliSink*>(vol.sink.ctx)->count : 0;
@@ -127,7 +138,7 @@ static HostFile* create_temp(const std::string& target, std::string& temp) {
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static unsigned serial = 0;
+  static std::atomic<unsigned> serial{0};
   static const std::string pid = std::to_string(getpid());
   for (int tries = 0; tries < 100; ++tries) {
     temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";

@@ -18,6 +18,9 @@ struct CliSink {
 MessageSink cli_sink(CliSink& s);
 // A message of the tool itself (UTF-8).
 void cli_error(const std::string& utf8_text);
+// From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
+// for a worker whose output is printed later in order.
+void cli_defer_errors(std::string* to);
 
 // Opens, checks, mounts and catalogues the image at path into vol (its first disk; see
 // cli/disks.h for the others). 0 on success; on failure the messages have been shown and

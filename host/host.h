@@ -67,8 +67,12 @@ bool host_exists(const HostChar* path);
 // HOST_ERR_OTHER (host_last_error() then has the system's number). Interrupting signals
 // are held for the whole call (see host_hold_signals); one that came is acted on once
 // the call has cleaned up, so the program then ends as it would have.
-// *sys_error (if given) is the system's number of a failure.
-HostError host_replace_file(const HostChar* path, const void* data, size_t n, int* sys_error);
+// *sys_error (if given) is the system's number of a failure. `verify` (if given) is shown
+// the new file, whole and closed, before it is renamed: false keeps the old file (result
+// HOST_ERR_OTHER with *sys_error 0).
+using HostVerify = bool (*)(void* ctx, const HostChar* new_path);
+HostError host_replace_file(const HostChar* path, const void* data, size_t n, int* sys_error,
+                            HostVerify verify = nullptr, void* verify_ctx = nullptr);
 // The two steps of host_replace_file that differ by system. host_real_target gives the
 // file a path names, following symbolic links, so the file itself is replaced and not the
 // link (the path unchanged where there is nothing to follow). host_match_file gives the

@@ -50,7 +50,8 @@ HostFile* create_beside(const HostString& target, HostString& temp, int& err) {
 
 }  // namespace
 
-HostError host_replace_file(const HostChar* path, const void* data, size_t n, int* sys_error) {
+HostError host_replace_file(const HostChar* path, const void* data, size_t n, int* sys_error,
+                            HostVerify verify, void* verify_ctx) {
   int err = 0;
   HostError result = HOST_OK;
   host_hold_signals();
@@ -67,6 +68,10 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
     if (!host_close(f) && ok) {
       ok = false;
       err = host_last_error();
+    }
+    if (ok && verify && !verify(verify_ctx, temp.c_str())) {
+      ok = false;
+      err = 0;
     }
     if (ok && host_signal_noted()) {
       ok = false;

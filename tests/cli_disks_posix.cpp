@@ -185,6 +185,9 @@ TEST(CliDisks, ExtractOfSeveralImagesGivesAFolderPerImage) {
   EXPECT_FALSE(fs::exists(out / "bad"));
   EXPECT_EQ(slurp(out / "two" / "1" / "ONE"), "11");
   EXPECT_EQ(slurp(out / "two" / "2" / "HDFILE"), "HD");
+  // The paths written, in argument and disk order, whatever worked on which image first.
+  const std::string o = out.string();
+  EXPECT_EQ(r.out, o + "/game/A\n" + o + "/GAME~2/B\n" + o + "/two/1/ONE\n" + o + "/two/2/HDFILE\n");
 }
 
 namespace {

@@ -34,13 +34,16 @@ struct Facts {
   unsigned id_sector, fat_sector;
   std::vector<unsigned> reserved;
   unsigned table_step;   // track-table index of track side s: s * step
+  // Clusters on the track sides where the other layouts keep their system track: 2DD and
+  // 2HD disks leave them free, so that no file data can make the disk read as another.
+  std::vector<unsigned> foreign;
 };
 
 const std::vector<Facts> kFacts = {
-    {"2D", 0x00, 80, 16, 8, 160, 37, 12, 13, 14, {74, 75}, 1},
-    {"1D", 0x00, 35, 16, 8, 70, 18, 12, 13, 14, {36, 37}, 2},
-    {"2DD", 0x10, 160, 16, 16, 160, 80, 12, 13, 14, {80}, 1},
-    {"2HD", 0x20, 154, 26, 26, 154, 70, 22, 23, 24, {0, 1, 70}, 1},
+    {"2D", 0x00, 80, 16, 8, 160, 37, 12, 13, 14, {74, 75}, 1, {}},
+    {"1D", 0x00, 35, 16, 8, 70, 18, 12, 13, 14, {36, 37}, 2, {}},
+    {"2DD", 0x10, 160, 16, 16, 160, 80, 12, 13, 14, {80}, 1, {36, 37}},
+    {"2HD", 0x20, 154, 26, 26, 154, 70, 22, 23, 24, {0, 1, 70}, 1, {36, 37, 80}},
 };
 
 // A disk laid out as mkdisk lays it out: tracks from 0x2B0 in order, sectors 1..n in
@@ -189,7 +192,7 @@ TEST(WriteMkdisk, EveryLayoutIsFormattedAsTheFactsSay) {
     EXPECT_TRUE(w.texts().empty());
     WriteVolume& v = *w;
     EXPECT_EQ(v.os_type, OS_N88);
-    EXPECT_EQ(wv_free_clusters(v), f.clusters - f.reserved.size() - (f.reserved[0] == 0 ? 0 : 1));
+    EXPECT_EQ(wv_free_clusters(v), f.clusters - f.reserved.size() - (f.reserved[0] == 0 ? 0 : 1) - f.foreign.size());
   }
 }
 
@@ -267,7 +270,6 @@ TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   const Bytes prog = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00, 0x00, 0x00};
   const Bytes text = pattern(4096 + 700, 1);  // three clusters, the last with 3 sectors
   const Bytes mc = d88::n88_machine_file(0xC000, pattern(300, 2));
@@ -275,7 +277,7 @@ TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
   ASSERT_EQ(wv_put(v, file("TEXT.DAT", 0x00, text), false), 0);
   ASSERT_EQ(wv_put(v, file("MC", 0x01, mc), false), 0);
   wv_commit(v);
-  EXPECT_TRUE(rec_texts.empty());
+  EXPECT_TRUE(w_v.texts().empty());
 
   FactDisk d{kFacts[0], b};
   // Entries: name 6+3, attribute, first cluster, then zeros; the end mark after them.
@@ -319,7 +321,6 @@ TEST(WritePut, MicroEntriesCarryTheAddresses) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   ASSERT_EQ(v.os_type, OS_MICRO);
   const Bytes prog = {0x2B, 0x80, 0x0A, 0x00, 0x81, 0x00, 0x20, 0x80};
   const Bytes code = pattern(512, 3);
@@ -348,7 +349,6 @@ TEST(WritePut, EveryLayoutTakesFilesByItsOwnGeometry) {
     Writable w_v(b);
     OPEN_OK(w_v);
     WriteVolume& v = *w_v;
-    auto& rec_texts = w_v.texts();
     const size_t cluster_bytes = f.cl_sectors * 256;
     const Bytes big = pattern(cluster_bytes * 2 + 300, 4);  // 3 clusters, the last 2 sectors
     const Bytes small = pattern(10, 5);
@@ -364,6 +364,7 @@ TEST(WritePut, EveryLayoutTakesFilesByItsOwnGeometry) {
     EXPECT_EQ(got, big);
     for (unsigned c : ch) {
       EXPECT_EQ(std::count(f.reserved.begin(), f.reserved.end(), c), 0);
+      EXPECT_EQ(std::count(f.foreign.begin(), f.foreign.end(), c), 0);
       EXPECT_NE(c, 0u);
       EXPECT_LT(c, f.clusters);
     }
@@ -384,21 +385,44 @@ TEST(WritePut, EveryLayoutTakesFilesByItsOwnGeometry) {
   }
 }
 
+TEST(WritePut, AFullDiskOfAnyLayoutStillReadsInItsLayout) {
+  // Files of nothing but 0xFE and 0xFF bytes, the FAT's own marks, fill every cluster a
+  // file may take; the disk still mounts in its own layout, with every file there.
+  for (const Facts& f : kFacts) {
+    SCOPED_TRACE(f.name);
+    Bytes b = blank(f.name);
+    Writable w(b);
+    OPEN_OK(w);
+    const unsigned n = wv_free_clusters(*w);
+    const Bytes marks(f.cl_sectors * 256, 0xFE);
+    for (unsigned i = 0; i < n; ++i) {
+      const std::string name = "M" + std::to_string(i);
+      ASSERT_EQ(wv_put(*w, file(name.c_str(), 0x00, marks), false), 0) << i << " " << w.last();
+    }
+    EXPECT_EQ(wv_free_clusters(*w), 0u);
+    EXPECT_EQ(wv_put(*w, file("MORE", 0x00, Bytes{1}), false), 1);
+    wv_commit(*w);
+    Writable again(b);
+    ASSERT_EQ(again.open(), 0) << again.last();
+    EXPECT_EQ(&vol_layout(again.img->vol()), &layout(f.name));
+    EXPECT_EQ(again.img->vol().catalog_count, std::min<unsigned>(n, f.dir_sectors * 16));
+  }
+}
+
 TEST(WritePut, DiskFullAndDirectoryFullAreRefusedWithTheirMessages) {
   Bytes b = blank("2D");
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   // 160 clusters less 74, 75 and the IPL's cluster 0: 157 free.
   EXPECT_EQ(wv_free_clusters(v), 157u);
   const Bytes huge = pattern(158 * 2048, 6);
   EXPECT_EQ(wv_put(v, file("HUGE", 0x00, huge), false), 1);
-  EXPECT_EQ(rec_texts.back(), "disk full: HUGE needs 158 clusters, 157 free");
+  EXPECT_EQ(w_v.texts().back(), "disk full: HUGE needs 158 clusters, 157 free");
   const Bytes fits = pattern(157 * 2048, 6);
   EXPECT_EQ(wv_put(v, file("FITS", 0x00, fits), false), 0);
   EXPECT_EQ(wv_put(v, file("ONE", 0x00, Bytes{1}), false), 1);
-  EXPECT_EQ(rec_texts.back(), "disk full: ONE needs 1 clusters, 0 free");
+  EXPECT_EQ(w_v.texts().back(), "disk full: ONE needs 1 clusters, 0 free");
   // Replacing a file counts its own clusters as free.
   EXPECT_EQ(wv_put(v, file("FITS", 0x00, Bytes{1}), true), 0);
   EXPECT_EQ(wv_free_clusters(v), 156u);
@@ -430,7 +454,6 @@ TEST(WritePut, ANameOnTheDiskIsRefusedUnlessReplaced) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("A", 0x00, pattern(3000, 1)), false), 0);
   const Bytes before(b);
   EXPECT_EQ(wv_put(v, file("A", 0x00, Bytes{7}), false), 2);
@@ -452,7 +475,6 @@ TEST(WritePut, AnEntryTakingTheEndMarkLeavesNoStaleEntryBehindIt) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("NEW", 0x00, Bytes{2}), false), 0);
   wv_commit(v);
   d88::OpenedImage img(b);
@@ -468,7 +490,6 @@ TEST(WriteRm, FreesTheChainInEveryCopyAndMarksTheEntry) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("A", 0x00, pattern(5000, 1)), false), 0);
   ASSERT_EQ(wv_put(v, file("B", 0x00, pattern(10, 2)), false), 0);
   wv_commit(v);
@@ -501,7 +522,6 @@ TEST(WriteRename, OnlyTheNameChanges) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   ASSERT_EQ(wv_put(v, file("OLD", 0x80, Bytes{0, 0}), false), 0);
   ASSERT_EQ(wv_put(v, file("OTHER", 0x80, Bytes{0, 0}), false), 0);
   wv_commit(v);
@@ -568,6 +588,21 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
             (std::vector<std::string>{"sector R=16 of track side 37 is missing or short; the disk is not written"}));
 }
 
+TEST(WriteOpen, AChangeThatWouldRunIntoSectorHeadersIsRefused) {
+  // Track 40's table entry points into the data of track 36's first sector, where the
+  // first file goes: writing it would change how track 40's headers read.
+  d88::Image img = d88::VolumeWriter().to_image();
+  d88::Layout where;
+  d88::build(img, &where);
+  img.track_offset[40] = where.record_offset[36][0] + 16;
+  Bytes b = d88::build(img);
+  Writable w(b);
+  OPEN_OK(w);
+  ASSERT_EQ(wv_put(*w, file("F", 0x00, pattern(100, 1)), false), 0);
+  EXPECT_EQ(wv_commit(*w), 1);
+  EXPECT_EQ(w.last(), "damaged disk, not written: its tracks overlap, and the change would run into their sector headers");
+}
+
 TEST(WriteSectors, FoundThroughTheirHeadersInAnyOrderAndWithSizeCodeZero) {
   d88::Image img = d88::VolumeWriter().to_image();
   // Track 36 (clusters 72 and 73) in reverse order, every header with N = 0.
@@ -577,7 +612,6 @@ TEST(WriteSectors, FoundThroughTheirHeadersInAnyOrderAndWithSizeCodeZero) {
   Writable w_v(b);
   OPEN_OK(w_v);
   WriteVolume& v = *w_v;
-  auto& rec_texts = w_v.texts();
   const Bytes data = pattern(2048, 9);
   ASSERT_EQ(wv_put(v, file("X", 0x00, data), false), 0);
   wv_commit(v);
@@ -624,7 +658,6 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
       Writable w_v(b);
       OPEN_OK(w_v);
       WriteVolume& v = *w_v;
-      auto& rec_texts = w_v.texts();
       const unsigned roll = pick(4);  // half of the steps put a file
       const unsigned op = model.empty() || roll < 2 ? 0 : roll - 1;
       if (op == 0) {
@@ -636,7 +669,7 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
         const unsigned need = static_cast<unsigned>((size + 2047) / 2048);
         if (r != 0) {
           ASSERT_EQ(r, 1);
-          ASSERT_NE(rec_texts.back().find("disk full: " + name + " needs " + std::to_string(need)), std::string::npos);
+          ASSERT_NE(w_v.texts().back().find("disk full: " + name + " needs " + std::to_string(need)), std::string::npos);
           ++done[3];
           continue;
         }

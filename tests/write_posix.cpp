@@ -119,6 +119,34 @@ TEST(ReplaceFile, ASignalBeforeTheRenameLeavesTheOldFileAndEndsTheProgram) {
   EXPECT_EQ(d88::read_file(p), new_bytes);
 }
 
+TEST(ReplaceFile, ANewFileThatFailsItsCheckIsDroppedBeforeTheRename) {
+  d88::TempDir dir;
+  const fs::path p = dir.path() / "disk.d88";
+  const Bytes old_bytes = pattern(300, 1), new_bytes = pattern(400, 2);
+  ASSERT_TRUE(d88::write_file(p, old_bytes));
+  struct Seen {
+    Bytes bytes;
+    bool answer;
+  };
+  for (bool answer : {false, true}) {
+    Seen seen{{}, answer};
+    int err = -1;
+    const HostError r = host_replace_file(
+        p.c_str(), new_bytes.data(), new_bytes.size(), &err,
+        [](void* ctx, const HostChar* path) {
+          auto* s = static_cast<Seen*>(ctx);
+          s->bytes = d88::read_file(path);  // the new file is whole when it is shown
+          return s->answer;
+        },
+        &seen);
+    EXPECT_EQ(seen.bytes, new_bytes);
+    EXPECT_EQ(r, answer ? HOST_OK : HOST_ERR_OTHER);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(d88::read_file(p), answer ? new_bytes : old_bytes);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"disk.d88"});
+  }
+}
+
 TEST(ReplaceFile, KeepsTheModeAndReplacesTheFileALinkNames) {
   d88::TempDir dir;
   const fs::path p = dir.path() / "disk.d88", link = dir.path() / "link.d88";

@@ -64,9 +64,10 @@ unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cy
 
 bool is_end(const DiskLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.sectors_per_cluster; }
 
-// Where no file is placed: taken clusters, the IPL's, and past the disk's last.
+// Where no file is placed: taken clusters, the IPL's, clusters that hold a guarded sector
+// (see wv_open), and past the disk's last.
 bool allocatable(const WriteVolume& v, unsigned c) {
-  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree;
+  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree && !v.blocked[c];
 }
 
 // The order in which clusters are given to a new file. Where the machine's own order is
@@ -287,6 +288,66 @@ static uint8_t* find_sector(const WriteVolume& v, unsigned side, unsigned r) {
   return v.file + at;
 }
 
+// A fingerprint of the sector headers of every track of the disk, walked as the reader
+// walks them (from the track's first record, as many as its count says, each record's
+// data size on to the next), FNV-1a over each header's place and bytes.
+static uint64_t header_print(const WriteVolume& v) {
+  const DiskImage& img = *v.image;
+  const uint64_t end = img.limit != 0 && img.limit < v.file_size ? img.limit : v.file_size;
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t x) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (x >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  };
+  for (unsigned t = 0; t < kTrackCount; ++t) {
+    uint64_t pos = img.base + img.track_table[t];
+    if (pos > end || end - pos < kRecordHeader) continue;
+    const unsigned count = u16le(v.file + pos + 4);
+    for (unsigned i = 0; i < count && pos <= end && end - pos >= kRecordHeader; ++i) {
+      mix(pos);
+      for (unsigned k = 0; k < kRecordHeader; ++k) mix(v.file[pos + k]);
+      pos += kRecordHeader + u16le(v.file + pos + 14);
+    }
+  }
+  return h;
+}
+
+// A disk that does not mount as 2D is read in the first other layout whose system track
+// shows its FAT (0xFE at its reserved clusters, copies that agree); the media byte decides
+// their order. File data written onto the sectors where such a layout looks for its FAT
+// could come to show one, and the disk would then read in that layout. So on disks of any
+// layout but 2D (which is always tried first, and whose own FAT always shows) those
+// sectors are guarded: their bytes are noted, and no file is put into a cluster that
+// holds one. On a regular 2DD disk these are clusters 36 and 37 (1D's and 2D's system
+// track; 2HD's FAT sector 24 is past a 2DD track's 16); on a 2HD disk 36, 37 and 80.
+static void guard_other_layouts(WriteVolume& v) {
+  DiskImage& img = *v.image;
+  const uint8_t own = img.layout, own_step = img.one_step;
+  if (own == LAYOUT_2D) return;
+  for (uint8_t id = 0; id < LAYOUT_COUNT; ++id) {
+    const DiskLayout& l = kLayouts[id];
+    for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
+      if (id == own && step == own_step) continue;
+      select_layout(img, id, step);
+      const unsigned t = l.sides == 1 ? (step ? l.system_cylinder : 2u * l.system_cylinder)
+                                      : 2u * l.system_cylinder + l.system_head;
+      const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
+      for (unsigned r : rs) {
+        const uint64_t at = sector_offset(img, t, r);
+        if (at == 0 || at + kSectorSize > v.file_size || v.guarded == kLayoutGuards) continue;
+        v.guard_at[v.guarded] = at;
+        std::memcpy(v.guard_bytes[v.guarded], v.file + at, kSectorSize);
+        ++v.guarded;
+      }
+    }
+  }
+  select_layout(img, own, own_step);
+}
+
+static bool overlaps(uint64_t a, uint64_t b) { return a < b + kSectorSize && b < a + kSectorSize; }
+
 int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
   std::memset(&v, 0, sizeof v);
   const DiskLayout& lay = vol_layout(vol);
@@ -311,6 +372,16 @@ int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
     if (!v.fat_copy[k]) {
       sector_missing(v.sink, sys, fat_sectors[k]);
       return 1;
+    }
+  }
+  v.header_print = header_print(v);
+  guard_other_layouts(v);
+  for (unsigned c = 0; c < lay.clusters && v.guarded != 0; ++c) {
+    const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
+    for (unsigned r = first; r < first + lay.sectors_per_cluster && !v.blocked[c]; ++r) {
+      const uint8_t* p = find_sector(v, side, r);
+      for (unsigned g = 0; p && g < v.guarded; ++g)
+        if (overlaps(static_cast<uint64_t>(p - v.file), v.guard_at[g])) v.blocked[c] = true;
     }
   }
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
@@ -338,12 +409,18 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   char name[10];
   shown_name(f.name, name);
   char msg[160];
+  if (f.size == 0) {
+    // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
+    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
+    report_text(v.sink, msg);
+    return 1;
+  }
   int slot = wv_find(v, f.name);
   if (slot >= 0 && !replace) return 2;
   if (slot >= 0) free_chain(v, wv_entry(v, static_cast<unsigned>(slot))[10]);
 
   const size_t cluster_bytes = static_cast<size_t>(lay.sectors_per_cluster) * kSectorSize;
-  const size_t need = f.size == 0 ? 1 : (f.size + cluster_bytes - 1) / cluster_bytes;
+  const size_t need = (f.size + cluster_bytes - 1) / cluster_bytes;
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
     std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
@@ -371,7 +448,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
 
   // Every sector the file uses is found before a byte is written.
   uint8_t* sectors[256 * kMaxSectorsPerTrack];
-  const size_t used_sectors = f.size == 0 ? 0 : (f.size + kSectorSize - 1) / kSectorSize;
+  const size_t used_sectors = (f.size + kSectorSize - 1) / kSectorSize;
   for (size_t s = 0; s < used_sectors; ++s) {
     const unsigned c = chain[s / lay.sectors_per_cluster];
     const unsigned side = cluster_side(lay, c);
@@ -390,7 +467,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   }
   for (unsigned k = 0; k + 1 < n; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
   const size_t last_sectors = used_sectors - (n - 1) * lay.sectors_per_cluster;
-  v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + (f.size == 0 ? 0 : last_sectors));
+  v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + last_sectors);
 
   uint8_t* e = wv_entry(v, static_cast<unsigned>(slot));
   const bool was_end = e[0] == kEntryEnd;
@@ -426,6 +503,12 @@ int wv_rename(WriteVolume& v, unsigned i, const uint8_t name[9]) {
   return 0;
 }
 
-void wv_commit(WriteVolume& v) {
+int wv_commit(WriteVolume& v) {
   for (unsigned k = 0; k < kFatCopies; ++k) std::memcpy(v.fat_copy[k], v.fat, sizeof v.fat);
+  bool kept = header_print(v) == v.header_print;
+  for (unsigned g = 0; g < v.guarded && kept; ++g)
+    kept = std::memcmp(v.file + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
+  if (kept) return 0;
+  refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
+  return 1;
 }

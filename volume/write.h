@@ -20,6 +20,7 @@
 
 constexpr unsigned kFatCopies = 3;           // the FAT sector and its two copies
 constexpr unsigned kDirEntrySize = 16;
+constexpr unsigned kLayoutGuards = 16;       // FAT sectors of the other layouts and steps
 
 // The layout of that name ("1D", "2D", "2DD", "2HD"), or nullptr.
 const DiskLayout* find_layout(const char* name);
@@ -56,6 +57,14 @@ struct WriteVolume {
   DiskImage* image;                      // the reader's disk: where each sector lies
   size_t file_size;
   MessageSink sink;
+  // What no change may touch, noted when the disk is opened: the sector headers of every
+  // track (a fingerprint), and the sectors where another layout the reader may try
+  // before this one looks for its FAT (their bytes), with the clusters holding them.
+  uint64_t header_print;
+  unsigned guarded;
+  uint64_t guard_at[kLayoutGuards];
+  uint8_t guard_bytes[kLayoutGuards][kSectorSize];
+  bool blocked[256];                     // clusters no file is put into
 };
 
 // Opens a disk for writing. `vol` is the disk mounted by the reader from the file whose
@@ -85,13 +94,16 @@ struct PutFile {
 };
 
 // Adds a file. A file of the same name is refused unless `replace`, which frees its
-// clusters first and reuses its entry. Clusters are taken in the allocation order (see
-// write.cpp); the chain's last FAT entry is 0xC0 + sectors used. "disk full: NAME needs N
-// clusters, M free" when it does not fit.
+// clusters first and reuses its entry: 2, without a message. Clusters are taken in the
+// allocation order (see write.cpp); the chain's last FAT entry is 0xC0 + sectors used.
+// "disk full: NAME needs N clusters, M free" when it does not fit (1).
 int wv_put(WriteVolume& v, const PutFile& f, bool replace);
 // Deletes entry i: frees its chain and marks the entry deleted (first byte 0x00).
 int wv_remove(WriteVolume& v, unsigned i);
 // Renames entry i; only its 9 name bytes change. A name taken by another file is refused.
 int wv_rename(WriteVolume& v, unsigned i, const uint8_t name[9]);
-// Writes the FAT into its sector and both copies.
-void wv_commit(WriteVolume& v);
+// Writes the FAT into its sector and both copies, then makes sure the changes left every
+// sector header and every other layout's FAT sectors as they were (a damaged disk whose
+// tracks overlap could otherwise be made worse). 0, or 1 with a message: the buffer is
+// then not to be written.
+int wv_commit(WriteVolume& v);

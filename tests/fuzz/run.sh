@@ -22,7 +22,7 @@ build=${FUZZ_BUILD:-build/fuzz}
 corpus=${FUZZ_CORPUS:-$build/corpus}
 findings=$build/findings
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_basic fuzz_names fuzz_tokenize)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_basic fuzz_names fuzz_tokenize fuzz_put)
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORUVO_FUZZ=ON -DTORUVO_TESTS=OFF >/dev/null
@@ -38,6 +38,7 @@ status=0
 for t in "${targets[@]}"; do
   case "$t" in
     fuzz_image) dir=image; max_len=65536 ;;
+    fuzz_put) dir=put; max_len=65536 ;;
     fuzz_basic) dir=basic; max_len=8192 ;;
     fuzz_names) dir=names; max_len=16 ;;
     fuzz_tokenize) dir=tokenize; max_len=8192 ;;
@@ -52,7 +53,7 @@ for t in "${targets[@]}"; do
   # -timeout: the hang guard; every input must finish well under a second.
   set +e
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/tests/fuzz/$t" "$corpus/$dir" "$seeds/$dir" \
+    "$build/tests/fuzz/$t" "$corpus/$dir" "$seeds/${dir/put/image}" \
     -dict=tests/fuzz/toruvo.dict -max_len=$max_len -timeout=1 -rss_limit_mb=2048 \
     -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$t-" \
     "${parallel[@]}" >"$log" 2>&1
