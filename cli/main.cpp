@@ -112,7 +112,8 @@ static int run(int argc, char** argv) {
 
   PutArgs put;
   auto* c_put = app.add_subcommand(
-      "put", "Add files to a disk. Type from --type or the extension: .BAS tokenized BASIC, "
+      "put", "Add files to a disk. Type from --type or the extension: .BAS tokenized BASIC (or its text, "
+             "with --tokenize), "
              ".TXT/.ASC ASCII (0x1A end mark added), .BIN machine language; the disk name is the "
              "file name without that extension, in 6+3 form and upper case.");
   c_put->add_option("IMAGE", put.image, "D88 image file")->required();
