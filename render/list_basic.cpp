@@ -39,7 +39,6 @@
 //     is written as ":", PRINT gets its space, WHILE keeps nothing to drop.
 // No byte at or past the end of the data is read.
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "host/bytes.h"

@@ -380,3 +380,39 @@ TEST(ListBasic, RandomBytesNeverOverrunOrHang) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether bytes can be a tokenized program: what `toruvo list` refuses.
+TEST(LooksLikeProgram, FirstLineMustHoldTogether) {
+  const struct {
+    const char* what;
+    Bytes bytes;
+    uint8_t os_type;
+    bool program;
+  } cases[] = {
+      {"empty", {}, OS_N88, false},
+      {"one byte", {0x00}, OS_N88, false},
+      {"end mark only", {0x00, 0x00}, OS_N88, true},
+      {"Micro end mark only", {0x20, 0x80}, OS_MICRO, true},
+      {"0x8020 is no end mark for N88", {0x20, 0x80}, OS_N88, false},
+      {"link without a line number", {0x06, 0x80, 0x0A}, OS_N88, false},
+      {"one line and the end mark", {0x27, 0x80, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00}, OS_MICRO, true},
+      {"the same for N88", {0x27, 0x80, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00}, OS_N88, true},
+      {"a line without its 0x00", {0x27, 0x80, 0x0A, 0x00, 0x81}, OS_N88, false},
+      {"a 0x00 inside an operand ends no line", {0x27, 0x80, 0x0A, 0x00, 0x1C, 0x00, 0x00}, OS_N88, false},
+      {"the 0x00 with nothing after it", {0x27, 0x80, 0x0A, 0x00, 0x81, 0x00}, OS_N88, false},
+      {"a link into its own line", {0x04, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00}, OS_N88, false},
+      {"a link before N-BASIC's text", {0x10, 0x80, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00}, OS_MICRO, false},
+      {"text past the top of memory", {0xFE, 0xFF, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00, 0x00}, OS_N88, false},
+      {"ASCII text", {'1', '0', ' ', 'E', 'N', 'D', '\r', '\n', 0x1A}, OS_N88, false},
+      {"a REM line whose rest holds tokens", {0x2A, 0x80, 0x0A, 0x00, 0x8F, 0x1C, 0x91, 0x00, 0x00, 0x00}, OS_N88, true},
+  };
+  for (const auto& c : cases) {
+    auto copy = exact_copy(c.bytes);
+    EXPECT_EQ(looks_like_program(copy.get(), static_cast<uint32_t>(c.bytes.size()), c.os_type), c.program)
+        << c.what;
+  }
+}
+
+}  // namespace
