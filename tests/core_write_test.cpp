@@ -603,6 +603,26 @@ TEST(WriteOpen, AChangeThatWouldRunIntoSectorHeadersIsRefused) {
   EXPECT_EQ(w.last(), "damaged disk, not written: its tracks overlap, and the change would run into their sector headers");
 }
 
+TEST(WriteSectors, AClusterMissingASectorTakesNoFile) {
+  // The reader reads clusters whole: cluster 72 without its sector 6 cannot hold even a
+  // one-sector file (a fuzzing finding). It is skipped, and not counted free.
+  d88::Image img = d88::VolumeWriter().to_image();
+  d88::remove_sector(img.tracks[36], 6);
+  Bytes b = d88::build(img);
+  Writable w(b);
+  OPEN_OK(w);
+  EXPECT_EQ(wv_free_clusters(*w), 156u);
+  ASSERT_EQ(wv_put(*w, file("F", 0x00, Bytes{7}), false), 0);
+  ASSERT_EQ(wv_commit(*w), 0);
+  EXPECT_EQ(wv_entry(*w, 0)[10], 73);
+  Writable again(b);
+  ASSERT_EQ(again.open(), 0) << again.last();
+  const CatalogEntry& e = *again.img->row(0);
+  Bytes got(e.size_bytes);
+  ASSERT_EQ(read_chain(again.img->vol(), e.first_cluster, got.data(), e.size_bytes), 0);
+  EXPECT_EQ(got[0], 7);
+}
+
 TEST(WriteSectors, FoundThroughTheirHeadersInAnyOrderAndWithSizeCodeZero) {
   d88::Image img = d88::VolumeWriter().to_image();
   // Track 36 (clusters 72 and 73) in reverse order, every header with N = 0.

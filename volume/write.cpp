@@ -64,8 +64,8 @@ unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cy
 
 bool is_end(const DiskLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.sectors_per_cluster; }
 
-// Where no file is placed: taken clusters, the IPL's, clusters that hold a guarded sector
-// (see wv_open), and past the disk's last.
+// Where no file is placed: taken clusters, the IPL's, clusters that miss a sector or hold
+// a guarded one (see wv_open), and past the disk's last.
 bool allocatable(const WriteVolume& v, unsigned c) {
   return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree && !v.blocked[c];
 }
@@ -404,10 +404,13 @@ int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
   }
   v.header_print = header_print(v);
   guard_other_layouts(v);
-  for (unsigned c = 0; c < lay.clusters && v.guarded != 0; ++c) {
+  // The reader reads a cluster whole: one that misses a sector (or has one too short to
+  // write) takes no file, and neither does one that holds a guarded sector.
+  for (unsigned c = 0; c < lay.clusters; ++c) {
     const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
     for (unsigned r = first; r < first + lay.sectors_per_cluster && !v.blocked[c]; ++r) {
       const uint8_t* p = find_sector(v, side, r);
+      if (!p) v.blocked[c] = true;
       for (unsigned g = 0; p && g < v.guarded; ++g)
         if (overlaps(static_cast<uint64_t>(p - v.file), v.guard_at[g])) v.blocked[c] = true;
     }
