@@ -435,6 +435,33 @@ static void free_chain(WriteVolume& v, unsigned c) {
   }
 }
 
+// Whether a sector about to be written shares a byte with another of them, with a sector
+// of a cluster the FAT does not mark free, or with the directory or the FAT: tracks whose
+// records overlap in the file (a damaged image) would let one write change another's data.
+static bool overlaps_kept_sector(const WriteVolume& v, uint8_t* const* sectors, size_t n) {
+  const DiskLayout& lay = *v.layout;
+  auto clash = [&](const uint8_t* p, size_t skip) {
+    for (size_t s = 0; s < n; ++s)
+      if (s != skip && p < sectors[s] + kSectorSize && sectors[s] < p + kSectorSize) return true;
+    return false;
+  };
+  for (size_t s = 0; s < n; ++s)
+    if (clash(sectors[s], s)) return true;
+  for (unsigned k = 0; k < lay.dir_sectors; ++k)
+    if (clash(v.dir[k], n)) return true;
+  for (unsigned k = 0; k < kFatCopies; ++k)
+    if (clash(v.fat_copy[k], n)) return true;
+  for (unsigned c = 0; c < lay.clusters; ++c) {
+    if (v.fat[c] == kFree) continue;
+    const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
+    for (unsigned r = first; r < first + lay.sectors_per_cluster; ++r) {
+      const uint8_t* p = find_sector(v, side, r);
+      if (p && clash(p, n)) return true;
+    }
+  }
+  return false;
+}
+
 int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const DiskLayout& lay = *v.layout;
   char name[10];
@@ -489,6 +516,10 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
       sector_missing(v.sink, side, r);
       return 1;
     }
+  }
+  if (overlaps_kept_sector(v, sectors, used_sectors)) {
+    refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
+    return 1;
   }
   for (size_t s = 0; s < used_sectors; ++s) {
     const size_t from = s * kSectorSize;
