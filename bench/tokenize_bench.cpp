@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,8 +67,18 @@ std::vector<std::string> constant_lines() {
         case 1: s += "." + std::to_string(rng() % 100000) + "E-0" + std::to_string(rng() % 10); break;
         case 2: s += std::to_string(rng() % 100000) + "!"; break;
         case 3: s += std::to_string(rng() % 100000000) + "." + std::to_string(rng() % 10000) + "#"; break;
-        case 4: s += "&H" + std::to_string(rng() % 10000); break;
-        case 5: s += "&O" + std::to_string(rng() % 7777); break;
+        case 4: {
+          char buf[16];
+          snprintf(buf, sizeof buf, "&H%X", static_cast<unsigned>(rng() % 0x10000));
+          s += buf;
+          break;
+        }
+        case 5: {
+          char buf[16];
+          snprintf(buf, sizeof buf, "&O%o", static_cast<unsigned>(rng() % 0x10000));
+          s += buf;
+          break;
+        }
         case 6: s += std::to_string(rng() % 32768); break;
         default: s += std::to_string(rng() % 10); break;
       }
@@ -77,19 +88,20 @@ std::vector<std::string> constant_lines() {
   return lines;
 }
 
+// The lines in turn, numbered 1, 2, ..., as many as the text area takes (checked every
+// 64 lines).
 template <typename Lines>
 std::string make_text(const Lines& lines, size_t count, uint8_t os_type) {
-  std::string text;
-  for (unsigned number = 1;; ++number) {
-    std::string line = std::to_string(number) + " " + lines[number % count] + "\r\n";
-    std::string trial = text + line;
+  std::string text, good;
+  for (unsigned number = 1; number <= 65529; ++number) {
+    text += std::to_string(number) + " " + lines[number % count] + "\r\n";
+    if (number % 64 != 0) continue;
     Output none{[](void*, const uint8_t*, size_t) { return true; }, nullptr, false};
     TokenizeError err;
-    if (number % 64 == 0 && tokenize_program(trial.data(), trial.size(), os_type, none, err) != 0) break;
-    text.swap(trial);
-    if (number >= 65529) break;
+    if (tokenize_program(text.data(), text.size(), os_type, none, err) != 0) break;
+    good = text;
   }
-  return text;
+  return good;
 }
 
 bool null_write(void* ctx, const uint8_t*, size_t n) {

@@ -191,6 +191,7 @@ int cmd_check(const CheckArgs& a) {
     json_report(json, r);
   };
   for (const std::string& image : a.images) {
+    sink.image = a.images.size() > 1 ? image : std::string();  // several: messages name it
     std::vector<DiskSlot> disks;
     if (open_image_file(image.c_str(), *vol, disks) != 0) {
       DiskReport r;

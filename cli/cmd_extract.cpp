@@ -10,12 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/session.h"
+#include "host/host_path.h"
 
 namespace {
 
@@ -33,29 +33,22 @@ std::string distinct_name(const std::string& name, std::set<std::string>& taken)
 
 // Makes sure dir is a folder, making it when it is not there. false (message shown) when not.
 bool ensure_dir(const std::string& dir) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) {
-    if (!host_make_dir(dir.c_str())) {
-      cli_error(dir + ": " + std::strerror(host_last_error()));
+  if (!host_exists(HostPath(dir))) {
+    if (!host_make_dir(HostPath(dir))) {
+      cli_error(dir + ": " + system_reason(host_last_error()));
       return false;
     }
-  } else if (!S_ISDIR(st.st_mode)) {
+  } else if (!host_is_dir(HostPath(dir))) {
     cli_error(dir + ": not a folder");
     return false;
   }
   return true;
 }
 
-std::string with_slash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
 // Every entry of the mounted disk into dir (made when needed), the paths written appended
 // to `listing`. 0 when all were written.
 int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a, std::string& listing) {
   if (!ensure_dir(folder)) return 1;
-  const std::string dir = with_slash(folder);
   int status = 0;
   std::set<std::string> taken;
   std::string content;
@@ -65,7 +58,7 @@ int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a, s
     entry_file_name(e, host);
     safe_host_name(host, safe);
     // Host names stay the Shift-JIS reading they have always had.
-    std::string path = dir + distinct_name(utf8_name(safe, Charset::ShiftJis), taken);
+    std::string path = path_join(folder, distinct_name(utf8_name(safe, Charset::ShiftJis), taken));
     if (read_entry(vol, e, content) != 0) {
       status = 1;
       continue;
@@ -106,7 +99,7 @@ int extract_image(const std::string& path, const std::string& folder, const Extr
         continue;
       }
       // The image's folder first, then the disk's inside it.
-      if (!ensure_dir(folder) || extract_disk(vol, with_slash(folder) + std::to_string(n), a, listing) != 0)
+      if (!ensure_dir(folder) || extract_disk(vol, path_join(folder, std::to_string(n)), a, listing) != 0)
         status = 1;
     }
   }
@@ -116,8 +109,7 @@ int extract_image(const std::string& path, const std::string& folder, const Extr
 
 // An image's file name without its folder and extension ("_" when nothing is left).
 std::string stem_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = path_file_name(path);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot != 0) name.resize(dot);
   return name.empty() ? "_" : name;
@@ -146,7 +138,7 @@ int cmd_extract(const ExtractArgs& a) {
     std::set<std::string> stems;
     for (size_t i = 0; i < n; ++i) {
       jobs[i].image = a.images[i];
-      jobs[i].folder = with_slash(a.dir) + distinct_name(stem_of(a.images[i]), stems);
+      jobs[i].folder = path_join(a.dir, distinct_name(stem_of(a.images[i]), stems));
     }
   }
   const unsigned threads = std::max(1u, std::min(kThreads, std::thread::hardware_concurrency()));
@@ -161,6 +153,7 @@ int cmd_extract(const ExtractArgs& a) {
       for (size_t k; (k = next.fetch_add(1)) < count;) {
         Job& j = jobs[base + k];
         sink.defer = &j.messages;
+        sink.image = n > 1 ? j.image : std::string();  // several images: messages name theirs
         cli_defer_errors(&j.messages);
         j.status = extract_image(j.image, j.folder, a, *vol, j.listing);
       }
@@ -174,9 +167,9 @@ int cmd_extract(const ExtractArgs& a) {
       Job& j = jobs[base + k];
       if (!j.messages.empty()) {
         std::fflush(stdout);
-        std::fputs(j.messages.c_str(), stderr);
+        cli_write(stderr, j.messages);
       }
-      std::fwrite(j.listing.data(), 1, j.listing.size(), stdout);
+      cli_write(stdout, j.listing);
       if (j.status != 0) status = 1;
       j = Job();
     }

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "host/host_path.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ constexpr uint64_t kMaxProgramFile = 16u * 1024 * 1024;
 
 // Reads the whole file at path into buf. 0 on success (a message shown on failure).
 int read_file(const std::string& path, std::string& buf) {
-  HostFile* f = host_open_read(path.c_str());
+  HostFile* f = host_open_read(HostPath(path));
   if (!f) {
-    cli_error(path + ": " + std::strerror(host_last_error()));
+    cli_error(path + ": " + system_reason(host_last_error()));
     return 1;
   }
   const uint64_t size = host_size(f);

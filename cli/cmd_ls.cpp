@@ -191,6 +191,7 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
   l.messages.clear();
   l.objects = 0;
   sink.defer = &l.messages;
+  sink.image = several ? path : std::string();
   std::vector<DiskSlot> disks;
   l.failed = open_image_file(path.c_str(), vol, disks) != 0;
   if (l.failed) {
@@ -258,7 +259,7 @@ int cmd_ls(const LsArgs& a) {
       const Listing& l = batch[k];
       if (!l.messages.empty()) {
         std::fflush(stdout);
-        std::fputs(l.messages.c_str(), stderr);
+        cli_write(stderr, l.messages);
       }
       if (l.failed) status = 1;
       if (a.json && printed == 0 && (n > 1 || l.objects > 1)) {
@@ -267,7 +268,7 @@ int cmd_ls(const LsArgs& a) {
       }
       if (a.json && printed != 0 && l.objects != 0) std::fputc(',', stdout);
       printed += l.objects;
-      std::fwrite(l.out.data(), 1, l.out.size(), stdout);
+      cli_write(stdout, l.out);
     }
   }
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);

@@ -2,13 +2,14 @@
 // file the machine would save, to a file or stdout.
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "host/host_path.h"
 #include "render/tokenize.h"
 
 namespace {
 
 // The whole file at path into text. false (message shown) when it cannot be read.
 bool read_text(const std::string& path, std::string& text) {
-  HostFile* f = host_open_read(path.c_str());
+  HostFile* f = host_open_read(HostPath(path));
   if (!f) {
     cli_error(path + ": cannot open the file");
     return false;

@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/session.h"
+#include "host/host_path.h"
 #include "host/text.h"
 #include "render/tokenize.h"
 #include "volume/write.h"
@@ -30,9 +31,9 @@ constexpr uint8_t kAsciiEnd = 0x1A;
 
 // Reads a whole host file. 0, or 1 with a message.
 int read_host_file(const std::string& path, Bytes& out) {
-  HostFile* f = host_open_read(path.c_str());
+  HostFile* f = host_open_read(HostPath(path));
   if (!f) {
-    cli_error(path + ": " + std::strerror(host_last_error()));
+    cli_error(path + ": " + system_reason(host_last_error()));
     return 1;
   }
   const uint64_t size = host_size(f);
@@ -157,7 +158,7 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
   quiet.defer = &held;
   std::unique_ptr<Volume> vol(new Volume());
   vol->sink = cli_sink(quiet);
-  bool ok = open_volume_disk(new_path, ed.disk_n, *vol) == 0 && vol->image.layout == ed.vol->image.layout &&
+  bool ok = open_volume_disk(host_path_utf8(new_path).c_str(), ed.disk_n, *vol) == 0 && vol->image.layout == ed.vol->image.layout &&
             vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
             vol->catalog_count == used_entries(*ed.v);
   if (ok) {
@@ -172,14 +173,16 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
 // Writes the FAT copies and the whole file anew. 0, or 1 with a message.
 int edit_commit(DiskEdit& ed) {
   if (wv_commit(*ed.v) != 0) return 1;
+  // Windows does not replace a file that is still open: the image is closed first.
+  close_volume(*ed.vol);
   int err = 0;
   const HostError r =
-      host_replace_file(ed.path.c_str(), ed.file.data(), ed.file.size(), &err, verify_new_image, &ed);
+      host_replace_file(HostPath(ed.path), ed.file.data(), ed.file.size(), &err, verify_new_image, &ed);
   if (r == HOST_OK) return 0;
   if (r == HOST_ERR_INTERRUPTED)
     cli_error(ed.path + ": interrupted; the image is unchanged");
   else if (err != 0)
-    cli_error(ed.path + ": " + std::strerror(err) + "; the image is unchanged");
+    cli_error(ed.path + ": " + system_reason(err) + "; the image is unchanged");
   return 1;
 }
 
@@ -372,16 +375,16 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     cli_error("--name: at most 16 characters, ASCII or half-width katakana");
     return 2;
   }
-  if (!a.force && host_exists(a.image.c_str())) {
+  if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(a.image + ": file exists (use --force to replace it)");
     return 1;
   }
   Bytes disk(blank_disk_size(*lay));
   make_blank_disk(*lay, a.micro, name.c_str(), disk.data());
   int err = 0;
-  const HostError r = host_replace_file(a.image.c_str(), disk.data(), disk.size(), &err);
+  const HostError r = host_replace_file(HostPath(a.image), disk.data(), disk.size(), &err);
   if (r == HOST_OK) return 0;
-  cli_error(a.image + ": " + (r == HOST_ERR_INTERRUPTED ? std::string("interrupted") : std::strerror(err)));
+  cli_error(a.image + ": " + (r == HOST_ERR_INTERRUPTED ? std::string("interrupted") : system_reason(err)));
   return 1;
 }
 

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "host/host_path.h"
 #include "host/text.h"
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
   disks.clear();
-  vol.image.file = host_open_read(path);
+  vol.image.file = host_open_read(HostPath(path));
   if (!vol.image.file) {
-    report(vol, kMsgCannotOpen);
+    report_cannot_open(vol);
     return 1;
   }
   if (check_d88_header(vol.image.file) != 0) {

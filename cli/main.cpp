@@ -2,6 +2,19 @@
 // program's Open command does and prints the program's messages on stderr.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "cli/commands.h"
 
@@ -34,7 +47,7 @@ void add_charset(CLI::App* cmd, std::string& value, const char* what) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   CLI::App app{"Looks inside NEC PC-8801/PC-8001 floppy-disk images (D88) with a Disk-BASIC volume.",
                "toruvo"};
   app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
@@ -99,7 +112,8 @@ int main(int argc, char** argv) {
 
   PutArgs put;
   auto* c_put = app.add_subcommand(
-      "put", "Add files to a disk. Type from --type or the extension: .BAS tokenized BASIC, "
+      "put", "Add files to a disk. Type from --type or the extension: .BAS tokenized BASIC (or its text, "
+             "with --tokenize), "
              ".TXT/.ASC ASCII (0x1A end mark added), .BIN machine language; the disk name is the "
              "file name without that extension, in 6+3 form and upper case.");
   c_put->add_option("IMAGE", put.image, "D88 image file")->required();
@@ -180,3 +194,34 @@ int main(int argc, char** argv) {
   }
   return usage_error("no command given");
 }
+
+#ifdef _WIN32
+namespace {
+UINT g_console_cp = 0;
+void restore_console_cp() { SetConsoleOutputCP(g_console_cp); }
+}  // namespace
+
+// Windows gives the arguments as UTF-16: they are turned into UTF-8 once, here, and file
+// names go back to UTF-16 in the host layer, so any name opens. Standard output and error
+// carry bytes unchanged (no CR added before LF); a console shows UTF-8 text (cli_write
+// writes the tool's own output to it as UTF-16).
+int wmain(int argc, wchar_t** wargv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  g_console_cp = GetConsoleOutputCP();
+  if (g_console_cp != 0 && g_console_cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(restore_console_cp);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string a(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, &a[0], n, nullptr, nullptr);
+    args.push_back(a);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

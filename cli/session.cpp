@@ -1,29 +1,71 @@
 #include "cli/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "cli/disks.h"
+#include "host/host_path.h"
 #include "host/text.h"
 
-static void print_message(void* ctx, const char* sjis) {
-  auto* s = static_cast<CliSink*>(ctx);
-  ++s->count;
-  s->last.clear();
-  sjis_to_utf8(sjis, std::strlen(sjis), s->last);
-  for (char& c : s->last)
+bool cli_write(std::FILE* f, const char* data, size_t n) {
+#ifdef _WIN32
+  // A console shows UTF-16; a pipe or a file gets the UTF-8 bytes.
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  DWORD mode = 0;
+  if (h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) {
+    std::fflush(f);
+    if (n == 0) return true;
+    const int len = static_cast<int>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n);
+    const int wn = MultiByteToWideChar(CP_UTF8, 0, data, len, nullptr, 0);
+    std::wstring w(static_cast<size_t>(wn > 0 ? wn : 0), L'\0');
+    if (wn > 0) MultiByteToWideChar(CP_UTF8, 0, data, len, &w[0], wn);
+    for (size_t done = 0; done < w.size();) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(w.size() - done, 8192)), wrote = 0;
+      if (!WriteConsoleW(h, w.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+      done += wrote;
+    }
+    return true;
+  }
+#endif
+  return std::fwrite(data, 1, n, f) == n;
+}
+
+static void say(CliSink& s, const std::string& utf8_text) {
+  ++s.count;
+  s.last = utf8_text;
+  for (char& c : s.last)
     if (c == '\r' || c == '\n') c = ' ';
-  if (s->defer)
-    *s->defer += "toruvo: " + s->last + "\n";
+  std::string line = "toruvo: ";
+  if (!s.image.empty()) line += s.image + ": ";
+  line += s.last + "\n";
+  if (s.defer)
+    *s.defer += line;
   else
-    std::fprintf(stderr, "toruvo: %s\n", s->last.c_str());
+    cli_write(stderr, line);
+}
+
+static void print_message(void* ctx, const char* sjis) {
+  std::string text;
+  sjis_to_utf8(sjis, std::strlen(sjis), text);
+  say(*static_cast<CliSink*>(ctx), text);
 }
 
 MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
+
+void cli_say(CliSink& s, const std::string& utf8_text) { say(s, utf8_text); }
 
 // Where this thread's own messages go instead of stderr (a worker of a batch), or nullptr.
 static thread_local std::string* t_error_defer = nullptr;
@@ -34,7 +76,13 @@ void cli_error(const std::string& utf8_text) {
   if (t_error_defer)
     *t_error_defer += "toruvo: " + utf8_text + "\n";
   else
-    std::fprintf(stderr, "toruvo: %s\n", utf8_text.c_str());
+    cli_write(stderr, "toruvo: " + utf8_text + "\n");
+}
+
+std::string system_reason(int e) {
+  char buf[512];
+  host_error_text(e, buf, sizeof buf);
+  return buf;
 }
 
 unsigned messages_shown(const Volume& vol) {
@@ -50,6 +98,17 @@ void report_if_silent(Volume& vol, unsigned count_before) {
 }
 
 int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
+
+void report_cannot_open(Volume& vol) {
+  const int why = host_last_error();
+  if (vol.sink.report != print_message) {
+    report(vol, kMsgCannotOpen);
+    return;
+  }
+  std::string text;
+  sjis_to_utf8(kMsgCannotOpen, std::strlen(kMsgCannotOpen), text);
+  say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + system_reason(why) + ")");
+}
 
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);
@@ -110,6 +169,16 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
 
 static const char kExists[] = ": file exists (use --force to replace it)";
 
+#ifdef _WIN32
+static bool is_separator(char c) { return c == '/' || c == '\\'; }
+static const char kSeparators[] = "/\\";
+static const char kSeparator = '\\';
+#else
+static bool is_separator(char c) { return c == '/'; }
+static const char kSeparators[] = "/";
+static const char kSeparator = '/';
+#endif
+
 static bool gather(void* ctx, const uint8_t* data, size_t n) {
   static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
   return true;
@@ -121,21 +190,30 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
   o.target = target;
   o.data.clear();
   o.out = string_output(o.data);
-  struct stat st;
-  if (!target.empty() && (stat(target.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : target.back() == '/')) {
+  if (!target.empty() && (host_exists(HostPath(target)) ? host_is_dir(HostPath(target)) : is_separator(target.back()))) {
     cli_error(target + ": is a folder, not a file");
     return false;
   }
-  if (!target.empty() && !force && host_exists(target.c_str())) {
+  if (!target.empty() && !force && host_exists(HostPath(target))) {
     cli_error(target + kExists);
     return false;
   }
   return true;
 }
 
+std::string path_join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return is_separator(dir.back()) ? dir + name : dir + kSeparator + name;
+}
+
+std::string path_file_name(const std::string& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Creates a file under a fresh hidden name beside `target`; nullptr on failure.
 static HostFile* create_temp(const std::string& target, std::string& temp) {
-  size_t slash = target.rfind('/');
+  size_t slash = target.find_last_of(kSeparators);
   std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   static std::atomic<unsigned> serial{0};
@@ -143,7 +221,7 @@ static HostFile* create_temp(const std::string& target, std::string& temp) {
   for (int tries = 0; tries < 100; ++tries) {
     temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";
     HostError why = HOST_OK;
-    HostFile* f = host_create(temp.c_str(), HOST_CREATE_NEW, &why);
+    HostFile* f = host_create(HostPath(temp), HOST_CREATE_NEW, &why);
     if (f || why != HOST_ERR_EXISTS) return f;
   }
   return nullptr;
@@ -151,7 +229,7 @@ static HostFile* create_temp(const std::string& target, std::string& temp) {
 
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
-    if (std::fwrite(o.data.data(), 1, o.data.size(), stdout) != o.data.size() || std::fflush(stdout) != 0) {
+    if (!cli_write(stdout, o.data) || std::fflush(stdout) != 0) {
       cli_error(std::string("standard output: ") + std::strerror(errno));
       return false;
     }
@@ -160,17 +238,17 @@ bool out_commit(OutFile& o, bool force) {
   std::string temp;
   HostFile* f = create_temp(o.target, temp);
   if (!f) {
-    cli_error(o.target + ": " + std::strerror(host_last_error()));
+    cli_error(o.target + ": " + system_reason(host_last_error()));
     return false;
   }
   bool ok = host_write(f, o.data.data(), o.data.size());
   ok = host_close(f) && ok;
-  if (ok)
-    ok = force ? host_rename(temp.c_str(), o.target.c_str()) : host_rename_new(temp.c_str(), o.target.c_str());
+  const HostPath from(temp), to(o.target);
+  if (ok) ok = force ? host_rename(from, to) : host_rename_new(from, to);
   if (!ok) {
     const int err = host_last_error();
-    host_delete_file(temp.c_str());
-    cli_error(o.target + (err == EEXIST ? kExists : ": " + std::string(std::strerror(err))));
+    host_delete_file(from);
+    cli_error(o.target + (host_error_exists(err) ? kExists : ": " + system_reason(err)));
   }
   return ok;
 }

@@ -2,30 +2,46 @@
 // as the Open command does, choosing an entry, and writing output files safely.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "host/text.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
-// Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces) and
-// keeps the last one.
+// Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces), or as
+// "toruvo: IMAGE: TEXT" when `image` is set, and keeps the last TEXT.
 struct CliSink {
   std::string last;               // UTF-8
   unsigned count = 0;             // messages shown so far
   std::string* defer = nullptr;   // when set, the lines are gathered here, not printed
+  std::string image;              // the image the messages are about, when a command has several
 };
 MessageSink cli_sink(CliSink& s);
 // A message of the tool itself (UTF-8).
 void cli_error(const std::string& utf8_text);
+// A message of the tool about the image of s, shown as the sink shows the core's.
+void cli_say(CliSink& s, const std::string& utf8_text);
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
 // for a worker whose output is printed later in order.
 void cli_defer_errors(std::string* to);
 
-// Opens, checks, mounts and catalogues the image at path into vol (its first disk; see
-// cli/disks.h for the others). 0 on success; on failure the messages have been shown and
-// the image is closed.
+// The system's text for error number e of the host layer, as UTF-8.
+std::string system_reason(int e);
+
+// Writes n bytes of UTF-8 text or data to stdout or stderr: on a Windows console as UTF-16
+// (WriteConsoleW), anywhere else the bytes as they are. False when they were not written.
+bool cli_write(std::FILE* f, const char* data, size_t n);
+inline bool cli_write(std::FILE* f, const std::string& s) { return cli_write(f, s.data(), s.size()); }
+
+// Opens, checks, mounts and catalogues the image at path (UTF-8) into vol (its first disk;
+// see cli/disks.h for the others). 0 on success; on failure the messages have been shown
+// and the image is closed. A file that cannot be opened is reported with the system's
+// reason.
 int open_volume(const char* path, Volume& vol);
+// Reports that an image could not be opened: the program's text, and with the tool's sink
+// the system's reason for the last failure of the host layer.
+void report_cannot_open(Volume& vol);
 void close_volume(Volume& vol);
 
 // The entry that ENTRY names: "#N" is row N, anything else the first entry whose name as
@@ -42,6 +58,11 @@ std::string display_name(const CatalogEntry& e, Charset cs);
 Charset charset_named(const std::string& name);
 // A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
 std::string for_terminal(const std::string& view, Charset cs);
+
+// dir and name joined with the system's separator (none added after one already there).
+std::string path_join(const std::string& dir, const std::string& name);
+// The last part of a path: what follows its last separator.
+std::string path_file_name(const std::string& path);
 
 // An Output that appends every byte to s.
 Output string_output(std::string& s);

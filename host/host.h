@@ -58,6 +58,8 @@ bool host_rename(const HostChar* from, const HostChar* to);
 // when the name is taken.
 bool host_rename_new(const HostChar* from, const HostChar* to);
 bool host_exists(const HostChar* path);
+// True when path names a folder.
+bool host_is_dir(const HostChar* path);
 
 // Replaces the file at `path` with the n bytes at data, never changing it in place: the
 // bytes go into a new file beside it (created exclusively, so nothing else is ever
@@ -89,8 +91,10 @@ void host_release_signals();
 
 // The number of the last failure of a host service, and its readable text.
 int host_last_error();
-// Fills buf (UTF-8 on POSIX) with the system's text for error number e.
+// Fills buf (UTF-8) with the system's text for error number e.
 void host_error_text(int e, char* buf, size_t cap);
+// True when error number e says that a name is taken (host_rename_new, CREATE_NEW).
+bool host_error_exists(int e);
 
 // Where the bytes of a view or an export go: a file, standard output, memory or nowhere.
 // `write` returns false when the bytes could not be written whole; `failed` then stays set.

@@ -62,7 +62,8 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
   if (!f) {
     result = HOST_ERR_OTHER;
   } else {
-    // Each step runs only while no signal has come; the first failure keeps its number.
+    // The first failure keeps its number. A signal that comes meanwhile is noted and
+    // acted on at the last step before the rename, so the old file stays.
     bool ok = host_match_file(f, target.c_str()) && host_write(f, data, n) && host_flush(f);
     if (!ok) err = host_last_error();
     if (!host_close(f) && ok) {

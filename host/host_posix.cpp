@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/host_path.h"
 #include "host/read_window.h"
 
 namespace {
@@ -175,6 +176,11 @@ bool host_exists(const HostChar* path) {
   return lstat(path, &st) == 0;
 }
 
+bool host_is_dir(const HostChar* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool host_real_target(const HostChar* path, HostChar* out, size_t cap) {
   struct stat st;
   if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
@@ -237,6 +243,12 @@ void host_release_signals() {
 }
 
 int host_last_error() { return g_last_error; }
+
+bool host_error_exists(int e) { return e == EEXIST; }
+
+HostString host_path(const std::string& utf8) { return utf8; }
+
+std::string host_path_utf8(const HostChar* path) { return path; }
 
 void host_error_text(int e, char* buf, size_t cap) {
   if (cap == 0) return;

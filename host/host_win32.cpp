@@ -19,13 +19,15 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_path.h"
 #include "host/read_window.h"
 
 namespace {
 
 constexpr size_t kWindow = 32 * 1024;
 
-DWORD g_last_error = 0;
+// Per thread: the tool opens images on several threads at once.
+thread_local DWORD g_last_error = 0;
 
 void keep_error() { g_last_error = GetLastError(); }
 
@@ -174,8 +176,20 @@ bool host_rename(const HostChar* from, const HostChar* to) {
   return false;
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails (ERROR_ALREADY_EXISTS) when `to` exists.
+bool host_rename_new(const HostChar* from, const HostChar* to) {
+  if (MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH)) return true;
+  keep_error();
+  return false;
+}
+
 bool host_exists(const HostChar* path) {
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool host_is_dir(const HostChar* path) {
+  DWORD a = GetFileAttributesW(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Windows replaces the file a path names by MoveFileEx; a symbolic link there is rare and
@@ -222,6 +236,23 @@ void host_release_signals() {
 }
 
 int host_last_error() { return static_cast<int>(g_last_error); }
+
+bool host_error_exists(int e) { return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS; }
+
+std::string host_path_utf8(const HostChar* path) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, path, -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+HostString host_path(const std::string& utf8) {
+  if (utf8.empty()) return HostString();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  HostString w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+  return w;
+}
 
 // The system's text for error e, converted from UTF-16 to UTF-8, trailing line breaks cut.
 void host_error_text(int e, char* buf, size_t cap) {

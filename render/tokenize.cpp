@@ -50,12 +50,14 @@ struct Binary {
 };
 
 inline unsigned bit_length(uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+  return v == 0 ? 0 : 64u - static_cast<unsigned>(__builtin_clzll(v));
+#else
   unsigned n = 0;
-  while (v != 0) {
-    ++n;
-    v >>= 1;
-  }
+  for (; v >= 0x10000; v >>= 16) n += 16;
+  for (; v != 0; v >>= 1) ++n;
   return n;
+#endif
 }
 
 // v * 2^e (v below 2^62) rounded half up to w bits.
@@ -118,8 +120,19 @@ inline Binary plus_digit(const Binary& x, unsigned d, unsigned w) {
 // (w / 8 + 1 bytes). Returns 1 when the value is too large.
 int mbf_from_digits(const char* a, size_t na, const char* b, size_t nb, long exponent10,
                     unsigned w, uint8_t* out) {
-  Binary x{0, 0, true};
-  for (size_t k = 0; k < na + nb; ++k) {
+  // The digits as an integer: exact while below 2^w, where the machine's steps lose
+  // nothing; any further digit takes a rounded multiplication and addition.
+  uint64_t v = 0;
+  size_t k = 0;
+  const size_t n = na + nb;
+  for (; k < n; ++k) {
+    const unsigned d = static_cast<unsigned>((k < na ? a[k] : b[k - na]) - '0');
+    const uint64_t next = v * 10 + d;
+    if ((next >> w) != 0) break;
+    v = next;
+  }
+  Binary x = normalize(v, 0, w);
+  for (; k < n; ++k) {
     const unsigned d = static_cast<unsigned>((k < na ? a[k] : b[k - na]) - '0');
     x = plus_digit(times_ten(x, w), d, w);
     if (!x.zero && exponent_byte(x, w) > 255) return 1;
@@ -745,8 +758,8 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
   // Finishes the pending line: its link, then one write.
   auto flush = [&]() -> int {
     if (l.over) {
-      fail(err, l.text_line, "line %u is too long: more than %zu bytes tokenized", l.number,
-           kTokenizedBodyMax);
+      fail(err, l.text_line, "line %u is too long: more than %u bytes tokenized", l.number,
+           static_cast<unsigned>(kTokenizedBodyMax));
       return 1;
     }
     l.buf[l.len++] = 0x00;

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed: installs the missing ones when
 # run as root, otherwise prints the one apt line to run and fails.
-#   scripts/deps.sh build|test|wine|fuzz|bench ...
+#   scripts/deps.sh build|test|wine|fuzz|bench|package|mingw ...
 set -euo pipefail
 
 declare -A PKGS=(
-  [build]="cmake ninja-build g++ make nlohmann-json3-dev libcli11-dev"
+  [build]="cmake ninja-build g++ nlohmann-json3-dev libcli11-dev"
   [test]="libgtest-dev libgmock-dev"
   [bench]="libbenchmark-dev hyperfine time"
   [fuzz]="clang libclang-rt-14-dev"
+  [package]="dpkg-dev file debootstrap"
+  [mingw]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
   [wine]="wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix xvfb xauth xdotool fonts-ipafont-gothic imagemagick python3 locales"
 )
 
-want=()
-for task in "$@"; do
-  for p in ${PKGS[$task]}; do want+=("$p"); done
-done
+declare -A seen=()
 missing=()
-for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+for task in "$@"; do
+  [ -n "${PKGS[$task]+set}" ] || { echo "deps.sh: unknown task $task" >&2; exit 2; }
+  for p in ${PKGS[$task]}; do
+    [ -z "${seen[$p]+set}" ] || continue
+    seen[$p]=1
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -28,7 +32,7 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
-  echo "Missing packages. Run:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "Missing packages. Run as root (or with sudo):" >&2
+  echo "  apt-get install -y ${missing[*]}" >&2
   exit 1
 fi

@@ -4,12 +4,28 @@
 #           benchmarks are built
 #   asan    the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz    each libFuzzer target for a bounded time on its seed corpus
-#   wine    the Windows program and the core tests, cross-built and run under Wine
+#   wine    the Windows program, the core tests and the command-line tool, cross-built
+#           and run under Wine
+#   package the Debian package and the Windows zip, built and inspected
+# The packages of every stage asked for are checked first, so that a user who is not root
+# gets one apt line for all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(native asan fuzz wine)
+[ ${#stages[@]} -gt 0 ] || stages=(native asan fuzz wine package)
+
+groups=(build)
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    native) groups+=(test bench) ;;
+    asan) groups+=(test) ;;
+    fuzz) groups+=(fuzz) ;;
+    wine) groups+=(test wine) ;;
+    package) groups+=(package mingw wine) ;;
+  esac
+done
+scripts/deps.sh "${groups[@]}"
 
 for stage in "${stages[@]}"; do
   echo "=== $stage ==="
@@ -45,6 +61,10 @@ for stage in "${stages[@]}"; do
       else
         echo "no Windows tests"
       fi
+      ;;
+    package)
+      scripts/package.sh deb zip
+      scripts/check-packages.sh
       ;;
     *)
       echo "unknown stage: $stage" >&2

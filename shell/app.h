@@ -51,8 +51,6 @@ struct App {
   HMENU back_popup;
   bool setup_done;
   bool cleanup_done;
-  bool placing;       // the saved geometry is being applied: not a user's move or resize
-  RECT placed_rect;   // where the window was placed at its first show
   // The image named on the command line, or empty; kept whole however long it is, so
   // that a path too long to open is refused rather than cut to another file's name.
   wchar_t start_image[kLongPathChars];

@@ -74,9 +74,9 @@ void add_row(int row, CatalogEntry& e) {
 }
 
 // The first WM_SHOWWINDOW: columns, font, subclassing, menu bar, layout, saved geometry.
-// Sizes and moves made here (the menu bar, the saved geometry) are not the user's.
+// The move to the saved geometry sends WM_MOVE and WM_SIZE like any other, so a first
+// start saves where the window stood at exit.
 void first_show(HWND hwnd) {
-  g_app.placing = true;
   RECT list_rect, main_rect;
   GetWindowRect(g_app.list, &list_rect);
   GetWindowRect(hwnd, &main_rect);
@@ -88,8 +88,6 @@ void first_show(HWND hwnd) {
   layout_list(hwnd);
   const AppSettings& s = g_app.settings;
   if (s.o_width != 0 && s.o_height != 0) MoveWindow(hwnd, s.ox, s.oy, s.o_width, s.o_height, FALSE);
-  GetWindowRect(hwnd, &g_app.placed_rect);
-  g_app.placing = false;
   if (g_app.start_image[0]) PostMessageW(hwnd, WM_OPEN_START_IMAGE, 0, 0);
 }
 
@@ -112,15 +110,6 @@ void clean_up(HWND hwnd) {
   DestroyMenu(g_app.main_menu);
   g_app.item_popup = g_app.back_popup = g_app.main_menu = nullptr;
   PostQuitMessage(0);
-}
-
-// A move or resize counts once the window stands elsewhere than where it was placed: the
-// sizing messages of showing the window, from the system, are not the user's.
-void note_geometry(HWND hwnd) {
-  if (!g_app.setup_done || g_app.placing) return;
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  if (!EqualRect(&r, &g_app.placed_rect)) g_app.settings_dirty = true;
 }
 
 // An image named on the command line or dropped on the window opens as Open would open
@@ -163,13 +152,16 @@ INT_PTR CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return TRUE;
     case WM_SIZE:
-      if (!g_app.setup_done) return TRUE;
-      layout_list(hwnd);
-      fill_list(g_app.vol);
-      note_geometry(hwnd);
+      // A size message before the first show finds the list without its columns: the
+      // layout waits for the set-up, which does it.
+      if (g_app.setup_done) {
+        layout_list(hwnd);
+        fill_list(g_app.vol);
+      }
+      g_app.settings_dirty = true;
       return TRUE;
     case WM_MOVE:
-      note_geometry(hwnd);
+      g_app.settings_dirty = true;
       return TRUE;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lp);

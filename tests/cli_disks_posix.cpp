@@ -179,7 +179,7 @@ TEST(CliDisks, ExtractOfSeveralImagesGivesAFolderPerImage) {
   fs::path out = dir.path() / "all";
   tool::Run r = toruvo({"extract", a.string(), b.string(), bad.string(), two.string(), "-d", out.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: フォーマットが不正です\n");
+  EXPECT_EQ(r.err, "toruvo: " + bad.string() + ": フォーマットが不正です\n");  // several images: named
   EXPECT_EQ(slurp(out / "game" / "A"), "aa");
   EXPECT_EQ(slurp(out / "GAME~2" / "B"), "bb");
   EXPECT_FALSE(fs::exists(out / "bad"));

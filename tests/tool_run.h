@@ -1,7 +1,16 @@
-// Running the toruvo tool from the tests (POSIX): its exit status and what it printed.
+// Running the toruvo tool from the tests: its exit status and what it printed. On POSIX
+// through /bin/sh; on Windows (or Wine) through CreateProcessW, with the arguments turned
+// from UTF-8 into one UTF-16 command line as the C run-time of the tool splits it again.
 #pragma once
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +39,73 @@ struct Run {
   std::string out, err;
 };
 
-#ifdef TORUVO_CLI_PATH
+#if defined(TORUVO_CLI_PATH) && defined(_WIN32)
+inline std::wstring wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
+  return w;
+}
+
+// One argument of a command line: quoted, with backslashes doubled before a quote.
+inline std::wstring quote_arg(const std::wstring& a) {
+  if (!a.empty() && a.find_first_of(L" \t\"") == std::wstring::npos) return a;
+  std::wstring q = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : a) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    q += c;
+  }
+  q.append(2 * slashes, L'\\');
+  return q + L"\"";
+}
+
+inline HANDLE inheritable_file(const std::filesystem::path& p) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileW(p.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs the tool with the arguments, in `cwd` when given.
+inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
+  d88::TempDir tmp;
+  std::wstring exe = wide(TORUVO_CLI_PATH);
+  for (wchar_t& c : exe)
+    if (c == L'/') c = L'\\';
+  std::wstring line = quote_arg(exe);
+  for (const auto& a : args) line += L" " + quote_arg(wide(a));
+  Run r;
+  HANDLE out = inheritable_file(tmp.path() / "out");
+  HANDLE err = inheritable_file(tmp.path() / "err");
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  std::wstring dir = cwd.empty() ? std::wstring() : cwd.wstring();
+  if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                     dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(pi.hProcess, &code)) r.status = static_cast<int>(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  r.out = slurp(tmp.path() / "out");
+  r.err = slurp(tmp.path() / "err");
+  return r;
+}
+#elif defined(TORUVO_CLI_PATH)
 // Runs the tool with the arguments, in `cwd` when given.
 inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
   d88::TempDir tmp;

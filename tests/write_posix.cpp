@@ -392,7 +392,8 @@ TEST(CliWrite, EveryLayoutTakesPutRmAndRename) {
     SCOPED_TRACE(layout);
     d88::TempDir dir;
     const std::string img = (dir.path() / "l.d88").string();
-    ASSERT_EQ(toruvo({"mkdisk", img, "--layout", layout}).status, 0);
+    // A disk name fills the header bytes that a track-table entry of 0 walks through.
+    ASSERT_EQ(toruvo({"mkdisk", img, "--layout", layout, "--name", "TORUVO WORK DISK"}).status, 0);
     const fs::path data = put_file(dir, "data.txt", pattern(9000, 4));
     tool::Run r = toruvo({"put", img, data.string()});
     ASSERT_EQ(r.status, 0) << r.err;

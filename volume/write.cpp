@@ -277,10 +277,10 @@ static int check_chains(WriteVolume& v) {
 // The 256 bytes of sector r of track side `side`, where the reader finds them; nullptr
 // when the disk has no such sector, or none that can take 256 bytes without running into
 // the next record or past the disk.
+static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side);
+
 static uint8_t* find_sector(const WriteVolume& v, unsigned side, unsigned r) {
-  const DiskLayout& lay = *v.layout;
-  const unsigned cyl = side / lay.sides, head = side % lay.sides;
-  const unsigned t = lay.sides == 1 ? (v.image->one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+  const unsigned t = table_index(*v.layout, v.image->one_step, side);
   const uint64_t at = sector_offset(*v.image, t, r);
   const uint64_t end = v.image->limit != 0 && v.image->limit < v.file_size ? v.image->limit : v.file_size;
   if (at < kRecordHeader || at > end || end - at < kSectorSize) return nullptr;
@@ -288,12 +288,37 @@ static uint8_t* find_sector(const WriteVolume& v, unsigned side, unsigned r) {
   return v.file + at;
 }
 
-// A fingerprint of the sector headers of every track of the disk, walked as the reader
-// walks them (from the track's first record, as many as its count says, each record's
-// data size on to the next), FNV-1a over each header's place and bytes.
+// The track-table index of a track side of a layout (one-sided disks: by one_step).
+static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side) {
+  const unsigned cyl = side / l.sides, head = side % l.sides;
+  return l.sides == 1 ? (one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+}
+
+// The tracks whose headers the reader may walk for this disk: every track of its layout,
+// and the system tracks of the layouts it may try before it (see guard_other_layouts).
+static void walked_tracks(const WriteVolume& v, bool out[kTrackCount]) {
+  std::memset(out, 0, kTrackCount * sizeof out[0]);
+  const DiskLayout& lay = *v.layout;
+  for (unsigned s = 0; s < side_count(lay); ++s) {
+    const unsigned t = table_index(lay, v.image->one_step, s);
+    if (t < kTrackCount) out[t] = true;
+  }
+  if (v.image->layout == LAYOUT_2D) return;
+  for (const DiskLayout& l : kLayouts)
+    for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
+      const unsigned t = table_index(l, step, system_side(l));
+      if (t < kTrackCount) out[t] = true;
+    }
+}
+
+// A fingerprint of the sector headers of those tracks, walked as the reader walks them
+// (from the track's first record, as many as its count says, each record's data size on
+// to the next): FNV-1a over each header's place and bytes.
 static uint64_t header_print(const WriteVolume& v) {
   const DiskImage& img = *v.image;
   const uint64_t end = img.limit != 0 && img.limit < v.file_size ? img.limit : v.file_size;
+  bool walk[kTrackCount];
+  walked_tracks(v, walk);
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t x) {
     for (int i = 0; i < 8; ++i) {
@@ -302,6 +327,10 @@ static uint64_t header_print(const WriteVolume& v) {
     }
   };
   for (unsigned t = 0; t < kTrackCount; ++t) {
+    // An entry inside the header (0: no such track) names no track of the disk; a walk
+    // from there runs through the header and on at random, and is left to the read-back
+    // of the new image.
+    if (!walk[t] || img.track_table[t] < kHeaderSize) continue;
     uint64_t pos = img.base + img.track_table[t];
     if (pos > end || end - pos < kRecordHeader) continue;
     const unsigned count = u16le(v.file + pos + 4);
@@ -331,8 +360,7 @@ static void guard_other_layouts(WriteVolume& v) {
     for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
       if (id == own && step == own_step) continue;
       select_layout(img, id, step);
-      const unsigned t = l.sides == 1 ? (step ? l.system_cylinder : 2u * l.system_cylinder)
-                                      : 2u * l.system_cylinder + l.system_head;
+      const unsigned t = table_index(l, step, system_side(l));
       const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
       for (unsigned r : rs) {
         const uint64_t at = sector_offset(img, t, r);

@@ -133,8 +133,8 @@ void text_seeds() {
   const char* const texts[] = {
       "10 PRINT \"HI\":GOTO 10\r\n20 IF A THEN 10 ELSE 20\r\n",
       "10 A=1.5:B#=1234.125#:C=&H7F+&O17:D=1E+06:E=1.23D-15:F=32768:G=.0000001\r\n",
-      "10 ON ERROR GOTO 100:A$=MID$(B$,2,3)+CHR$(65)\r\n20 WHILE I<10:I=I+1:WEND\r\n"
-      "30 'a comment\r\n40 DATA 1,\"A:B\",C:PRINT\r\n100 RESUME 20:IF ERL=30 THEN 40\r\n",
+      ("10 ON ERROR GOTO 100:A$=MID$(B$,2,3)+CHR$(65)\r\n20 WHILE I<10:I=I+1:WEND\r\n"
+       "30 'a comment\r\n40 DATA 1,\"A:B\",C:PRINT\r\n100 RESUME 20:IF ERL=30 THEN 40\r\n"),
       "10 FOR I=0 TO 9:?I;:NEXT:PRINT\r\n  PRINT TAB(3);\"\xB1\xE8\"\r\n20 REM \xB6\r\n\x1A",
       "10 print x:fori=1to9:a%=5%\n20 CSAVE \"X\":MOUNT 1:FILES:KILL \"F\"\n",
   };

@@ -811,13 +811,26 @@ void sc_first_start() {
   SendMessageW(p.main, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
   CHECK(mm.ptMinTrackSize.x == 475 && mm.ptMinTrackSize.y == 235);
   CHECK(mm.ptMaxTrackSize.x == 5000 && mm.ptMaxTrackSize.y == 4000);
-  // Closed with its close button, nothing changed: the registry stays as it was and the
-  // scratch folder is gone.
+  // Closed with its close button: placing the window at its first show moved and sized
+  // it, so the ten values are in the registry, and the scratch folder is gone.
   PostMessageW(p.main, WM_CLOSE, 0, 0);
   CHECK(wait_exit(p) == 0);
-  CHECK(reg_value_count() == 0);
   CHECK(scratch_dirs(temp) == before);
   finish(p);
+  const struct {
+    const wchar_t* name;
+    int32_t value;
+  } want[] = {{L"ox", 0},      {L"oy", 0},     {L"o_width", 475}, {L"o_height", 235},
+              {L"LV_w1", 120}, {L"LV_w2", 50}, {L"LV_w3", 45},    {L"LV_w4", 130}};
+  for (const auto& w : want) {
+    int32_t v = -12345;
+    if (!CHECK(reg_get_dword(w.name, &v) && v == w.value))
+      std::printf("    %s = %d, want %d\n", utf8(w.name).c_str(), v, w.value);
+  }
+  wstring s = L"?";
+  CHECK(reg_get_sz(L"edittxt", &s) && s.empty());
+  CHECK(reg_get_sz(L"editbin", &s) && s.empty());
+  CHECK(reg_value_count() == 10);
 }
 
 struct GeometryCase {
@@ -1562,12 +1575,14 @@ void sc_options() {
   click(p.main, 1005);
   expect_view(g_binedit, scratch, L"GAME", core_bytes(cv, 2, 'B', false));
   core_close(cv);
-  // Nothing set settings_dirty: the registry keeps the old binary editor.
+  // Options was cancelled, but the first show's move set settings_dirty: the pick reaches
+  // the registry with the rest.
   PostMessageW(p.main, WM_CLOSE, 0, 0);
   CHECK(wait_exit(p) == 0);
   wstring v;
-  CHECK(reg_get_sz(L"editbin", &v) && v == nowhere);
-  CHECK(reg_value_count() == 2);
+  CHECK(reg_get_sz(L"editbin", &v) && v == g_binedit);
+  CHECK(reg_get_sz(L"edittxt", &v) && v == g_txtedit);
+  CHECK(reg_value_count() == 10);
   finish(p);
 
   // OK: a path typed longer than 255 characters is cut to 255; an empty field empties the
@@ -1632,8 +1647,9 @@ void sc_registry_after_exit() {
   CHECK(reg_get_sz(L"editbin", &s) && s.empty());
   CHECK(reg_value_count() == 10);
 
-  // The next start uses them; a width saved as 0 comes back as its default. A run that
-  // changes nothing leaves the registry untouched (a value changed meanwhile stays).
+  // The next start uses them; a width saved as 0 comes back as its default, and is saved
+  // so at exit. A value changed meanwhile is written over: the window's place at exit
+  // counts.
   Prog q;
   if (!CHECK(start(q))) return finish(q);
   RECT r = window_rect(q.main);
@@ -1641,12 +1657,11 @@ void sc_registry_after_exit() {
   CHECK(SendMessageW(q.list, LVM_GETCOLUMNWIDTH, 0, 0) == 150);
   CHECK(SendMessageW(q.list, LVM_GETCOLUMNWIDTH, 1, 0) == 50);
   reg_set_dword(L"ox", 31);
-  reg_set_dword(L"LV_w2", 0);
-  // Restore the width the program found, so that nothing differs at close.
   PostMessageW(q.main, WM_CLOSE, 0, 0);
   CHECK(wait_exit(q) == 0);
   int32_t v = 0;
-  CHECK(reg_get_dword(L"ox", &v) && v == 31);
+  CHECK(reg_get_dword(L"ox", &v) && v == 30);
+  CHECK(reg_get_dword(L"LV_w2", &v) && v == 50);
   finish(q);
 }
 
@@ -1715,6 +1730,10 @@ void sc_scratch_limits() {
     CHECK(find_window(p.pi.dwProcessId, L"#32770", kMainTitle) == nullptr);
   }
   finish(p);
+  // No window was shown, so no move or size message came: the registry is untouched.
+  int32_t width = 0;
+  CHECK(reg_value_count() == 6);
+  CHECK(reg_get_dword(L"o_width", &width) && width == 600);
 
   // A temporary folder so deep that folder, backslash and file name pass 260 characters:
   // a clear message, nothing created, no editor.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its tests with mingw-w64 and runs them under Wine on a
 # private X display:
-#   1. the core tests (tests/*.cpp, one GoogleTest executable) under Wine, through CTest,
-#      so the Win32 host layer is tested;
+#   1. the core tests and the tests of the command-line tool (tests/*.cpp, one GoogleTest
+#      executable, which runs toruvo-cli.exe) under Wine, through CTest, so the Win32 host
+#      layer and the tool's Windows build are tested;
 #   2. the GUI scenarios of tests/wine/driver.cpp, once in a C locale and once in a
 #      Japanese one (texts must read right in both);
 #   3. the 32-bit build as a compile check, when its compiler is installed.
@@ -134,8 +135,10 @@ DRIVER="$BUILD/tests-wine/wine_driver.exe"
 status=0
 
 # --- core tests under Wine ---------------------------------------------------------------
-step "core tests under Wine"
-if ! ctest --test-dir "$BUILD" -j4 --output-on-failure --timeout 120; then status=1; fi
+# Under a UTF-8 locale, so that Wine can give the host file system the names outside
+# ASCII that the tests of the command-line tool use.
+step "core and command-line tool tests under Wine"
+if ! LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --test-dir "$BUILD" -j4 --output-on-failure --timeout 120; then status=1; fi
 
 # --- GUI scenarios in two locales --------------------------------------------------------
 # Wine takes its locale from LANG/LC_ALL of the process; the driver prints the system code

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/tool_run.h"
 
@@ -34,6 +35,14 @@ d88::VolumeWriter sample_disk() {
   w.add_file("MC", 0x01, d88::n88_machine_file(0xC000, Bytes(16, 0xAA)));
   w.add_file("\xB6\xC5", 0x00, {'k', 0x1A});  // katakana name
   return w;
+}
+
+// The system's text for a missing file: error number 2 is ENOENT on POSIX and
+// ERROR_FILE_NOT_FOUND on Windows.
+std::string not_found() {
+  char buf[512];
+  host_error_text(2, buf, sizeof buf);
+  return buf;
 }
 
 fs::path write_image(const d88::TempDir& dir, const std::string& name, const Bytes& bytes) {
@@ -112,9 +121,44 @@ TEST(CliLs, SeveralImagesGiveAnArrayAndAFailureDoesNotStopTheOthers) {
   ASSERT_EQ(j.size(), 4u);
   EXPECT_EQ(j[0]["entries"].size(), 4u);
   EXPECT_EQ(j[1]["error"], "フォーマットが不正です");
-  EXPECT_EQ(j[2]["error"], "ファイルが開けません");
+  EXPECT_EQ(j[2]["error"], "ファイルが開けません (" + not_found() + ")");
   EXPECT_EQ(j[3]["entries"][3]["name"], "ｶﾅ");
-  EXPECT_EQ(r.err, "toruvo: フォーマットが不正です\ntoruvo: ファイルが開けません\n");
+  EXPECT_EQ(r.err, "toruvo: " + bad.string() + ": フォーマットが不正です\ntoruvo: " +
+                       (dir.path() / "none.d88").string() + ": ファイルが開けません (" + not_found() + ")\n");
+}
+
+// With one image a message is "toruvo: TEXT"; when a command has several, each line names
+// its image. A file that cannot be opened is reported with the system's reason.
+TEST(CliMessages, NameTheirImageWhenACommandHasSeveral) {
+  d88::TempDir dir;
+  d88::Image img = sample_disk().to_image();
+  d88::remove_sector(img.tracks[37], 14);  // the FAT sector
+  const std::string nofat = write_image(dir, "nofat.d88", d88::build(img)).string();
+  const std::string good = write_image(dir, "good.d88", sample_disk().build()).string();
+  const std::string none = (dir.path() / "none.d88").string();
+  const std::string cannot_open = "ファイルが開けません (" + not_found() + ")";
+  const std::string no_fat = "read_cl(): Sector not found CL=75 TR=37 R=14";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"ls", none}, "toruvo: " + cannot_open + "\n"},
+      {{"view", none, "#0"}, "toruvo: " + cannot_open + "\n"},
+      {{"export", none, "#0"}, "toruvo: " + cannot_open + "\n"},
+      {{"extract", none, "-d", (dir.path() / "out").string()}, "toruvo: " + cannot_open + "\n"},
+      {{"ls", nofat}, "toruvo: " + no_fat + "\ntoruvo: FATが読み込めません\n"},
+      {{"ls", none, good, nofat},
+       "toruvo: " + none + ": " + cannot_open + "\ntoruvo: " + nofat + ": " + no_fat + "\ntoruvo: " + nofat +
+           ": FATが読み込めません\n"},
+      {{"ls", "--json", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
+      {{"check", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
+      {{"extract", good, none, "-d", (dir.path() / "out2").string()}, "toruvo: " + none + ": " + cannot_open + "\n"},
+  };
+  for (const auto& c : cases) {
+    CliRun r = toruvo(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+  }
 }
 
 TEST(CliLs, MessagesComeInTheProgramsOrder) {
@@ -152,6 +196,40 @@ TEST(CliLs, AFailureWithoutAMessageOfTheCoreIsStillExplained) {
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.err, std::string("toruvo: ") + kText + "\n");
   EXPECT_EQ(toruvo({"ls", ok.string()}).status, 0);
+}
+
+// Names outside ASCII reach the system whole (UTF-16 on Windows), in and out, and
+// messages give the path as it was typed.
+TEST(CliPaths, AnyFileNameOpensAndIsNamedAsGiven) {
+  d88::TempDir dir;
+  const fs::path img = dir.path() / fs::u8path("ディスク 一.d88");
+  ASSERT_TRUE(d88::write_file(img, sample_disk().build()));
+  const std::string name = img.u8string();
+  CliRun r = toruvo({"ls", name, name + ".none"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(name + ":\nN88-DISK BASIC\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "toruvo: " + name + ".none: ファイルが開けません (" + not_found() + ")\n");
+  const fs::path out = dir.path() / fs::u8path("出力");
+  r = toruvo({"extract", name, "-d", out.u8string(), "--raw"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(out / "NOTE").rfind("AB\r\n\xB1\x1AXY", 0), 0u);
+  const fs::path bin = out / fs::u8path("機械語.bin");
+  r = toruvo({"export", name, "MC", "-o", bin.u8string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const CliRun to_stdout = toruvo({"export", name, "MC"});
+  EXPECT_EQ(slurp(bin), to_stdout.out);
+  EXPECT_EQ(slurp(bin).rfind("\x00\xC0\x0F\xC0", 0), 0u);
+  // A new disk and a file put on it, both under such names.
+  const std::string made = (dir.path() / fs::u8path("新しい.d88")).u8string();
+  const fs::path note = dir.path() / fs::u8path("メモ.txt");
+  ASSERT_TRUE(d88::write_file(note, Bytes{'H', 'I', '\r', '\n'}));
+  r = toruvo({"mkdisk", made});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"put", made, note.u8string(), "--as", "NOTE.TXT"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"view", made, "#0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HI\r\n");
 }
 
 TEST(CliUsage, ExitStatusAndHelp) {

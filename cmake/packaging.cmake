@@ -1,0 +1,57 @@
+# What `cmake --install` puts in place, and the packages CPack makes of it:
+#   POSIX:   bin/toruvo, the manual page toruvo(1), bash completion, the licence texts;
+#            `cpack -G DEB` in the build folder makes the Debian package.
+#   Windows: toruvo.exe (the Windows program), toruvo-cli.exe (the command-line tool),
+#            README, LICENSE and the licence texts of what is linked into them, in one
+#            folder; `cpack -G ZIP` makes the zip.
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME toruvo)
+set(CPACK_PACKAGE_VENDOR "Toruvo developers")
+set(CPACK_PACKAGE_CONTACT "Toruvo developers <toruvo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Look inside NEC PC-8801/PC-8001 floppy-disk images (D88)")
+set(CPACK_PACKAGE_DESCRIPTION "toruvo reads D88 floppy-disk images of NEC PC-8801 and PC-8001
+computers, mounts their N88-DISK BASIC or Micro Disk Basic volume, lists the catalogue,
+turns tokenized BASIC programs into text listings and extracts files.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  if(TARGET toruvo_gui)
+    install(TARGETS toruvo_gui RUNTIME DESTINATION .)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/licenses/README ${PROJECT_SOURCE_DIR}/licenses/CLI11.txt
+          DESTINATION licenses)
+  # The mingw-w64 run-time with winpthreads, and the GCC run-time libraries, are linked in
+  # statically: their notices come from the compiler's Debian packages.
+  string(REPLACE "_" "-" arch ${CMAKE_SYSTEM_PROCESSOR})
+  foreach(notice "mingw-w64-${arch}-dev=mingw-w64-runtime.txt" "gcc-mingw-w64-base=gcc-runtime.txt")
+    string(REPLACE "=" ";" parts ${notice})
+    list(GET parts 0 pkg)
+    list(GET parts 1 name)
+    if(EXISTS /usr/share/doc/${pkg}/copyright)
+      install(FILES /usr/share/doc/${pkg}/copyright DESTINATION licenses RENAME ${name})
+    endif()
+  endforeach()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME toruvo-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/toruvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  # Debian's copyright file: this program's licence and that of CLI11, compiled in.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE own)
+  file(READ ${PROJECT_SOURCE_DIR}/licenses/CLI11.txt cli11)
+  file(WRITE ${CMAKE_BINARY_DIR}/copyright "toruvo\n\n${own}\n\n${cli11}")
+  install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+  # The libraries it really needs, from dpkg-shlibdeps (libstdc++ and libgcc are linked in).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+include(CPack)

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Inspects the packages that scripts/package.sh made in build/packages/:
+#   the Debian package: its files and dependencies; installed with dpkg into a clean
+#     Debian root (debootstrap --variant=minbase, kept under build/clean-root; when not
+#     root or without debootstrap, unpacked into a folder instead), where `toruvo --version`
+#     and `toruvo ls` of the sample disk run;
+#   the Windows zip: its files; toruvo-cli.exe --version and ls of the sample disk run
+#     under Wine and give what the native tool gives.
+# Exits non-zero when a check fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+ok() { echo "ok   $*"; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+deb=$(ls build/packages/toruvo_*.deb 2>/dev/null | head -1 || true)
+zip=$(ls build/packages/toruvo-*-win64.zip 2>/dev/null | head -1 || true)
+version=$(sed -n 's/^project(toruvo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+sample_ls() { "$1" ls samples/n88.d88; }
+
+# --- Debian package -----------------------------------------------------------------------
+if [ -z "$deb" ]; then
+  fail "no Debian package in build/packages"
+else
+  echo "== $deb"
+  files=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+  for f in ./usr/bin/toruvo ./usr/share/man/man1/toruvo.1 \
+           ./usr/share/bash-completion/completions/toruvo ./usr/share/doc/toruvo/copyright; do
+    grep -qx "$f" <<<"$files" && ok "has $f" || fail "$deb lacks $f"
+  done
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  grep -q 'libc6' <<<"$depends" || fail "Depends does not name libc6"
+  [ "$(dpkg-deb -f "$deb" Package)" = toruvo ] || fail "package name"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
+  want=$(sample_ls build/package-deb/cli/toruvo 2>/dev/null || true)
+
+  clean=build/clean-root
+  if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null && command -v chroot >/dev/null; then
+    if [ ! -f "$clean/.made" ]; then
+      rm -rf "$clean"
+      # The mirror apt uses (a "deb URL" line or a "URIs:" field), not its security archive.
+      mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null \
+        | sed -n 's/^[[:space:]]*\(deb\|URIs:\)[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\(https\?:[^[:space:]]*\).*/\3/p' \
+        | grep -v -- '-security' | head -1 || true)
+      echo "making a clean Debian root in $clean (debootstrap --variant=minbase bookworm ${mirror:-default mirror})"
+      if debootstrap --variant=minbase bookworm "$clean" ${mirror:+"$mirror"} >"$tmp/debootstrap.log" 2>&1; then
+        touch "$clean/.made"
+      else
+        tail -20 "$tmp/debootstrap.log"
+        fail "debootstrap"
+      fi
+    fi
+    if [ -f "$clean/.made" ]; then
+      cp "$deb" "$clean/tmp/toruvo.deb"
+      cp samples/n88.d88 "$clean/tmp/n88.d88"
+      if chroot "$clean" dpkg -i /tmp/toruvo.deb >"$tmp/dpkg.log" 2>&1; then
+        ok "installs with dpkg in a clean Debian root (its dependencies are there)"
+      else
+        cat "$tmp/dpkg.log"; fail "dpkg -i in the clean root"
+      fi
+      got=$(chroot "$clean" toruvo --version 2>&1 || true)
+      [ "$got" = "toruvo $version" ] && ok "toruvo --version in the clean root: $got" || fail "toruvo --version gave '$got'"
+      got=$(chroot "$clean" toruvo ls /tmp/n88.d88 2>&1 || true)
+      [ -n "$want" ] && [ "$got" = "$want" ] && ok "toruvo ls of the sample disk in the clean root" || fail "toruvo ls in the clean root gave: $got"
+      chroot "$clean" test -f /usr/share/man/man1/toruvo.1 && ok "manual page installed" || fail "manual page"
+      chroot "$clean" dpkg --purge toruvo >/dev/null 2>&1 || true
+      rm -f "$clean/tmp/toruvo.deb" "$clean/tmp/n88.d88"
+    fi
+  else
+    echo "(not root or no debootstrap: the package is unpacked into a folder, not installed)"
+    dpkg-deb -x "$deb" "$tmp/deb"
+    got=$("$tmp/deb/usr/bin/toruvo" --version 2>&1 || true)
+    [ "$got" = "toruvo $version" ] && ok "toruvo --version: $got" || fail "toruvo --version gave '$got'"
+  fi
+fi
+
+# --- Windows zip --------------------------------------------------------------------------
+if [ -z "$zip" ]; then
+  fail "no Windows zip in build/packages"
+else
+  echo "== $zip"
+  top=toruvo-$version-win64
+  list=$(cmake -E tar tf "$zip")
+  for f in toruvo.exe toruvo-cli.exe README.md LICENSE licenses/CLI11.txt \
+           licenses/mingw-w64-runtime.txt licenses/gcc-runtime.txt; do
+    grep -qx "$top/$f" <<<"$list" && ok "has $f" || fail "$zip lacks $top/$f"
+  done
+  (cd "$tmp" && cmake -E tar xf "$ROOT/$zip")
+  WINE=/usr/lib/wine/wine64
+  if [ -x "$WINE" ]; then
+    export WINEPREFIX=${TORUVO_WINEPREFIX:-$ROOT/build/wine-prefix} WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    mkdir -p "$WINEPREFIX"
+    # Output to files: Wine's helper processes keep a pipe open after the program ends.
+    "$WINE" "$tmp/$top/toruvo-cli.exe" --version >"$tmp/v.txt" 2>&1 || true
+    got=$(tr -d '\r' <"$tmp/v.txt")
+    [ "$got" = "toruvo $version" ] && ok "toruvo-cli.exe --version under Wine: $got" || fail "toruvo-cli.exe --version gave '$got'"
+    "$WINE" "$tmp/$top/toruvo-cli.exe" ls samples/n88.d88 >"$tmp/ls.txt" 2>&1 || true
+    want=$(sample_ls build/release/cli/toruvo 2>/dev/null || sample_ls build/package-deb/cli/toruvo 2>/dev/null || true)
+    [ -n "$want" ] && [ "$(cat "$tmp/ls.txt")" = "$want" ] && ok "toruvo-cli.exe ls of the sample disk gives what toruvo gives" \
+      || fail "toruvo-cli.exe ls gave: $(cat "$tmp/ls.txt")"
+  else
+    echo "(no wine64: the Windows programs are not run)"
+  fi
+fi
+
+exit $status

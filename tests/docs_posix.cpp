@@ -1,0 +1,101 @@
+// The manual page and the bash completion know every command and option the tool takes:
+// each is read from the tool's own help, so a new option without its documentation fails.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tool_run.h"
+
+#ifdef TORUVO_CLI_PATH
+namespace {
+
+const std::string kSource = TORUVO_SOURCE_DIR;
+
+// The first word of each line of the section `heading` of a CLI11 help text.
+std::vector<std::string> section_words(const std::string& help, const std::string& heading) {
+  std::vector<std::string> words;
+  std::istringstream in(help);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == heading + ":") {
+      inside = true;
+    } else if (inside && line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') {
+      words.push_back(line.substr(2, line.find(' ', 2) - 2));
+    } else if (inside && line.empty()) {
+      inside = false;
+    }
+  }
+  return words;
+}
+
+// The options of each command in the completion: `  CMD | CMD) opts="..." ;;`.
+std::map<std::string, std::set<std::string>> completion_options(const std::string& text) {
+  std::map<std::string, std::set<std::string>> out;
+  const std::regex line(R"re(^\s*([a-z]+(?: \| [a-z]+)*)\) opts="([^"]*)")re");
+  std::istringstream in(text);
+  std::string l;
+  std::smatch m;
+  while (std::getline(in, l)) {
+    if (!std::regex_search(l, m, line)) continue;
+    std::set<std::string> opts;
+    std::istringstream o(m[2].str());
+    for (std::string w; o >> w;) opts.insert(w);
+    std::istringstream cmds(m[1].str());
+    for (std::string c; cmds >> c;)
+      if (c != "|") out[c] = opts;
+  }
+  return out;
+}
+
+std::string roff(const std::string& option) {  // "--disk" as the manual page writes it
+  std::string r;
+  for (char c : option) r += c == '-' ? "\\-" : std::string(1, c);
+  return r;
+}
+
+}  // namespace
+
+TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
+  const std::string man = tool::slurp(kSource + "/docs/toruvo.1");
+  const std::string completion = tool::slurp(kSource + "/completion/toruvo");
+  ASSERT_FALSE(man.empty());
+  ASSERT_FALSE(completion.empty());
+  const auto completes = completion_options(completion);
+  std::set<std::string> completed;  // the words of `local commands="..."`
+  const size_t list = completion.find("commands=\"");
+  ASSERT_NE(list, std::string::npos);
+  std::istringstream words(completion.substr(list + 10, completion.find('"', list + 10) - list - 10));
+  for (std::string w; words >> w;) completed.insert(w);
+  const tool::Run top = tool::toruvo({"--help"});
+  ASSERT_EQ(top.status, 0);
+  const std::vector<std::string> commands = section_words(top.out, "Subcommands");
+  ASSERT_GE(commands.size(), 4u) << top.out;
+  for (const std::string& cmd : commands) {
+    EXPECT_NE(man.find("\\fBtoruvo " + cmd + "\\fR"), std::string::npos) << cmd << " has no synopsis";
+    EXPECT_TRUE(completed.count(cmd)) << cmd << " is not completed";
+    if (cmd == "help") continue;
+    const tool::Run help = tool::toruvo({"help", cmd});
+    ASSERT_EQ(help.status, 0) << cmd;
+    for (const std::string& names : section_words(help.out, "Options")) {
+      std::istringstream split(names);
+      for (std::string opt; std::getline(split, opt, ',');) {
+        if (opt == "-h" || opt == "--help") continue;
+        EXPECT_NE(man.find("\\fB" + roff(opt) + "\\fR"), std::string::npos) << cmd << " " << opt << " is not in the manual";
+        auto it = completes.find(cmd);
+        EXPECT_TRUE(it != completes.end() && it->second.count(opt)) << cmd << " " << opt << " is not completed";
+      }
+    }
+  }
+  // The page's title line names the version the tool gives.
+  const tool::Run version = tool::toruvo({"--version"});
+  EXPECT_NE(man.find("\"" + version.out.substr(0, version.out.find('\n')) + "\""), std::string::npos) << version.out;
+  for (const char* section : {".SH ENTRY", ".SH EXIT STATUS", ".SH EXAMPLES"})
+    EXPECT_NE(man.find(section), std::string::npos) << section;
+}
+#endif
