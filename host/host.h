@@ -81,6 +81,9 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
 // new file `f` the permissions of the file at `path`; true when done or nothing to do.
 bool host_real_target(const HostChar* path, HostChar* out, size_t cap);
 bool host_match_file(HostFile* f, const HostChar* path);
+// Makes a rename in the folder of `path` durable (fsync of the folder on POSIX; Windows'
+// rename is written through already). Best effort: the rename has happened either way.
+void host_flush_folder(const HostChar* path);
 
 // While held, the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP; Ctrl+C,
 // Ctrl+Break and closing the console on Windows) only note that they came. Releasing

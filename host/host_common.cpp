@@ -82,6 +82,7 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
       ok = false;
       err = host_last_error();
     }
+    if (ok) host_flush_folder(target.c_str());
     if (!ok) {
       if (result == HOST_OK) result = HOST_ERR_OTHER;
       host_delete_file(temp.c_str());

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +197,16 @@ bool host_match_file(HostFile* f, const HostChar* path) {
   if (fchmod(f->fd, st.st_mode & 07777) == 0) return true;
   g_last_error = errno;
   return false;
+}
+
+void host_flush_folder(const HostChar* path) {
+  const char* slash = std::strrchr(path, '/');
+  std::string dir = slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string(".");
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (fsync(fd) != 0 && errno == EINTR) {
+  }
+  close(fd);
 }
 
 // --- Holding the signals that ask the program to stop ---

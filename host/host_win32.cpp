@@ -200,6 +200,8 @@ bool host_real_target(const HostChar*, HostChar*, size_t) { return false; }
 // makes the rename fail, and the image is then left as it was.
 bool host_match_file(HostFile*, const HostChar*) { return true; }
 
+void host_flush_folder(const HostChar*) {}
+
 // --- Holding the console events that ask the program to stop ---
 
 namespace {

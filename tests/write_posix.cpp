@@ -255,6 +255,24 @@ TEST(CliWrite, MkdiskPutAndTheFilesReadBack) {
   expect_clean(img);
 }
 
+TEST(CliWrite, NamesInHalfWidthKatakanaAndLowerCase) {
+  d88::TempDir dir;
+  const std::string img = (dir.path() / "k.d88").string();
+  ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
+  const fs::path memo = put_file(dir, "memo.txt", {'x'});
+  ASSERT_EQ(toruvo({"put", img, memo.string(), "--as", "ｶﾅ.txt"}).status, 0);
+  ASSERT_EQ(toruvo({"put", img, memo.string(), "--as", "abc"}).status, 0);
+  EXPECT_EQ(toruvo({"ls", img}).out,
+            "N88-DISK BASIC\n"
+            "Filename   Attr  Size  Addr\n"
+            "ｶﾅ    TXT  A     1  \n"
+            "ABC        A     1  \n");
+  // A katakana name in 6+3 form finds its file; a new one goes in as single-byte codes.
+  ASSERT_EQ(toruvo({"rename", img, "ｶﾅ.TXT", "ﾃｽﾄ"}).status, 0);
+  EXPECT_EQ(toruvo({"export", img, "ﾃｽﾄ"}).out.substr(0, 2), "x\x1A");
+  expect_clean(img);
+}
+
 TEST(CliWrite, PutTokenizesTextForTheDisksDialect) {
   d88::TempDir dir;
   const fs::path text = put_file(dir, "prog.bas", {'1', '0', ' ', 'P', 'R', 'I', 'N', 'T', '"', 'H', 'I', '"', '\n',

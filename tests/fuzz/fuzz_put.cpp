@@ -88,6 +88,29 @@ std::vector<File> files_of(Volume& vol) {
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+// As fuzz_image's: libFuzzer's own mutations, then, for seven inputs in eight, the first
+// disk size that runs past the input's end cut to what is left, so that shortened inputs
+// still pass the header check and reach the writer.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
+  size = LLVMFuzzerMutate(data, size, max_size);
+  if (seed % 8 == 0) return size;
+  for (size_t at = 0; at + 0x20 <= size;) {
+    uint8_t* f = data + at + 0x1C;
+    const uint32_t disk = static_cast<uint32_t>(f[0] | f[1] << 8 | f[2] << 16) | static_cast<uint32_t>(f[3]) << 24;
+    if (disk > size - at) {
+      const uint32_t n = static_cast<uint32_t>(size - at);
+      for (int i = 0; i < 4; ++i) f[i] = static_cast<uint8_t>(n >> (8 * i));
+      break;
+    }
+    if (disk < kHeaderSize) break;
+    at += disk;
+  }
+  return size;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   g_path = std::string(dir) + "/toruvo_fuzz_put_" + std::to_string(getpid()) + ".d88";
