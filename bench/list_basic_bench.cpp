@@ -5,6 +5,7 @@
 //   BM_ListBasicMicro      the same bodies in a Micro Disk Basic program (N-BASIC's table)
 //   BM_ListBasicConstants  a program dense in numeric constants: singles and doubles of
 //                          every form among integers, &H and &O words
+//   BM_ListBasicConstantsWide  the same with singles and doubles from 10^-16 to 10^16
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -62,23 +63,32 @@ void put_mbf(Bytes& out, double v, size_t bytes) {
   out.push_back(static_cast<uint8_t>(e + 128));
 }
 
-// Bodies such as A(1)=1234.56*B+.001-3.14159E+08:C#=1.2345678#/65536!:D=&HFF+&O17+1000:
-// one constant after every two or three bytes, two singles for each double.
-std::vector<Bytes> constant_bodies() {
+// A value of 1 to max_digits significant digits whose first digit stands at 10^e, for e
+// drawn from [e_lo, e_hi].
+double draw_value(std::mt19937& rng, int max_digits, int e_lo, int e_hi) {
+  const int d = std::uniform_int_distribution<int>(1, max_digits)(rng);
+  const int e = std::uniform_int_distribution<int>(e_lo, e_hi)(rng);
+  const double lo = std::pow(10.0, d - 1);
+  const double digits = std::floor(lo + std::ldexp(static_cast<double>(rng()), -32) * (9 * lo));
+  return digits * std::pow(10.0, e - d + 1);
+}
+
+// Bodies such as A=1234.56*B+.001-3.14159E+08:C=1.2345678#*65536!+&HFF+&O17+1000: one
+// constant after every two or three bytes, 40 % singles and 20 % doubles, their first
+// digit at a power of ten from [e_lo, e_hi]; the rest integers, &H and &O words.
+std::vector<Bytes> constant_bodies(int e_lo, int e_hi) {
   std::mt19937 rng(8801);
-  std::uniform_int_distribution<int> kind(0, 9), digits(1, 6), power(-4, 9), byte(0, 255);
+  std::uniform_int_distribution<int> kind(0, 9), byte(0, 255);
   std::vector<Bytes> bodies;
-  for (int n = 0; n < 64; ++n) {
+  for (int n = 0; n < 256; ++n) {
     Bytes b{static_cast<uint8_t>('A' + n % 26), 0xF1};
     for (int k = 0; k < 10; ++k) {
       if (k > 0) b.push_back(static_cast<uint8_t>(k % 5 == 0 ? ':' : k % 2 ? 0xF5 : 0xF3));  // * +
       const int what = kind(rng);
-      if (what < 4) {  // single: 1 to 6 significant digits at a power of ten
-        double v = std::floor(std::ldexp(static_cast<double>(rng()), -32) * std::pow(10.0, digits(rng))) + 1;
-        put_mbf(b, v * std::pow(10.0, power(rng) - 4), 4);
-      } else if (what < 6) {  // double
-        double v = std::floor(std::ldexp(static_cast<double>(rng()), -32) * 1e12) + 1;
-        put_mbf(b, v * std::pow(10.0, power(rng) - 8), 8);
+      if (what < 4) {
+        put_mbf(b, draw_value(rng, 6, e_lo, e_hi), 4);
+      } else if (what < 6) {
+        put_mbf(b, draw_value(rng, 16, e_lo, e_hi), 8);
       } else if (what == 6) {
         b.insert(b.end(), {0x1C, static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng) & 0x7F)});
       } else if (what == 7) {
@@ -134,10 +144,14 @@ void run(benchmark::State& state, const std::vector<Bytes>& bodies, uint8_t os_t
 
 void BM_ListBasic(benchmark::State& state) { run(state, typical_bodies(), OS_N88); }
 void BM_ListBasicMicro(benchmark::State& state) { run(state, typical_bodies(), OS_MICRO); }
-void BM_ListBasicConstants(benchmark::State& state) { run(state, constant_bodies(), OS_N88); }
+// Constants as programs hold them (first digits from 10^-3 to 10^9: .001 to 1.23457E+09),
+// and over the whole range the machine lists without an exponent and well beyond it.
+void BM_ListBasicConstants(benchmark::State& state) { run(state, constant_bodies(-3, 9), OS_N88); }
+void BM_ListBasicConstantsWide(benchmark::State& state) { run(state, constant_bodies(-16, 16), OS_N88); }
 
 }  // namespace
 
 BENCHMARK(BM_ListBasic)->Arg(64 * 1024)->Arg(1024 * 1024);
 BENCHMARK(BM_ListBasicMicro)->Arg(64 * 1024);
 BENCHMARK(BM_ListBasicConstants)->Arg(64 * 1024)->Arg(1024 * 1024);
+BENCHMARK(BM_ListBasicConstantsWide)->Arg(64 * 1024);

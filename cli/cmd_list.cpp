@@ -45,7 +45,7 @@ int cmd_list(const ListArgs& a) {
   const auto length = static_cast<uint32_t>(program.size());
   if (!looks_like_program(bytes, length, os_type)) {
     cli_error(a.file + (a.micro ? ": not a tokenized PC-8001 (Micro Disk Basic) program"
-                                : ": not a tokenized N88-BASIC program (--micro for a PC-8001 one)"));
+                                : ": not a tokenized N88-BASIC program"));
     return 1;
   }
   OutFile f;

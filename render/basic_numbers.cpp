@@ -189,15 +189,32 @@ inline void put_digits(uint32_t v, char* out, int n) {
   if (n == 1) q[-1] = static_cast<char>('0' + v % 10);
 }
 
+// The count of digits up to the last that is not '0', of the first n (at most 16; at
+// least the first digit is not '0'), eight at a time.
+inline int significant_digits(const char* digits, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return n;
+#else
+  const uint64_t zeros = 0x3030303030303030u;
+  uint64_t lo, hi;
+  std::memcpy(&lo, digits, 8);
+  std::memcpy(&hi, digits + 8, 8);
+  lo ^= zeros;  // a byte that is not zero is a digit that is not '0' (the first is lowest)
+  hi ^= zeros;
+  if (n <= 8) hi = 0;
+  return hi != 0 ? 8 + (bit_length(hi) + 7) / 8 : (bit_length(lo) + 7) / 8;
+#endif
+}
+
 // Both precisions' payloads: the mantissa bytes little-endian, the exponent byte last.
 template <size_t n, const Precision& pr>
 size_t format_mbf(const uint8_t* b, char* out) {
   const uint8_t exponent = b[n - 1];
-  char* w = out;
   if (exponent == 0) {
-    *w++ = '0';
-    *w++ = pr.suffix;
-    *w = '\0';
+    out[0] = '0';
+    out[1] = pr.suffix;
+    out[2] = '\0';
     return 2;
   }
   uint64_t m = 0;
@@ -230,58 +247,80 @@ size_t format_mbf(const uint8_t* b, char* out) {
   const int s = -x.q;
   const uint64_t whole = (x.m + (uint64_t(1) << (s - 1))) >> s;
 
-  char digits[kDoubleDigits];
+  // The digits, then '0' up to 32: digits past the count read as zeros, and any 16
+  // from the start of the fraction are there to copy.
+  char digits[32];
+  std::memset(digits, '0', sizeof digits);
   if (pr.digits > 9) {
     put_digits(static_cast<uint32_t>(whole / 100000000u), digits, pr.digits - 8);
     put_digits(static_cast<uint32_t>(whole % 100000000u), digits + pr.digits - 8, 8);
   } else {
     put_digits(static_cast<uint32_t>(whole), digits, pr.digits);
   }
-  int nd = pr.digits;
-  while (nd > 1 && digits[nd - 1] == '0') --nd;
+  const int nd = significant_digits(digits, pr.digits);  // trailing zeros dropped
   const int e = power + pr.digits - 1;  // decimal exponent of the first digit
 
-  if (negative) *w++ = '-';
+  // The text is laid out with fixed 16-byte copies (out has kNumberRoom bytes); what lies
+  // past its end is scratch.
+  char* w = out;
+  *w = '-';
+  w += negative;
   const bool fixed = (e >= -2 && e <= pr.digits - 1) ||
                      (e < 0 && -e < 16 && nd - e < pr.small_limit);
-  bool mark = false;  // the type suffix
-  if (fixed) {
-    if (e >= 0) {
-      for (int i = 0; i <= e; ++i) *w++ = i < nd ? digits[i] : '0';
-      if (nd > e + 1) {
-        *w++ = '.';
-        for (int i = e + 1; i < nd; ++i) *w++ = digits[i];
-      }
-      mark = pr.suffix == '#' || nd <= e + 1;
-    } else {
-      *w++ = '.';
-      for (int i = -1; i > e; --i) *w++ = '0';
-      for (int i = 0; i < nd; ++i) *w++ = digits[i];
-      mark = pr.suffix == '#';
-    }
+  int len;
+  bool mark;  // the type suffix
+  if (fixed && e >= 0) {
+    std::memcpy(w, digits, 16);  // the integer part: digits[0..e], zeros included
+    w[e + 1] = '.';
+    std::memcpy(w + e + 2, digits + e + 1, 16);
+    const bool point = nd > e + 1;
+    len = point ? nd + 1 : e + 1;
+    mark = pr.suffix == '#' || !point;
+  } else if (fixed) {  // -15 <= e < 0: a point, -e - 1 zeros, the digits
+    w[0] = '.';
+    std::memset(w + 1, '0', 16);
+    std::memcpy(w - e, digits, 16);
+    len = nd - e;
+    mark = pr.suffix == '#';
   } else {
-    *w++ = digits[0];
-    if (nd > 1) {
-      *w++ = '.';
-      for (int i = 1; i < nd; ++i) *w++ = digits[i];
-    }
-    *w++ = pr.exp_letter;
-    *w++ = e < 0 ? '-' : '+';
+    w[0] = digits[0];
+    w[1] = '.';
+    std::memcpy(w + 2, digits + 1, 16);
+    len = nd > 1 ? nd + 1 : 1;
     const int a = e < 0 ? -e : e;  // at most 39
-    *w++ = static_cast<char>('0' + a / 10);
-    *w++ = static_cast<char>('0' + a % 10);
+    w[len] = pr.exp_letter;
+    w[len + 1] = e < 0 ? '-' : '+';
+    w[len + 2] = static_cast<char>('0' + a / 10);
+    w[len + 3] = static_cast<char>('0' + a % 10);
+    len += 4;
+    mark = false;
   }
-  if (mark) *w++ = pr.suffix;
-  *w = '\0';
-  return static_cast<size_t>(w - out);
+  w[len] = pr.suffix;
+  len += mark;
+  w[len] = '\0';
+  return static_cast<size_t>(w - out) + static_cast<size_t>(len);
 }
 
 }  // namespace
 
-size_t format_single(const uint8_t b[4], char* out) {
+size_t format_single_in_room(const uint8_t b[4], char* out) {
   return format_mbf<4, kSinglePrecision>(b, out);
 }
 
-size_t format_double(const uint8_t b[8], char* out) {
+size_t format_double_in_room(const uint8_t b[8], char* out) {
   return format_mbf<8, kDoublePrecision>(b, out);
+}
+
+size_t format_single(const uint8_t b[4], char* out) {
+  char room[kNumberRoom];
+  const size_t n = format_single_in_room(b, room);
+  std::memcpy(out, room, n + 1);
+  return n;
+}
+
+size_t format_double(const uint8_t b[8], char* out) {
+  char room[kNumberRoom];
+  const size_t n = format_double_in_room(b, room);
+  std::memcpy(out, room, n + 1);
+  return n;
 }

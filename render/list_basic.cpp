@@ -419,10 +419,10 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
           p = end;  // cut off: nothing is appended
           break;
         }
-        // With room for the longest text (a double's 22 characters and a NUL) the text
-        // is written in place; otherwise it is made aside and goes in whole or not at all.
-        char tmp[32];
-        const bool in_place = static_cast<size_t>(limit - w) > kDoubleTextMax;
+        // With room for a number's text and its scratch the text is written in place;
+        // otherwise it is made aside and goes in whole or not at all.
+        char tmp[kNumberRoom];
+        const bool in_place = static_cast<size_t>(limit - w) >= kNumberRoom;
         char* const t = in_place ? w : tmp;
         size_t n;
         switch (b) {
@@ -457,10 +457,10 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
             break;
           }
           case kSingle:
-            n = format_single(p, t);
+            n = format_single_in_room(p, t);
             break;
           case kDouble:
-            n = format_double(p, t);
+            n = format_double_in_room(p, t);
             break;
           default:  // kFunction
             n = function_text(table, p[0], t);

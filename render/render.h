@@ -98,6 +98,11 @@ constexpr size_t kDoubleTextMax = kDoubleDigits + 6;
 size_t format_single(const uint8_t b[4], char* out);
 // The same for an MBF double (8 bytes) into at least kDoubleTextMax + 1 bytes.
 size_t format_double(const uint8_t b[8], char* out);
+// The same texts written into out of at least kNumberRoom bytes, of which those past the
+// text are scratch: faster, for the lister, which has the room.
+constexpr size_t kNumberRoom = 48;
+size_t format_single_in_room(const uint8_t b[4], char* out);
+size_t format_double_in_room(const uint8_t b[8], char* out);
 // format_single's text appended under the whole-or-nothing rule.
 void single_to_text(LineBuffer& lb, const uint8_t b[4]);
 

@@ -9,7 +9,7 @@
 // The first four and the first eight program bytes also go through format_single and
 // format_double, each from a block of exactly its payload's size, whose texts must hold
 // only a number's characters within the longest form; and the whole program, cut into
-// pieces, through append_str and append_chr.
+// pieces, through append_str and append_chr. looks_like_program reads the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   list_basic(out, program.get(), length, os_type);
   check(!out.failed, "a successful write marked failed");
   if (length == 0) check(w.lines == 0, "output for an empty program");
+  // What `toruvo list` takes for a program lists at least its first line, unless it is
+  // empty (an end mark first).
+  if (looks_like_program(program.get(), length, os_type)) {
+    const unsigned first = program[0] | (program[1] << 8);
+    const bool empty = first == 0 || (os_type == OS_MICRO && first == 0x8020);
+    check(empty ? w.lines == 0 : w.lines >= 1, "a program by looks_like_program lists no line");
+  }
 
   check_numbers(program.get(), length);
   check_appends(program.get(), length);
