@@ -294,21 +294,24 @@ static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side
   return l.sides == 1 ? (one_step ? cyl : 2 * cyl) : 2 * cyl + head;
 }
 
-// The tracks whose headers the reader may walk for this disk: every track of its layout,
-// and the system tracks of the layouts it may try before it (see guard_other_layouts).
-static void walked_tracks(const WriteVolume& v, bool out[kTrackCount]) {
-  std::memset(out, 0, kTrackCount * sizeof out[0]);
+// The tracks whose headers the reader may walk for this disk: every track of its layout
+// (kWalkOwn), and the system tracks of the layouts it may try before it (kWalkGuard; see
+// guard_other_layouts).
+constexpr uint8_t kWalkOwn = 1;
+constexpr uint8_t kWalkGuard = 2;
+static void walked_tracks(const WriteVolume& v, uint8_t out[kTrackCount]) {
+  std::memset(out, 0, kTrackCount);
   const DiskLayout& lay = *v.layout;
+  if (v.image->layout != LAYOUT_2D)
+    for (const DiskLayout& l : kLayouts)
+      for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
+        const unsigned t = table_index(l, step, system_side(l));
+        if (t < kTrackCount) out[t] = kWalkGuard;
+      }
   for (unsigned s = 0; s < side_count(lay); ++s) {
     const unsigned t = table_index(lay, v.image->one_step, s);
-    if (t < kTrackCount) out[t] = true;
+    if (t < kTrackCount) out[t] = kWalkOwn;
   }
-  if (v.image->layout == LAYOUT_2D) return;
-  for (const DiskLayout& l : kLayouts)
-    for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
-      const unsigned t = table_index(l, step, system_side(l));
-      if (t < kTrackCount) out[t] = true;
-    }
 }
 
 // A fingerprint of the sector headers of those tracks, walked as the reader walks them
@@ -317,7 +320,7 @@ static void walked_tracks(const WriteVolume& v, bool out[kTrackCount]) {
 static uint64_t header_print(const WriteVolume& v) {
   const DiskImage& img = *v.image;
   const uint64_t end = img.limit != 0 && img.limit < v.file_size ? img.limit : v.file_size;
-  bool walk[kTrackCount];
+  uint8_t walk[kTrackCount];
   walked_tracks(v, walk);
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t x) {
@@ -327,10 +330,11 @@ static uint64_t header_print(const WriteVolume& v) {
     }
   };
   for (unsigned t = 0; t < kTrackCount; ++t) {
-    // An entry inside the header (0: no such track) names no track of the disk; a walk
-    // from there runs through the header and on at random, and is left to the read-back
-    // of the new image.
-    if (!walk[t] || img.track_table[t] < kHeaderSize) continue;
+    // Another layout's system track whose entry lies inside the header (0: no such track)
+    // is no track of the disk: a walk from there runs through the header and on at random,
+    // and is left to the read-back of the new image. The disk's own tracks are walked
+    // wherever their entries point, as the reader walks them.
+    if (walk[t] == 0 || (walk[t] == kWalkGuard && img.track_table[t] < kHeaderSize)) continue;
     uint64_t pos = img.base + img.track_table[t];
     if (pos > end || end - pos < kRecordHeader) continue;
     const unsigned count = u16le(v.file + pos + 4);
