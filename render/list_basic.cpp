@@ -18,8 +18,8 @@
 // apostrophe (stored as colon, REM and its own code); only N88-BASIC has WHILE.
 //
 // Each program line becomes one output line, built in a LineBuffer and written with one
-// call. Inside quotes, and after DATA, REM or the apostrophe, body bytes are copied
-// unchanged; everywhere else each byte is looked up in the dialect's table (through a
+// call. Inside quotes, after REM or the apostrophe (to the line's end) and in the items
+// of DATA (up to a colon outside quotes), body bytes are copied unchanged; everywhere else each byte is looked up in the dialect's table (through a
 // per-byte table of texts and actions built from it once).
 //
 // Numeric constants: &O and &H words, line numbers, one-byte and signed two-byte
@@ -166,7 +166,8 @@ enum Action : uint8_t {
   ACT_END,        // 0x00: the line ends
   ACT_QUOTE,      // a string begins
   ACT_COLON,      // ':', "'" (3A 8F apostrophe) or ELSE (3A else)
-  ACT_REST,       // DATA, REM: the keyword, then the rest of the line unchanged
+  ACT_REST,       // REM: the keyword, then the rest of the line unchanged
+  ACT_DATA,       // DATA: the keyword, then its items unchanged up to a colon outside quotes
   ACT_PRINT,      // the keyword and perhaps a space
   ACT_WHILE,      // the keyword, dropping a following 0xF3
   ACT_OPERAND,    // a class-1 code with operand bytes
@@ -211,7 +212,8 @@ PieceTable build_pieces(const TokenSet& set) {
       case TOKEN_KEYWORD:
         memcpy(pc.text, tok.text, tok.len);
         pc.len = tok.len;
-        if (b == kTokenData || b == kTokenRem) pc.action = ACT_REST;
+        if (b == kTokenRem) pc.action = ACT_REST;
+        if (b == kTokenData) pc.action = ACT_DATA;
         if (b == kTokenPrint) pc.action = ACT_PRINT;
         if (set.while_code != 0 && b == set.while_code) pc.action = ACT_WHILE;
         break;
@@ -354,6 +356,23 @@ inline char* copy_rest(const uint8_t** pp, const uint8_t* end, char* w, const ch
   return w;
 }
 
+// Copies the items of a DATA statement unchanged: up to the line's 0x00, the end of the
+// data, or a colon outside quotes, where the next statement begins (the machine stores a
+// DATA statement's text as typed and tokenizes what follows that colon). *pp moves to
+// the byte that stopped the copy, which is not taken.
+inline char* copy_data(const uint8_t** pp, const uint8_t* end, char* w, const char* limit) {
+  const uint8_t* p = *pp;
+  const uint8_t* q = p;
+  bool quoted = false;
+  while (q < end && *q != 0 && (quoted || *q != kColon)) {
+    if (*q == kQuote) quoted = !quoted;
+    ++q;
+  }
+  w = put_raw(w, limit, p, static_cast<size_t>(q - p));
+  *pp = q;
+  return w;
+}
+
 // Decodes the body of one program line from *pp, up to and including its 0x00 or up to
 // end, appending from w. *pp moves past the last byte taken; returns the new w. Line
 // pointers are resolved through `lines`; without it they are unknown codes.
@@ -405,6 +424,10 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
         w = copy_rest(&p, end, w, limit);
         *pp = p;
         return w;
+      case ACT_DATA:
+        w = put_field(w, limit, pc.text, pc.len);
+        w = copy_data(&p, end, w, limit);
+        break;
       case ACT_PRINT:
         w = put_field(w, limit, pc.text, pc.len);
         if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) w = put(w, limit, ' ');

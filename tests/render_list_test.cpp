@@ -44,7 +44,11 @@ TEST(ListBasic, BodyRules) {
       {"WHILE drops a plus", {0xAF, 0xF3, 0x20, 0x41, 0xF2, 0x13}, "WHILE A<2"},
       {"WHILE keeps anything else", {0xAF, 0xF4, 0x41}, "WHILE-A"},
       {"WHILE drops only one plus", {0xAF, 0xF3, 0xF3}, "WHILE+"},
-      {"DATA copies colons and statements", {0x84, 0x20, 0x31, 0x2C, 0x3A, 0x91, 0x20, 0x0C}, "DATA 1,:\x91 \x0c"},
+      {"DATA items unchanged", {0x84, 0x20, 0xB1, 0x91, 0x2C, 0x0E}, "DATA \xb1\x91,\x0e"},
+      {"DATA ends at a colon", {0x84, 0x20, 0x31, 0x2C, 0x3A, 0x91, 0x20, 0x41}, "DATA 1,:PRINT A"},
+      {"DATA colon in quotes", {0x84, 0x22, 0x3A, 0x91, 0x22, 0x3A, 0x91}, "DATA\":\x91\":PRINT "},
+      {"DATA then GOTO 10", {0x84, 0x58, 0x3A, 0x89, 0x20, 0x0E, 0x0A, 0x00, 0x41}, "DATAX:GOTO 10A"},
+      {"DATA then apostrophe", {0x84, 0x31, 0x3A, 0x8F, 0xE9, 0x91}, "DATA1'\x91"},
       {"string keeps tokens and line breaks raw", {0x22, 0x91, 0x0A, 0x80, 0xB1, 0x22, 0x91}, "\"\x91\n\x80\xb1\"PRINT "},
       {"open string runs to the end", {0x22, 0x41, 0x91, 0x3A, 0x8F, 0xE9}, "\"A\x91:\x8f\xe9"},
       {"empty string", {0x22, 0x22, 0x41}, "\"\"A"},
@@ -309,7 +313,7 @@ TEST(ListBasic, SampleProgram) {
             "30 IF A>1.5 THEN 100 ELSE 200\r\n"
             "40 PRINT\"\xb1\n\";LEFT$(A$,1)\r\n"
             "50 WHILE A<2' \x91\r\n"
-            "60 DATA 1,:\x91\x1b\x5c\xff\xaa\x0a\x11\x1a\r\n"
+            "60 DATA 1,:PRINT (Unknown ???:1b)(UnknownCode:5c)(UnknownFunction:aa)\r\n09\r\n"
             "70 (Unknown ???:1b)(Unknown ???:1e)(UnknownCode:9f)(UnknownCode:e9)"
             "(UnknownCode:61)(UnknownFunction:ff)\r\n"
             "80 &O1234+1234.125#*-32768\r\n");

@@ -6,8 +6,7 @@
 // program must be whole: links that each give the address of the next line from the
 // dialect's text base, lines that end with 0x00, bodies of at most kTokenizedBodyMax
 // bytes, rising line numbers, the end mark 00 00 and nothing after it. Listed again, it
-// must show no unknown code (unless a DATA statement has another statement after it on
-// its line, which the lister does not decode).
+// must show no unknown code.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,38 +30,6 @@ void check(bool ok, const char* what) {
 bool collect(void* ctx, const uint8_t* data, size_t n) {
   static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
   return true;
-}
-
-// Whether a DATA statement of the program is followed by another statement on its line.
-// The lister copies everything after DATA to the line's end unchanged, so the tokens of
-// such a statement are listed as raw bytes (and a line number's zero byte ends the line).
-bool data_before_a_statement(const uint8_t* p, size_t len, unsigned base) {
-  size_t at = 0;
-  while (at + 4 <= len && (p[at] | p[at + 1] << 8) != 0) {
-    const size_t next = (p[at] | p[at + 1] << 8) - base;
-    size_t i = at + 4;
-    bool quoted = false;
-    while (i + 1 < next) {
-      const uint8_t b = p[i++];
-      if (b == '"') quoted = !quoted;
-      if (quoted) continue;
-      if (b == 0x8F) break;  // REM, and the apostrophe after its colon
-      if (b == 0x84) {       // DATA
-        bool q = false;
-        for (; i + 1 < next; ++i) {
-          if (p[i] == '"') q = !q;
-          if (p[i] == ':' && !q) return true;
-        }
-        break;
-      }
-      if (b == 0x0B || b == 0x0C || b == 0x0D || b == 0x0E || b == 0x1C) i += 2;
-      if (b == 0x0F || b == 0xFF) i += 1;
-      if (b == 0x1D) i += 4;
-      if (b == 0x1F) i += 8;
-    }
-    at = next;
-  }
-  return false;
 }
 
 size_t count(const std::string& s, const char* what) {
@@ -117,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(at + 2 == len, "nothing after the end mark");
 
-  if (data_before_a_statement(p, len, base)) return 0;
   std::string listing;
   Output lo{&collect, &listing, false};
   list_basic(lo, p, static_cast<uint32_t>(len), os_type);
