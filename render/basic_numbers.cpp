@@ -16,6 +16,7 @@
 // without '.' or 'E' gets '!'; a double without 'D' or 'E' gets '#'.
 #include <cstring>
 
+#include "render/digits.h"
 #include "render/render.h"
 
 namespace {
@@ -163,19 +164,6 @@ constexpr Precision kSinglePrecision =
 constexpr Precision kDoublePrecision =
     make_precision(56, kDoubleDigits, 63999999999999969u, 6, 19999999999999999u, 18, 'D', '#');
 
-// "00" to "99".
-struct DigitPairs {
-  char d[200];
-};
-constexpr DigitPairs make_digit_pairs() {
-  DigitPairs p{};
-  for (int i = 0; i < 100; ++i) {
-    p.d[2 * i] = static_cast<char>('0' + i / 10);
-    p.d[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return p;
-}
-constexpr DigitPairs kDigitPairs = make_digit_pairs();
 
 // The n lowest decimal digits of v (below 2^32), leading zeros included, ending at out + n.
 inline void put_digits(uint32_t v, char* out, int n) {

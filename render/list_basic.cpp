@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "host/bytes.h"
+#include "render/digits.h"
 #include "render/render.h"
 
 namespace {
@@ -65,19 +66,6 @@ constexpr uint8_t kPlus = 0xF3;        // dropped after WHILE
 
 constexpr uint16_t kMicroLinkBias = 0x8020;
 
-// "00" to "99", for writing decimal numbers two digits at a time.
-struct DigitPairs {
-  char d[200];
-};
-constexpr DigitPairs make_digit_pairs() {
-  DigitPairs p{};
-  for (int i = 0; i < 100; ++i) {
-    p.d[2 * i] = static_cast<char>('0' + i / 10);
-    p.d[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return p;
-}
-constexpr DigitPairs kDigitPairs = make_digit_pairs();
 
 // Decimal digits of v (0..65535) into out; returns how many (1..5).
 inline size_t put_dec(unsigned v, char* out) {
