@@ -47,23 +47,6 @@
 
 namespace {
 
-// Body bytes with a rule of their own.
-constexpr uint8_t kLineBreak = 0x0A;
-constexpr uint8_t kOctalWord = 0x0B;   // &O and 2 bytes
-constexpr uint8_t kHexWord = 0x0C;     // &H and 2 bytes
-constexpr uint8_t kLinePointer = 0x0D; // 2 bytes, an address in the program
-constexpr uint8_t kLineNumber = 0x0E;  // 2 bytes, decimal
-constexpr uint8_t kByteInt = 0x0F;     // 1 byte, decimal
-constexpr uint8_t kDigit0 = 0x11;      // 0x11..0x1A: the digits 0..9
-constexpr uint8_t kDigit9 = 0x1A;
-constexpr uint8_t kWordInt = 0x1C;     // 2 bytes, signed decimal
-constexpr uint8_t kSingle = 0x1D;      // 4 bytes, MBF single precision
-constexpr uint8_t kDouble = 0x1F;      // 8 bytes, MBF double precision
-constexpr uint8_t kFunction = 0xFF;    // 1 byte: index into the function table
-constexpr uint8_t kQuote = 0x22;
-constexpr uint8_t kColon = 0x3A;
-constexpr uint8_t kPlus = 0xF3;        // dropped after WHILE
-
 constexpr uint16_t kMicroLinkBias = 0x8020;
 
 

@@ -53,6 +53,23 @@ constexpr uint8_t kTokenRem = 0x8F;
 constexpr uint8_t kTokenData = 0x84;
 constexpr uint8_t kTokenPrint = 0x91;
 
+// Body bytes of a program line with a meaning of their own, the same in both dialects.
+constexpr uint8_t kLineBreak = 0x0A;   // a line break inside a program line
+constexpr uint8_t kOctalWord = 0x0B;   // &O and 2 bytes
+constexpr uint8_t kHexWord = 0x0C;     // &H and 2 bytes
+constexpr uint8_t kLinePointer = 0x0D; // 2 bytes, an address in the program
+constexpr uint8_t kLineNumber = 0x0E;  // 2 bytes, decimal
+constexpr uint8_t kByteInt = 0x0F;     // 1 byte, decimal
+constexpr uint8_t kDigit0 = 0x11;      // 0x11..0x1A: the digits 0..9
+constexpr uint8_t kDigit9 = 0x1A;
+constexpr uint8_t kWordInt = 0x1C;     // 2 bytes, signed decimal
+constexpr uint8_t kSingle = 0x1D;      // 4 bytes, MBF single precision
+constexpr uint8_t kDouble = 0x1F;      // 8 bytes, MBF double precision
+constexpr uint8_t kQuote = 0x22;
+constexpr uint8_t kColon = 0x3A;
+constexpr uint8_t kPlus = 0xF3;        // the operator +; dropped after WHILE
+constexpr uint8_t kFunction = 0xFF;    // 1 byte: index into the function table
+
 // One dialect's tables and rule codes.
 struct TokenSet {
   const Token* tokens;     // [256], indexed by the byte value

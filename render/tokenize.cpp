@@ -13,26 +13,12 @@
 
 namespace {
 
-// Body bytes with a meaning of their own.
-constexpr uint8_t kLineBreak = 0x0A;
-constexpr uint8_t kOctWord = 0x0B;     // &O and 2 bytes
-constexpr uint8_t kHexWord = 0x0C;     // &H and 2 bytes
-constexpr uint8_t kLineNumber = 0x0E;  // 2 bytes
-constexpr uint8_t kByteInt = 0x0F;     // 1 byte
-constexpr uint8_t kDigit0 = 0x11;      // 0x11..0x1A: 0..9
-constexpr uint8_t kWordInt = 0x1C;     // 2 bytes
-constexpr uint8_t kSingle = 0x1D;      // 4 bytes MBF
-constexpr uint8_t kDouble = 0x1F;      // 8 bytes MBF
-constexpr uint8_t kQuote = 0x22;
-constexpr uint8_t kColon = 0x3A;
 constexpr uint8_t kRem = kTokenRem;
 constexpr uint8_t kPrint = kTokenPrint;
 constexpr uint8_t kGreater = 0xF0;
 constexpr uint8_t kEqual = 0xF1;
 constexpr uint8_t kLess = 0xF2;
-constexpr uint8_t kPlus = 0xF3;
 constexpr uint8_t kMinus = 0xF4;
-constexpr uint8_t kFunction = 0xFF;
 constexpr uint8_t kEndOfText = 0x1A;
 
 constexpr unsigned kLineNumberMax = 65529;
@@ -516,7 +502,7 @@ const uint8_t* crunch_radix(const uint8_t* s, const uint8_t* e, Line& l, unsigne
          reinterpret_cast<const char*>(s));
     return nullptr;
   }
-  emit_word(l, radix == 16 ? kHexWord : kOctWord, static_cast<unsigned>(v));
+  emit_word(l, radix == 16 ? kHexWord : kOctalWord, static_cast<unsigned>(v));
   return q;
 }
 
