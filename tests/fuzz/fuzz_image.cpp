@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "tests/fuzz/disk_sizes.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -155,27 +156,13 @@ void read_disk(Volume& vol) {
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
-// libFuzzer's own mutations, then, for seven inputs in eight, the headers walked as the
-// disks of a file and the first disk size that runs past the input's end cut to what is
-// left: a mutation that shortens the file would otherwise leave a disk size beyond its
-// end, and the header check would reject nearly every such input. Sizes within the input
-// stay, so files of several disks stay several. The eighth keeps whatever value the
-// mutation left, so the checks themselves stay fuzzed.
+// libFuzzer's own mutations, then, for seven inputs in eight, the disk sizes kept within
+// the input (keep_disk_sizes_within). The eighth keeps whatever value the mutation left,
+// so the checks themselves stay fuzzed.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
                                           unsigned int seed) {
   size = LLVMFuzzerMutate(data, size, max_size);
-  if (seed % 8 == 0) return size;
-  for (size_t at = 0; at + 0x20 <= size;) {
-    uint8_t* f = data + at + 0x1C;
-    const uint32_t disk = static_cast<uint32_t>(f[0] | f[1] << 8 | f[2] << 16) | static_cast<uint32_t>(f[3]) << 24;
-    if (disk > size - at) {
-      const uint32_t n = static_cast<uint32_t>(size - at);
-      for (int i = 0; i < 4; ++i) f[i] = static_cast<uint8_t>(n >> (8 * i));
-      break;
-    }
-    if (disk < kHeaderSize) break;
-    at += disk;
-  }
+  if (seed % 8 != 0) keep_disk_sizes_within(data, size, kHeaderSize);
   return size;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/fuzz/disk_sizes.h"
 #include "volume/volume.h"
 #include "volume/write.h"
 
@@ -90,24 +91,13 @@ std::vector<File> files_of(Volume& vol) {
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
-// As fuzz_image's: libFuzzer's own mutations, then, for seven inputs in eight, the first
-// disk size that runs past the input's end cut to what is left, so that shortened inputs
-// still pass the header check and reach the writer.
+// As fuzz_image's: libFuzzer's own mutations, then, for seven inputs in eight, the disk
+// sizes kept within the input, so that shortened inputs still pass the header check and
+// reach the writer.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
                                           unsigned int seed) {
   size = LLVMFuzzerMutate(data, size, max_size);
-  if (seed % 8 == 0) return size;
-  for (size_t at = 0; at + 0x20 <= size;) {
-    uint8_t* f = data + at + 0x1C;
-    const uint32_t disk = static_cast<uint32_t>(f[0] | f[1] << 8 | f[2] << 16) | static_cast<uint32_t>(f[3]) << 24;
-    if (disk > size - at) {
-      const uint32_t n = static_cast<uint32_t>(size - at);
-      for (int i = 0; i < 4; ++i) f[i] = static_cast<uint8_t>(n >> (8 * i));
-      break;
-    }
-    if (disk < kHeaderSize) break;
-    at += disk;
-  }
+  if (seed % 8 != 0) keep_disk_sizes_within(data, size, kHeaderSize);
   return size;
 }
 
