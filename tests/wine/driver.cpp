@@ -29,6 +29,7 @@
 #include "host/host.h"
 #include "render/render.h"
 #include "tests/builder/d88_builder.h"
+#include "tests/builder/layout_disk.h"
 #include "volume/volume.h"
 
 namespace {
@@ -1826,6 +1827,72 @@ void sc_write_failures() {
   finish(p);
 }
 
+// Disks of the larger layouts and a file of several disks: the core finds the layout, so
+// the rows count clusters of that layout (9,000 bytes: two clusters of 6,656 bytes on a
+// 2HD disk, three of 4,096 on a 2DD one) and the BASIC program is listed as on any disk.
+Bytes layout_disk(d88::DiskKind kind) {
+  d88::LayoutDisk disk(kind);
+  disk.add_file("PROG", 0x80, basic_program());
+  Bytes body(256);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 5 + 3);
+  disk.add_file("LOADER", 0x01, d88::n88_machine_file(0xD000, body));
+  Bytes text(9000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>('a' + i % 26);
+  disk.add_file("NOTES", 0x00, text);
+  return disk.build();
+}
+
+struct LayoutCase {
+  const wchar_t* file;
+  Bytes image;
+  const wchar_t* notes_size;
+};
+
+void sc_open_layouts() {
+  reg_editors();
+  // The second disk of the last file is another disk: the rows are the first disk's.
+  d88::VolumeWriter other(d88::Dialect::N88);
+  other.add_file("OTHER", 0x00, Bytes{'o'});
+  const LayoutCase cases[] = {
+      {L"\\layout2hd.d88", layout_disk(d88::DiskKind::HD), L"2"},
+      {L"\\layout2dd.d88", layout_disk(d88::DiskKind::DD), L"3"},
+      {L"\\twodisks.d88", d88::concat_disks({layout_disk(d88::DiskKind::HD), other.build()}), L"2"},
+  };
+  const std::string listing = "10 PRINT \"HI\"\r\n20 END\r\n";
+  std::set<wstring> before = scratch_dirs(temp_folder());
+  Prog p;
+  if (!CHECK(start(p))) return finish(p);
+  wstring scratch = scratch_of(before);
+  forget_records();
+  for (const LayoutCase& c : cases) {
+    wstring path = g_work + c.file;
+    if (!CHECK(write_bytes(path, c.image))) continue;
+    std::printf("  %s\n", utf8(c.file + 1).c_str());
+    if (!open_through_dialog(p, path)) continue;
+    if (!CHECK(wait_until([&] { return row_count(p) == 3; }))) continue;
+    const wchar_t* rows[3][4] = {
+        {L"PROG", L"B", L"1", L""},
+        {L"LOADER", L"M", L"1", L"D000-D0FF"},
+        {L"NOTES", L"A", c.notes_size, L""},
+    };
+    for (int i = 0; i < 3; ++i)
+      for (int col = 0; col < 4; ++col) CHECK_EQ(cell(p, i, col), rows[i][col]);
+    CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), path);
+    CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"N88-DISK BASIC");
+    CHECK(no_box(p));
+    // View(Txt) of the program: its listing in the text editor.
+    CoreView* cv = core_open(path);
+    CHECK(cv->catalog == 0);
+    Bytes want = cv->catalog == 0 ? core_bytes(cv, 0, 'T', false) : Bytes();
+    CHECK(std::string(want.begin(), want.end()).find(listing) == 0);
+    core_close(cv);
+    select_only(p, 0);
+    click(p.main, 1004);
+    expect_view(g_txtedit, scratch, L"PROG", want);
+  }
+  finish(p);
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -1835,6 +1902,7 @@ const Scenario kScenarios[] = {
     {"first_start", sc_first_start},
     {"saved_geometry", sc_saved_geometry},
     {"open_valid", sc_open_valid},
+    {"open_layouts", sc_open_layouts},
     {"open_japanese_path", sc_open_japanese_path},
     {"command_line", sc_command_line},
     {"drop", sc_drop},
