@@ -738,7 +738,7 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
 
   Line l{};
   bool pending = false;  // l holds a program line not yet written
-  unsigned long offset = 0;  // bytes written so far
+  size_t offset = 0;         // bytes written so far
   unsigned text_line = 0;
 
   // Finishes the pending line: its link, then one write.
@@ -749,7 +749,7 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
       return 1;
     }
     l.buf[l.len++] = 0x00;
-    const unsigned long next = d.text_base + offset + l.len;
+    const size_t next = d.text_base + offset + l.len;
     if (next + 2 > 0x10000) {
       fail(err, l.text_line, "the program is too large for the machine's text area");
       return 1;
