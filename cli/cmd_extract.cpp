@@ -6,11 +6,8 @@
 // once, a batch at a time, each into its own folder; what each image prints (the paths
 // written, its messages) is kept until its turn and printed in argument order.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
 #include <set>
-#include <thread>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
@@ -116,7 +113,6 @@ std::string stem_of(const std::string& path) {
 }
 
 constexpr size_t kBatch = 64;     // images in flight
-constexpr unsigned kThreads = 4;  // at most
 
 // One image's job and what it printed.
 struct Job {
@@ -141,28 +137,16 @@ int cmd_extract(const ExtractArgs& a) {
       jobs[i].folder = path_join(a.dir, distinct_name(stem_of(a.images[i]), stems));
     }
   }
-  const unsigned threads = std::max(1u, std::min(kThreads, std::thread::hardware_concurrency()));
   int status = 0;
   for (size_t base = 0; base < n; base += kBatch) {
     const size_t count = std::min(kBatch, n - base);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      auto vol = std::make_unique<Volume>();
-      CliSink sink;
-      vol->sink = cli_sink(sink);
-      for (size_t k; (k = next.fetch_add(1)) < count;) {
-        Job& j = jobs[base + k];
-        sink.defer = &j.messages;
-        sink.image = n > 1 ? j.image : std::string();  // several images: messages name theirs
-        cli_defer_errors(&j.messages);
-        j.status = extract_image(j.image, j.folder, a, *vol, j.listing);
-      }
-      cli_defer_errors(nullptr);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
-    work();
-    for (auto& h : helpers) h.join();
+    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
+      Job& j = jobs[base + k];
+      sink.defer = &j.messages;
+      sink.image = n > 1 ? j.image : std::string();  // several images: messages name theirs
+      cli_defer_errors(&j.messages);
+      j.status = extract_image(j.image, j.folder, a, vol, j.listing);
+    });
     for (size_t k = 0; k < count; ++k) {
       Job& j = jobs[base + k];
       if (!j.messages.empty()) {

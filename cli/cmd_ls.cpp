@@ -5,10 +5,7 @@
 // messages are kept until its turn and then printed in argument order. Memory is bounded
 // by the batch, whatever the number of images.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -53,7 +50,6 @@ void json_string(std::string& out, const std::string& s) {
 namespace {
 
 constexpr size_t kBatch = 128;     // images in flight
-constexpr unsigned kThreads = 4;   // at most
 
 void put_uint(std::string& out, unsigned v) {
   char buf[12];
@@ -237,24 +233,15 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
 
 int cmd_ls(const LsArgs& a) {
   const size_t n = a.images.size();
-  const unsigned threads = std::max(1u, std::min(kThreads, std::thread::hardware_concurrency()));
   std::vector<Listing> batch(std::min(kBatch, n));
   int status = 0;
   bool array = false;    // JSON: an array, as soon as more than one disk object comes
   unsigned printed = 0;  // JSON objects printed so far
   for (size_t base = 0; base < n; base += kBatch) {
     const size_t count = std::min(kBatch, n - base);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      auto vol = std::make_unique<Volume>();
-      CliSink sink;
-      vol->sink = cli_sink(sink);
-      for (size_t k; (k = next.fetch_add(1)) < count;) list_image(a, base + k, *vol, sink, batch[k]);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(work);
-    work();
-    for (auto& h : helpers) h.join();
+    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
+      list_image(a, base + k, vol, sink, batch[k]);
+    });
     for (size_t k = 0; k < count; ++k) {
       const Listing& l = batch[k];
       if (!l.messages.empty()) {

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -71,6 +74,23 @@ void cli_say(CliSink& s, const std::string& utf8_text) { say(s, utf8_text); }
 static thread_local std::string* t_error_defer = nullptr;
 
 void cli_defer_errors(std::string* to) { t_error_defer = to; }
+
+void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work) {
+  const unsigned threads =
+      std::max(1u, std::min(kImageThreads, std::thread::hardware_concurrency()));
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    auto vol = std::make_unique<Volume>();
+    CliSink sink;
+    vol->sink = cli_sink(sink);
+    for (size_t k; (k = next.fetch_add(1)) < count;) work(*vol, sink, k);
+    cli_defer_errors(nullptr);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  worker();
+  for (auto& h : helpers) h.join();
+}
 
 void cli_error(const std::string& utf8_text) {
   if (t_error_defer)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "host/text.h"
@@ -25,6 +26,12 @@ void cli_say(CliSink& s, const std::string& utf8_text);
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
 // for a worker whose output is printed later in order.
 void cli_defer_errors(std::string* to);
+
+// Runs work(vol, sink, k) for every k below count, on a few threads (at most
+// kImageThreads), each with a Volume and a message sink of its own; returns when all are
+// done. Each thread's deferred tool errors are reset when it ends.
+constexpr unsigned kImageThreads = 4;
+void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work);
 
 // The system's text for error number e of the host layer, as UTF-8.
 std::string system_reason(int e);
