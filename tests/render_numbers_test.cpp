@@ -118,14 +118,6 @@ const Vector kVectors[] = {
     {0x1F, "0000000000000000", "0#"},
 };
 
-Bytes from_hex(const char* s) {
-  Bytes b;
-  for (size_t i = 0; s[i] != '\0' && s[i + 1] != '\0'; i += 2) {
-    b.push_back(static_cast<uint8_t>(std::stoul(std::string(s + i, 2), nullptr, 16)));
-  }
-  return b;
-}
-
 TEST(BasicNumbers, VectorsListAsTheMachineListsThem) {
   for (const Vector& v : kVectors) {
     Bytes body{v.code};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -12,6 +13,33 @@
 #include "render/render.h"
 
 using Bytes = std::vector<uint8_t>;
+
+// "1D EB 51 1A" for messages.
+inline std::string hex(const Bytes& b) {
+  std::string s;
+  char buf[4];
+  for (uint8_t v : b) {
+    std::snprintf(buf, sizeof buf, "%02X ", v);
+    s += buf;
+  }
+  return s;
+}
+
+// The bytes of a hex text such as "eb511a8b" or "1D EB 51" (spaces are skipped).
+inline Bytes from_hex(const char* h) {
+  Bytes b;
+  for (const char* p = h; p[0] != '\0';) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    unsigned v = 0;
+    if (p[1] == '\0' || std::sscanf(p, "%2x", &v) != 1) break;
+    b.push_back(static_cast<uint8_t>(v));
+    p += 2;
+  }
+  return b;
+}
 
 // Records every write: all bytes in order, and each call's bytes apart.
 struct Recorder {

@@ -13,31 +13,6 @@
 
 namespace {
 
-std::string hex(const Bytes& b) {
-  std::string s;
-  char buf[4];
-  for (uint8_t v : b) {
-    snprintf(buf, sizeof buf, "%02X ", v);
-    s += buf;
-  }
-  return s;
-}
-
-Bytes from_hex(const char* h) {
-  Bytes b;
-  unsigned v;
-  for (const char* p = h; *p;) {
-    if (*p == ' ') {
-      ++p;
-      continue;
-    }
-    sscanf(p, "%2x", &v);
-    b.push_back(static_cast<uint8_t>(v));
-    p += 2;
-  }
-  return b;
-}
-
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes b;
   for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
