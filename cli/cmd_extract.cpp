@@ -69,7 +69,8 @@ int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a, s
     if (a.raw)
       out_write(f.out, bytes, content.size());
     else
-      write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
+      write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false,
+                      a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
     if (!out_commit(f, a.force)) {
       status = 1;
       continue;

@@ -66,7 +66,7 @@ void json_field(std::string& out, const char* key, unsigned v) {
   put_uint(out, v);
 }
 
-void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs) {
+void json_entry(std::string& out, unsigned row, const CatalogEntry& e, uint8_t dialect, Charset cs) {
   char host[10], addr[16];
   entry_file_name(e, host);
   addr_text(e, addr);
@@ -86,6 +86,9 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   out += addr;
   out += "\",\"host_name\":";
   json_string(out, utf8_name(host, cs));
+  out += ",\"dialect\":\"";
+  out += basic_dialect_name(dialect);
+  out += '"';
   out += '}';
 }
 
@@ -151,7 +154,7 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
 }
 
-void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, const Volume& vol,
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, Volume& vol,
                Charset cs) {
   out += "{\"image\":";
   json_string(out, path);
@@ -164,7 +167,7 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += "\",\"entries\":[";
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (r) out += ',';
-    json_entry(out, r, *vol.catalog[r], cs);
+    json_entry(out, r, *vol.catalog[r], entry_dialect(vol, *vol.catalog[r]), cs);
   }
   out += "]}";
 }

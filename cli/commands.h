@@ -13,6 +13,7 @@ struct ViewArgs {
   std::string image, entry, out;
   unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
+  bool n88 = false, micro = false;  // a BASIC program's dialect, instead of the program's own
   std::string charset = "pc88";  // for --utf8
 };
 struct ExportArgs {
@@ -22,7 +23,7 @@ struct ExportArgs {
 };
 struct ListArgs {
   std::string file, out;
-  bool micro = false, utf8 = false, force = false;
+  bool n88 = false, micro = false, utf8 = false, force = false;
   std::string charset = "pc88";
 };
 struct ExtractArgs {
@@ -30,6 +31,7 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, force = false;
+  bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
 };
 struct CheckArgs {
   std::vector<std::string> images;
@@ -45,6 +47,7 @@ struct PutArgs {
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
 };
 struct RmArgs {
   std::string image;

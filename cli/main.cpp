@@ -22,14 +22,14 @@ namespace {
 
 const char kUsage[] =
     "usage: toruvo ls IMAGE... [--json] [--charset pc88|sjis]\n"
-    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
+    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
+    "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--n88 | --micro] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
-    "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
+    "       toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
     "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--force]\n"
-    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force]\n"
+    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize [--n88 | --micro]] [--force]\n"
     "       toruvo rm IMAGE NAME... [--disk N] [--force]\n"
     "       toruvo rename IMAGE OLD NEW [--disk N] [--force]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
@@ -43,6 +43,13 @@ int usage_error(const std::string& what) {
 // --charset pc88|sjis: how the disk's 8-bit bytes are turned into UTF-8.
 void add_charset(CLI::App* cmd, std::string& value, const char* what) {
   cmd->add_option("--charset", value, what)->check(CLI::IsMember({"pc88", "sjis"}));
+}
+
+// --n88 and --micro: a BASIC program's dialect chosen instead of the one the disk or the
+// program gives.
+void add_dialect(CLI::App* cmd, bool& n88, bool& micro, const std::string& what) {
+  auto* f = cmd->add_flag("--n88", n88, what + " N88-BASIC");
+  cmd->add_flag("--micro", micro, what + " N-BASIC (PC-8001, Micro Disk Basic)")->excludes(f);
 }
 
 }  // namespace
@@ -69,6 +76,7 @@ static int run(int argc, char** argv) {
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_view, view.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+  add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
   c_view->add_option("-o", view.out, "Output file (default: standard output)");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
 
@@ -88,11 +96,12 @@ static int run(int argc, char** argv) {
   c_extract->add_option("--disk", ext.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
   c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+  add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
 
   ListArgs list;
   auto* c_list = app.add_subcommand("list", "List a tokenized BASIC program file (not in an image).");
   c_list->add_option("FILE", list.file, "Tokenized BASIC program")->required();
-  c_list->add_flag("--micro", list.micro, "A PC-8001 (Micro Disk Basic, N-BASIC) program; default N88");
+  add_dialect(c_list, list.n88, list.micro, "List the program as");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_list, list.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_list->add_option("-o", list.out, "Output file (default: standard output)");
@@ -126,6 +135,7 @@ static int run(int argc, char** argv) {
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+  add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
 
   RmArgs rm;
   auto* c_rm = app.add_subcommand("rm", "Delete files from a disk.");

@@ -74,8 +74,19 @@ void safe_host_name(const char* name, char out[12]) {
   out[o] = '\0';
 }
 
+uint8_t entry_dialect(Volume& vol, const CatalogEntry& entry) {
+  if (entry.type != TYPE_BASIC || vol.os_type == OS_MICRO || entry.size_bytes == 0)
+    return vol.os_type;
+  uint8_t first[kMaxClusterSize];
+  const MessageSink silent{nullptr, nullptr};
+  if (read_cl(vol.image, silent, entry.first_cluster, first) != 0) return vol.os_type;
+  const uint32_t size = cluster_size(vol_layout(vol));
+  return program_dialect(first, entry.size_bytes < size ? entry.size_bytes : size, vol.os_type);
+}
+
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
-                     const uint8_t* content, uint8_t os_type, bool keep_header) {
+                     const uint8_t* content, uint8_t os_type, bool keep_header,
+                     uint8_t dialect) {
   const uint32_t size = entry.size_bytes;
 
   // 1. Machine language: the bytes the address header announces, after the header.
@@ -88,7 +99,8 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   }
   // 2. A BASIC program shown as text: its listing.
   if (entry.type == TYPE_BASIC && mode == VIEW_TEXT) {
-    list_basic(out, content, size, os_type);
+    if (dialect != OS_N88 && dialect != OS_MICRO) dialect = program_dialect(content, size, os_type);
+    list_basic(out, content, size, dialect);
     return;
   }
   // 3. ASCII text, in either mode: up to the first end-of-file mark.

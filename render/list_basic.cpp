@@ -528,6 +528,31 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
   }
 }
 
+bool links_chain_from(const uint8_t* data, uint32_t length, uint16_t base) {
+  uint32_t at = 0;
+  unsigned lines = 0;
+  while (length - at >= 2) {
+    const unsigned link = u16le(data + at);
+    if (link == 0 || (base == kMicroTextBase && link == kMicroLinkBias)) return lines > 0;
+    if (link < base + at + 5u) return false;  // not past its own header and 0x00
+    const uint32_t next = link - base;
+    if (next > length) return true;  // past the bytes at hand
+    if (data[next - 1] != 0) return false;
+    ++lines;
+    at = next;
+  }
+  return lines > 0;
+}
+
+uint8_t program_dialect(const uint8_t* data, uint32_t length, uint8_t disk_os_type) {
+  if (disk_os_type == OS_MICRO) return OS_MICRO;
+  return links_chain_from(data, length, kMicroTextBase) ? OS_MICRO : OS_N88;
+}
+
+const char* basic_dialect_name(uint8_t os_type) {
+  return os_type == OS_MICRO ? "N-BASIC" : "N88-BASIC";
+}
+
 bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type) {
   if (length < 2) return false;
   const uint8_t* p = data;

@@ -97,6 +97,30 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
 // first) is a program.
 bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type);
 
+// --- A program's dialect (render/list_basic.cpp, render/extract.cpp) ---
+
+// True when the line links of the program at data form a chain as the machine leaves it
+// with its text loaded at `base` (kN88TextBase or kMicroTextBase): each link is the
+// address of the byte after its line's 0x00, up to the end mark (a link of 0, or for
+// N-BASIC 0x8020), with at least one line. A chain that runs on past `length` (the bytes
+// at hand are the program's start) holds as far as it goes.
+bool links_chain_from(const uint8_t* data, uint32_t length, uint16_t base);
+
+// The dialect of a tokenized BASIC program (OS_N88 or OS_MICRO) on a disk of dialect
+// disk_os_type: the disk's when it is a Micro Disk Basic disk (its own signature says
+// so); otherwise the program's own: N-BASIC when its links chain from 0x8021 (a PC-8001
+// program on a disk of the N88 directory format: PC-8001 disk BASICs, a PC-8801 in N
+// mode), else N88-BASIC.
+uint8_t program_dialect(const uint8_t* data, uint32_t length, uint8_t disk_os_type);
+
+// The name of a program's BASIC: "N88-BASIC" for OS_N88, "N-BASIC" for OS_MICRO.
+const char* basic_dialect_name(uint8_t os_type);
+
+// The dialect a catalogue entry lists in: for a tokenized BASIC file on a disk without the
+// Micro signature, its program's (program_dialect over its first cluster, read without a
+// message; the disk's when that cluster cannot be read); for any other file, the disk's.
+uint8_t entry_dialect(Volume& vol, const CatalogEntry& entry);
+
 // Text or binary for a request of VIEW_TEXT, VIEW_BINARY or VIEW_AUTO.
 char choose_view_mode(char request, const CatalogEntry& entry);
 // Replaces the characters that a host file name cannot hold by '_', in place.
@@ -110,6 +134,9 @@ void entry_file_name(const CatalogEntry& entry, char out[10]);
 // first dot, any case) gets a leading '_'.
 void safe_host_name(const char* name, char out[12]);
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
-// (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect.
+// (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect; a
+// BASIC program lists in program_dialect's, or in `dialect` (OS_N88 or OS_MICRO) when the
+// caller chose one.
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
-                     const uint8_t* content, uint8_t os_type, bool keep_header);
+                     const uint8_t* content, uint8_t os_type, bool keep_header,
+                     uint8_t dialect = 0);
