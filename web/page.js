@@ -13,7 +13,7 @@ const T = ja ? {
   check: "検査", saveView: "表示内容を保存", saveRaw: "生のバイトを保存", findLine: "行番号",
   clean: "問題は見つかりませんでした", protected: "書込禁止", load: "開始", end: "終了", exec: "実行",
   loading: "読み込み中…", noDisk: "ディスクがありません", notFound: "行がありません",
-  opened: "カタログ表示まで", listed: "表示まで",
+  opened: "カタログ表示まで", listed: "表示まで", cluster: "クラスタ",
 } : {
   open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -21,7 +21,7 @@ const T = ja ? {
   check: "Check", saveView: "Download view", saveRaw: "Download raw bytes", findLine: "Line number",
   clean: "No problems found", protected: "write-protected", load: "load", end: "end", exec: "exec",
   loading: "Loading…", noDisk: "no disk", notFound: "no such line",
-  opened: "open to catalogue", listed: "listing",
+  opened: "open to catalogue", listed: "listing", cluster: "cluster",
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -107,7 +107,8 @@ const files = [];      // {path, name, disks: [ls objects], messages, findings: 
 let current = null;    // the file shown
 let diskIndex = 0;     // index into current.disks
 let row = -1;          // the catalogue row selected
-const timings = (window.toruvoTimings = { open: [], listing: [] });
+// What the page measures: times (performance.now) and the module's memory.
+const timings = (window.toruvoTimings = { open: [], listing: [], memory: () => M.HEAPU8.length });
 
 function pathFor(name) {
   // The file's own name where it is free, so that messages and folders read as the user
@@ -220,7 +221,8 @@ function showDisk() {
   $("check").hidden = !report;
   if (report)
     findings.replaceChildren(...(report.findings.length === 0 ? [el("li", { className: "clean" }, T.clean)]
-      : report.findings.map((x) => el("li", {}, [x.name, x.text || x.kind].filter((s) => s !== undefined).join(": ")))));
+      : report.findings.map((x) => el("li", {}, `${x.file ? x.file + ": " : ""}${x.text || x.kind}` +
+        (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
 }
 
 function pick(r) {

@@ -338,8 +338,11 @@ try {
   const bad = await openPage(browser, PAGE_URL, "en-US");
   await openFiles(bad, damaged);
   for (let i = 0; i < damaged.length; ++i) await checkFile(bad, i, damaged[i], { deep: false });
-  const heap = await bad.evaluate(() => performance.memory ? performance.memory.usedJSHeapSize : 0);
-  figures.push(`damaged images opened: ${damaged.length}, JavaScript heap after them: ${(heap / 1048576).toFixed(1)} MB`);
+  // Their bytes stay in the module's memory while they are open (2.3 MB); the module
+  // starts with 16 MB. Growing past 64 MB would be memory no file accounts for.
+  const memory = await bad.evaluate(() => window.toruvoTimings.memory());
+  figures.push(`damaged images opened: ${damaged.length}, the module's memory after them: ${(memory / 1048576).toFixed(1)} MB`);
+  expect("the module's memory stays bounded", memory <= 64 << 20, `${memory} bytes`);
   expect("no request after the page loaded (damaged images)", bad.lateRequests.length === 0, bad.lateRequests.join(" "));
   expect("no exception or console error (damaged images)", bad.problems.length === 0, bad.problems.join(" | "));
   await bad.close();
