@@ -312,6 +312,15 @@ try {
   }));
   expect("keyboard: arrows and Enter view the second row", k.selected === "1" && k.title === k.second, JSON.stringify(k));
 
+  // A phone's width: nothing wider than the screen, the dump of machine language too.
+  await page.setViewport({ width: 390, height: 844 });
+  await page.evaluate(() => {
+    const rows = [...document.querySelectorAll("#catalogue tbody tr")];
+    (rows.find((r) => r.cells[1].textContent === "M") || rows[0]).click();
+  });
+  const width = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
+  expect("a phone's width: the page fits", width[0] <= width[1], `${width[0]} px wide on a screen of ${width[1]}`);
+
   // Figures measured in the page.
   const t = await page.evaluate(() => window.toruvoTimings);
   for (const o of t.open.filter((o) => /built-2D|n88/.test(o.name)))
