@@ -97,7 +97,9 @@ TEST(CliEntry, EveryFormNamesTheFileAndCaseDecidesOnlyWhenItMust) {
     // export finds the same file.
     const tool::Run e = toruvo({"export", img, c.entry});
     EXPECT_EQ(e.status, c.status) << "export " << c.entry;
-    if (c.status == 0) EXPECT_EQ(e.out.rfind(c.out, 0), 0u) << "export " << c.entry;
+    if (c.status == 0) {
+      EXPECT_EQ(e.out.rfind(c.out, 0), 0u) << "export " << c.entry;
+    }
   }
 }
 
