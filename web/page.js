@@ -194,6 +194,8 @@ function select(f, index) {
   const sel = $("disk-select");
   sel.replaceChildren(...f.disks.map((d, i) => el("option", { value: i, selected: i === index }, diskLabel(d))));
   $("disk-choice").hidden = f.disks.length < 2;
+  $("disk-info").textContent = f.disks.length === 1 && !f.disks[0].error
+    ? [f.disks[0].disk_name, f.disks[0].write_protected ? T.protected : ""].filter(Boolean).join(" · ") : "";
   showDisk();
   $("view").hidden = true;
 }
