@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
@@ -72,8 +73,8 @@ std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, c
 
 // The chosen files of the mounted disk into dir (made when needed), the paths written
 // appended to `listing`. 0 when all were written.
-int extract_disk(Volume& vol, const std::string& image, const std::string& folder, const ExtractArgs& a,
-                 std::string& listing, Picked& picked) {
+int extract_disk(Volume& vol, const DiskHeader& header, const std::string& image, const std::string& folder,
+                 const ExtractArgs& a, std::string& listing, Picked& picked) {
   const std::vector<char> take = rows_to_extract(vol, image, a, picked);
   bool any = false;
   for (char t : take) any = any || t;
@@ -81,7 +82,9 @@ int extract_disk(Volume& vol, const std::string& image, const std::string& folde
   if (!ensure_dir(folder)) return 1;
   int status = 0;
   const std::vector<std::string> names = host_names(vol, a.ascii_names);
-  std::string content;
+  const char form = a.sectors ? FORM_SECTORS : a.raw ? FORM_RAW : FORM_VIEW;
+  std::string index, content;
+  index_begin(index, vol, header);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];
@@ -96,17 +99,25 @@ int extract_disk(Volume& vol, const std::string& image, const std::string& folde
       continue;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    if (a.raw)
+    if (form == FORM_SECTORS)
       out_write(f.out, bytes, content.size());
+    else if (form == FORM_RAW)
+      out_write(f.out, bytes, entry_length(e, bytes, vol.os_type));
     else
       write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
     if (!out_commit(f, a.force)) {
       status = 1;
       continue;
     }
+    index_add(index, names[r], e, vol.os_type, form);
     listing += path;
     listing += '\n';
   }
+  // Beside the files, what makes the disk again from them (cli/index.h).
+  OutFile f;
+  if (!out_begin(f, path_join(folder, kIndexName), a.force)) return 1;
+  out_write(f.out, index.data(), index.size());
+  if (!out_commit(f, a.force)) return 1;
   return status;
 }
 
@@ -118,7 +129,7 @@ int extract_image(const std::string& path, const std::string& folder, const Extr
   if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
   int status = 0;
   if (a.disk != 0 || disks.size() == 1) {
-    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, path, folder, a, listing, picked);
+    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, disks[a.disk ? a.disk - 1 : 0].header, path, folder, a, listing, picked);
   } else {
     for (unsigned n = 1; n <= disks.size(); ++n) {
       if (mount_disk_n(vol, disks, n) != 0) {
@@ -126,7 +137,8 @@ int extract_image(const std::string& path, const std::string& folder, const Extr
         continue;
       }
       // The image's folder first, then the disk's inside it.
-      if (!ensure_dir(folder) || extract_disk(vol, path, path_join(folder, std::to_string(n)), a, listing, picked) != 0)
+      if (!ensure_dir(folder) || extract_disk(vol, disks[n - 1].header, path, path_join(folder, std::to_string(n)), a, listing,
+                                           picked) != 0)
         status = 1;
     }
   }
