@@ -340,7 +340,11 @@ function saveEntry(raw) {
   if (!e) return;
   const r = extract([current.path], current.disks[diskIndex].disk || 1, raw, "#" + e.row);
   showMessages(r.messages);
-  for (const [name, bytes] of Object.entries(r.files)) save(name, bytes);
+  // The file it wrote, as it lists it (not the index of the folder beside it).
+  for (const written of utf8.decode(r.out).split("\n").filter(Boolean)) {
+    const name = written.slice(OUT_DIR.length + 1);
+    if (r.files[name]) save(name, r.files[name]);
+  }
 }
 $("save-view").addEventListener("click", () => saveEntry(false));
 $("save-raw").addEventListener("click", () => saveEntry(true));
