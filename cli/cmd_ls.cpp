@@ -49,8 +49,6 @@ void json_string(std::string& out, const std::string& s) {
 
 namespace {
 
-constexpr size_t kBatch = 128;     // images in flight
-
 void put_uint(std::string& out, unsigned v) {
   char buf[12];
   char* p = buf + sizeof buf;
@@ -132,15 +130,6 @@ void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   out += '\n';
 }
 
-// One image's part of the output, and its messages. In JSON, `out` holds its disk objects
-// separated by commas.
-struct Listing {
-  std::string out;
-  std::string messages;
-  unsigned objects = 0;
-  bool failed = false;
-};
-
 // The header facts of a disk in a file of several, or of any disk in JSON.
 void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   json_field(out, ",\"disk\":", n);
@@ -180,84 +169,57 @@ void json_error(std::string& out, const std::string& path, const DiskSlot* slot,
   out += '}';
 }
 
-void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& l) {
-  const std::string& path = a.images[i];
-  const bool several = a.images.size() > 1;
-  l.out.clear();
-  l.messages.clear();
-  l.objects = 0;
-  sink.defer = &l.messages;
-  sink.image = several ? path : std::string();
-  std::vector<DiskSlot> disks;
-  l.failed = open_image_file(path.c_str(), vol, disks) != 0;
-  if (l.failed) {
-    if (a.json) {
-      json_error(l.out, path, nullptr, 0, sink.last);
-      l.objects = 1;
-    }
+// One disk's part of the listing (or its image's, when it could not be opened).
+void list_disk(const LsArgs& a, const CliSink& sink, const Volume& vol, DiskJob& j) {
+  const std::string& path = a.images[j.image];
+  const bool several_disks = j.disks > 1;
+  if (!j.mounted) j.status = 1;
+  if (a.json) {
+    if (j.mounted)
+      json_disk(j.out, path, j.disk, j.slot->header, vol, charset_named(a.charset));
+    else
+      json_error(j.out, path, several_disks ? j.slot : nullptr, j.disk, sink.last);
     return;
   }
-  const bool several_disks = disks.size() > 1;
-  bool heading = false;  // the image's heading in the text listing
-  for (unsigned n = 1; n <= disks.size(); ++n) {
-    const bool ok = mount_disk_n(vol, disks, n) == 0;
-    if (!ok) l.failed = true;
-    if (a.json) {
-      if (l.objects++) l.out += ',';
-      if (ok)
-        json_disk(l.out, path, n, disks[n - 1].header, vol, charset_named(a.charset));
-      else
-        json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink.last);
-      continue;
-    }
-    if (!ok && !several_disks) continue;
-    if (several && !heading) {
-      if (i > 0) l.out += '\n';
-      l.out += path + ":\n";
-    }
-    heading = true;
-    if (several_disks) {
-      if (n > 1) l.out += '\n';
-      const std::string name = disk_name_utf8(disks[n - 1].header);
-      l.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
-    }
-    if (!ok) continue;
-    l.out += dialect_name(vol.os_type);
-    l.out += "\nFilename   Attr  Size  Addr\n";
-    for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r], charset_named(a.charset));
+  if (!j.mounted && !several_disks) return;
+  if (a.images.size() > 1 && j.disk == 1) {
+    if (j.image > 0) j.out += '\n';
+    j.out += path + ":\n";
   }
-  close_volume(vol);
+  if (several_disks) {
+    if (j.disk > 1) j.out += '\n';
+    const std::string name = disk_name_utf8(j.slot->header);
+    j.out += "Disk " + std::to_string(j.disk) + ":" + (name.empty() ? "" : " " + name) + "\n";
+  }
+  if (!j.mounted) return;
+  j.out += dialect_name(vol.os_type);
+  j.out += "\nFilename   Attr  Size  Addr\n";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(j.out, *vol.catalog[r], charset_named(a.charset));
 }
 
 }  // namespace
 
 int cmd_ls(const LsArgs& a) {
-  const size_t n = a.images.size();
-  std::vector<Listing> batch(std::min(kBatch, n));
   int status = 0;
   bool array = false;    // JSON: an array, as soon as more than one disk object comes
   unsigned printed = 0;  // JSON objects printed so far
-  for (size_t base = 0; base < n; base += kBatch) {
-    const size_t count = std::min(kBatch, n - base);
-    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
-      list_image(a, base + k, vol, sink, batch[k]);
-    });
-    for (size_t k = 0; k < count; ++k) {
-      const Listing& l = batch[k];
-      if (!l.messages.empty()) {
-        std::fflush(stdout);
-        cli_write(stderr, l.messages);
-      }
-      if (l.failed) status = 1;
-      if (a.json && printed == 0 && (n > 1 || l.objects > 1)) {
-        array = true;
-        std::fputc('[', stdout);
-      }
-      if (a.json && printed != 0 && l.objects != 0) std::fputc(',', stdout);
-      printed += l.objects;
-      cli_write(stdout, l.out);
-    }
-  }
+  for_each_disk(
+      a.images, 0, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, sink, vol, j); },
+      [&](DiskJob& j) {
+        if (!j.messages.empty()) {
+          std::fflush(stdout);
+          cli_write(stderr, j.messages);
+        }
+        if (j.status != 0) status = 1;
+        if (a.json) {
+          if (printed == 0 && (a.images.size() > 1 || j.disks > 1)) {
+            array = true;
+            std::fputc('[', stdout);
+          }
+          if (printed++ != 0) std::fputc(',', stdout);
+        }
+        cli_write(stdout, j.out);
+      });
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
     cli_error("standard output: write error");
