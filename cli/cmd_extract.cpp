@@ -2,21 +2,28 @@
 // names its views. A file of several disks gives a folder per disk (DIR/N/), several
 // images a folder per image (DIR/STEM/).
 //
-// A collection is extracted in one call: its images are worked on by a few threads at
-// once, a batch at a time, each into its own folder; what each image prints (the paths
-// written, its messages) is kept until its turn and printed in argument order.
+// The disks are worked on by a few threads at once, the disks of a file of several as
+// separate images are; what each prints (the paths written, its messages) is kept until
+// its turn and printed in image and disk order.
+//
+// The output folder is opened once; every folder and file below it is made relative to
+// the folder it goes in and never through a symbolic link, and each file is created under
+// its final name and written whole, or removed again (host/host_folder.h).
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/session.h"
+#include "host/host_folder.h"
 #include "host/host_path.h"
 
 namespace {
 
-// A host name no earlier entry of this extraction took: NAME, NAME~2, NAME~3, ...
+// A host name no earlier name of the same set took: NAME, NAME~2, NAME~3, ...
 std::string distinct_name(const std::string& name, std::set<std::string>& taken) {
   auto key = [](std::string s) {
     for (char& c : s)
@@ -28,136 +35,187 @@ std::string distinct_name(const std::string& name, std::set<std::string>& taken)
   return candidate;
 }
 
-// Makes sure dir is a folder, making it when it is not there. false (message shown) when not.
-bool ensure_dir(const std::string& dir) {
-  if (!host_exists(HostPath(dir))) {
-    if (!host_make_dir(HostPath(dir))) {
-      cli_error(dir + ": " + system_reason(host_last_error()));
-      return false;
-    }
-  } else if (!host_is_dir(HostPath(dir))) {
-    cli_error(dir + ": not a folder");
-    return false;
-  }
-  return true;
+// The folder an image gets when several are extracted: its file name without folder and
+// extension, under the rules of host file names ("." and ".." are no folder names, nor is
+// anything that reaches out of -d).
+std::string image_folder_name(const std::string& path) {
+  std::string name = path_file_name(path);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  if (name.empty()) return "_";
+  fix_file_name(&name[0]);
+  const size_t first_dot = name.find('.');
+  if (is_host_device_name(name.data(), first_dot == std::string::npos ? name.size() : first_dot))
+    name.insert(0, "_");
+  for (size_t i = name.size(); i > 0 && name[i - 1] == '.'; --i) name[i - 1] = '_';
+  return name;
 }
 
-// Every entry of the mounted disk into dir (made when needed), the paths written appended
-// to `listing`. 0 when all were written.
-int extract_disk(Volume& vol, const std::string& folder, const ExtractArgs& a, std::string& listing) {
-  if (!ensure_dir(folder)) return 1;
+// A failure of the folder services as a message about path.
+void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
+  switch (r) {
+    case HOST_FOLDER_OK:
+      return;
+    case HOST_FOLDER_EXISTS:
+      cli_error(path + ": file exists (use --force to replace it)");
+      return;
+    case HOST_FOLDER_LINK:
+      cli_error(path + ": is a symbolic link; nothing is written through it");
+      return;
+    case HOST_FOLDER_IS_FOLDER:
+      cli_error(path + ": is a folder, not a file");
+      return;
+    case HOST_FOLDER_NOT_FOLDER:
+      cli_error(path + ": not a folder");
+      return;
+    case HOST_FOLDER_NOT_FILE:
+      cli_error(path + ": not a regular file; it is not replaced");
+      return;
+    case HOST_FOLDER_FAILED:
+      cli_error(path + ": " + system_reason(sys_error));
+      return;
+  }
+}
+
+struct FolderCloser {
+  void operator()(HostFolder* f) const { host_folder_close(f); }
+};
+using Folder = std::unique_ptr<HostFolder, FolderCloser>;
+
+// Opens (making it when missing) the folder `name` in parent; its path for messages is
+// `path`. Empty (message shown) on failure.
+Folder open_in(HostFolder* parent, const std::string& name, const std::string& path) {
+  HostFolderResult r;
+  int err = 0;
+  Folder f(host_folder_open_in(parent, HostPath(name), &r, &err));
+  if (!f) report_folder(path, r, err);
+  return f;
+}
+
+// The output folder, -d, opened (and made) when the first disk needs it.
+class Top {
+ public:
+  explicit Top(const std::string& dir) : dir_(dir) {}
+  HostFolder* get() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!tried_) {
+      tried_ = true;
+      HostFolderResult r;
+      int err = 0;
+      folder_.reset(host_folder_open(HostPath(dir_), &r, &err));
+      if (!folder_) report_folder(dir_, r, err);
+    }
+    return folder_.get();
+  }
+
+ private:
+  std::string dir_;
+  std::mutex lock_;
+  bool tried_ = false;
+  Folder folder_;
+};
+
+// Every entry of the mounted disk into folder (its path for messages and the listing is
+// `path`), the paths written appended to `listing`. 0 when all were written.
+int extract_disk(Volume& vol, HostFolder* folder, const std::string& path, const ExtractArgs& a,
+                 std::string& listing) {
   int status = 0;
   std::set<std::string> taken;
-  std::string content;
-  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+  std::string content, view;
+  for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
     const CatalogEntry& e = *vol.catalog[r];
     char host[10], safe[12];
     entry_file_name(e, host);
     safe_host_name(host, safe);
     // Host names stay the Shift-JIS reading they have always had.
-    std::string path = path_join(folder, distinct_name(utf8_name(safe, Charset::ShiftJis), taken));
+    const std::string name = distinct_name(utf8_name(safe, Charset::ShiftJis), taken);
+    const std::string file = path_join(path, name);
     if (read_entry(vol, e, content) != 0) {
       status = 1;
       continue;
     }
-    OutFile f;
-    if (!out_begin(f, path, a.force)) {
-      status = 1;
-      continue;
-    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    if (a.raw)
-      out_write(f.out, bytes, content.size());
-    else
-      write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
-    if (!out_commit(f, a.force)) {
+    const void* data = bytes;
+    size_t size = content.size();
+    if (!a.raw) {
+      view.clear();
+      Output out = string_output(view);
+      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
+      data = view.data();
+      size = view.size();
+    }
+    int err = 0;
+    const HostFolderResult w = host_folder_write(folder, HostPath(name), data, size, a.force, &err);
+    if (w != HOST_FOLDER_OK) {
+      report_folder(file, w, err);
       status = 1;
       continue;
     }
-    listing += path;
+    listing += file;
     listing += '\n';
   }
   return status;
 }
 
-// The disks of one image into folder: the one --disk names, the only one, or each into
-// folder/N/.
-int extract_image(const std::string& path, const std::string& folder, const ExtractArgs& a, Volume& vol,
-                  std::string& listing) {
-  std::vector<DiskSlot> disks;
-  if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
-  int status = 0;
-  if (a.disk != 0 || disks.size() == 1) {
-    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, folder, a, listing);
-  } else {
-    for (unsigned n = 1; n <= disks.size(); ++n) {
-      if (mount_disk_n(vol, disks, n) != 0) {
-        status = 1;
-        continue;
-      }
-      // The image's folder first, then the disk's inside it.
-      if (!ensure_dir(folder) || extract_disk(vol, path_join(folder, std::to_string(n)), a, listing) != 0)
-        status = 1;
-    }
-  }
-  close_volume(vol);
-  return status;
-}
-
-// An image's file name without its folder and extension ("_" when nothing is left).
-std::string stem_of(const std::string& path) {
-  std::string name = path_file_name(path);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) name.resize(dot);
-  return name.empty() ? "_" : name;
-}
-
-constexpr size_t kBatch = 64;     // images in flight
-
-// One image's job and what it printed.
-struct Job {
-  std::string image, folder;
-  std::string listing, messages;
-  int status = 0;
-};
-
 }  // namespace
 
 int cmd_extract(const ExtractArgs& a) {
   const size_t n = a.images.size();
-  std::vector<Job> jobs(n);
-  if (n == 1) {
-    jobs[0].image = a.images[0];
-    jobs[0].folder = a.dir;
-  } else {
-    if (!ensure_dir(a.dir)) return 1;
+  Top top(a.dir);
+  // Several images: a folder each, named after the image, made distinct as host names are.
+  std::vector<std::string> folders;
+  if (n > 1) {
+    if (!top.get()) return 1;
     std::set<std::string> stems;
-    for (size_t i = 0; i < n; ++i) {
-      jobs[i].image = a.images[i];
-      jobs[i].folder = path_join(a.dir, distinct_name(stem_of(a.images[i]), stems));
-    }
+    for (const std::string& image : a.images) folders.push_back(distinct_name(image_folder_name(image), stems));
   }
+  // Ctrl+C and the like stop the extraction between two files, never inside one.
+  host_hold_signals();
   int status = 0;
-  for (size_t base = 0; base < n; base += kBatch) {
-    const size_t count = std::min(kBatch, n - base);
-    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
-      Job& j = jobs[base + k];
-      sink.defer = &j.messages;
-      sink.image = n > 1 ? j.image : std::string();  // several images: messages name theirs
-      cli_defer_errors(&j.messages);
-      j.status = extract_image(j.image, j.folder, a, vol, j.listing);
-    });
-    for (size_t k = 0; k < count; ++k) {
-      Job& j = jobs[base + k];
-      if (!j.messages.empty()) {
-        std::fflush(stdout);
-        cli_write(stderr, j.messages);
-      }
-      cli_write(stdout, j.listing);
-      if (j.status != 0) status = 1;
-      j = Job();
-    }
-  }
+  for_each_disk(
+      a.images, a.disk,
+      [&](Volume& vol, CliSink&, DiskJob& j) {
+        if (!j.mounted || host_signal_noted()) {
+          j.status = 1;
+          return;
+        }
+        HostFolder* base = top.get();
+        if (!base) {
+          j.status = 1;
+          return;
+        }
+        std::string path = a.dir;
+        Folder image, disk;
+        if (n > 1) {
+          path = path_join(path, folders[j.image]);
+          image = open_in(base, folders[j.image], path);
+          if (!image) {
+            j.status = 1;
+            return;
+          }
+          base = image.get();
+        }
+        if (j.disks > 1 && a.disk == 0) {
+          const std::string number = std::to_string(j.disk);
+          path = path_join(path, number);
+          disk = open_in(base, number, path);
+          if (!disk) {
+            j.status = 1;
+            return;
+          }
+          base = disk.get();
+        }
+        j.status = extract_disk(vol, base, path, a, j.out);
+      },
+      [&](DiskJob& j) {
+        if (!j.messages.empty()) {
+          std::fflush(stdout);
+          cli_write(stderr, j.messages);
+        }
+        cli_write(stdout, j.out);
+        if (j.status != 0) status = 1;
+      });
   if (std::fflush(stdout) != 0) status = 1;
+  host_release_signals();
   return status;
 }

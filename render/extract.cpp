@@ -74,6 +74,8 @@ void safe_host_name(const char* name, char out[12]) {
   out[o] = '\0';
 }
 
+bool is_host_device_name(const char* s, size_t n) { return is_device_name(s, n); }
+
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
                      const uint8_t* content, uint8_t os_type, bool keep_header) {
   const uint32_t size = entry.size_bytes;

@@ -145,6 +145,8 @@ void entry_file_name(const CatalogEntry& entry, char out[10]);
 // runs); a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9 before the
 // first dot, any case) gets a leading '_'.
 void safe_host_name(const char* name, char out[12]);
+// True when the n bytes at s are one of those device names (any case).
+bool is_host_device_name(const char* s, size_t n);
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
 // (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect.
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
