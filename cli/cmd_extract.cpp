@@ -1,6 +1,6 @@
-// toruvo extract: every entry of an image into a folder, named as the Windows program
-// names its views. A file of several disks gives a folder per disk (DIR/N/), several
-// images a folder per image (DIR/STEM/).
+// toruvo extract: the files of a disk into a folder, each under its host name (NAME.EXT,
+// cli/names.h): every file, or those the -e/--entry patterns name. A file of several disks
+// gives a folder per disk (DIR/N/), several images a folder per image (DIR/STEM/).
 //
 // The disks are worked on by a few threads at once, the disks of a file of several as
 // separate images are; what each prints (the paths written, its messages) is kept until
@@ -17,13 +17,14 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/names.h"
 #include "cli/session.h"
 #include "host/host_folder.h"
 #include "host/host_path.h"
 
 namespace {
 
-// A host name no earlier name of the same set took: NAME, NAME~2, NAME~3, ...
+// A folder name no earlier image of this extraction took: NAME, NAME~2, NAME~3, ...
 std::string distinct_name(const std::string& name, std::set<std::string>& taken) {
   auto key = [](std::string s) {
     for (char& c : s)
@@ -44,9 +45,10 @@ std::string image_folder_name(const std::string& path) {
   if (dot != std::string::npos && dot != 0) name.resize(dot);
   if (name.empty()) return "_";
   fix_file_name(&name[0]);
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   const size_t first_dot = name.find('.');
-  if (is_host_device_name(name.data(), first_dot == std::string::npos ? name.size() : first_dot))
-    name.insert(0, "_");
+  if (is_device_name(name.data(), first_dot == std::string::npos ? name.size() : first_dot)) name.insert(0, "_");
   for (size_t i = name.size(); i > 0 && name[i - 1] == '.'; --i) name[i - 1] = '_';
   return name;
 }
@@ -115,21 +117,43 @@ class Top {
   Folder folder_;
 };
 
-// Every entry of the mounted disk into folder (its path for messages and the listing is
-// `path`), the paths written appended to `listing`. 0 when all were written.
-int extract_disk(Volume& vol, HostFolder* folder, const std::string& path, const ExtractArgs& a,
-                 std::string& listing) {
+// What one image's extraction found of the -e patterns.
+struct Picked {
+  std::vector<char> matched;  // per pattern: it named a file of some disk
+  bool ambiguous = false;     // a name matched several files only without regard to case
+};
+
+// The rows of the mounted disk to extract: all, or those the patterns name.
+std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, const ExtractArgs& a, Picked& p) {
+  std::vector<char> take(vol.catalog_count, a.entries.empty());
+  for (size_t k = 0; k < a.entries.size(); ++k) {
+    const char* names[kMaxDirEntries];
+    for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
+    EntryHits hits;
+    const EntryMatch m = resolve_entry(names, vol.catalog_count, a.entries[k], hits);
+    if (m == ENTRY_AMBIGUOUS) {
+      pick_entries(vol, a.entries[k], true, image, hits);  // says which
+      p.ambiguous = true;
+      continue;
+    }
+    if (m != ENTRY_FOUND) continue;
+    p.matched[k] = 1;
+    for (unsigned i = 0; i < hits.count; ++i) take[hits.rows[i]] = 1;
+  }
+  return take;
+}
+
+// The chosen files (take) of the mounted disk into folder (its path for messages and the
+// listing is `path`), the paths written appended to `listing`. 0 when all were written.
+int extract_disk(Volume& vol, const std::vector<char>& take, HostFolder* folder, const std::string& path,
+                 const ExtractArgs& a, std::string& listing) {
   int status = 0;
-  std::set<std::string> taken;
+  const std::vector<std::string> names = host_names(vol, a.ascii_names);
   std::string content, view;
   for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
+    if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];
-    char host[10], safe[12];
-    entry_file_name(e, host);
-    safe_host_name(host, safe);
-    // Host names stay the Shift-JIS reading they have always had.
-    const std::string name = distinct_name(utf8_name(safe, Charset::ShiftJis), taken);
-    const std::string file = path_join(path, name);
+    const std::string file = path_join(path, names[r]);
     if (read_entry(vol, e, content) != 0) {
       status = 1;
       continue;
@@ -145,7 +169,7 @@ int extract_disk(Volume& vol, HostFolder* folder, const std::string& path, const
       size = view.size();
     }
     int err = 0;
-    const HostFolderResult w = host_folder_write(folder, HostPath(name), data, size, a.force, &err);
+    const HostFolderResult w = host_folder_write(folder, HostPath(names[r]), data, size, a.force, &err);
     if (w != HOST_FOLDER_OK) {
       report_folder(file, w, err);
       status = 1;
@@ -157,9 +181,39 @@ int extract_disk(Volume& vol, HostFolder* folder, const std::string& path, const
   return status;
 }
 
+// `extract IMAGE NAME`: a second argument that is no file but names a file of the first
+// image is a mistake for -e NAME. 2 with a message when so.
+int entry_given_as_image(const ExtractArgs& a) {
+  if (a.images.size() < 2 || !a.entries.empty()) return 0;
+  std::vector<std::string> missing;
+  for (size_t i = 1; i < a.images.size(); ++i)
+    if (!host_exists(HostPath(a.images[i]))) missing.push_back(a.images[i]);
+  if (missing.empty()) return 0;
+  auto vol = std::make_unique<Volume>();
+  std::string held;
+  CliSink quiet;
+  quiet.defer = &held;
+  vol->sink = cli_sink(quiet);
+  if (open_volume_disk(a.images[0].c_str(), a.disk ? a.disk : 1, *vol) != 0) return 0;
+  int r = 0;
+  for (const std::string& m : missing) {
+    const char* names[kMaxDirEntries];
+    for (unsigned k = 0; k < vol->catalog_count; ++k) names[k] = vol->catalog[k]->name;
+    EntryHits hits;
+    if (resolve_entry(names, vol->catalog_count, m, hits) != ENTRY_NONE) {
+      cli_error(m + ": no such image, but a file of " + a.images[0] + "; to extract only some files, give -e " + m +
+                " (nothing was extracted)");
+      r = 2;
+    }
+  }
+  close_volume(*vol);
+  return r;
+}
+
 }  // namespace
 
 int cmd_extract(const ExtractArgs& a) {
+  if (const int r = entry_given_as_image(a)) return r;
   const size_t n = a.images.size();
   Top top(a.dir);
   // Several images: a folder each, named after the image, made distinct as host names are.
@@ -169,6 +223,10 @@ int cmd_extract(const ExtractArgs& a) {
     std::set<std::string> stems;
     for (const std::string& image : a.images) folders.push_back(distinct_name(image_folder_name(image), stems));
   }
+  // What the -e patterns found, over every disk.
+  std::mutex found_lock;
+  std::vector<char> matched(a.entries.size(), 0);
+  bool ambiguous = false;
   // Ctrl+C and the like stop the extraction between two files, never inside one.
   host_hold_signals();
   int status = 0;
@@ -179,33 +237,43 @@ int cmd_extract(const ExtractArgs& a) {
           j.status = 1;
           return;
         }
+        const std::string& image = a.images[j.image];
+        Picked picked;
+        picked.matched.assign(a.entries.size(), 0);
+        const std::vector<char> take = rows_to_extract(vol, image, a, picked);
+        {
+          std::lock_guard<std::mutex> hold(found_lock);
+          for (size_t p = 0; p < matched.size(); ++p) matched[p] |= picked.matched[p];
+          ambiguous = ambiguous || picked.ambiguous;
+        }
+        if (!a.entries.empty() && std::find(take.begin(), take.end(), 1) == take.end()) return;
         HostFolder* base = top.get();
         if (!base) {
           j.status = 1;
           return;
         }
         std::string path = a.dir;
-        Folder image, disk;
+        Folder image_folder, disk_folder;
         if (n > 1) {
           path = path_join(path, folders[j.image]);
-          image = open_in(base, folders[j.image], path);
-          if (!image) {
+          image_folder = open_in(base, folders[j.image], path);
+          if (!image_folder) {
             j.status = 1;
             return;
           }
-          base = image.get();
+          base = image_folder.get();
         }
         if (j.disks > 1 && a.disk == 0) {
           const std::string number = std::to_string(j.disk);
           path = path_join(path, number);
-          disk = open_in(base, number, path);
-          if (!disk) {
+          disk_folder = open_in(base, number, path);
+          if (!disk_folder) {
             j.status = 1;
             return;
           }
-          base = disk.get();
+          base = disk_folder.get();
         }
-        j.status = extract_disk(vol, base, path, a, j.out);
+        j.status = extract_disk(vol, take, base, path, a, j.out);
       },
       [&](DiskJob& j) {
         if (!j.messages.empty()) {
@@ -215,7 +283,12 @@ int cmd_extract(const ExtractArgs& a) {
         cli_write(stdout, j.out);
         if (j.status != 0) status = 1;
       });
+  for (size_t k = 0; k < matched.size(); ++k)
+    if (!matched[k] && !ambiguous) {
+      cli_error(a.entries[k] + ": no such entry in " + (n == 1 ? a.images[0] : std::string("any image")));
+      status = 1;
+    }
   if (std::fflush(stdout) != 0) status = 1;
   host_release_signals();
-  return status;
+  return ambiguous ? 2 : status;
 }

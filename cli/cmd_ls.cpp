@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/names.h"
 #include "cli/session.h"
 
 void json_string(std::string& out, const std::string& s) {
@@ -64,9 +65,38 @@ void json_field(std::string& out, const char* key, unsigned v) {
   put_uint(out, v);
 }
 
-void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs) {
-  char host[10], addr[16];
-  entry_file_name(e, host);
+// The real length of each file (entry_length), read from the disk; -1 where its chain
+// cannot be read (ls reports nothing of it: that is check's work).
+std::vector<long> lengths(Volume& vol, CliSink& sink) {
+  std::vector<long> out(vol.catalog_count, -1);
+  std::string* defer = sink.defer;
+  std::string quiet;
+  sink.defer = &quiet;
+  const unsigned count = sink.count;
+  std::string content;
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
+      out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
+    else if (read_entry(vol, e, content) == 0) {
+      out[r] = static_cast<long>(entry_length(e, reinterpret_cast<const uint8_t*>(content.data()), vol.os_type));
+    }
+  }
+  sink.defer = defer;
+  sink.count = count;
+  return out;
+}
+
+// Free clusters of the mounted disk: those its FAT marks 0xFF.
+unsigned free_clusters(const Volume& vol) {
+  unsigned n = 0;
+  for (unsigned c = 0; c < vol_layout(vol).clusters; ++c) n += vol.fat[c] == 0xFF;
+  return n;
+}
+
+void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs, const std::string& host,
+                long length) {
+  char addr[16];
   addr_text(e, addr);
   json_field(out, "{\"row\":", row);
   out += ",\"name\":";
@@ -77,13 +107,17 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   json_field(out, ",\"first_cluster\":", e.first_cluster);
   json_field(out, ",\"clusters\":", e.cluster_count);
   json_field(out, ",\"bytes\":", e.size_bytes);
+  if (length < 0)
+    out += ",\"length\":null";
+  else
+    json_field(out, ",\"length\":", static_cast<unsigned>(length));
   json_field(out, ",\"start\":", e.start_addr);
   json_field(out, ",\"end\":", e.end_addr);
   json_field(out, ",\"exec\":", e.exec_addr);
   out += ",\"addr\":\"";
   out += addr;
   out += "\",\"host_name\":";
-  json_string(out, utf8_name(host, cs));
+  json_string(out, host);
   out += '}';
 }
 
@@ -130,6 +164,48 @@ void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   out += '\n';
 }
 
+// A number with a comma between each group of three digits: 305,152.
+std::string grouped(unsigned long v) {
+  std::string d = std::to_string(v);
+  for (size_t i = d.size(); i > 3; i -= 3) d.insert(i - 3, ",");
+  return d;
+}
+
+// The long listing of a mounted disk (-l): a line with the disk's number (in a file of
+// several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
+// in bytes and addresses; a line of totals and free space.
+void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
+  const std::string name = disk_name_utf8(h);
+  if (n) out += "Disk " + std::to_string(n) + ": ";
+  out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
+         dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
+  out += "Name        Type  Clusters    Length  Addr\n";
+  const std::vector<long> len = lengths(vol, sink);
+  unsigned long total = 0, clusters = 0;
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    char addr[16], row[64];
+    addr_text(e, addr);
+    const std::string dotted = entry_dotted(e);
+    out += dotted;
+    const size_t width = columns(dotted);
+    out.append(width < 12 ? 12 - width : 1, ' ');
+    const std::string bytes = len[r] < 0 ? std::string("?") : grouped(static_cast<unsigned long>(len[r]));
+    std::snprintf(row, sizeof row, "%c     %8u  %8s  ", type_letter(e.type), e.cluster_count, bytes.c_str());
+    out += row;
+    out += addr;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += '\n';
+    total += len[r] < 0 ? 0 : static_cast<unsigned long>(len[r]);
+    clusters += e.cluster_count;
+  }
+  const unsigned free_n = free_clusters(vol);
+  out += std::to_string(vol.catalog_count) + (vol.catalog_count == 1 ? " file, " : " files, ") + grouped(total) +
+         " bytes in " + std::to_string(clusters) + (clusters == 1 ? " cluster; " : " clusters; ") +
+         std::to_string(free_n) + (free_n == 1 ? " cluster" : " clusters") + " free (" +
+         grouped(static_cast<unsigned long>(free_n) * cluster_size(vol_layout(vol))) + " bytes)\n";
+}
+
 // The header facts of a disk in a file of several, or of any disk in JSON.
 void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   json_field(out, ",\"disk\":", n);
@@ -140,8 +216,8 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
 }
 
-void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, const Volume& vol,
-               Charset cs) {
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, Volume& vol,
+               CliSink& sink, Charset cs) {
   out += "{\"image\":";
   json_string(out, path);
   json_disk_fields(out, n, h);
@@ -150,10 +226,15 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
   out += ",\"dialect\":\"";
   out += dialect_name(vol.os_type);
-  out += "\",\"entries\":[";
+  const unsigned free_n = free_clusters(vol);
+  json_field(out, "\",\"free_clusters\":", free_n);
+  json_field(out, ",\"free_bytes\":", free_n * cluster_size(vol_layout(vol)));
+  out += ",\"entries\":[";
+  const std::vector<std::string> hosts = host_names(vol, false);
+  const std::vector<long> len = lengths(vol, sink);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (r) out += ',';
-    json_entry(out, r, *vol.catalog[r], cs);
+    json_entry(out, r, *vol.catalog[r], cs, hosts[r], len[r]);
   }
   out += "]}";
 }
@@ -170,28 +251,40 @@ void json_error(std::string& out, const std::string& path, const DiskSlot* slot,
 }
 
 // One disk's part of the listing (or its image's, when it could not be opened).
-void list_disk(const LsArgs& a, const CliSink& sink, const Volume& vol, DiskJob& j) {
+void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   const std::string& path = a.images[j.image];
   const bool several_disks = j.disks > 1;
+  const unsigned n = j.disk, first = a.disk ? a.disk : 1;
   if (!j.mounted) j.status = 1;
-  if (a.json) {
-    if (j.mounted)
-      json_disk(j.out, path, j.disk, j.slot->header, vol, charset_named(a.charset));
+  if (a.json || a.jsonl) {
+    if (j.disk == 0)
+      json_error(j.out, path, nullptr, 0, sink.last);
+    else if (j.mounted)
+      json_disk(j.out, path, n, j.slot->header, vol, sink, charset_named(a.charset));
     else
-      json_error(j.out, path, several_disks ? j.slot : nullptr, j.disk, sink.last);
+      json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink.last);
+    if (a.jsonl) j.out += '\n';
     return;
   }
-  if (!j.mounted && !several_disks) return;
-  if (a.images.size() > 1 && j.disk == 1) {
+  if (a.bare) {
+    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += entry_dotted(*vol.catalog[r]) + "\n";
+    return;
+  }
+  if (!j.mounted && (!several_disks || !j.slot)) return;
+  if (a.images.size() > 1 && n == first) {
     if (j.image > 0) j.out += '\n';
     j.out += path + ":\n";
   }
-  if (several_disks) {
-    if (j.disk > 1) j.out += '\n';
+  if (several_disks && n > first) j.out += '\n';
+  if (several_disks && !a.long_form) {
     const std::string name = disk_name_utf8(j.slot->header);
-    j.out += "Disk " + std::to_string(j.disk) + ":" + (name.empty() ? "" : " " + name) + "\n";
+    j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
   }
   if (!j.mounted) return;
+  if (a.long_form) {
+    long_listing(j.out, several_disks ? n : 0, j.slot->header, vol, sink);
+    return;
+  }
   j.out += dialect_name(vol.os_type);
   j.out += "\nFilename   Attr  Size  Addr\n";
   for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(j.out, *vol.catalog[r], charset_named(a.charset));
@@ -204,7 +297,7 @@ int cmd_ls(const LsArgs& a) {
   bool array = false;    // JSON: an array, as soon as more than one disk object comes
   unsigned printed = 0;  // JSON objects printed so far
   for_each_disk(
-      a.images, 0, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, sink, vol, j); },
+      a.images, a.disk, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, vol, sink, j); },
       [&](DiskJob& j) {
         if (!j.messages.empty()) {
           std::fflush(stdout);
@@ -212,7 +305,7 @@ int cmd_ls(const LsArgs& a) {
         }
         if (j.status != 0) status = 1;
         if (a.json) {
-          if (printed == 0 && (a.images.size() > 1 || j.disks > 1)) {
+          if (printed == 0 && (a.images.size() > 1 || (j.disks > 1 && a.disk == 0))) {
             array = true;
             std::fputc('[', stdout);
           }
