@@ -17,6 +17,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
 #include "host/host_folder.h"
@@ -145,11 +146,13 @@ std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, c
 
 // The chosen files (take) of the mounted disk into folder (its path for messages and the
 // listing is `path`), the paths written appended to `listing`. 0 when all were written.
-int extract_disk(Volume& vol, const std::vector<char>& take, HostFolder* folder, const std::string& path,
-                 const ExtractArgs& a, std::string& listing) {
+int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>& take, HostFolder* folder,
+                 const std::string& path, const ExtractArgs& a, std::string& listing) {
   int status = 0;
   const std::vector<std::string> names = host_names(vol, a.ascii_names);
-  std::string content, view;
+  const char form = a.sectors ? FORM_SECTORS : a.raw ? FORM_RAW : FORM_VIEW;
+  std::string index, content, view;
+  index_begin(index, vol, header);
   for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];
@@ -161,7 +164,9 @@ int extract_disk(Volume& vol, const std::vector<char>& take, HostFolder* folder,
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
     const void* data = bytes;
     size_t size = content.size();
-    if (!a.raw) {
+    if (form == FORM_RAW) {
+      size = entry_length(e, bytes, vol.os_type);
+    } else if (form == FORM_VIEW) {
       view.clear();
       Output out = string_output(view);
       write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
@@ -175,8 +180,16 @@ int extract_disk(Volume& vol, const std::vector<char>& take, HostFolder* folder,
       status = 1;
       continue;
     }
+    index_add(index, names[r], e, vol.os_type, form);
     listing += file;
     listing += '\n';
+  }
+  // Beside the files, what makes the disk again from them (cli/index.h).
+  int err = 0;
+  const HostFolderResult w = host_folder_write(folder, HostPath(kIndexName), index.data(), index.size(), a.force, &err);
+  if (w != HOST_FOLDER_OK) {
+    report_folder(path_join(path, kIndexName), w, err);
+    return 1;
   }
   return status;
 }
@@ -273,7 +286,7 @@ int cmd_extract(const ExtractArgs& a) {
           }
           base = disk_folder.get();
         }
-        j.status = extract_disk(vol, take, base, path, a, j.out);
+        j.status = extract_disk(vol, j.slot->header, take, base, path, a, j.out);
       },
       [&](DiskJob& j) {
         if (!j.messages.empty()) {

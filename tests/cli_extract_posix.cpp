@@ -68,10 +68,12 @@ TEST(CliExtractPaths, FolderNamesOfImagesStayInsideTheOutputFolder) {
     fs::path out = dir.path() / "deep" / "out";
     tool::Run r = toruvo({"extract", img.string(), other.string(), "-d", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(tree(out), (std::vector<std::string>{k.folder, std::string(k.folder) + "/DEMO", "m", "m/MEMO"}));
+    const std::string f = k.folder;
+    EXPECT_EQ(tree(out), (std::vector<std::string>{f, f + "/DEMO", f + "/toruvo-index.tsv", "m", "m/MEMO",
+                                                   "m/toruvo-index.tsv"}));
     EXPECT_EQ(slurp(out / k.folder / "DEMO"), "d");
     // Nothing beside the images and the output folder.
-    EXPECT_EQ(tree(dir.path()).size(), 8u);
+    EXPECT_EQ(tree(dir.path()).size(), 10u);
   }
 }
 
@@ -166,6 +168,6 @@ TEST(CliExtractPaths, AFileCutShortIsNotLeftUnderItsName) {
   const int s = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(s));
   EXPECT_EQ(WEXITSTATUS(s), 1);
-  EXPECT_EQ(tree(out), (std::vector<std::string>{"SMALL"}));
+  EXPECT_EQ(tree(out), (std::vector<std::string>{"SMALL", "toruvo-index.tsv"}));
   EXPECT_NE(slurp(dir.path() / "err").find((out / "BIG").string() + ": "), std::string::npos);
 }
