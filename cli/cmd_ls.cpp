@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/names.h"
 #include "cli/session.h"
 
 void json_string(std::string& out, const std::string& s) {
@@ -49,8 +50,6 @@ void json_string(std::string& out, const std::string& s) {
 
 namespace {
 
-constexpr size_t kBatch = 128;     // images in flight
-
 void put_uint(std::string& out, unsigned v) {
   char buf[12];
   char* p = buf + sizeof buf;
@@ -66,9 +65,43 @@ void json_field(std::string& out, const char* key, unsigned v) {
   put_uint(out, v);
 }
 
-void json_entry(std::string& out, unsigned row, const CatalogEntry& e, uint8_t dialect, Charset cs) {
-  char host[10], addr[16];
-  entry_file_name(e, host);
+// The real length of each file (entry_length), read from the disk; -1 where its chain
+// cannot be read (ls reports nothing of it: that is check's work). With `dialects`, also
+// each file's dialect (program_dialect for a BASIC program, else the disk's).
+std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dialects = nullptr) {
+  std::vector<long> out(vol.catalog_count, -1);
+  if (dialects) dialects->assign(vol.catalog_count, vol.os_type);
+  std::string* defer = sink.defer;
+  std::string quiet;
+  sink.defer = &quiet;
+  const unsigned count = sink.count;
+  std::string content;
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
+      out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
+    else if (read_entry(vol, e, content) == 0) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+      out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
+      if (dialects && e.type == TYPE_BASIC)
+        (*dialects)[r] = program_dialect(bytes, static_cast<uint32_t>(content.size()), vol.os_type);
+    }
+  }
+  sink.defer = defer;
+  sink.count = count;
+  return out;
+}
+
+// Free clusters of the mounted disk: those its FAT marks 0xFF.
+unsigned free_clusters(const Volume& vol) {
+  unsigned n = 0;
+  for (unsigned c = 0; c < vol_layout(vol).clusters; ++c) n += vol.fat[c] == 0xFF;
+  return n;
+}
+
+void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs, const std::string& host,
+                long length, uint8_t dialect) {
+  char addr[16];
   addr_text(e, addr);
   json_field(out, "{\"row\":", row);
   out += ",\"name\":";
@@ -79,17 +112,20 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, uint8_t d
   json_field(out, ",\"first_cluster\":", e.first_cluster);
   json_field(out, ",\"clusters\":", e.cluster_count);
   json_field(out, ",\"bytes\":", e.size_bytes);
+  if (length < 0)
+    out += ",\"length\":null";
+  else
+    json_field(out, ",\"length\":", static_cast<unsigned>(length));
   json_field(out, ",\"start\":", e.start_addr);
   json_field(out, ",\"end\":", e.end_addr);
   json_field(out, ",\"exec\":", e.exec_addr);
   out += ",\"addr\":\"";
   out += addr;
   out += "\",\"host_name\":";
-  json_string(out, utf8_name(host, cs));
+  json_string(out, host);
   out += ",\"dialect\":\"";
   out += basic_dialect_name(dialect);
-  out += '"';
-  out += '}';
+  out += "\"}";
 }
 
 // Terminal columns of a UTF-8 text: kanji and other wide characters take two, the rest
@@ -135,14 +171,47 @@ void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   out += '\n';
 }
 
-// One image's part of the output, and its messages. In JSON, `out` holds its disk objects
-// separated by commas.
-struct Listing {
-  std::string out;
-  std::string messages;
-  unsigned objects = 0;
-  bool failed = false;
-};
+// A number with a comma between each group of three digits: 305,152.
+std::string grouped(unsigned long v) {
+  std::string d = std::to_string(v);
+  for (size_t i = d.size(); i > 3; i -= 3) d.insert(i - 3, ",");
+  return d;
+}
+
+// The long listing of a mounted disk (-l): a line with the disk's number (in a file of
+// several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
+// in bytes and addresses; a line of totals and free space.
+void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
+  const std::string name = disk_name_utf8(h);
+  if (n) out += "Disk " + std::to_string(n) + ": ";
+  out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
+         dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
+  out += "Name        Type  Clusters    Length  Addr\n";
+  const std::vector<long> len = lengths(vol, sink);
+  unsigned long total = 0, clusters = 0;
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    char addr[16], row[64];
+    addr_text(e, addr);
+    const std::string dotted = entry_dotted(e);
+    out += dotted;
+    const size_t width = columns(dotted);
+    out.append(width < 12 ? 12 - width : 1, ' ');
+    const std::string bytes = len[r] < 0 ? std::string("?") : grouped(static_cast<unsigned long>(len[r]));
+    std::snprintf(row, sizeof row, "%c     %8u  %8s  ", type_letter(e.type), e.cluster_count, bytes.c_str());
+    out += row;
+    out += addr;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += '\n';
+    total += len[r] < 0 ? 0 : static_cast<unsigned long>(len[r]);
+    clusters += e.cluster_count;
+  }
+  const unsigned free_n = free_clusters(vol);
+  out += std::to_string(vol.catalog_count) + (vol.catalog_count == 1 ? " file, " : " files, ") + grouped(total) +
+         " bytes in " + std::to_string(clusters) + (clusters == 1 ? " cluster; " : " clusters; ") +
+         std::to_string(free_n) + (free_n == 1 ? " cluster" : " clusters") + " free (" +
+         grouped(static_cast<unsigned long>(free_n) * cluster_size(vol_layout(vol))) + " bytes)\n";
+}
 
 // The header facts of a disk in a file of several, or of any disk in JSON.
 void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
@@ -155,7 +224,7 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
 }
 
 void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, Volume& vol,
-               Charset cs) {
+               CliSink& sink, Charset cs) {
   out += "{\"image\":";
   json_string(out, path);
   json_disk_fields(out, n, h);
@@ -164,10 +233,16 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
   out += ",\"dialect\":\"";
   out += dialect_name(vol.os_type);
-  out += "\",\"entries\":[";
+  const unsigned free_n = free_clusters(vol);
+  json_field(out, "\",\"free_clusters\":", free_n);
+  json_field(out, ",\"free_bytes\":", free_n * cluster_size(vol_layout(vol)));
+  out += ",\"entries\":[";
+  const std::vector<std::string> hosts = host_names(vol, false);
+  std::vector<uint8_t> dialects;
+  const std::vector<long> len = lengths(vol, sink, &dialects);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (r) out += ',';
-    json_entry(out, r, *vol.catalog[r], entry_dialect(vol, *vol.catalog[r]), cs);
+    json_entry(out, r, *vol.catalog[r], cs, hosts[r], len[r], dialects[r]);
   }
   out += "]}";
 }
@@ -183,84 +258,69 @@ void json_error(std::string& out, const std::string& path, const DiskSlot* slot,
   out += '}';
 }
 
-void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& l) {
-  const std::string& path = a.images[i];
-  const bool several = a.images.size() > 1;
-  l.out.clear();
-  l.messages.clear();
-  l.objects = 0;
-  sink.defer = &l.messages;
-  sink.image = several ? path : std::string();
-  std::vector<DiskSlot> disks;
-  l.failed = open_image_file(path.c_str(), vol, disks) != 0;
-  if (l.failed) {
-    if (a.json) {
-      json_error(l.out, path, nullptr, 0, sink.last);
-      l.objects = 1;
-    }
+// One disk's part of the listing (or its image's, when it could not be opened).
+void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
+  const std::string& path = a.images[j.image];
+  const bool several_disks = j.disks > 1;
+  const unsigned n = j.disk, first = a.disk ? a.disk : 1;
+  if (!j.mounted) j.status = 1;
+  if (a.json || a.jsonl) {
+    if (j.disk == 0)
+      json_error(j.out, path, nullptr, 0, sink.last);
+    else if (j.mounted)
+      json_disk(j.out, path, n, j.slot->header, vol, sink, charset_named(a.charset));
+    else
+      json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink.last);
+    if (a.jsonl) j.out += '\n';
     return;
   }
-  const bool several_disks = disks.size() > 1;
-  bool heading = false;  // the image's heading in the text listing
-  for (unsigned n = 1; n <= disks.size(); ++n) {
-    const bool ok = mount_disk_n(vol, disks, n) == 0;
-    if (!ok) l.failed = true;
-    if (a.json) {
-      if (l.objects++) l.out += ',';
-      if (ok)
-        json_disk(l.out, path, n, disks[n - 1].header, vol, charset_named(a.charset));
-      else
-        json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink.last);
-      continue;
-    }
-    if (!ok && !several_disks) continue;
-    if (several && !heading) {
-      if (i > 0) l.out += '\n';
-      l.out += path + ":\n";
-    }
-    heading = true;
-    if (several_disks) {
-      if (n > 1) l.out += '\n';
-      const std::string name = disk_name_utf8(disks[n - 1].header);
-      l.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
-    }
-    if (!ok) continue;
-    l.out += dialect_name(vol.os_type);
-    l.out += "\nFilename   Attr  Size  Addr\n";
-    for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r], charset_named(a.charset));
+  if (a.bare) {
+    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += entry_dotted(*vol.catalog[r]) + "\n";
+    return;
   }
-  close_volume(vol);
+  if (!j.mounted && (!several_disks || !j.slot)) return;
+  if (a.images.size() > 1 && n == first) {
+    if (j.image > 0) j.out += '\n';
+    j.out += path + ":\n";
+  }
+  if (several_disks && n > first) j.out += '\n';
+  if (several_disks && !a.long_form) {
+    const std::string name = disk_name_utf8(j.slot->header);
+    j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
+  }
+  if (!j.mounted) return;
+  if (a.long_form) {
+    long_listing(j.out, several_disks ? n : 0, j.slot->header, vol, sink);
+    return;
+  }
+  j.out += dialect_name(vol.os_type);
+  j.out += "\nFilename   Attr  Size  Addr\n";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(j.out, *vol.catalog[r], charset_named(a.charset));
 }
 
 }  // namespace
 
 int cmd_ls(const LsArgs& a) {
-  const size_t n = a.images.size();
-  std::vector<Listing> batch(std::min(kBatch, n));
   int status = 0;
   bool array = false;    // JSON: an array, as soon as more than one disk object comes
   unsigned printed = 0;  // JSON objects printed so far
-  for (size_t base = 0; base < n; base += kBatch) {
-    const size_t count = std::min(kBatch, n - base);
-    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
-      list_image(a, base + k, vol, sink, batch[k]);
-    });
-    for (size_t k = 0; k < count; ++k) {
-      const Listing& l = batch[k];
-      if (!l.messages.empty()) {
-        std::fflush(stdout);
-        cli_write(stderr, l.messages);
-      }
-      if (l.failed) status = 1;
-      if (a.json && printed == 0 && (n > 1 || l.objects > 1)) {
-        array = true;
-        std::fputc('[', stdout);
-      }
-      if (a.json && printed != 0 && l.objects != 0) std::fputc(',', stdout);
-      printed += l.objects;
-      cli_write(stdout, l.out);
-    }
-  }
+  for_each_disk(
+      a.images, a.disk, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, vol, sink, j); },
+      [&](DiskJob& j) {
+        if (!j.messages.empty()) {
+          std::fflush(stdout);
+          cli_write(stderr, j.messages);
+        }
+        if (j.status != 0) status = 1;
+        if (a.json) {
+          if (printed == 0 && (a.images.size() > 1 || (j.disks > 1 && a.disk == 0))) {
+            array = true;
+            std::fputc('[', stdout);
+          }
+          if (printed++ != 0) std::fputc(',', stdout);
+        }
+        cli_write(stdout, j.out);
+      });
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
     cli_error("standard output: write error");
