@@ -30,6 +30,7 @@ bool read_text(const std::string& path, std::string& text) {
 int cmd_tokenize(const TokenizeArgs& a) {
   std::string text;
   if (!read_text(a.text, text)) return 1;
+  if (!text_to_disk(a.charset, a.text, text)) return 1;
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   TokenizeError err;
