@@ -7,7 +7,8 @@
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
   disks.clear();
-  vol.image.file = host_open_read(HostPath(path));
+  // "-" is standard input, read whole as any pipe is.
+  vol.image.file = std::strcmp(path, "-") == 0 ? host_open_stdin() : host_open_read(HostPath(path));
   if (!vol.image.file) {
     report_cannot_open(vol);
     return 1;
