@@ -16,6 +16,8 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/file_messages.h"
+#include "host/host_path.h"
 #include "cli/session.h"
 
 namespace {
@@ -122,6 +124,14 @@ struct DiskReport {
   std::vector<Finding> findings;
 };
 
+// What writes that were killed left beside the image (none while a writer is at work).
+void report_stale_temps(const std::string& image) {
+  if (image == "-" || host_writer_active(HostPath(image))) return;
+  host_stale_temps(HostPath(image), false, [](void* ctx, const HostChar* temp) {
+    cli_error(*static_cast<const std::string*>(ctx) + ": " + file_msg::kStaleTemp + host_path_utf8(temp));
+  }, const_cast<std::string*>(&image));
+}
+
 void print_text(const DiskReport& r) {
   std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
   if (r.failed) return;  // the messages are on stderr
@@ -220,6 +230,7 @@ int cmd_check(const CheckArgs& a) {
       emit(r);
     }
     close_volume(*vol);
+    report_stale_temps(image);
   }
   if (a.json) {
     const bool array = objects != 1;

@@ -125,6 +125,10 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
     cli_error(std::string(file_msg::kStdin) + ": " + file_msg::kNotFile);
     return 1;
   }
+  if (host_kind(HostPath(path)) == HOST_KIND_OTHER) {
+    cli_error(path + ": " + file_msg::kNotFile);
+    return 1;
+  }
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
   if (r == HOST_OK) {
     host_stale_temps(HostPath(path), true);
@@ -179,10 +183,6 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
-  if (host_kind(HostPath(path)) == HOST_KIND_OTHER) {
-    cli_error(path + ": " + file_msg::kNotFile);
-    return 1;
-  }
   std::vector<DiskSlot> disks;
   if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
   uint64_t load = 0;

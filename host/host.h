@@ -139,8 +139,9 @@ bool host_writer_active(const HostChar* path);
 // The temporary files that a write of the file at path (host_replace_file) made and did not
 // remove, because the process was killed or the machine stopped: ".NAME.toruvo-K.tmp"
 // beside it. Only meaningful under the lock, or when no writer is active. With `remove`
-// they are deleted. Returns how many there were.
-unsigned host_stale_temps(const HostChar* path, bool remove);
+// they are deleted. Returns how many there were; `seen` (if given) is shown each one's path.
+unsigned host_stale_temps(const HostChar* path, bool remove, void (*seen)(void* ctx, const HostChar* temp) = nullptr,
+                          void* seen_ctx = nullptr);
 // The two steps of host_replace_file that differ by system. host_real_target gives the
 // file a path names, following symbolic links, so the file itself is replaced and not the
 // link (the path unchanged where there is nothing to follow). host_match_file gives the

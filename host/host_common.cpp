@@ -267,7 +267,8 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
   return host_replace_file(path, w, sys_error);
 }
 
-unsigned host_stale_temps(const HostChar* path, bool remove) {
+unsigned host_stale_temps(const HostChar* path, bool remove, void (*seen)(void* ctx, const HostChar* temp),
+                          void* seen_ctx) {
   const HostString target = real_target(path);
   unsigned found = 0, missing = 0;
   // Temporary names are taken from 0 up, so the ones left lie at the start, with gaps
@@ -280,6 +281,7 @@ unsigned host_stale_temps(const HostChar* path, bool remove) {
     }
     missing = 0;
     ++found;
+    if (seen) seen(seen_ctx, temp.c_str());
     if (remove) host_delete_file(temp.c_str());
   }
   return found;
