@@ -44,7 +44,8 @@ struct CheckArgs {
 // wait: --wait SECONDS, how long a writing command waits for another writer of the image.
 constexpr unsigned kDefaultWait = 5;
 struct MkdiskArgs {
-  std::string image, layout = "2D", name;
+  std::string image, layout, name;  // layout: 2D when not given
+  std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   unsigned wait = kDefaultWait;
 };
