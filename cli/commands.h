@@ -41,27 +41,33 @@ struct CheckArgs {
   bool json = false;
 };
 
+// wait: --wait SECONDS, how long a writing command waits for another writer of the image.
+constexpr unsigned kDefaultWait = 5;
 struct MkdiskArgs {
   std::string image, layout, name;  // layout: 2D when not given
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
+  unsigned wait = kDefaultWait;
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  unsigned wait = kDefaultWait;
 };
 struct RmArgs {
   std::string image;
   std::vector<std::string> names;
   unsigned disk = 1;
   bool force = false;
+  unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
   std::string image, old_name, new_name;
   unsigned disk = 1;
   bool force = false;
+  unsigned wait = kDefaultWait;
 };
 
 struct TokenizeArgs {

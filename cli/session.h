@@ -104,10 +104,19 @@ struct OutFile {
   std::string data;
   Output out{};
 };
-// Starts an output. Without `force` an existing target is refused with a message.
+// Starts an output; "-" is standard output. Without `force` an existing target is refused
+// with a message; a target that is not a regular file is refused even with it.
 bool out_begin(OutFile& o, const std::string& target, bool force);
-// Writes it: true when every byte reached its place. On failure nothing is left behind.
+// Writes it (host_replace_file): true when every byte reached its place. On failure
+// nothing is left behind.
 bool out_commit(OutFile& o, bool force);
+
+// Reads a whole input, the file at `arg` or standard input for "-" (host_read_whole). true,
+// or false with the message shown.
+bool read_input(const std::string& arg, std::string& out);
+// The message for a host failure of a file operation on `what`: the system's reason, or the
+// tool's own text for the host layer's own results.
+std::string host_failure(HostError r, int sys_error);
 
 // Messages the volume's CliSink has shown so far, and a message of the tool's own when a
 // failure since then showed none.
