@@ -378,6 +378,12 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   const bool micro = os_type == OS_MICRO;
   p.f.load = 0;
   p.f.exec = 0;
+  if (type == 'A' || (type == 'B' && a.tokenize)) {
+    // Text: UTF-8 of the machine's characters unless --charset says otherwise.
+    std::string text(in.begin(), in.end());
+    if (!text_to_disk(a.charset, path, text)) return 1;
+    in.assign(text.begin(), text.end());
+  }
   if (type == 'B' && a.tokenize) {
     // The text as the machine would crunch it, for the disk's own dialect.
     std::string tokens;

@@ -51,6 +51,7 @@ struct MkdiskArgs {
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
+  std::string charset = "pc88";  // text files (ASCII, --tokenize): as for tokenize
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
@@ -72,6 +73,7 @@ struct RenameArgs {
 
 struct TokenizeArgs {
   std::string text, out;
+  std::string charset = "pc88";  // the text: UTF-8 of the machine's characters, "sjis" or "raw"
   bool micro = false, force = false;
 };
 

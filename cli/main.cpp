@@ -29,9 +29,9 @@ const char kUsage[] =
     "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
     "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
-    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
+    "       toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]\n"
     "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS]\n"
-    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force] [--wait SECONDS]\n"
+    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--charset pc88|sjis|raw] [--force] [--wait SECONDS]\n"
     "       toruvo rm IMAGE NAME... [--disk N] [--force] [--wait SECONDS]\n"
     "       toruvo rename IMAGE OLD NEW [--disk N] [--force] [--wait SECONDS]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
@@ -165,6 +165,10 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)");
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
+  c_put->add_option("--charset", put.charset,
+                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
+                    "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
+      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   add_wait(c_put, put.wait);
 
@@ -189,6 +193,10 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
   c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("--charset", tok.charset,
+                         "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
+                         "the machine's 8-bit bytes as they are (raw)")
+      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
   c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
