@@ -2,6 +2,7 @@
 // program's Open command does and prints the program's messages on stderr.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -79,6 +80,12 @@ static int run(int argc, char** argv) {
 }
 
 static int parse_and_run(int argc, char** argv) {
+  // The version alone is answered before the command line's parser is built: setting up
+  // every command's options costs ten times what the rest of such a run does.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("toruvo " TORUVO_VERSION "\n", stdout);
+    return 0;
+  }
   CLI::App app{"Looks inside NEC PC-8801/PC-8001 floppy-disk images (D88) with a Disk-BASIC volume.",
                "toruvo"};
   app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
