@@ -194,6 +194,8 @@ function select(f, index) {
   const sel = $("disk-select");
   sel.replaceChildren(...f.disks.map((d, i) => el("option", { value: i, selected: i === index }, diskLabel(d))));
   $("disk-choice").hidden = f.disks.length < 2;
+  $("disk-info").textContent = f.disks.length === 1 && !f.disks[0].error
+    ? [f.disks[0].disk_name, f.disks[0].write_protected ? T.protected : ""].filter(Boolean).join(" · ") : "";
   showDisk();
   $("view").hidden = true;
 }
@@ -338,7 +340,11 @@ function saveEntry(raw) {
   if (!e) return;
   const r = extract([current.path], current.disks[diskIndex].disk || 1, raw, "#" + e.row);
   showMessages(r.messages);
-  for (const [name, bytes] of Object.entries(r.files)) save(name, bytes);
+  // The file it wrote, as it lists it (not the index of the folder beside it).
+  for (const written of utf8.decode(r.out).split("\n").filter(Boolean)) {
+    const name = written.slice(OUT_DIR.length + 1);
+    if (r.files[name]) save(name, r.files[name]);
+  }
 }
 $("save-view").addEventListener("click", () => saveEntry(false));
 $("save-raw").addEventListener("click", () => saveEntry(true));
