@@ -36,6 +36,10 @@ struct ExtractArgs {
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
 };
+struct InfoArgs {
+  std::vector<std::string> images;
+  bool json = false;
+};
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
@@ -84,6 +88,7 @@ int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
 int cmd_list(const ListArgs& a);
 int cmd_check(const CheckArgs& a);
+int cmd_info(const InfoArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);
