@@ -107,8 +107,8 @@ long parse_address(std::string s) {
   return std::strtol(s.c_str(), nullptr, 16);
 }
 
-// One disk of an image file, loaded for a change: the file's bytes, the disk mounted by
-// the reader from the same file, and the volume opened for writing over both.
+// One disk of an image file, loaded for a change: the file's bytes, and the disk mounted
+// by the reader over those bytes, opened for writing.
 struct DiskEdit {
   std::string path;
   unsigned disk_n = 1;
@@ -119,22 +119,37 @@ struct DiskEdit {
   ~DiskEdit() { close_volume(*vol); }
 };
 
+// Mounts disk n of the image file at path over `bytes`, the file's contents as read: the
+// file gives the list of its disks, the bytes everything else. 0, or 1 with the messages
+// shown (the file is then closed).
+int mount_in_memory(const std::string& path, unsigned n, Bytes& bytes, Volume& vol) {
+  std::vector<DiskSlot> disks;
+  if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
+  if (host_size(vol.image.file) != bytes.size()) {
+    close_volume(vol);
+    cli_error(path + ": the file changed while it was read; it is not written");
+    return 1;
+  }
+  image_over_memory(vol.image, bytes.data(), bytes.size());
+  if (mount_disk_n(vol, disks, n) != 0) {
+    close_volume(vol);
+    return 1;
+  }
+  return 0;
+}
+
 // Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
 int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
   if (read_host_file(path, ed.file) != 0) return 1;
-  if (open_volume_disk(path.c_str(), n, *ed.vol) != 0) return 1;
-  if (host_size(ed.vol->image.file) != ed.file.size()) {
-    cli_error(path + ": the file changed while it was read; it is not written");
-    return 1;
-  }
+  if (mount_in_memory(path, n, ed.file, *ed.vol) != 0) return 1;
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
     cli_error(path + ": the disk is write-protected (use --force to write it anyway)");
     return 1;
   }
-  return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
+  return wv_open(*ed.v, *ed.vol);
 }
 
 // Used entries of the directory being written.
@@ -161,11 +176,14 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
   bool ok = open_volume_disk(host_path_utf8(new_path).c_str(), ed.disk_n, *vol) == 0 && vol->image.layout == ed.vol->image.layout &&
             vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
             vol->catalog_count == used_entries(*ed.v);
-  if (ok) {
-    std::unique_ptr<WriteVolume> again(new WriteVolume());
-    ok = wv_open(*again, *vol, ed.file.data(), ed.file.size()) == 0;
-  }
   close_volume(*vol);
+  if (ok) {
+    std::unique_ptr<Volume> mem(new Volume());
+    mem->sink = cli_sink(quiet);
+    std::unique_ptr<WriteVolume> again(new WriteVolume());
+    ok = mount_in_memory(host_path_utf8(new_path), ed.disk_n, ed.file, *mem) == 0 && wv_open(*again, *mem) == 0;
+    close_volume(*mem);
+  }
   if (!ok) cli_error(ed.path + ": the changed disk would not read as it should; the image is unchanged");
   return ok;
 }

@@ -159,6 +159,37 @@ constexpr size_t kEndlessPadding = 16 + 0xFFFF + 65535 * 16 + 4096;
 // the front end must report such a failure itself. Every other failure has a message:
 // for the first images that failed silently, the same image with zero bytes appended
 // (so that no search can run out of file) must fail with a message or succeed.
+// Everything the reader makes of a file: the results of the mount and the catalogue, the
+// rows, every chain's bytes, and the messages in order.
+std::string reading_of(Volume& vol, std::vector<std::string>& messages) {
+  std::string out = "mount " + std::to_string(mount_disk(vol));
+  if (out == "mount 0") {
+    out += " catalog " + std::to_string(load_catalog(vol)) + " os " + std::to_string(vol.os_type) + " layout " +
+           std::to_string(vol.image.layout);
+    for (unsigned i = 0; i < vol.catalog_count; ++i) {
+      const CatalogEntry& e = *vol.catalog[i];
+      std::vector<uint8_t> buf(e.size_bytes);
+      const int rc = read_chain(vol, e.first_cluster, buf.data(), e.size_bytes);
+      out += "\n" + std::string(e.name) + " " + std::to_string(e.size_bytes) + " " + std::to_string(e.start_addr) +
+             " " + std::to_string(e.end_addr) + " chain " + std::to_string(rc) + " " +
+             std::string(buf.begin(), buf.end());
+    }
+  }
+  for (const std::string& m : messages) out += "\nmessage " + m;
+  return out;
+}
+
+// The sector device reads a file's bytes held in memory exactly as it reads the file.
+void expect_memory_reads_as_file(const Bytes& bytes) {
+  if (bytes.size() < kHeaderSize) return;
+  OpenedImage from_file(bytes);
+  if (!from_file.opened() || from_file.check() != 0) return;
+  Bytes copy = bytes;
+  d88::MemoryImage from_memory(copy);
+  EXPECT_EQ(reading_of(from_memory.vol(), from_memory.messages()), reading_of(from_file.vol(), from_file.messages()));
+  EXPECT_EQ(copy, bytes);
+}
+
 void run_all(const std::vector<Damaged>& images) {
   size_t silent = 0;
   size_t silent_images = 0;
@@ -166,6 +197,7 @@ void run_all(const std::vector<Damaged>& images) {
   for (const Damaged& d : images) {
     SCOPED_TRACE(d.what);
     Outcome o = open_and_read_all(d.bytes);
+    expect_memory_reads_as_file(d.bytes);
     if (o.stage == OPENED_ALL) {
       EXPECT_EQ(o.status, 0);
     }

@@ -94,20 +94,20 @@ Bytes blank(const char* name, bool micro = false, const char* disk_name = "") {
   return b;
 }
 
-// A disk opened for writing: its bytes, the reader's mount of them (from a temporary file)
-// and the write volume over both. `open` returns wv_open's result (-1 when the reader does
-// not mount the disk); the messages are the reader's sink's.
+// A disk opened for writing: its bytes, the reader's mount of them (in memory) and the
+// write volume over it. `open` returns wv_open's result (-1 when the reader does not mount
+// the disk); the messages are the reader's sink's.
 struct Writable {
   Bytes& b;
-  std::unique_ptr<d88::OpenedImage> img;
+  std::unique_ptr<d88::MemoryImage> img;
   std::unique_ptr<WriteVolume> v{new WriteVolume()};
   explicit Writable(Bytes& bytes) : b(bytes) {}
   int open(uint64_t base = 0, uint32_t size = 0) {
-    img.reset(new d88::OpenedImage(b));
-    if (img->check() != 0) return -1;
-    if (size != 0) select_disk(img->vol().image, base, size, true);
+    img.reset(new d88::MemoryImage(b));
+    if (b.size() < kHeaderSize) return -1;
+    if (size != 0) img->select(base, size);
     if (img->mount() != 0 || img->catalog() != 0) return -1;
-    return wv_open(*v, img->vol(), b.data(), b.size());
+    return wv_open(*v, img->vol());
   }
   std::vector<std::string>& texts() { return img->messages(); }
   std::string last() { return texts().empty() ? "" : texts().back(); }

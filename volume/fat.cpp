@@ -55,7 +55,9 @@ uint32_t walk_bytes(const DiskLayout& l, const ChainWalk& w) {
 
 int load_fat(Volume& vol) {
   const DiskLayout& l = vol_layout(vol);
-  if (read_cl(vol, system_cluster(l, l.fat_sector), vol.cluster) != 0) {
+  // The cluster is read up to the FAT sector; the rest of it is only checked.
+  const unsigned upto = (l.fat_sector - 1u) % l.sectors_per_cluster + 1u;
+  if (read_cl_part(vol.image, vol.sink, system_cluster(l, l.fat_sector), vol.cluster, upto) != 0) {
     report(vol, "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // FATが読み込めません
     return 3;
   }

@@ -275,23 +275,9 @@ static int check_chains(WriteVolume& v) {
 }
 
 // The 256 bytes of sector r of track side `side`, where the reader finds them; nullptr
-// when the disk has no such sector, or none that can take 256 bytes without running into
-// the next record or past the disk.
-static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side);
-
+// when the disk has no such sector, or none that can take 256 bytes.
 static uint8_t* find_sector(const WriteVolume& v, unsigned side, unsigned r) {
-  const unsigned t = table_index(*v.layout, v.image->one_step, side);
-  const uint64_t at = sector_offset(*v.image, t, r);
-  const uint64_t end = v.image->limit != 0 && v.image->limit < v.file_size ? v.image->limit : v.file_size;
-  if (at < kRecordHeader || at > end || end - at < kSectorSize) return nullptr;
-  if (u16le(v.file + at - kRecordHeader + 14) < kSectorSize) return nullptr;
-  return v.file + at;
-}
-
-// The track-table index of a track side of a layout (one-sided disks: by one_step).
-static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side) {
-  const unsigned cyl = side / l.sides, head = side % l.sides;
-  return l.sides == 1 ? (one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+  return sector_bytes(*v.image, side_track(*v.layout, v.image->one_step, side), r);
 }
 
 // The tracks whose headers the reader may walk for this disk: every track of its layout
@@ -303,46 +289,30 @@ static void walked_tracks(const WriteVolume& v, uint8_t out[kTrackCount]) {
   std::memset(out, 0, kTrackCount);
   const DiskLayout& lay = *v.layout;
   if (v.image->layout != LAYOUT_2D)
-    for (const DiskLayout& l : kLayouts)
-      for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
-        const unsigned t = table_index(l, step, system_side(l));
-        if (t < kTrackCount) out[t] = kWalkGuard;
-      }
+    for (const LayoutChoice& c : kLayoutChoices) {
+      const DiskLayout& l = kLayouts[c.id];
+      const unsigned t = side_track(l, c.one_step, system_side(l));
+      if (t < kTrackCount) out[t] = kWalkGuard;
+    }
   for (unsigned s = 0; s < side_count(lay); ++s) {
-    const unsigned t = table_index(lay, v.image->one_step, s);
+    const unsigned t = side_track(lay, v.image->one_step, s);
     if (t < kTrackCount) out[t] = kWalkOwn;
   }
 }
 
-// A fingerprint of the sector headers of those tracks, walked as the reader walks them
-// (from the track's first record, as many as its count says, each record's data size on
-// to the next): FNV-1a over each header's place and bytes.
+// A fingerprint of the sector headers of those tracks as the reader would walk them.
+// Another layout's system track whose entry lies inside the header (0: no such track) is
+// no track of the disk: a walk from there runs through the header and on at random, and is
+// left to the read-back of the new image. The disk's own tracks are walked wherever their
+// entries point, as the reader walks them.
 static uint64_t header_print(const WriteVolume& v) {
-  const DiskImage& img = *v.image;
-  const uint64_t end = img.limit != 0 && img.limit < v.file_size ? img.limit : v.file_size;
+  DiskImage& img = *v.image;
   uint8_t walk[kTrackCount];
   walked_tracks(v, walk);
   uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint64_t x) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (x >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  };
   for (unsigned t = 0; t < kTrackCount; ++t) {
-    // Another layout's system track whose entry lies inside the header (0: no such track)
-    // is no track of the disk: a walk from there runs through the header and on at random,
-    // and is left to the read-back of the new image. The disk's own tracks are walked
-    // wherever their entries point, as the reader walks them.
     if (walk[t] == 0 || (walk[t] == kWalkGuard && img.track_table[t] < kHeaderSize)) continue;
-    uint64_t pos = img.base + img.track_table[t];
-    if (pos > end || end - pos < kRecordHeader) continue;
-    const unsigned count = u16le(v.file + pos + 4);
-    for (unsigned i = 0; i < count && pos <= end && end - pos >= kRecordHeader; ++i) {
-      mix(pos);
-      for (unsigned k = 0; k < kRecordHeader; ++k) mix(v.file[pos + k]);
-      pos += kRecordHeader + u16le(v.file + pos + 14);
-    }
+    h = track_print(img, t, h);
   }
   return h;
 }
@@ -357,39 +327,36 @@ static uint64_t header_print(const WriteVolume& v) {
 // track; 2HD's FAT sector 24 is past a 2DD track's 16); on a 2HD disk 36, 37 and 80.
 static void guard_other_layouts(WriteVolume& v) {
   DiskImage& img = *v.image;
-  const uint8_t own = img.layout, own_step = img.one_step;
-  if (own == LAYOUT_2D) return;
-  for (uint8_t id = 0; id < LAYOUT_COUNT; ++id) {
-    const DiskLayout& l = kLayouts[id];
-    for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
-      if (id == own && step == own_step) continue;
-      select_layout(img, id, step);
-      const unsigned t = table_index(l, step, system_side(l));
-      const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
-      for (unsigned r : rs) {
-        const uint64_t at = sector_offset(img, t, r);
-        if (at == 0 || at + kSectorSize > v.file_size || v.guarded == kLayoutGuards) continue;
-        v.guard_at[v.guarded] = at;
-        std::memcpy(v.guard_bytes[v.guarded], v.file + at, kSectorSize);
-        ++v.guarded;
-      }
+  if (img.layout == LAYOUT_2D) return;
+  for (const LayoutChoice& c : kLayoutChoices) {
+    if (c.id == img.layout && c.one_step == img.one_step) continue;
+    const DiskLayout& l = kLayouts[c.id];
+    const unsigned t = side_track(l, c.one_step, system_side(l));
+    const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
+    for (unsigned r : rs) {
+      const uint64_t at = probe_sector(img, c.id, c.one_step, t, r);
+      if (at == 0 || at + kSectorSize > img.bytes_size || v.guarded == kLayoutGuards) continue;
+      v.guard_at[v.guarded] = at;
+      std::memcpy(v.guard_bytes[v.guarded], img.bytes + at, kSectorSize);
+      ++v.guarded;
     }
   }
-  select_layout(img, own, own_step);
 }
 
 static bool overlaps(uint64_t a, uint64_t b) { return a < b + kSectorSize && b < a + kSectorSize; }
 
-int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
+int wv_open(WriteVolume& v, Volume& vol) {
   std::memset(&v, 0, sizeof v);
   const DiskLayout& lay = vol_layout(vol);
-  v.file = file;
-  v.file_size = file_size;
   v.image = &vol.image;
   v.layout = &lay;
   v.os_type = vol.os_type;
   v.sink = vol.sink;
   v.entries = lay.dir_entries;
+  if (!vol.image.bytes) {
+    report_text(v.sink, "the disk is not held in memory; it cannot be written");
+    return 1;
+  }
   const unsigned sys = system_side(lay);
   for (unsigned k = 0; k < lay.dir_sectors; ++k) {
     v.dir[k] = find_sector(v, sys, 1 + k);
@@ -416,7 +383,7 @@ int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
       const uint8_t* p = find_sector(v, side, r);
       if (!p) v.blocked[c] = true;
       for (unsigned g = 0; p && g < v.guarded; ++g)
-        if (overlaps(static_cast<uint64_t>(p - v.file), v.guard_at[g])) v.blocked[c] = true;
+        if (overlaps(static_cast<uint64_t>(p - v.image->bytes), v.guard_at[g])) v.blocked[c] = true;
     }
   }
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
@@ -573,7 +540,7 @@ int wv_commit(WriteVolume& v) {
   for (unsigned k = 0; k < kFatCopies; ++k) std::memcpy(v.fat_copy[k], v.fat, sizeof v.fat);
   bool kept = header_print(v) == v.header_print;
   for (unsigned g = 0; g < v.guarded && kept; ++g)
-    kept = std::memcmp(v.file + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
+    kept = std::memcmp(v.image->bytes + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
   if (kept) return 0;
   refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
   return 1;

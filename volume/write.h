@@ -1,9 +1,8 @@
 // Writing Disk-BASIC disks: blank disks, adding, deleting and renaming files.
 //
 // Everything here works on the bytes of a D88 file held in memory (a disk is at most a few
-// megabytes): the disk is mounted by the reader, each sector is found through the sector
-// headers of its track exactly as the reader finds it (sector_offset), and changed in place
-// in the buffer. Nothing
+// megabytes): the disk is mounted by the reader over those bytes, each sector is found by
+// the reader's own search (sector_bytes), and changed in place in the buffer. Nothing
 // here touches a file; the caller writes the whole buffer anew (host_replace_file), so an
 // image on the disk is never changed in place and a failure leaves it as it was.
 //
@@ -47,15 +46,13 @@ int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap);
 // --- A volume opened for writing ---
 
 struct WriteVolume {
-  uint8_t* file;                         // the whole D88 file's bytes
   const DiskLayout* layout;
   uint8_t os_type;                       // OS_N88 or OS_MICRO
   uint8_t fat[256];                      // the FAT as it will be written
   uint8_t* dir[kMaxDirEntries / 16];     // the directory sectors, in order
   uint8_t* fat_copy[kFatCopies];         // the FAT sector and its two copies
   unsigned entries;                      // directory entries
-  DiskImage* image;                      // the reader's disk: where each sector lies
-  size_t file_size;
+  DiskImage* image;                      // the reader's disk, in memory: where each sector lies
   MessageSink sink;
   // What no change may touch, noted when the disk is opened: the sector headers of every
   // track (a fingerprint), and the sectors where another layout the reader may try
@@ -67,14 +64,15 @@ struct WriteVolume {
   bool blocked[256];                     // clusters no file is put into
 };
 
-// Opens a disk for writing. `vol` is the disk mounted by the reader from the file whose
-// bytes are `file` (file_size of them): its layout and dialect are the reader's, and every
-// sector is written where the reader finds it. Refused (with its reason) unless the disk
-// is whole enough to be written without making it worse: the system track's sectors are
-// there, the three FAT copies agree, the reserved clusters are marked, every FAT entry is
-// a cluster, an end code of 1 to sectors-per-cluster sectors, 0xFE or 0xFF, and every
-// file's chain ends without looping or sharing a cluster with another file.
-int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size);
+// Opens a disk for writing. `vol` is the disk mounted by the reader over the D88 file's
+// bytes in memory (image_over_memory before the mount): its layout and dialect are the
+// reader's, and every sector is written in those bytes where the reader finds it. Refused
+// (with its reason) unless the disk is whole enough to be written without making it worse:
+// the system track's sectors are there, the three FAT copies agree, the reserved clusters
+// are marked, every FAT entry is a cluster, an end code of 1 to sectors-per-cluster
+// sectors, 0xFE or 0xFF, and every file's chain ends without looping or sharing a cluster
+// with another file.
+int wv_open(WriteVolume& v, Volume& vol);
 
 // The 16 bytes of directory entry i.
 uint8_t* wv_entry(const WriteVolume& v, unsigned i);
