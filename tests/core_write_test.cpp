@@ -567,6 +567,15 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
        "damaged disk, not written: TWO: its chain shares a cluster with another file (cluster 11)"},
       {"chain into a free cluster", [](d88::VolumeWriter& w) { w.add_entry("LOST", 0x00, 20); },
        "damaged disk, not written: LOST: its chain runs into a cluster that is not the file's (cluster 20)"},
+      // What `toruvo check` reports is refused too, so that every disk written passes it.
+      {"a lost cluster", [](d88::VolumeWriter& w) { w.set_fat(60, 0xC1); },
+       "damaged disk, not written: cluster 60 is marked used (0xC1) but no file reaches it"},
+      {"a last cluster without data",
+       [](d88::VolumeWriter& w) {
+         w.add_file_at("EMPTY", 0x00, {10, 11}, Bytes(2048, 1));
+         w.set_fat(11, 0xC0);
+       },
+       "damaged disk, not written: the FAT entry of cluster 11 is 0xC0"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -358,6 +358,52 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
   }
 }
 
+// A disk the writing commands accept passes `check` after the change; one on which `check`
+// finds something is refused with the finding, and left as it was.
+TEST(CliWrite, WhatCheckFindsTheWriterRefuses) {
+  struct Case {
+    const char* what;
+    void (*damage)(d88::VolumeWriter&);
+    const char* check_line;  // after "IMAGE: "
+    const char* refusal;     // after "toruvo: "
+  };
+  const Case cases[] = {
+      {"a lost cluster", [](d88::VolumeWriter& w) { w.set_fat(60, 0xC1); },
+       "cluster 60: marked used (0xC1) but no file reaches it",
+       "damaged disk, not written: cluster 60 is marked used (0xC1) but no file reaches it"},
+      {"a chain ending in 0xC0",
+       [](d88::VolumeWriter& w) {
+         w.add_file_at("ZERO", 0x00, {10, 11}, Bytes(2048, 1));
+         w.set_fat(11, 0xC0);
+       },
+       "ZERO: cluster 11: the chain ends with 0xC0 (0xC1..0xC8 expected)",
+       "damaged disk, not written: the FAT entry of cluster 11 is 0xC0"},
+      {"sound", [](d88::VolumeWriter& w) { w.add_file("KEEP", 0x00, Bytes(3000, 2)); }, nullptr, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    d88::TempDir dir;
+    d88::VolumeWriter w;
+    k.damage(w);
+    const Bytes before = w.build();
+    const fs::path img = put_file(dir, "d.d88", before);
+    const fs::path memo = put_file(dir, "memo.txt", {'H', 'I'});
+    const tool::Run check = toruvo({"check", img.string()});
+    const tool::Run put = toruvo({"put", img.string(), memo.string()});
+    if (!k.check_line) {
+      EXPECT_EQ(check.status, 0);
+      ASSERT_EQ(put.status, 0) << put.err;
+      expect_clean(img.string());
+      continue;
+    }
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, img.string() + ": " + k.check_line + "\n");
+    EXPECT_EQ(put.status, 1);
+    EXPECT_EQ(put.err, std::string("toruvo: ") + k.refusal + "\n");
+    EXPECT_EQ(d88::read_file(img), before);
+  }
+}
+
 TEST(CliWrite, AWriteProtectedDiskIsWrittenOnlyWithForce) {
   d88::TempDir dir;
   d88::VolumeWriter w;

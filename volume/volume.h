@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "image/d88.h"
+#include "volume/fat.h"
 
 // The numbers of the 2D layout, the disk most code and tests speak of.
 constexpr unsigned kClusterSize = cluster_size(kLayouts[LAYOUT_2D]);              // 2048

@@ -13,11 +13,9 @@
 // A deleted entry has first byte 0x00; the first entry whose first byte is 0xFF ends the
 // directory.
 //
-// FAT (one byte per cluster, the same 256 bytes in the FAT sector and its two copies):
-//   0x00 .. clusters-1   the next cluster of the chain
-//   0xC0 + n             the last cluster, n sectors of it used (1 .. cluster_sectors)
-//   0xFE                 reserved (the system track; the IPL of a Micro disk)
-//   0xFF                 free
+// The FAT is written as a sound disk holds it (volume/fat.h): chains of the disk's own
+// clusters ending in 0xC0 + sectors used (1 .. sectors per cluster), the same 256 bytes in
+// the FAT sector and its two copies.
 #include "volume/write.h"
 
 #include <cstdio>
@@ -34,9 +32,6 @@ constexpr unsigned kRecordHeader = 16;
 // otherwise: the directory (all 0xFF, as on every formatted disk) shows the format's fill.
 constexpr uint8_t kFormatFill = 0xFF;
 constexpr uint8_t kIdFill = 0x00;            // the ID sector of a data disk
-constexpr uint8_t kFree = 0xFF;
-constexpr uint8_t kReserved = 0xFE;
-constexpr uint8_t kEnd = 0xC0;
 constexpr uint8_t kEntryDeleted = 0x00;
 constexpr uint8_t kEntryEnd = 0xFF;
 
@@ -62,12 +57,11 @@ unsigned cluster_first_r(const DiskLayout& lay, unsigned c) {
 }
 unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cylinders) * lay.sides; }
 
-bool is_end(const DiskLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.sectors_per_cluster; }
 
 // Where no file is placed: taken clusters, the IPL's, clusters that miss a sector or hold
 // a guarded one (see wv_open), and past the disk's last.
 bool allocatable(const WriteVolume& v, unsigned c) {
-  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree && !v.blocked[c];
+  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == FAT_FREE && !v.blocked[c];
 }
 
 // The order in which clusters are given to a new file. Where the machine's own order is
@@ -158,10 +152,10 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
   }
   // The system track: directory (already the fill, 0xFF), ID sector, FAT and copies.
   uint8_t fat[256];
-  std::memset(fat, kFree, sizeof fat);
-  for (unsigned i = 0; i < lay.reserved_count; ++i) fat[lay.reserved[i]] = kReserved;
+  std::memset(fat, FAT_FREE, sizeof fat);
+  for (unsigned i = 0; i < lay.reserved_count; ++i) fat[lay.reserved[i]] = FAT_RESERVED;
   if (micro) {
-    for (unsigned c = 0; c < clusters_per_side(lay); ++c) fat[c] = kReserved;
+    for (unsigned c = 0; c < clusters_per_side(lay); ++c) fat[c] = FAT_RESERVED;
     std::memcpy(sector_at(0, 2) + kSignatureAt - kSectorSize, kMicroSignature, sizeof kMicroSignature - 1);
   }
   const unsigned sys = system_side(lay);
@@ -226,52 +220,47 @@ unsigned wv_free_clusters(const WriteVolume& v) {
   return n;
 }
 
-static int check_chains(WriteVolume& v) {
+// The health check of the disk's FAT as `toruvo check` makes it (volume/fat.h), with the
+// FAT entries that are no value of a FAT named first: a disk is written only when it has
+// no finding, so that every disk the writer leaves passes the check.
+static int check_fat(WriteVolume& v) {
   const DiskLayout& lay = *v.layout;
-  char what[128];
-  for (unsigned c = 0; c < lay.clusters; ++c) {
-    const uint8_t f = v.fat[c];
-    if (f < lay.clusters || is_end(lay, f) || f == kReserved || f == kFree) continue;
-    std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", c, f);
-    refuse_damaged(v, what);
-    return 1;
-  }
-  for (unsigned i = 0; i < lay.reserved_count; ++i) {
-    if (v.fat[lay.reserved[i]] == kReserved) continue;
-    std::snprintf(what, sizeof what, "cluster %u is not marked reserved", lay.reserved[i]);
-    refuse_damaged(v, what);
-    return 1;
-  }
-  uint8_t owner[256];
-  std::memset(owner, 0, sizeof owner);
+  uint8_t first[kMaxDirEntries];
+  unsigned entry_of[kMaxDirEntries];
+  unsigned files = 0;
   for (unsigned i = 0; i < v.entries; ++i) {
     const uint8_t* e = wv_entry(v, i);
     if (e[0] == kEntryEnd) break;
     if (e[0] == kEntryDeleted) continue;
-    char name[10];
-    shown_name(e, name);
-    const char* problem = nullptr;
-    unsigned c = e[10];
-    for (;;) {
-      if (c >= lay.clusters || v.fat[c] == kFree || v.fat[c] == kReserved) {
-        problem = "its chain runs into a cluster that is not the file's";
-        break;
-      }
-      if (owner[c] != 0) {
-        problem = owner[c] == i + 1 ? "its chain loops" : "its chain shares a cluster with another file";
-        break;
-      }
-      owner[c] = static_cast<uint8_t>(i + 1);
-      if (is_end(lay, v.fat[c])) break;
-      c = v.fat[c];
-    }
-    if (problem) {
-      std::snprintf(what, sizeof what, "%s: %s (cluster %u)", name, problem, c);
-      refuse_damaged(v, what);
-      return 1;
+    entry_of[files] = i;
+    first[files++] = e[10];
+  }
+  const FatView view{v.fat, {v.fat_copy[1], v.fat_copy[2]}, first, files};
+  FatFinding f;
+  if (fat_check(view, lay, true, &f, 1) == 0) return 0;
+  char name[10] = "";
+  if (f.file >= 0) shown_name(wv_entry(v, entry_of[f.file]), name);
+  char what[128];
+  switch (f.kind) {
+    case FIND_FAT_COPY: std::snprintf(what, sizeof what, "the three copies of the FAT differ"); break;
+    case FIND_BAD_VALUE: std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", f.cluster, f.value); break;
+    case FIND_LOOP: std::snprintf(what, sizeof what, "%s: its chain loops (cluster %u)", name, f.cluster); break;
+    case FIND_SHARED:
+      std::snprintf(what, sizeof what, "%s: its chain shares a cluster with another file (cluster %u)", name, f.cluster);
+      break;
+    case FIND_UNREACHABLE:
+      std::snprintf(what, sizeof what, "cluster %u is marked used (0x%02X) but no file reaches it", f.cluster, f.value);
+      break;
+    default: {
+      // A chain that starts or goes on past the disk's last cluster, or into a free or a
+      // reserved one: the cluster it runs into.
+      const unsigned c = f.kind == FIND_PAST_END ? f.value : f.cluster;
+      std::snprintf(what, sizeof what, "%s: its chain runs into a cluster that is not the file's (cluster %u)", name, c);
+      break;
     }
   }
-  return 0;
+  refuse_damaged(v, what);
+  return 1;
 }
 
 // The 256 bytes of sector r of track side `side`, where the reader finds them; nullptr
@@ -387,23 +376,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
     }
   }
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
-  for (unsigned k = 1; k < kFatCopies; ++k) {
-    // Only the bytes of the disk's clusters are FAT entries.
-    if (std::memcmp(v.fat_copy[k], v.fat, lay.clusters) != 0) {
-      refuse_damaged(v, "the three copies of the FAT differ");
-      return 1;
-    }
-  }
-  return check_chains(v);
-}
-
-static void free_chain(WriteVolume& v, unsigned c) {
-  for (;;) {
-    const uint8_t next = v.fat[c];
-    v.fat[c] = kFree;
-    if (is_end(*v.layout, next)) return;
-    c = next;
-  }
+  return check_fat(v);
 }
 
 // Whether a sector about to be written shares a byte with another of them, with a sector
@@ -423,7 +396,7 @@ static bool overlaps_kept_sector(const WriteVolume& v, uint8_t* const* sectors, 
   for (unsigned k = 0; k < kFatCopies; ++k)
     if (clash(v.fat_copy[k], n)) return true;
   for (unsigned c = 0; c < lay.clusters; ++c) {
-    if (v.fat[c] == kFree) continue;
+    if (v.fat[c] == FAT_FREE) continue;
     const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
     for (unsigned r = first; r < first + lay.sectors_per_cluster; ++r) {
       const uint8_t* p = find_sector(v, side, r);
@@ -446,7 +419,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   }
   int slot = wv_find(v, f.name);
   if (slot >= 0 && !replace) return 2;
-  if (slot >= 0) free_chain(v, wv_entry(v, static_cast<unsigned>(slot))[10]);
+  if (slot >= 0) fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
 
   const size_t cluster_bytes = static_cast<size_t>(lay.sectors_per_cluster) * kSectorSize;
   const size_t need = (f.size + cluster_bytes - 1) / cluster_bytes;
@@ -500,7 +473,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   }
   for (unsigned k = 0; k + 1 < n; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
   const size_t last_sectors = used_sectors - (n - 1) * lay.sectors_per_cluster;
-  v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + last_sectors);
+  v.fat[chain[n - 1]] = static_cast<uint8_t>(FAT_END + last_sectors);
 
   uint8_t* e = wv_entry(v, static_cast<unsigned>(slot));
   const bool was_end = e[0] == kEntryEnd;
@@ -524,7 +497,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
 
 int wv_remove(WriteVolume& v, unsigned i) {
   uint8_t* e = wv_entry(v, i);
-  free_chain(v, e[10]);
+  fat_free_chain(v.fat, *v.layout, e[10]);
   e[0] = kEntryDeleted;
   return 0;
 }
