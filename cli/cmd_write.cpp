@@ -17,6 +17,7 @@
 #include "host/host_path.h"
 #include "host/text.h"
 #include "render/tokenize.h"
+#include "volume/names.h"
 #include "volume/write.h"
 
 namespace {
@@ -86,6 +87,14 @@ int name_from_arg(const std::string& arg, uint8_t out[9]) {
     return 1;
   }
   return 0;
+}
+
+// A name's NAME.EXT form as UTF-8 in the machine's character set.
+std::string shown_dotted(const char* name9) {
+  const std::string d = dotted_name(name9);
+  std::string out;
+  pc88_to_utf8(d.data(), d.size(), out);
+  return out;
 }
 
 std::string shown(const uint8_t name[9]) {
@@ -204,28 +213,39 @@ int edit_commit(DiskEdit& ed) {
   return 1;
 }
 
-// The entry a command-line name picks: "#N" (catalogue row N), the name as `ls` shows it,
-// or the name in 6+3 form (FOO.BAS). -1 with a message when none.
-int find_arg(const WriteVolume& v, const std::string& arg) {
-  const bool row = arg.size() > 1 && arg[0] == '#' && arg.find_first_not_of("0123456789", 1) == std::string::npos;
-  unsigned row_n = row ? static_cast<unsigned>(std::strtoul(arg.c_str() + 1, nullptr, 10)) : 0;
-  unsigned seen = 0;
-  for (unsigned i = 0; i < v.entries; ++i) {
+// The directory entries a command-line ENTRY picks (volume/names.h), in catalogue order.
+// 0; 1 when none (message shown); 2 when it is ambiguous, or a pattern matches several
+// and `several` is false (message shown).
+int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
+  const char* names[kMaxDirEntries];
+  int index[kMaxDirEntries];
+  unsigned count = 0;
+  for (unsigned i = 0; i < v.entries && count < kMaxDirEntries; ++i) {
     const uint8_t* e = wv_entry(v, i);
     if (e[0] == 0xFF) break;
     if (e[0] == 0x00) continue;
-    if (row ? seen == row_n : shown(e) == arg) return static_cast<int>(i);
-    ++seen;
+    names[count] = reinterpret_cast<const char*>(e);
+    index[count++] = static_cast<int>(i);
   }
-  std::string sjis;
-  uint8_t name[9];
-  char why[96];
-  if (!row && to_single_byte(arg, sjis) == 0 && disk_file_name(sjis.c_str(), name, why, sizeof why) == 0) {
-    const int i = wv_find(v, name);
-    if (i >= 0) return i;
+  EntryHits hits;
+  const EntryMatch m = resolve_entry(names, count, arg, hits);
+  if (m == ENTRY_NONE) {
+    cli_error(arg + ": no such file on the disk");
+    return 1;
   }
-  cli_error(arg + ": no such file on the disk");
-  return -1;
+  std::string list;
+  for (unsigned k = 0; k < hits.count; ++k)
+    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + shown_dotted(names[hits.rows[k]]);
+  if (m == ENTRY_AMBIGUOUS) {
+    cli_error(arg + ": names several files when case is ignored (" + list + "); give the name with its case, or #N");
+    return 2;
+  }
+  if (hits.count > 1 && !several) {
+    cli_error(arg + ": matches several files (" + list + "); name one of them");
+    return 2;
+  }
+  for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
+  return 0;
 }
 
 std::string upper(std::string s) {
@@ -431,26 +451,39 @@ int cmd_put(const PutArgs& a) {
   return edit_commit(ed);
 }
 
+// Every name must pick a file, or nothing is deleted; a pattern's files are printed once
+// the disk is written.
 int cmd_rm(const RmArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<int> picked;
+  bool pattern = false;
   for (const std::string& name : a.names) {
-    const int i = find_arg(*ed.v, name);
-    if (i < 0) return 1;
-    bool again = false;
-    for (int p : picked) again = again || p == i;
-    if (!again) picked.push_back(i);
+    std::vector<int> found;
+    if (const int r = find_args(*ed.v, name, true, found)) return r;
+    pattern = pattern || is_name_pattern(name);
+    for (int i : found) {
+      bool again = false;
+      for (int p : picked) again = again || p == i;
+      if (!again) picked.push_back(i);
+    }
   }
-  for (int i : picked) wv_remove(*ed.v, static_cast<unsigned>(i));
-  return edit_commit(ed);
+  std::string said;
+  for (int i : picked) {
+    said += "deleted " + shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))) + "\n";
+    wv_remove(*ed.v, static_cast<unsigned>(i));
+  }
+  const int r = edit_commit(ed);
+  if (r == 0 && pattern) cli_write(stdout, said);
+  return r;
 }
 
 int cmd_rename(const RenameArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
-  const int i = find_arg(*ed.v, a.old_name);
-  if (i < 0) return 1;
+  std::vector<int> found;
+  if (const int r = find_args(*ed.v, a.old_name, false, found)) return r;
+  const int i = found[0];
   uint8_t name[9];
   if (name_from_arg(a.new_name, name) != 0) return 1;
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {

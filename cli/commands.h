@@ -5,7 +5,11 @@
 
 struct LsArgs {
   std::vector<std::string> images;
+  unsigned disk = 0;          // --disk N: only that disk of each image
   bool json = false;
+  bool jsonl = false;         // one disk object a line
+  bool long_form = false;     // -l: lengths, free space, layout and disk name
+  bool bare = false;          // -b: NAME.EXT of each file, one a line
   std::string charset = "pc88";  // how names are shown: "pc88" or "sjis"
 };
 // disk: --disk N (from 1); 0 when not given.
@@ -27,9 +31,10 @@ struct ListArgs {
 };
 struct ExtractArgs {
   std::vector<std::string> images;
+  std::vector<std::string> entries;  // -e/--entry: only the files these name (each image)
   std::string dir = ".";
   unsigned disk = 0;
-  bool raw = false, force = false;
+  bool raw = false, sectors = false, ascii_names = false, force = false;
 };
 struct CheckArgs {
   std::vector<std::string> images;

@@ -6,31 +6,10 @@
 #include "host/text.h"
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
-  disks.clear();
-  vol.image.file = host_open_read(HostPath(path));
-  if (!vol.image.file) {
-    report_cannot_open(vol);
-    return 1;
-  }
-  if (check_d88_header(vol.image.file) != 0) {
-    close_volume(vol);
-    report(vol, kMsgBadFormat);
-    return 1;
-  }
-  // The first disk passed the check; the others follow back to back. Offsets are 64-bit,
-  // so sizes that add up past 4 GiB only move on through the file.
-  uint64_t at = 0;
-  for (;;) {
-    DiskSlot s;
-    s.base = at;
-    const int r = next_disk(vol.image.file, at, &s.header);
-    if (r == DISK_END) break;
-    s.past_end = r == DISK_PAST_END;
-    disks.push_back(s);
-    if (s.past_end) break;
-    at += s.header.disk_size;
-  }
-  return 0;
+  const int r = open_d88(HostPath(path), &vol.image.file, disks);
+  if (r == D88_CANNOT_OPEN) report_cannot_open(vol);
+  if (r == D88_BAD_FORMAT) report(vol, kMsgBadFormat);
+  return r == D88_OPENED ? 0 : 1;
 }
 
 int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
@@ -42,16 +21,12 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
     report(vol, text.c_str());
     return 1;
   }
-  const DiskSlot& s = disks[n - 1];
-  if (s.past_end) {
-    const std::string text = "disk " + std::to_string(n) + ": its size (" + std::to_string(s.header.disk_size) +
-                             " bytes) runs past the end of the file";
+  if (choose_disk(vol.image, disks, n - 1) == DISK_PAST_END) {
+    const std::string text = "disk " + std::to_string(n) + ": its size (" +
+                             std::to_string(disks[n - 1].header.disk_size) + " bytes) runs past the end of the file";
     report(vol, text.c_str());
     return 1;
   }
-  // A file of one disk reads as it always has; in a file of several, each disk's reads
-  // stay inside its own bytes.
-  select_disk(vol.image, s.base, s.header.disk_size, disks.size() > 1);
   if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
     report_if_silent(vol, before);
     return 1;

@@ -21,10 +21,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: toruvo ls IMAGE... [--json] [--charset pc88|sjis]\n"
+    "usage: toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]\n"
     "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force]\n"
+    "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw] [--ascii-names] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
     "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
@@ -33,7 +33,8 @@ const char kUsage[] =
     "       toruvo rm IMAGE NAME... [--disk N] [--force]\n"
     "       toruvo rename IMAGE OLD NEW [--disk N] [--force]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
-    "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
+    "ENTRY is #N (catalogue row N, from 0) or a file name: NAME.EXT, or as `toruvo ls` shows it, in any case;\n"
+    "view, export, extract -e and rm also take the patterns * and ? (quoted).\n";
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "toruvo: %s\n%s", what.c_str(), kUsage);
@@ -56,7 +57,16 @@ static int run(int argc, char** argv) {
   LsArgs ls;
   auto* c_ls = app.add_subcommand("ls", "List the catalogue of each image.");
   c_ls->add_option("IMAGE", ls.images, "D88 image files")->required();
-  c_ls->add_flag("--json", ls.json, "Print one JSON document");
+  auto* f_json = c_ls->add_flag("--json", ls.json, "Print one JSON document");
+  auto* f_jsonl = c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk")->excludes(f_json);
+  auto* f_long = c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name")
+                     ->excludes(f_json)
+                     ->excludes(f_jsonl);
+  c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line")
+      ->excludes(f_json)
+      ->excludes(f_jsonl)
+      ->excludes(f_long);
+  c_ls->add_option("--disk", ls.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
   add_charset(c_ls, ls.charset, "Show names in the machine's character set (pc88) or as Shift-JIS");
 
   ViewArgs view;
@@ -82,8 +92,12 @@ static int run(int argc, char** argv) {
 
   ExtractArgs ext;
   auto* c_extract = app.add_subcommand(
-      "extract", "Write every entry into a folder (several disks: DIR/N/; several images: DIR/STEM/).");
+      "extract", "Write every file, or those -e names, into a folder as NAME.EXT (several disks: DIR/N/; "
+                 "several images: DIR/STEM/).");
   c_extract->add_option("IMAGE", ext.images, "D88 image files")->required();
+  c_extract->add_option("-e,--entry", ext.entries, "Only the files this ENTRY or pattern names (repeatable)")
+      ->allow_extra_args(false);
+  c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
   c_extract->add_option("-d", ext.dir, "Folder (default: the current one)");
   c_extract->add_option("--disk", ext.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
   c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");

@@ -389,7 +389,7 @@ TEST(CliExtract, WritesEveryEntryUnderPlainDistinctNames) {
   fs::path out = dir.path() / "out";
   CliRun r = toruvo({"extract", img.string(), "-d", out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(files_in(out), (std::vector<std::string>{".._.._X", "A_B", "A_B~2", "HELLO", "MC", "NOTE", "_",
+  EXPECT_EQ(files_in(out), (std::vector<std::string>{".._.._.X", "A_B", "A_B~2", "HELLO", "MC", "NOTE", "_",
                                                      "_CON", "__", "a_b~3", "ｶﾅ"}));
   EXPECT_EQ(slurp(out / "HELLO"), kListing);
   EXPECT_EQ(slurp(out / "NOTE"), "AB\r\n\xB1");
