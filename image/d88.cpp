@@ -25,12 +25,14 @@ constexpr unsigned kRecordBytes = kSectorHeaderSize + kSectorSize;
 // Where the bytes at pos of the disk are, with at least n of them up to the disk's end:
 // in memory, or read into the run from the file. A read from the file takes in what lies
 // up to `upto` as well (the rest of the stretch a search is about to walk), as far as the
-// run holds. nullptr when fewer than n bytes are there.
+// run holds; past `upto` (a track laid out otherwise than the regular one: records out of
+// order, of other sizes, more of them) a whole run is read, so that a long walk makes one
+// read per run and not one per header. nullptr when fewer than n bytes are there.
 const uint8_t* fetch(DiskImage& img, uint64_t pos, size_t n, uint64_t upto) {
   if (pos > img.end || img.end - pos < n) return nullptr;
   if (img.bytes) return img.bytes + pos;
   if (pos >= img.run_at && pos - img.run_at + n <= img.run_len) return img.run + (pos - img.run_at);
-  uint64_t want = upto > pos + n ? upto - pos : n;
+  uint64_t want = upto >= pos + n ? upto - pos : kRunBytes;
   if (want > kRunBytes) want = n > kRunBytes ? n : kRunBytes;
   if (want > img.end - pos) want = img.end - pos;
   if (want > kRunBytes) return nullptr;  // callers ask for a header or a sector at most

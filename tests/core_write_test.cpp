@@ -218,7 +218,7 @@ TEST(WriteMkdisk, A2DDiskMountsInBothDialectsWithAnEmptyCatalogue) {
 // ---------------------------------------------------------------------------------------
 // Names
 
-TEST(WriteNames, SixPlusThreeUpperCaseAndRefusedCharacters) {
+TEST(WriteNames, SixPlusThreeInTheCaseGivenAndRefusedCharacters) {
   struct Case {
     const char* text;
     const char* bytes;  // the 9 bytes, or nullptr when refused
@@ -226,7 +226,8 @@ TEST(WriteNames, SixPlusThreeUpperCaseAndRefusedCharacters) {
   };
   const Case cases[] = {
       {"HELLO", "HELLO    ", ""},
-      {"hello.bas", "HELLO BAS", ""},
+      {"hello.bas", "hello bas", ""},  // the case kept, as the machine's SAVE keeps it
+      {"Mixed.Bas", "Mixed Bas", ""},
       {"A.B", "A     B  ", ""},
       {"ABCDEF.XYZ", "ABCDEFXYZ", ""},
       {"\xB6\xC5", "\xB6\xC5       ", ""},  // half-width katakana
@@ -280,11 +281,12 @@ TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
   EXPECT_TRUE(w_v.texts().empty());
 
   FactDisk d{kFacts[0], b};
-  // Entries: name 6+3, attribute, first cluster, then zeros; the end mark after them.
+  // Entries: name 6+3, attribute, first cluster, then bytes 11..15 as formatted (0xFF) as the
+  // machine's SAVE leaves them; the end mark after them.
   const Bytes e0(d.entry(0), d.entry(0) + 16), e1(d.entry(1), d.entry(1) + 16), e2(d.entry(2), d.entry(2) + 16);
-  EXPECT_EQ(e0, (Bytes{'P', 'R', 'O', 'G', ' ', ' ', ' ', ' ', ' ', 0x80, 72, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(e1, (Bytes{'T', 'E', 'X', 'T', ' ', ' ', 'D', 'A', 'T', 0x00, 73, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(e2, (Bytes{'M', 'C', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x01, 70, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(e0, (Bytes{'P', 'R', 'O', 'G', ' ', ' ', ' ', ' ', ' ', 0x80, 72, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(e1, (Bytes{'T', 'E', 'X', 'T', ' ', ' ', 'D', 'A', 'T', 0x00, 73, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(e2, (Bytes{'M', 'C', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x01, 70, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(d.entry(3)[0], 0xFF);
   // Nearest the directory track first: side 36 (72, 73), side 38 (76, 77), side 35 (70, 71).
   const uint8_t* fat = d.fat();

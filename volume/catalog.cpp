@@ -245,9 +245,9 @@ int read_dir_n88(Volume& vol) {
   if (read_directory(vol, dir) != 0) return 1;
   return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) {
     switch (e.attr) {
-      case 0x00: e.type = TYPE_ASCII; break;
-      case 0x80: e.type = TYPE_BASIC; break;
-      case 0x01:
+      case ATTR_ASCII: e.type = TYPE_ASCII; break;
+      case ATTR_BASIC: e.type = TYPE_BASIC; break;
+      case ATTR_MACHINE:
         e.type = TYPE_MACHINE;
         // The address header is in the first sector; the cluster must read whole.
         if (read_cl_part(vol.image, vol.sink, e.first_cluster, vol.cluster, 1) != 0) return 2;
@@ -266,7 +266,7 @@ int read_dir_micro(Volume& vol) {
   if (read_directory(vol, dir) != 0) return 1;
   return build_catalog(vol, dir, [](CatalogEntry& e, const uint8_t* d) {
     uint16_t load = u16le(d + 11);
-    if (load == 0xFFFF) {
+    if (load == MICRO_BASIC_LOAD) {
       e.type = TYPE_BASIC;
     } else {
       e.type = TYPE_MACHINE;

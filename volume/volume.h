@@ -33,6 +33,19 @@ constexpr uint8_t TYPE_MACHINE = 1;  // "M"
 constexpr uint8_t TYPE_BASIC = 2;    // "B"
 constexpr uint8_t TYPE_ASCII = 3;    // "A"
 
+// Directory attribute bytes of N88-DISK BASIC (entry byte 9); a Micro Disk Basic directory
+// keeps the byte but tells the type by its load address.
+constexpr uint8_t ATTR_ASCII = 0x00;
+constexpr uint8_t ATTR_MACHINE = 0x01;
+constexpr uint8_t ATTR_BASIC = 0x80;
+// A Micro directory's load address (entry bytes 11..12) of a BASIC program.
+constexpr uint16_t MICRO_BASIC_LOAD = 0xFFFF;
+// An N88 machine-language file begins with a 4-byte address header: the load address and
+// the address just after its last byte, both little-endian.
+constexpr unsigned kMachineHeaderSize = 4;
+// An ASCII file ends with this byte.
+constexpr uint8_t kAsciiEnd = 0x1A;
+
 // The letter the file list shows for an EntryType.
 char type_letter(uint8_t type);
 // The name of a dialect as the TYPE field shows it: "Micro Disk Basic" for OS_MICRO,

@@ -18,8 +18,10 @@
 // the FAT sector and its two copies.
 #include "volume/write.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "host/bytes.h"
 
@@ -193,10 +195,57 @@ int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
           std::snprintf(why, cap, "the byte 0x%02X cannot stand in a file name", b);
         return 1;
       }
-      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
     }
   }
   return 0;
+}
+
+// --- A file by its type and addresses ---
+
+FileFault make_file(uint8_t os_type, const FileSpec& s, std::vector<uint8_t>& bytes, PutFile& f) {
+  const bool micro = os_type == OS_MICRO;
+  std::memcpy(f.name, s.name, sizeof f.name);
+  f.load = f.exec = 0;
+  bytes.assign(s.body, s.body + s.size);
+  switch (s.type) {
+    case TYPE_BASIC:
+      f.attr = ATTR_BASIC;
+      if (micro) f.load = f.exec = MICRO_BASIC_LOAD;
+      break;
+    case TYPE_ASCII:
+      if (micro) return FILE_NO_ASCII_TYPE;
+      f.attr = ATTR_ASCII;
+      if (bytes.empty() || bytes.back() != kAsciiEnd) bytes.push_back(kAsciiEnd);
+      break;
+    default:
+      if (static_cast<size_t>(s.load) + s.size > 0x10000) return FILE_PAST_FFFF;
+      if (s.has_exec && !micro) return FILE_NO_EXEC;
+      f.attr = ATTR_MACHINE;
+      if (micro) {
+        f.load = s.load;
+        f.exec = s.has_exec ? s.exec : s.load;
+      } else {
+        const unsigned end = (s.load + s.size) & 0xFFFF;
+        const uint8_t header[kMachineHeaderSize] = {static_cast<uint8_t>(s.load & 0xFF), static_cast<uint8_t>(s.load >> 8),
+                                                    static_cast<uint8_t>(end & 0xFF), static_cast<uint8_t>(end >> 8)};
+        bytes.insert(bytes.begin(), header, header + kMachineHeaderSize);
+      }
+      break;
+  }
+  if (bytes.empty()) return FILE_EMPTY;
+  f.data = bytes.data();
+  f.size = bytes.size();
+  return FILE_MADE;
+}
+
+int read_machine_header(const uint8_t* data, size_t n, uint16_t& load, unsigned& named) {
+  if (n < kMachineHeaderSize) return 1;
+  load = static_cast<uint16_t>(u16le(data));
+  const unsigned end = u16le(data + 2);
+  const size_t body = n - kMachineHeaderSize;
+  named = (end - load) & 0xFFFF;
+  return named != (body & 0xFFFF) || body > 0xFFFF ? 2 : 0;
 }
 
 // --- A volume opened for writing ---
@@ -334,6 +383,42 @@ static void guard_other_layouts(WriteVolume& v) {
 
 static bool overlaps(uint64_t a, uint64_t b) { return a < b + kSectorSize && b < a + kSectorSize; }
 
+// Notes the clusters whose sectors share a byte with another sector of the disk (of any
+// cluster, the directory or the FAT), and whether the directory or the FAT do: the sectors
+// sorted by place, each compared with the furthest-reaching one before it.
+static void note_overlaps(WriteVolume& v) {
+  const DiskLayout& lay = *v.layout;
+  struct Placed {
+    const uint8_t* at;
+    int cluster;  // -1: the directory or the FAT
+  };
+  static constexpr unsigned kMax = 256 * kMaxSectorsPerTrack + kMaxDirEntries / 16 + kFatCopies;
+  std::unique_ptr<Placed[]> all(new Placed[kMax]);
+  unsigned n = 0;
+  for (unsigned c = 0; c < lay.clusters; ++c) {
+    const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
+    for (unsigned r = first; r < first + lay.sectors_per_cluster; ++r)
+      if (const uint8_t* p = find_sector(v, side, r)) all[n++] = Placed{p, static_cast<int>(c)};
+  }
+  for (unsigned k = 0; k < lay.dir_sectors; ++k) all[n++] = Placed{v.dir[k], -1};
+  for (unsigned k = 0; k < kFatCopies; ++k) all[n++] = Placed{v.fat_copy[k], -1};
+  std::sort(all.get(), all.get() + n, [](const Placed& a, const Placed& b) { return a.at < b.at; });
+  auto mark = [&v](int c) {
+    if (c < 0)
+      v.system_overlaps = true;
+    else
+      v.overlapping[c] = true;
+  };
+  unsigned reach = 0;  // the sector before that reaches furthest
+  for (unsigned i = 1; i < n; ++i) {
+    if (all[i].at < all[reach].at + kSectorSize) {
+      mark(all[i].cluster);
+      mark(all[reach].cluster);
+    }
+    if (all[i].at + kSectorSize > all[reach].at + kSectorSize) reach = i;
+  }
+}
+
 int wv_open(WriteVolume& v, Volume& vol) {
   std::memset(&v, 0, sizeof v);
   const DiskLayout& lay = vol_layout(vol);
@@ -344,14 +429,14 @@ int wv_open(WriteVolume& v, Volume& vol) {
   v.entries = lay.dir_entries;
   if (!vol.image.bytes) {
     report_text(v.sink, "the disk is not held in memory; it cannot be written");
-    return 1;
+    return WRITE_FAILED;
   }
   const unsigned sys = system_side(lay);
   for (unsigned k = 0; k < lay.dir_sectors; ++k) {
     v.dir[k] = find_sector(v, sys, 1 + k);
     if (!v.dir[k]) {
       sector_missing(v.sink, sys, 1 + k);
-      return 1;
+      return WRITE_FAILED;
     }
   }
   const unsigned fat_sectors[kFatCopies] = {lay.fat_sector, lay.fat_copies[0], lay.fat_copies[1]};
@@ -359,7 +444,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
     v.fat_copy[k] = find_sector(v, sys, fat_sectors[k]);
     if (!v.fat_copy[k]) {
       sector_missing(v.sink, sys, fat_sectors[k]);
-      return 1;
+      return WRITE_FAILED;
     }
   }
   v.header_print = header_print(v);
@@ -376,7 +461,10 @@ int wv_open(WriteVolume& v, Volume& vol) {
     }
   }
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
-  return check_fat(v);
+  if (check_fat(v) != 0) return WRITE_FAILED;
+  v.order_count = allocation_order(lay, v.order);
+  note_overlaps(v);
+  return WRITE_OK;
 }
 
 // Whether a sector about to be written shares a byte with another of them, with a sector
@@ -406,52 +494,33 @@ static bool overlaps_kept_sector(const WriteVolume& v, uint8_t* const* sectors, 
   return false;
 }
 
-int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
+// The directory entry a new file takes: the first deleted entry or the end mark. Entries
+// before v.slot_from are all in use (wv_remove moves it back), so a put of many files
+// looks at each entry once. -1 when the directory is full.
+static int take_slot(WriteVolume& v) {
+  for (unsigned i = v.slot_from; i < v.entries; ++i) {
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == kEntryDeleted || first == kEntryEnd) {
+      v.slot_from = i + 1;
+      return static_cast<int>(i);
+    }
+  }
+  v.slot_from = v.entries;
+  return -1;
+}
+
+// The first `need` free clusters in the allocation order, into chain.
+static void take_clusters(const WriteVolume& v, size_t need, unsigned* chain) {
+  size_t n = 0;
+  for (unsigned k = 0; k < v.order_count && n < need; ++k)
+    if (allocatable(v, v.order[k])) chain[n++] = v.order[k];
+}
+
+// The sectors of the file's clusters, in order, where the reader finds them. 0, or 1 with
+// a message when one is missing.
+static int file_sectors(const WriteVolume& v, const unsigned* chain, size_t used, uint8_t** sectors) {
   const DiskLayout& lay = *v.layout;
-  char name[10];
-  shown_name(f.name, name);
-  char msg[160];
-  if (f.size == 0) {
-    // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
-    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
-    report_text(v.sink, msg);
-    return 1;
-  }
-  int slot = wv_find(v, f.name);
-  if (slot >= 0 && !replace) return 2;
-  if (slot >= 0) fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
-
-  const size_t cluster_bytes = static_cast<size_t>(lay.sectors_per_cluster) * kSectorSize;
-  const size_t need = (f.size + cluster_bytes - 1) / cluster_bytes;
-  const unsigned free_count = wv_free_clusters(v);
-  if (need > free_count) {
-    std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
-    report_text(v.sink, msg);
-    return 1;
-  }
-  if (slot < 0) {
-    for (unsigned i = 0; i < v.entries && slot < 0; ++i) {
-      const uint8_t first = wv_entry(v, i)[0];
-      if (first == kEntryDeleted || first == kEntryEnd) slot = static_cast<int>(i);
-    }
-    if (slot < 0) {
-      std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
-      report_text(v.sink, msg);
-      return 1;
-    }
-  }
-
-  unsigned order[256];
-  const unsigned order_count = allocation_order(lay, order);
-  unsigned chain[256];
-  unsigned n = 0;
-  for (unsigned k = 0; k < order_count && n < need; ++k)
-    if (allocatable(v, order[k])) chain[n++] = order[k];
-
-  // Every sector the file uses is found before a byte is written.
-  uint8_t* sectors[256 * kMaxSectorsPerTrack];
-  const size_t used_sectors = (f.size + kSectorSize - 1) / kSectorSize;
-  for (size_t s = 0; s < used_sectors; ++s) {
+  for (size_t s = 0; s < used; ++s) {
     const unsigned c = chain[s / lay.sectors_per_cluster];
     const unsigned side = cluster_side(lay, c);
     const unsigned r = cluster_first_r(lay, c) + static_cast<unsigned>(s % lay.sectors_per_cluster);
@@ -461,52 +530,109 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
       return 1;
     }
   }
-  if (overlaps_kept_sector(v, sectors, used_sectors)) {
-    refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
-    return 1;
-  }
-  for (size_t s = 0; s < used_sectors; ++s) {
+  return 0;
+}
+
+// Whether the file's sectors may run into a sector that must be kept: only where one of its
+// clusters, or the directory and the FAT, share bytes with another sector of the disk
+// (wv_open notes those), is every sector compared.
+static bool runs_into_kept(const WriteVolume& v, const unsigned* chain, size_t clusters, uint8_t* const* sectors,
+                           size_t used) {
+  bool maybe = v.system_overlaps;
+  for (size_t k = 0; k < clusters && !maybe; ++k) maybe = v.overlapping[chain[k]];
+  return maybe && overlaps_kept_sector(v, sectors, used);
+}
+
+// Copies the bytes into the sectors, the last one padded with zeros, and links the chain:
+// each cluster names the next, the last holds 0xC0 + the sectors it uses.
+static void write_chain(WriteVolume& v, const PutFile& f, const unsigned* chain, size_t clusters, uint8_t* const* sectors,
+                        size_t used) {
+  for (size_t s = 0; s < used; ++s) {
     const size_t from = s * kSectorSize;
     const size_t len = f.size - from < kSectorSize ? f.size - from : kSectorSize;
     std::memcpy(sectors[s], f.data + from, len);
     if (len < kSectorSize) std::memset(sectors[s] + len, 0x00, kSectorSize - len);
   }
-  for (unsigned k = 0; k + 1 < n; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
-  const size_t last_sectors = used_sectors - (n - 1) * lay.sectors_per_cluster;
-  v.fat[chain[n - 1]] = static_cast<uint8_t>(FAT_END + last_sectors);
+  for (size_t k = 0; k + 1 < clusters; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
+  const size_t last_sectors = used - (clusters - 1) * v.layout->sectors_per_cluster;
+  v.fat[chain[clusters - 1]] = static_cast<uint8_t>(FAT_END + last_sectors);
+}
 
-  uint8_t* e = wv_entry(v, static_cast<unsigned>(slot));
+// Fills directory entry `slot` for the file. An N88 entry keeps bytes 11..15 as the format
+// left them (0xFF), as the machine's SAVE does; a Micro entry holds the load and execution
+// addresses there. An entry that took the end mark's place makes the next entry the end
+// mark, so that no stale bytes behind the old mark ever show as files.
+static void write_entry(WriteVolume& v, unsigned slot, const PutFile& f, unsigned first_cluster) {
+  uint8_t* e = wv_entry(v, slot);
   const bool was_end = e[0] == kEntryEnd;
   std::memcpy(e, f.name, 9);
   e[9] = f.attr;
-  e[10] = static_cast<uint8_t>(chain[0]);
+  e[10] = static_cast<uint8_t>(first_cluster);
   if (v.os_type == OS_MICRO) {
     store_u16(e + 11, f.load);
     store_u16(e + 13, f.exec);
+    e[15] = 0;
   } else {
-    store_u16(e + 11, 0);
-    store_u16(e + 13, 0);
+    std::memset(e + 11, kFormatFill, 5);
   }
-  e[15] = 0;
-  // The entry took the end mark's place: the next entry becomes the end mark, so that no
-  // stale bytes behind the old mark ever show as files.
-  if (was_end && static_cast<unsigned>(slot) + 1 < v.entries)
-    std::memset(wv_entry(v, static_cast<unsigned>(slot) + 1), kEntryEnd, kDirEntrySize);
-  return 0;
+  if (was_end && slot + 1 < v.entries) std::memset(wv_entry(v, slot + 1), kEntryEnd, kDirEntrySize);
+}
+
+int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
+  const DiskLayout& lay = *v.layout;
+  char name[10];
+  shown_name(f.name, name);
+  char msg[160];
+  if (f.size == 0) {
+    // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
+    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
+    report_text(v.sink, msg);
+    return WRITE_FAILED;
+  }
+  int slot = wv_find(v, f.name);
+  if (slot >= 0 && !replace) return WRITE_EXISTS;
+  if (slot >= 0) fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
+
+  const size_t need = (f.size + cluster_size(lay) - 1) / cluster_size(lay);
+  const unsigned free_count = wv_free_clusters(v);
+  if (need > free_count) {
+    std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
+    report_text(v.sink, msg);
+    return WRITE_FAILED;
+  }
+  if (slot < 0 && (slot = take_slot(v)) < 0) {
+    std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
+    report_text(v.sink, msg);
+    return WRITE_FAILED;
+  }
+  unsigned chain[256];
+  take_clusters(v, need, chain);
+  // Every sector the file uses is found before a byte is written.
+  uint8_t* sectors[256 * kMaxSectorsPerTrack];
+  const size_t used = (f.size + kSectorSize - 1) / kSectorSize;
+  if (file_sectors(v, chain, used, sectors) != 0) return WRITE_FAILED;
+  if (runs_into_kept(v, chain, need, sectors, used)) {
+    refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
+    return WRITE_FAILED;
+  }
+  write_chain(v, f, chain, need, sectors, used);
+  write_entry(v, static_cast<unsigned>(slot), f, chain[0]);
+  return WRITE_OK;
 }
 
 int wv_remove(WriteVolume& v, unsigned i) {
   uint8_t* e = wv_entry(v, i);
   fat_free_chain(v.fat, *v.layout, e[10]);
   e[0] = kEntryDeleted;
-  return 0;
+  if (i < v.slot_from) v.slot_from = i;
+  return WRITE_OK;
 }
 
 int wv_rename(WriteVolume& v, unsigned i, const uint8_t name[9]) {
   const int other = wv_find(v, name);
-  if (other >= 0 && static_cast<unsigned>(other) != i) return 2;
+  if (other >= 0 && static_cast<unsigned>(other) != i) return WRITE_EXISTS;
   std::memcpy(wv_entry(v, i), name, 9);
-  return 0;
+  return WRITE_OK;
 }
 
 int wv_commit(WriteVolume& v) {
@@ -514,7 +640,7 @@ int wv_commit(WriteVolume& v) {
   bool kept = header_print(v) == v.header_print;
   for (unsigned g = 0; g < v.guarded && kept; ++g)
     kept = std::memcmp(v.image->bytes + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
-  if (kept) return 0;
+  if (kept) return WRITE_OK;
   refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
-  return 1;
+  return WRITE_FAILED;
 }
