@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -406,14 +407,14 @@ int cmd_put(const PutArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<Prepared> files(a.files.size());
+  std::set<std::string> names;
   for (size_t i = 0; i < a.files.size(); ++i) {
     const int r = prepare(a, a.files[i], ed.v->os_type, files[i]);
     if (r != 0) return r;
-    for (size_t j = 0; j < i; ++j)
-      if (std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
-        cli_error(a.files[i] + ": " + shown(files[i].f.name) + " is put twice");
-        return 1;
-      }
+    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
+      cli_error(a.files[i] + ": " + shown(files[i].f.name) + " is put twice");
+      return 1;
+    }
   }
   for (size_t i = 0; i < files.size(); ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);

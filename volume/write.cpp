@@ -383,39 +383,32 @@ static void guard_other_layouts(WriteVolume& v) {
 
 static bool overlaps(uint64_t a, uint64_t b) { return a < b + kSectorSize && b < a + kSectorSize; }
 
-// Notes the clusters whose sectors share a byte with another sector of the disk (of any
-// cluster, the directory or the FAT), and whether the directory or the FAT do: the sectors
-// sorted by place, each compared with the furthest-reaching one before it.
-static void note_overlaps(WriteVolume& v) {
+// Where each cluster's sectors lie (nullptr: missing or too short), cluster by cluster.
+struct ClusterSectors {
+  const uint8_t* at[256][kMaxSectorsPerTrack];
+};
+
+// Notes the clusters whose sectors share a byte with a sector of another cluster, or two of
+// whose own sectors do: the sectors in order of place, each compared with the
+// furthest-reaching one before it. The directory and the FAT are sectors of the system
+// track's clusters, found by the same search, so they are among them.
+static void note_overlaps(WriteVolume& v, const ClusterSectors& cs) {
   const DiskLayout& lay = *v.layout;
   struct Placed {
     const uint8_t* at;
-    int cluster;  // -1: the directory or the FAT
+    unsigned cluster;
   };
-  static constexpr unsigned kMax = 256 * kMaxSectorsPerTrack + kMaxDirEntries / 16 + kFatCopies;
-  std::unique_ptr<Placed[]> all(new Placed[kMax]);
+  std::unique_ptr<Placed[]> all(new Placed[256 * kMaxSectorsPerTrack]);
   unsigned n = 0;
-  for (unsigned c = 0; c < lay.clusters; ++c) {
-    const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
-    for (unsigned r = first; r < first + lay.sectors_per_cluster; ++r)
-      if (const uint8_t* p = find_sector(v, side, r)) all[n++] = Placed{p, static_cast<int>(c)};
-  }
-  for (unsigned k = 0; k < lay.dir_sectors; ++k) all[n++] = Placed{v.dir[k], -1};
-  for (unsigned k = 0; k < kFatCopies; ++k) all[n++] = Placed{v.fat_copy[k], -1};
-  std::sort(all.get(), all.get() + n, [](const Placed& a, const Placed& b) { return a.at < b.at; });
-  auto mark = [&v](int c) {
-    if (c < 0)
-      v.system_overlaps = true;
-    else
-      v.overlapping[c] = true;
-  };
+  for (unsigned c = 0; c < lay.clusters; ++c)
+    for (unsigned k = 0; k < lay.sectors_per_cluster; ++k)
+      if (cs.at[c][k]) all[n++] = Placed{cs.at[c][k], c};
+  auto by_place = [](const Placed& a, const Placed& b) { return a.at < b.at; };
+  if (!std::is_sorted(all.get(), all.get() + n, by_place)) std::sort(all.get(), all.get() + n, by_place);
   unsigned reach = 0;  // the sector before that reaches furthest
   for (unsigned i = 1; i < n; ++i) {
-    if (all[i].at < all[reach].at + kSectorSize) {
-      mark(all[i].cluster);
-      mark(all[reach].cluster);
-    }
-    if (all[i].at + kSectorSize > all[reach].at + kSectorSize) reach = i;
+    if (all[i].at < all[reach].at + kSectorSize) v.overlapping[all[i].cluster] = v.overlapping[all[reach].cluster] = true;
+    if (all[i].at > all[reach].at) reach = i;
   }
 }
 
@@ -451,10 +444,11 @@ int wv_open(WriteVolume& v, Volume& vol) {
   guard_other_layouts(v);
   // The reader reads a cluster whole: one that misses a sector (or has one too short to
   // write) takes no file, and neither does one that holds a guarded sector.
+  std::unique_ptr<ClusterSectors> cs(new ClusterSectors);
   for (unsigned c = 0; c < lay.clusters; ++c) {
     const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
-    for (unsigned r = first; r < first + lay.sectors_per_cluster && !v.blocked[c]; ++r) {
-      const uint8_t* p = find_sector(v, side, r);
+    for (unsigned k = 0; k < lay.sectors_per_cluster; ++k) {
+      const uint8_t* p = cs->at[c][k] = find_sector(v, side, first + k);
       if (!p) v.blocked[c] = true;
       for (unsigned g = 0; p && g < v.guarded; ++g)
         if (overlaps(static_cast<uint64_t>(p - v.image->bytes), v.guard_at[g])) v.blocked[c] = true;
@@ -463,7 +457,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
   if (check_fat(v) != 0) return WRITE_FAILED;
   v.order_count = allocation_order(lay, v.order);
-  note_overlaps(v);
+  note_overlaps(v, *cs);
   return WRITE_OK;
 }
 
@@ -509,10 +503,14 @@ static int take_slot(WriteVolume& v) {
   return -1;
 }
 
-// The first `need` free clusters in the allocation order, into chain.
-static void take_clusters(const WriteVolume& v, size_t need, unsigned* chain) {
+// The first `need` free clusters in the allocation order, into chain. The clusters of the
+// order before v.order_from are all taken (freeing a chain moves it back to the start).
+static void take_clusters(WriteVolume& v, size_t need, unsigned* chain) {
   size_t n = 0;
-  for (unsigned k = 0; k < v.order_count && n < need; ++k)
+  unsigned k = v.order_from;
+  while (k < v.order_count && !allocatable(v, v.order[k])) ++k;
+  v.order_from = k;
+  for (; k < v.order_count && n < need; ++k)
     if (allocatable(v, v.order[k])) chain[n++] = v.order[k];
 }
 
@@ -534,11 +532,11 @@ static int file_sectors(const WriteVolume& v, const unsigned* chain, size_t used
 }
 
 // Whether the file's sectors may run into a sector that must be kept: only where one of its
-// clusters, or the directory and the FAT, share bytes with another sector of the disk
-// (wv_open notes those), is every sector compared.
+// clusters shares bytes with another sector of the disk (wv_open notes those) is every
+// sector compared.
 static bool runs_into_kept(const WriteVolume& v, const unsigned* chain, size_t clusters, uint8_t* const* sectors,
                            size_t used) {
-  bool maybe = v.system_overlaps;
+  bool maybe = false;
   for (size_t k = 0; k < clusters && !maybe; ++k) maybe = v.overlapping[chain[k]];
   return maybe && overlaps_kept_sector(v, sectors, used);
 }
@@ -591,7 +589,10 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   }
   int slot = wv_find(v, f.name);
   if (slot >= 0 && !replace) return WRITE_EXISTS;
-  if (slot >= 0) fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
+  if (slot >= 0) {
+    fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
+    v.order_from = 0;
+  }
 
   const size_t need = (f.size + cluster_size(lay) - 1) / cluster_size(lay);
   const unsigned free_count = wv_free_clusters(v);
@@ -625,6 +626,7 @@ int wv_remove(WriteVolume& v, unsigned i) {
   fat_free_chain(v.fat, *v.layout, e[10]);
   e[0] = kEntryDeleted;
   if (i < v.slot_from) v.slot_from = i;
+  v.order_from = 0;
   return WRITE_OK;
 }
 

@@ -65,14 +65,14 @@ struct WriteVolume {
   uint8_t guard_bytes[kLayoutGuards][kSectorSize];
   bool blocked[256];                     // clusters no file is put into
   // Noted once for all the files of a call: the order in which clusters are given, the
-  // first directory entry that may be free, and which clusters (and whether the directory
-  // or the FAT) share bytes with another sector of the disk (a damaged image whose tracks
-  // overlap: a file put there is compared sector by sector with what must be kept).
+  // first directory entry that may be free, and which clusters share bytes with another
+  // sector of the disk (a damaged image whose tracks overlap: a file put there is compared
+  // sector by sector with what must be kept).
   unsigned order[256];
   unsigned order_count;
-  unsigned slot_from;
+  unsigned order_from;                   // the clusters of the order before it are taken
+  unsigned slot_from;                    // the directory entries before it are in use
   bool overlapping[256];
-  bool system_overlaps;
 };
 
 // Opens a disk for writing. `vol` is the disk mounted by the reader over the D88 file's
