@@ -4,6 +4,7 @@
 // and writes the whole file anew through host_replace_file: into a new file beside the
 // image, flushed, then renamed over it. Whatever fails (a name, a full disk, a write, a
 // signal), the image stays byte for byte as it was and no temporary file is left.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +12,11 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/index.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -273,6 +276,11 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     cli_error("--type: B, A or M");
     return 2;
   }
+  if (!type && ext.empty() && !a.as.empty()) {
+    // A file without an extension takes the type from the name it gets: --as MEMO.TXT.
+    std::string as_base;
+    split_host_name(a.as, as_base, ext);
+  }
   if (!type) type = ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
   if (!type) {
     cli_error(path + ": the extension does not tell the type; give --type B, A or M");
@@ -371,13 +379,32 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
 
 }  // namespace
 
+namespace {
+
+// The folder part of a path, its separator kept ("" for none).
+std::string folder_of(const std::string& path) {
+  const std::string name = path_file_name(path);
+  return path.substr(0, path.size() - name.size());
+}
+
+}  // namespace
+
 int cmd_mkdisk(const MkdiskArgs& a) {
-  const DiskLayout* lay = find_layout(upper(a.layout).c_str());
+  // --from DIR: the layout, dialect and disk name the index of extract gives, unless given.
+  DiskIndex idx;
+  if (!a.from.empty()) {
+    const int r = read_index(a.from, idx);
+    if (r == 1) cli_error(a.from + ": no " + kIndexName + " in it (extract writes one beside the files)");
+    if (r != 0) return 1;
+  }
+  const std::string layout = !a.layout.empty() ? a.layout : idx.has_disk ? idx.layout : "2D";
+  const bool micro = a.micro || (a.layout.empty() && idx.has_disk && idx.os_type == OS_MICRO);
+  const DiskLayout* lay = find_layout(upper(layout).c_str());
   if (!lay) {
     cli_error("--layout: 1D, 2D, 2DD or 2HD");
     return 2;
   }
-  if (a.micro && lay != &kLayouts[LAYOUT_2D]) {
+  if (micro && lay != &kLayouts[LAYOUT_2D]) {
     cli_error("--micro: Micro Disk Basic disks are 2D");
     return 2;
   }
@@ -386,17 +413,72 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     cli_error("--name: at most 16 characters, ASCII or half-width katakana");
     return 2;
   }
+  if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(a.image + ": file exists (use --force to replace it)");
     return 1;
   }
   Bytes disk(blank_disk_size(*lay));
-  make_blank_disk(*lay, a.micro, name.c_str(), disk.data());
+  make_blank_disk(*lay, micro, name.c_str(), disk.data());
+  // With --from the files are put on the new disk under a temporary name beside it, which
+  // becomes the image only once every file is on it.
+  const std::string target = a.from.empty() ? a.image
+                                            : folder_of(a.image) + "." + path_file_name(a.image) + "." +
+                                                  std::to_string(getpid()) + ".new";
   int err = 0;
-  const HostError r = host_replace_file(HostPath(a.image), disk.data(), disk.size(), &err);
-  if (r == HOST_OK) return 0;
-  cli_error(a.image + ": " + (r == HOST_ERR_INTERRUPTED ? std::string("interrupted") : system_reason(err)));
-  return 1;
+  const HostError r = host_replace_file(HostPath(target), disk.data(), disk.size(), &err);
+  if (r != HOST_OK) {
+    cli_error(a.image + ": " + (r == HOST_ERR_INTERRUPTED ? std::string("interrupted") : system_reason(err)));
+    return 1;
+  }
+  if (a.from.empty()) return 0;
+  PutArgs put;
+  put.image = target;
+  for (const IndexFile& f : idx.files) put.files.push_back(path_join(a.from, f.host));
+  int status = put.files.empty() ? 0 : cmd_put(put);
+  if (status == 0) {
+    const bool moved = a.force ? host_rename(HostPath(target), HostPath(a.image))
+                               : host_rename_new(HostPath(target), HostPath(a.image));
+    if (!moved) {
+      const int why = host_last_error();
+      cli_error(a.image + (host_error_exists(why) ? std::string(": file exists (use --force to replace it)")
+                                                  : ": " + system_reason(why)));
+      status = 1;
+    }
+  }
+  if (status != 0) host_delete_file(HostPath(target));
+  return status;
+}
+
+// A file that an index of extract lists (cli/index.h): its name, type, attribute and
+// addresses from the index (the name from --as when given). 0, 1 (message shown).
+int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
+                    uint8_t os_type, Prepared& p) {
+  if (idx.has_disk && idx.os_type != os_type) {
+    cli_error(path + ": its index was written for a " + dialect_name(idx.os_type) + " disk; give --type to put it here");
+    return 1;
+  }
+  if (a.as.empty())
+    std::memcpy(p.f.name, rec.name, 9);
+  else if (name_from_arg(a.as, p.f.name) != 0)
+    return 1;
+  Bytes in;
+  if (read_host_file(path, in) != 0) return 1;
+  std::string why;
+  if (index_disk_bytes(rec, os_type, in, p.data, why) != 0) {
+    cli_error(path + ": " + why);
+    return 1;
+  }
+  if (p.data.empty()) {
+    cli_error(path + ": the file is empty");
+    return 1;
+  }
+  p.f.attr = rec.attr;
+  p.f.load = os_type == OS_MICRO ? rec.load : 0;
+  p.f.exec = os_type == OS_MICRO ? rec.exec : 0;
+  p.f.data = p.data.data();
+  p.f.size = p.data.size();
+  return 0;
 }
 
 int cmd_put(const PutArgs& a) {
@@ -406,13 +488,51 @@ int cmd_put(const PutArgs& a) {
   }
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
-  std::vector<Prepared> files(a.files.size());
+  // The indexes extract wrote in the files' folders, and each file's record in its own.
+  std::vector<std::pair<std::string, DiskIndex>> indexes;
+  std::vector<std::string> paths;
+  std::vector<const IndexFile*> records;
+  std::vector<size_t> index_of;
+  for (const std::string& path : a.files) {
+    if (path_file_name(path) == kIndexName) continue;  // read, not put
+    const std::string folder = folder_of(path);
+    size_t k = 0;
+    while (k < indexes.size() && indexes[k].first != folder) ++k;
+    if (k == indexes.size()) {
+      DiskIndex idx;
+      if (read_index(folder.empty() ? std::string(".") : folder, idx) == 2) return 1;
+      indexes.emplace_back(folder, std::move(idx));
+    }
+    paths.push_back(path);
+    records.push_back(a.type.empty() ? index_find(indexes[k].second, path_file_name(path)) : nullptr);
+    index_of.push_back(k);
+  }
+  // Files that one index lists all go onto the disk in its order, so that the catalogue
+  // comes back in the order extract found it.
+  bool all_listed = !paths.empty();
+  for (size_t i = 0; i < paths.size(); ++i) all_listed = all_listed && records[i] && index_of[i] == index_of[0];
+  if (all_listed) {
+    std::vector<size_t> order(paths.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return records[x] < records[y]; });
+    std::vector<std::string> p2;
+    std::vector<const IndexFile*> r2;
+    for (size_t i : order) {
+      p2.push_back(paths[i]);
+      r2.push_back(records[i]);
+    }
+    paths.swap(p2);
+    records.swap(r2);  // index_of: one index for all
+  }
+  std::vector<Prepared> files(paths.size());
   std::set<std::string> names;
-  for (size_t i = 0; i < a.files.size(); ++i) {
-    const int r = prepare(a, a.files[i], ed.v->os_type, files[i]);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
+                                               files[i])
+                             : prepare(a, paths[i], ed.v->os_type, files[i]);
     if (r != 0) return r;
     if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      cli_error(a.files[i] + ": " + shown(files[i].f.name) + " is put twice");
+      cli_error(paths[i] + ": " + shown(files[i].f.name) + " is put twice");
       return 1;
     }
   }

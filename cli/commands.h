@@ -42,7 +42,8 @@ struct CheckArgs {
 };
 
 struct MkdiskArgs {
-  std::string image, layout = "2D", name;
+  std::string image, layout, name;  // layout: 2D when not given
+  std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
 };
 struct PutArgs {

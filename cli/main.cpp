@@ -24,11 +24,11 @@ const char kUsage[] =
     "usage: toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]\n"
     "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw] [--ascii-names] [--force]\n"
+    "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
     "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
-    "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--force]\n"
+    "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force]\n"
     "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force]\n"
     "       toruvo rm IMAGE NAME... [--disk N] [--force]\n"
     "       toruvo rename IMAGE OLD NEW [--disk N] [--force]\n"
@@ -100,7 +100,8 @@ static int run(int argc, char** argv) {
   c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
   c_extract->add_option("-d", ext.dir, "Folder (default: the current one)");
   c_extract->add_option("--disk", ext.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
-  c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
+  auto* f_raw = c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
+  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes")->excludes(f_raw);
   c_extract->add_flag("--force", ext.force, "Replace existing files");
 
   ListArgs list;
@@ -122,6 +123,7 @@ static int run(int argc, char** argv) {
   c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD");
   c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)");
   c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
+  c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
 
   PutArgs put;

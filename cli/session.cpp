@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,21 +76,128 @@ static thread_local std::string* t_error_defer = nullptr;
 
 void cli_defer_errors(std::string* to) { t_error_defer = to; }
 
-void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work) {
+namespace {
+
+// What a worker thread keeps from one job to the next: its Volume, its sink, and which
+// image its Volume has open.
+struct Worker {
+  std::unique_ptr<Volume> vol = std::make_unique<Volume>();
+  CliSink sink;
+  size_t open_image = SIZE_MAX;
+  Worker() { vol->sink = cli_sink(sink); }
+};
+
+// Runs work(worker, k) for every k below count on a few threads.
+void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work) {
   const unsigned threads =
       std::max(1u, std::min(kImageThreads, std::thread::hardware_concurrency()));
   std::atomic<size_t> next{0};
   auto worker = [&] {
-    auto vol = std::make_unique<Volume>();
-    CliSink sink;
-    vol->sink = cli_sink(sink);
-    for (size_t k; (k = next.fetch_add(1)) < count;) work(*vol, sink, k);
+    Worker w;
+    for (size_t k; (k = next.fetch_add(1)) < count;) work(w, k);
+    close_volume(*w.vol);
     cli_defer_errors(nullptr);
   };
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
   worker();
   for (auto& h : helpers) h.join();
+}
+
+constexpr size_t kImageBatch = 128;  // images opened at a time
+constexpr size_t kDiskBatch = 128;   // disks of files of several worked on at a time
+
+}  // namespace
+
+void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work) {
+  run_parallel(count, [&](Worker& w, size_t k) { work(*w.vol, w.sink, k); });
+}
+
+void for_each_disk(const std::vector<std::string>& images, unsigned only,
+                   const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
+                   const std::function<void(DiskJob&)>& emit) {
+  const size_t n = images.size();
+  auto start = [&](Worker& w, DiskJob& j) {
+    w.sink.defer = &j.messages;
+    w.sink.image = n > 1 ? images[j.image] : std::string();
+    cli_defer_errors(&j.messages);
+  };
+  std::vector<DiskJob> heads;
+  std::vector<std::vector<DiskSlot>> slots;
+  for (size_t base = 0; base < n; base += kImageBatch) {
+    const size_t count = std::min(kImageBatch, n - base);
+    heads.assign(count, DiskJob());
+    slots.assign(count, std::vector<DiskSlot>());
+    // Every image is opened and its disks counted; one of a single disk (or the one disk
+    // asked for) is worked on at once, the disks of the others below.
+    run_parallel(count, [&](Worker& w, size_t k) {
+      DiskJob& j = heads[k];
+      j.image = base + k;
+      start(w, j);
+      std::vector<DiskSlot>& s = slots[k];
+      if (open_image_file(images[j.image].c_str(), *w.vol, s) != 0) {
+        work(*w.vol, w.sink, j);
+        return;
+      }
+      j.disks = static_cast<unsigned>(s.size());
+      if (s.size() == 1 || only != 0) {
+        j.disk = only != 0 ? only : 1;
+        j.slot = j.disk <= s.size() ? &s[j.disk - 1] : nullptr;
+        j.mounted = mount_disk_n(*w.vol, s, j.disk) == 0;
+        work(*w.vol, w.sink, j);
+      }
+      close_volume(*w.vol);
+    });
+    // In order: each finished image, and the disks of files of several, a run at a time.
+    struct Item {
+      DiskJob job;
+      bool to_do;  // a disk of a file of several, not yet worked on
+    };
+    std::vector<Item> run;
+    size_t pending = 0;
+    auto flush = [&] {
+      std::vector<DiskJob*> todo;
+      for (Item& i : run)
+        if (i.to_do) todo.push_back(&i.job);
+      run_parallel(todo.size(), [&](Worker& w, size_t k) {
+        DiskJob& j = *todo[k];
+        start(w, j);
+        if (w.open_image != j.image) {
+          close_volume(*w.vol);
+          w.open_image = SIZE_MAX;
+          w.vol->image.file = host_open_read(HostPath(images[j.image]));
+          if (!w.vol->image.file) {
+            report_cannot_open(*w.vol);
+            work(*w.vol, w.sink, j);
+            return;
+          }
+          w.open_image = j.image;
+        }
+        j.mounted = mount_disk_n(*w.vol, slots[j.image - base], j.disk) == 0;
+        work(*w.vol, w.sink, j);
+      });
+      for (Item& i : run) emit(i.job);
+      run.clear();
+      pending = 0;
+    };
+    for (size_t k = 0; k < count; ++k) {
+      DiskJob& head = heads[k];
+      if (head.disks <= 1 || only != 0) {
+        run.push_back(Item{std::move(head), false});
+        continue;
+      }
+      for (unsigned d = 1; d <= head.disks; ++d) {
+        DiskJob j;
+        j.image = head.image;
+        j.disk = d;
+        j.disks = head.disks;
+        j.slot = &slots[k][d - 1];
+        run.push_back(Item{std::move(j), true});
+        if (++pending == kDiskBatch) flush();
+      }
+    }
+    flush();
+  }
 }
 
 void cli_error(const std::string& utf8_text) {

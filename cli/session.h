@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/text.h"
 #include "render/render.h"
@@ -32,6 +33,31 @@ void cli_defer_errors(std::string* to);
 // done. Each thread's deferred tool errors are reset when it ends.
 constexpr unsigned kImageThreads = 4;
 void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work);
+
+struct DiskSlot;
+
+// One disk of one of a command's images, as a worker is given it and as it is printed.
+struct DiskJob {
+  size_t image = 0;                  // index into the images
+  unsigned disk = 0;                 // from 1; 0 when the image could not be opened
+  unsigned disks = 0;                // the disks the image holds (0 when not opened)
+  const DiskSlot* slot = nullptr;    // the disk's header (nullptr when not opened)
+  bool mounted = false;              // mounted and catalogued in the worker's Volume
+  std::string out, messages;         // what it prints, kept until its turn
+  int status = 0;
+};
+
+// Works through every disk of every image: work(vol, sink, job) runs on a few threads,
+// the disks of a file of several spread over them as separate files are, each disk
+// mounted (job.mounted) or its failure shown through sink (sink.last) before the call; an
+// image that cannot be opened gets one call with job.disk 0. `only` (from 1) picks one
+// disk of each image instead of all. emit(job) then runs on the calling thread in image
+// and disk order, a few hundred disks at a time, so memory does not grow with their
+// number. The sink's messages go into job.messages, naming the image when there are
+// several images.
+void for_each_disk(const std::vector<std::string>& images, unsigned only,
+                   const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
+                   const std::function<void(DiskJob&)>& emit);
 
 // The system's text for error number e of the host layer, as UTF-8.
 std::string system_reason(int e);

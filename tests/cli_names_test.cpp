@@ -47,10 +47,12 @@ fs::path write_image(const d88::TempDir& dir, const std::string& name, const Byt
   return p;
 }
 
+// The files extract wrote into dir, without the index it writes beside them.
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   if (!fs::exists(dir)) return names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().u8string());
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "toruvo-index.tsv") names.push_back(e.path().filename().u8string());
   std::sort(names.begin(), names.end());
   return names;
 }

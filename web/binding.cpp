@@ -1,7 +1,7 @@
 // The web page's way into the program: the commands of the command-line tool, run on the
 // files the page holds in memory (web/host_memory.cpp), their standard output and error
 // kept byte for byte for the page to read. A catalogue is `ls --json`, a listing is
-// `view --utf8`, a download is `view` or `export`, a ZIP is what `extract` writes.
+// `view --utf8`, a download or a ZIP is what `extract` writes.
 //
 // Every function that runs a command first forgets the output of the one before; the page
 // then reads web_output(1) (standard output) and web_output(2) (the messages).
@@ -123,22 +123,14 @@ EMSCRIPTEN_KEEPALIVE int web_view(const char* image, unsigned disk, const char* 
   return done(cmd_view(a));
 }
 
-// export IMAGE ENTRY --disk N: the file's bytes to standard output.
-EMSCRIPTEN_KEEPALIVE int web_export(const char* image, unsigned disk, const char* entry) {
-  start();
-  ExportArgs a;
-  a.image = image;
-  a.entry = entry;
-  a.disk = disk;
-  return done(cmd_export(a));
-}
-
-// extract IMAGES -d DIR [--disk N] [--raw], into a folder emptied first.
-EMSCRIPTEN_KEEPALIVE int web_extract(const char* images, const char* dir, unsigned disk, int raw) {
+// extract IMAGES -d DIR [-e ENTRY] [--disk N] [--raw], into a folder emptied first; ENTRY
+// empty: every file.
+EMSCRIPTEN_KEEPALIVE int web_extract(const char* images, const char* dir, const char* entry, unsigned disk, int raw) {
   start();
   memory_remove(dir);
   ExtractArgs a;
   a.images = lines(images);
+  if (*entry) a.entries.push_back(entry);
   a.dir = dir;
   a.disk = disk;
   a.raw = raw != 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_folder.h"
 #include "host/host_path.h"
 #include "web/host_memory.h"
 
@@ -232,3 +233,53 @@ void host_error_text(int e, char* buf, size_t cap) {
 
 HostString host_path(const std::string& utf8) { return utf8; }
 std::string host_path_utf8(const HostChar* path) { return path; }
+
+// --- Writing many files into one folder ---
+
+struct HostFolder {
+  std::string path;
+};
+
+namespace {
+
+std::string inside(const HostFolder* folder, const char* name) {
+  return folder->path.empty() ? std::string(name) : folder->path + "/" + name;
+}
+
+HostFolder* folder_result(std::string path, HostFolderResult r, int e, HostFolderResult* result, int* sys_error) {
+  *result = r;
+  *sys_error = e;
+  return r == HOST_FOLDER_OK ? new HostFolder{std::move(path)} : nullptr;
+}
+
+}  // namespace
+
+HostFolder* host_folder_open(const HostChar* path, HostFolderResult* result, int* sys_error) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const Node* n = find(p);
+  if (n) return folder_result(p, n->dir ? HOST_FOLDER_OK : HOST_FOLDER_NOT_FOLDER, n->dir ? 0 : ENOTDIR, result, sys_error);
+  if (!host_make_dir(p.c_str())) return folder_result(p, HOST_FOLDER_FAILED, g_last_error, result, sys_error);
+  return folder_result(p, HOST_FOLDER_OK, 0, result, sys_error);
+}
+
+HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFolderResult* result,
+                                int* sys_error) {
+  return host_folder_open(inside(parent, name).c_str(), result, sys_error);
+}
+
+void host_folder_close(HostFolder* folder) { delete folder; }
+
+HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, const void* data, size_t n,
+                                   bool replace, int* sys_error) {
+  const std::string path = inside(folder, name);
+  const Node* there = find(path);
+  *sys_error = 0;
+  if (there && there->dir) return HOST_FOLDER_IS_FOLDER;
+  if (there && !replace) {
+    *sys_error = EEXIST;
+    return HOST_FOLDER_EXISTS;
+  }
+  memory_put_file(path, static_cast<const uint8_t*>(data), n);
+  return HOST_FOLDER_OK;
+}

@@ -2,8 +2,8 @@
 // (web/binding.cpp), compiled to WebAssembly. Nothing is sent anywhere.
 //
 // Each opened file is kept in the module's memory under its name; a catalogue is what
-// `ls --json` prints, a listing what `view --utf8` prints, a download what `view` or
-// `export` writes, a ZIP what `extract` writes into a folder.
+// `ls --json` prints, a listing what `view --utf8` prints, a download or a ZIP what
+// `extract` writes into a folder.
 
 const ja = (navigator.languages && navigator.languages[0] || navigator.language || "").toLowerCase().startsWith("ja");
 const T = ja ? {
@@ -85,10 +85,11 @@ const ls = (path) => run(() => withStrings([path], (p) => M._web_ls(p)));
 const check = (path) => run(() => withStrings([path], (p) => M._web_check(p)));
 const view = (path, disk, row, asText) =>
   run(() => withStrings([path, "#" + row], (p, e) => M._web_view(p, disk, e, asText ? 1 : 0)));
-const exportRaw = (path, disk, row) => run(() => withStrings([path, "#" + row], (p, e) => M._web_export(p, disk, e)));
 const OUT_DIR = "/extract";
-function extract(paths, disk, raw) {
-  const r = run(() => withStrings([paths.join("\n"), OUT_DIR], (p, d) => M._web_extract(p, d, disk, raw ? 1 : 0)));
+// What extract writes: every file of the images, or the one ENTRY names.
+function extract(paths, disk, raw, entry = "") {
+  const r = run(() => withStrings([paths.join("\n"), OUT_DIR, entry],
+    (p, d, e) => M._web_extract(p, d, e, disk, raw ? 1 : 0)));
   const names = withStrings([OUT_DIR], (d) => M.UTF8ToString(M._web_files(d))).split("\n").filter(Boolean);
   r.files = {};
   for (const name of names)
@@ -193,6 +194,8 @@ function select(f, index) {
   const sel = $("disk-select");
   sel.replaceChildren(...f.disks.map((d, i) => el("option", { value: i, selected: i === index }, diskLabel(d))));
   $("disk-choice").hidden = f.disks.length < 2;
+  $("disk-info").textContent = f.disks.length === 1 && !f.disks[0].error
+    ? [f.disks[0].disk_name, f.disks[0].write_protected ? T.protected : ""].filter(Boolean).join(" · ") : "";
   showDisk();
   $("view").hidden = true;
 }
@@ -331,20 +334,20 @@ $("catalogue").addEventListener("keydown", (ev) => {
   }
 });
 
-$("save-view").addEventListener("click", () => {
+// One file, as extract writes it: its view or its raw bytes, under its host name.
+function saveEntry(raw) {
   const e = entryOf();
   if (!e) return;
-  const r = view(current.path, current.disks[diskIndex].disk || 1, e.row, false);
+  const r = extract([current.path], current.disks[diskIndex].disk || 1, raw, "#" + e.row);
   showMessages(r.messages);
-  if (r.code === 0) save(e.host_name, r.out);
-});
-$("save-raw").addEventListener("click", () => {
-  const e = entryOf();
-  if (!e) return;
-  const r = exportRaw(current.path, current.disks[diskIndex].disk || 1, e.row);
-  showMessages(r.messages);
-  if (r.code === 0) save(e.host_name, r.out);
-});
+  // The file it wrote, as it lists it (not the index of the folder beside it).
+  for (const written of utf8.decode(r.out).split("\n").filter(Boolean)) {
+    const name = written.slice(OUT_DIR.length + 1);
+    if (r.files[name]) save(name, r.files[name]);
+  }
+}
+$("save-view").addEventListener("click", () => saveEntry(false));
+$("save-raw").addEventListener("click", () => saveEntry(true));
 $("zip-disk").addEventListener("click", () => {
   const d = current.disks[diskIndex];
   const r = extract([current.path], d.disk || 1, $("zip-raw").checked);
