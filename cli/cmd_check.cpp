@@ -16,6 +16,8 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/file_messages.h"
+#include "host/host_path.h"
 #include "cli/session.h"
 
 namespace {
@@ -83,6 +85,14 @@ struct DiskReport {
   std::vector<std::string> names;  // file names of the catalogue rows (UTF-8)
   std::vector<Finding> findings;
 };
+
+// What writes that were killed left beside the image (none while a writer is at work).
+void report_stale_temps(const std::string& image) {
+  if (image == "-" || host_writer_active(HostPath(image))) return;
+  host_stale_temps(HostPath(image), false, [](void* ctx, const HostChar* temp) {
+    cli_error(*static_cast<const std::string*>(ctx) + ": " + file_msg::kStaleTemp + host_path_utf8(temp));
+  }, const_cast<std::string*>(&image));
+}
 
 void print_text(std::string& out, const DiskReport& r) {
   std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
@@ -176,6 +186,7 @@ int cmd_check(const CheckArgs& a) {
         cli_write(stdout, j.out);
       });
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
+  for (const std::string& image : a.images) report_stale_temps(image);
   if (std::fflush(stdout) != 0) {
     cli_error("standard output: write error");
     status = 1;

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,11 @@ const char kUsage[] =
     "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
     "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
-    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
-    "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force]\n"
-    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force]\n"
-    "       toruvo rm IMAGE NAME... [--disk N] [--force]\n"
-    "       toruvo rename IMAGE OLD NEW [--disk N] [--force]\n"
+    "       toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]\n"
+    "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS]\n"
+    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--charset pc88|sjis|raw] [--force] [--wait SECONDS]\n"
+    "       toruvo rm IMAGE NAME... [--disk N] [--force] [--wait SECONDS]\n"
+    "       toruvo rename IMAGE OLD NEW [--disk N] [--force] [--wait SECONDS]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
     "ENTRY is #N (catalogue row N, from 0) or a file name: NAME.EXT, or as `toruvo ls` shows it, in any case;\n"
     "view, export, extract -e and rm also take the patterns * and ? (quoted).\n";
@@ -46,9 +48,30 @@ void add_charset(CLI::App* cmd, std::string& value, const char* what) {
   cmd->add_option("--charset", value, what)->check(CLI::IsMember({"pc88", "sjis"}));
 }
 
+// --wait SECONDS: how long a writing command waits while another process writes the image.
+void add_wait(CLI::App* cmd, unsigned& value) {
+  cmd->add_option("--wait", value, "Seconds to wait while another process writes the image (default 5)")
+      ->check(CLI::Range(0u, 3600u));
+}
+
 }  // namespace
 
+static int parse_and_run(int argc, char** argv);
+
+// No command ends on an exception: running out of memory, or anything else thrown, is a
+// message and status 1.
 static int run(int argc, char** argv) {
+  try {
+    return parse_and_run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("toruvo: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "toruvo: %s\n", e.what());
+  }
+  return 1;
+}
+
+static int parse_and_run(int argc, char** argv) {
   CLI::App app{"Looks inside NEC PC-8801/PC-8001 floppy-disk images (D88) with a Disk-BASIC volume.",
                "toruvo"};
   app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
@@ -125,6 +148,7 @@ static int run(int argc, char** argv) {
   c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
   c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
+  add_wait(c_mkdisk, mk.wait);
 
   PutArgs put;
   auto* c_put = app.add_subcommand(
@@ -141,7 +165,12 @@ static int run(int argc, char** argv) {
   c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)");
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
+  c_put->add_option("--charset", put.charset,
+                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
+                    "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
+      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+  add_wait(c_put, put.wait);
 
   RmArgs rm;
   auto* c_rm = app.add_subcommand("rm", "Delete files from a disk.");
@@ -149,6 +178,7 @@ static int run(int argc, char** argv) {
   c_rm->add_option("NAME", rm.names, "#N or a file name")->required();
   c_rm->add_option("--disk", rm.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
+  add_wait(c_rm, rm.wait);
 
   RenameArgs ren;
   auto* c_rename = app.add_subcommand("rename", "Rename a file on a disk.");
@@ -157,11 +187,16 @@ static int run(int argc, char** argv) {
   c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)")->required();
   c_rename->add_option("--disk", ren.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
+  add_wait(c_rename, ren.wait);
 
   TokenizeArgs tok;
   auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
   c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("--charset", tok.charset,
+                         "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
+                         "the machine's 8-bit bytes as they are (raw)")
+      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
   c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -21,6 +20,7 @@
 #endif
 
 #include "cli/disks.h"
+#include "cli/file_messages.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -235,7 +235,8 @@ void report_cannot_open(Volume& vol) {
   }
   std::string text;
   sjis_to_utf8(kMsgCannotOpen, std::strlen(kMsgCannotOpen), text);
-  say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + system_reason(why) + ")");
+  const std::string reason = host_error_too_large(why) ? file_msg::kTooLarge : system_reason(why);
+  say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + reason + ")");
 }
 
 void close_volume(Volume& vol) {
@@ -270,6 +271,30 @@ std::string display_name(const CatalogEntry& e, Charset cs) {
 
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text) {
+  if (charset == "raw") return true;
+  const Charset cs = charset_named(charset);
+  std::string bytes;
+  TextFault f;
+  if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
+    text.swap(bytes);
+    return true;
+  }
+  std::string msg = what + ": line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ": ";
+  if (f.code == 0) {
+    char b[64];
+    std::snprintf(b, sizeof b, "the byte 0x%02X is not UTF-8", f.byte);
+    msg += std::string(b) + " (a file of the machine's 8-bit bytes: --charset raw)";
+  } else {
+    char u[16];
+    std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(f.code));
+    msg += "'" + text.substr(f.offset, f.length) + "' (" + u + ") " +
+           (cs == Charset::ShiftJis ? "has no Shift-JIS code" : "is no character of the machine");
+  }
+  cli_error(msg + "; nothing was written");
+  return false;
+}
+
 std::string for_terminal(const std::string& view, Charset cs) {
   std::string lf;
   lf.reserve(view.size());
@@ -301,14 +326,20 @@ static bool gather(void* ctx, const uint8_t* data, size_t n) {
 Output string_output(std::string& s) { return Output{gather, &s, false}; }
 
 bool out_begin(OutFile& o, const std::string& target, bool force) {
-  o.target = target;
+  o.target = target == "-" ? std::string() : target;
   o.data.clear();
   o.out = string_output(o.data);
-  if (!target.empty() && (host_exists(HostPath(target)) ? host_is_dir(HostPath(target)) : is_separator(target.back()))) {
-    cli_error(target + ": is a folder, not a file");
+  if (o.target.empty()) return true;
+  const HostKind kind = host_kind(HostPath(target));
+  if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
+    cli_error(target + ": " + file_msg::kIsFolder);
     return false;
   }
-  if (!target.empty() && !force && host_exists(HostPath(target))) {
+  if (kind == HOST_KIND_OTHER) {
+    cli_error(target + ": " + file_msg::kNotFile);
+    return false;
+  }
+  if (!force && host_exists(HostPath(target))) {
     cli_error(target + kExists);
     return false;
   }
@@ -325,46 +356,51 @@ std::string path_file_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates a file under a fresh hidden name beside `target`; nullptr on failure.
-static HostFile* create_temp(const std::string& target, std::string& temp) {
-  size_t slash = target.find_last_of(kSeparators);
-  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static std::atomic<unsigned> serial{0};
-  static const std::string pid = std::to_string(getpid());
-  for (int tries = 0; tries < 100; ++tries) {
-    temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";
-    HostError why = HOST_OK;
-    HostFile* f = host_create(HostPath(temp), HOST_CREATE_NEW, &why);
-    if (f || why != HOST_ERR_EXISTS) return f;
+std::string host_failure(HostError r, int sys_error) {
+  switch (r) {
+    case HOST_ERR_NOT_FILE:
+      return file_msg::kNotFile;
+    case HOST_ERR_TOO_LARGE:
+      return file_msg::kTooLarge;
+    case HOST_ERR_EMPTY:
+      return file_msg::kEmpty;
+    case HOST_ERR_BUSY:
+      return file_msg::kBusy;
+    case HOST_ERR_READ_BACK:
+      return file_msg::kReadBack;
+    case HOST_ERR_INTERRUPTED:
+      return "interrupted";
+    default:
+      return system_reason(sys_error);
   }
-  return nullptr;
+}
+
+bool read_input(const std::string& arg, std::string& out) {
+  int err = 0;
+  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
+  if (r == HOST_OK) return true;
+  const std::string what = arg == "-" ? file_msg::kStdin : arg;
+  cli_error(what + ": " + (r == HOST_ERR_NOT_FILE ? std::string(file_msg::kIsFolder) : host_failure(r, err)));
+  return false;
 }
 
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
     if (!cli_write(stdout, o.data) || std::fflush(stdout) != 0) {
-      cli_error(std::string("standard output: ") + std::strerror(errno));
+      cli_error(std::string(file_msg::kStdout) + ": " + std::strerror(errno));
       return false;
     }
     return true;
   }
-  std::string temp;
-  HostFile* f = create_temp(o.target, temp);
-  if (!f) {
-    cli_error(o.target + ": " + system_reason(host_last_error()));
-    return false;
-  }
-  bool ok = host_write(f, o.data.data(), o.data.size());
-  ok = host_close(f) && ok;
-  const HostPath from(temp), to(o.target);
-  if (ok) ok = force ? host_rename(from, to) : host_rename_new(from, to);
-  if (!ok) {
-    const int err = host_last_error();
-    host_delete_file(from);
-    cli_error(o.target + (host_error_exists(err) ? kExists : ": " + system_reason(err)));
-  }
-  return ok;
+  HostReplace w;
+  w.data = o.data.data();
+  w.n = o.data.size();
+  w.replace = force;
+  int err = 0;
+  const HostError r = host_replace_file(HostPath(o.target), w, &err);
+  if (r == HOST_OK) return true;
+  cli_error(o.target + (r == HOST_ERR_EXISTS ? std::string(kExists) : ": " + host_failure(r, err)));
+  return false;
 }
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {

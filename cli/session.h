@@ -85,6 +85,11 @@ std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
 std::string display_name(const CatalogEntry& e, Charset cs);
 // The --charset value ("pc88" or "sjis", checked by the parser).
 Charset charset_named(const std::string& name);
+// Text given to the tool (a program to tokenize, an ASCII file to put) as the disk's bytes:
+// with charset "raw" as it is, otherwise read as UTF-8 and turned into the machine's
+// character set ("pc88") or Shift-JIS ("sjis"), the inverse of --utf8. false, with a
+// message that names `what`, the line and the column, when a character cannot be stored.
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text);
 // A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
 std::string for_terminal(const std::string& view, Charset cs);
 
@@ -104,10 +109,19 @@ struct OutFile {
   std::string data;
   Output out{};
 };
-// Starts an output. Without `force` an existing target is refused with a message.
+// Starts an output; "-" is standard output. Without `force` an existing target is refused
+// with a message; a target that is not a regular file is refused even with it.
 bool out_begin(OutFile& o, const std::string& target, bool force);
-// Writes it: true when every byte reached its place. On failure nothing is left behind.
+// Writes it (host_replace_file): true when every byte reached its place. On failure
+// nothing is left behind.
 bool out_commit(OutFile& o, bool force);
+
+// Reads a whole input, the file at `arg` or standard input for "-" (host_read_whole). true,
+// or false with the message shown.
+bool read_input(const std::string& arg, std::string& out);
+// The message for a host failure of a file operation on `what`: the system's reason, or the
+// tool's own text for the host layer's own results.
+std::string host_failure(HostError r, int sys_error);
 
 // Messages the volume's CliSink has shown so far, and a message of the tool's own when a
 // failure since then showed none.

@@ -62,7 +62,7 @@ TEST(CliTokenize, ListThenTokenizeGivesTheSampleProgramsBack) {
     const std::string disk = (fs::path(TORUVO_SOURCE_DIR) / "samples" / c.disk).string();
     ASSERT_EQ(toruvo({"export", disk, c.entry, "-o", "p.tok"}, dir.path()).status, 0);
     std::vector<std::string> list = {"list", "p.tok", "-o", "p.txt"};
-    std::vector<std::string> tokenize = {"tokenize", "p.txt", "-o", "again.tok"};
+    std::vector<std::string> tokenize = {"tokenize", "p.txt", "--charset", "raw", "-o", "again.tok"};
     if (*c.dialect) {
       list.push_back(c.dialect);
       tokenize.push_back(c.dialect);
@@ -90,7 +90,7 @@ TEST(CliTokenize, ARefusedTextWritesNothing) {
 
   r = toruvo({"tokenize", "missing.bas"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: missing.bas: cannot open the file\n");
+  EXPECT_EQ(r.err, "toruvo: missing.bas: No such file or directory\n");
   EXPECT_EQ(toruvo({"tokenize"}).status, 2);
 }
 #endif
