@@ -200,7 +200,7 @@ size_t host_read(HostFile* f, void* dest, size_t n) {
 size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
   if (at >= f->rw.size) return 0;
   if (n > f->rw.size - at) n = static_cast<size_t>(f->rw.size - at);
-  return read_at(f->h, static_cast<uint8_t*>(dest), n, at);
+  return read_at(f, static_cast<uint8_t*>(dest), n, at);
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {
