@@ -113,6 +113,15 @@ void select_layout(DiskImage& img, uint8_t id, uint8_t one_step) {
   forget_searches(img);
 }
 
+namespace {
+
+// Where a cluster lies: its track table index, the C and H its headers carry, and its
+// sectors first_r .. first_r + sectors - 1.
+struct ClusterPlace {
+  unsigned track;
+  uint8_t c, h, first_r, sectors;
+};
+
 ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
   const DiskLayout& l = image_layout(img);
   const unsigned per_side = clusters_per_side(l);
@@ -127,6 +136,8 @@ ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
   p.sectors = l.sectors_per_cluster;
   return p;
 }
+
+}  // namespace
 
 void report_cluster_out_of_range(const MessageSink& sink, unsigned c) {
   char msg[64];
@@ -231,8 +242,6 @@ uint64_t find_sector(DiskImage& img, unsigned t, unsigned r, unsigned last_r) {
 
 }  // namespace
 
-uint64_t sector_offset(DiskImage& img, unsigned t, unsigned r) { return find_sector(img, t, r, r); }
-
 uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned t, unsigned r) {
   const DiskLayout& l = kLayouts[layout < LAYOUT_COUNT ? layout : static_cast<uint8_t>(LAYOUT_2D)];
   if (t >= kTrackCount || r < 1 || r > l.sectors_per_track) return 0;
@@ -243,7 +252,7 @@ uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned
 
 uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r) {
   if (!img.bytes) return nullptr;
-  const uint64_t at = sector_offset(img, t, r);
+  const uint64_t at = find_sector(img, t, r, r);
   if (at < kSectorHeaderSize || at > img.end || img.end - at < kSectorSize) return nullptr;
   if (u16le(img.bytes + at - kSectorHeaderSize + 14) < kSectorSize) return nullptr;
   return img.bytes + at;

@@ -254,19 +254,9 @@ constexpr unsigned side_track(const DiskLayout& l, uint8_t one_step, unsigned si
   return l.sides == 1 ? (one_step ? side : 2 * side) : side;
 }
 
-// Where a cluster lies: its track table index, the C and H its headers carry, and its
-// sectors first_r .. first_r + sectors - 1.
-struct ClusterPlace {
-  unsigned track;
-  uint8_t c, h, first_r, sectors;
-};
-ClusterPlace cluster_place(const DiskImage& img, unsigned cluster);
-
-// The file offset of the 256 data bytes of sector r of track index t, as read_cl finds it;
-// 0 when the sector is not there. r from 1 to the layout's sectors per track.
-uint64_t sector_offset(DiskImage& img, unsigned t, unsigned r);
-// The same search in another layout (one_step as for DiskImage), leaving the image's own
-// searches as they are.
+// The file offset of the 256 data bytes of sector r of track index t as the search of
+// another layout (one_step as for DiskImage) finds it, leaving the image's own searches as
+// they are; 0 when the sector is not there. r from 1 to that layout's sectors per track.
 uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned t, unsigned r);
 // A device in memory: the 256 bytes of sector r of track index t where the reader finds
 // them, to read or write in place; nullptr when the disk has no such sector, or none that

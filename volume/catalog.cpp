@@ -140,7 +140,7 @@ constexpr unsigned kSignatureSectors = 3;
 int mount_2d(Volume& vol) {
   if (read_cl_part(vol.image, vol.sink, 0, vol.cluster, kSignatureSectors) != 0) {
     report(vol, "IPL\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // IPLが読めません
-    return 1;
+    return MOUNT_IPL_UNREADABLE;
   }
   vol.os_type = detect_os(vol.cluster);
   return load_fat(vol);
@@ -242,15 +242,15 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
 
 int read_dir_n88(Volume& vol) {
   uint8_t dir[kDirBytes];
-  if (read_directory(vol, dir) != 0) return 1;
-  return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) {
+  if (read_directory(vol, dir) != 0) return CATALOG_UNREADABLE;
+  return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) -> int {
     switch (e.attr) {
       case ATTR_ASCII: e.type = TYPE_ASCII; break;
       case ATTR_BASIC: e.type = TYPE_BASIC; break;
       case ATTR_MACHINE:
         e.type = TYPE_MACHINE;
         // The address header is in the first sector; the cluster must read whole.
-        if (read_cl_part(vol.image, vol.sink, e.first_cluster, vol.cluster, 1) != 0) return 2;
+        if (read_cl_part(vol.image, vol.sink, e.first_cluster, vol.cluster, 1) != 0) return CATALOG_MACHINE_HEADER;
         e.start_addr = u16le(vol.cluster);
         e.end_addr = static_cast<uint16_t>(u16le(vol.cluster + 2) - 1);
         e.exec_addr = 0xFFFF;
@@ -263,7 +263,7 @@ int read_dir_n88(Volume& vol) {
 
 int read_dir_micro(Volume& vol) {
   uint8_t dir[kDirBytes];
-  if (read_directory(vol, dir) != 0) return 1;
+  if (read_directory(vol, dir) != 0) return CATALOG_UNREADABLE;
   return build_catalog(vol, dir, [](CatalogEntry& e, const uint8_t* d) {
     uint16_t load = u16le(d + 11);
     if (load == MICRO_BASIC_LOAD) {
@@ -284,6 +284,6 @@ int load_catalog(Volume& vol) {
     case OS_MICRO: return read_dir_micro(vol);
     default:
       report(vol, "OS_TYPE\x83G\x83\x89\x81[");  // OS_TYPEエラー
-      return 1;
+      return CATALOG_UNREADABLE;
   }
 }

@@ -97,15 +97,15 @@ int load_fat(Volume& vol) {
   const unsigned upto = (l.fat_sector - 1u) % l.sectors_per_cluster + 1u;
   if (read_cl_part(vol.image, vol.sink, system_cluster(l, l.fat_sector), vol.cluster, upto) != 0) {
     report(vol, "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // FATが読み込めません
-    return 3;
+    return FAT_UNREADABLE;
   }
   std::memcpy(vol.fat, vol.cluster + system_offset(l, l.fat_sector), sizeof vol.fat);
   bool marked = true;
   for (unsigned i = 0; i < l.reserved_count; ++i) marked = marked && vol.fat[l.reserved[i]] == FAT_RESERVED;
-  if (marked) return 0;
+  if (marked) return CORE_OK;
   // Disk-BASICフォーマットではありません
   report(vol, "Disk-BASIC\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
-  return 4;
+  return FAT_NOT_DISK_BASIC;
 }
 
 uint32_t chain_clusters(const Volume& vol, unsigned start) {
