@@ -17,6 +17,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/file_messages.h"
 #include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
@@ -66,13 +67,13 @@ void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
       cli_error(path + ": is a symbolic link; nothing is written through it");
       return;
     case HOST_FOLDER_IS_FOLDER:
-      cli_error(path + ": is a folder, not a file");
+      cli_error(path + ": " + file_msg::kIsFolder);
       return;
     case HOST_FOLDER_NOT_FOLDER:
       cli_error(path + ": not a folder");
       return;
     case HOST_FOLDER_NOT_FILE:
-      cli_error(path + ": not a regular file; it is not replaced");
+      cli_error(path + ": " + file_msg::kNotFile);
       return;
     case HOST_FOLDER_FAILED:
       cli_error(path + ": " + system_reason(sys_error));
@@ -169,7 +170,8 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
     } else if (form == FORM_VIEW) {
       view.clear();
       Output out = string_output(view);
-      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
+      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false,
+                      a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
       data = view.data();
       size = view.size();
     }

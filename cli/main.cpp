@@ -25,14 +25,15 @@ namespace {
 
 const char kUsage[] =
     "usage: toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]\n"
-    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
+    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--force]\n"
+    "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
-    "       toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
-    "       toruvo tokenize TEXT [--micro] [-o OUT] [--force]\n"
+    "       toruvo info IMAGE... [--json]\n"
+    "       toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
+    "       toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]\n"
     "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS]\n"
-    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize] [--force] [--wait SECONDS]\n"
+    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--force] [--wait SECONDS]\n"
     "       toruvo rm IMAGE NAME... [--disk N] [--force] [--wait SECONDS]\n"
     "       toruvo rename IMAGE OLD NEW [--disk N] [--force] [--wait SECONDS]\n"
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
@@ -47,6 +48,13 @@ int usage_error(const std::string& what) {
 // --charset pc88|sjis: how the disk's 8-bit bytes are turned into UTF-8.
 void add_charset(CLI::App* cmd, std::string& value, const char* what) {
   cmd->add_option("--charset", value, what)->check(CLI::IsMember({"pc88", "sjis"}));
+}
+
+// --n88 and --micro: a BASIC program's dialect chosen instead of the one the disk or the
+// program gives.
+void add_dialect(CLI::App* cmd, bool& n88, bool& micro, const std::string& what) {
+  auto* f = cmd->add_flag("--n88", n88, what + " N88-BASIC");
+  cmd->add_flag("--micro", micro, what + " N-BASIC (PC-8001, Micro Disk Basic)")->excludes(f);
 }
 
 // --wait SECONDS: how long a writing command waits while another process writes the image.
@@ -103,6 +111,7 @@ static int parse_and_run(int argc, char** argv) {
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_view, view.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+  add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
   c_view->add_option("-o", view.out, "Output file (default: standard output)");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
 
@@ -127,15 +136,21 @@ static int parse_and_run(int argc, char** argv) {
   auto* f_raw = c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
   c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes")->excludes(f_raw);
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+  add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
 
   ListArgs list;
   auto* c_list = app.add_subcommand("list", "List a tokenized BASIC program file (not in an image).");
   c_list->add_option("FILE", list.file, "Tokenized BASIC program")->required();
-  c_list->add_flag("--micro", list.micro, "A PC-8001 (Micro Disk Basic, N-BASIC) program; default N88");
+  add_dialect(c_list, list.n88, list.micro, "List the program as");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_list, list.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_list->add_option("-o", list.out, "Output file (default: standard output)");
   c_list->add_flag("--force", list.force, "Replace an existing output file");
+  InfoArgs info;
+  auto* c_info = app.add_subcommand(
+      "info", "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.");
+  c_info->add_option("IMAGE", info.images, "D88 image files")->required();
+  c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
   CheckArgs chk;
   auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
   c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
@@ -166,7 +181,12 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)");
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
+  c_put->add_option("--charset", put.charset,
+                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
+                    "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
+      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+  add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put, put.wait);
 
   RmArgs rm;
@@ -190,6 +210,10 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
   c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("--charset", tok.charset,
+                         "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
+                         "the machine's 8-bit bytes as they are (raw)")
+      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
   c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
@@ -218,6 +242,7 @@ static int parse_and_run(int argc, char** argv) {
   if (c_extract->parsed()) return cmd_extract(ext);
   if (c_list->parsed()) return cmd_list(list);
   if (c_check->parsed()) return cmd_check(chk);
+  if (c_info->parsed()) return cmd_info(info);
   if (c_mkdisk->parsed()) return cmd_mkdisk(mk);
   if (c_put->parsed()) return cmd_put(put);
   if (c_rm->parsed()) return cmd_rm(rm);
@@ -228,7 +253,7 @@ static int parse_and_run(int argc, char** argv) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_list, c_tokenize, c_mkdisk, c_put, c_rm, c_rename,
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_info, c_list, c_tokenize, c_mkdisk, c_put, c_rm, c_rename,
                       c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);

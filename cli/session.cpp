@@ -284,6 +284,30 @@ std::string display_name(const CatalogEntry& e, Charset cs) {
 
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text) {
+  if (charset == "raw") return true;
+  const Charset cs = charset_named(charset);
+  std::string bytes;
+  TextFault f;
+  if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
+    text.swap(bytes);
+    return true;
+  }
+  std::string msg = what + ": line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ": ";
+  if (f.code == 0) {
+    char b[64];
+    std::snprintf(b, sizeof b, "the byte 0x%02X is not UTF-8", f.byte);
+    msg += std::string(b) + " (a file of the machine's 8-bit bytes: --charset raw)";
+  } else {
+    char u[16];
+    std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(f.code));
+    msg += "'" + text.substr(f.offset, f.length) + "' (" + u + ") " +
+           (cs == Charset::ShiftJis ? "has no Shift-JIS code" : "is no character of the machine");
+  }
+  cli_error(msg + "; nothing was written");
+  return false;
+}
+
 std::string for_terminal(const std::string& view, Charset cs) {
   std::string lf;
   lf.reserve(view.size());

@@ -85,6 +85,11 @@ std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
 std::string display_name(const CatalogEntry& e, Charset cs);
 // The --charset value ("pc88" or "sjis", checked by the parser).
 Charset charset_named(const std::string& name);
+// Text given to the tool (a program to tokenize, an ASCII file to put) as the disk's bytes:
+// with charset "raw" as it is, otherwise read as UTF-8 and turned into the machine's
+// character set ("pc88") or Shift-JIS ("sjis"), the inverse of --utf8. false, with a
+// message that names `what`, the line and the column, when a character cannot be stored.
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text);
 // A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
 std::string for_terminal(const std::string& view, Charset cs);
 

@@ -113,6 +113,9 @@ HostFile* host_open_read(const HostChar* path) {
   return f;
 }
 
+// The page has no standard input.
+HostFile* host_open_stdin() { return no_file(EBADF); }
+
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
   if (err) *err = HOST_ERR_OTHER;
   Node* n = find(path);
@@ -214,6 +217,11 @@ bool host_is_dir(const HostChar* path) {
   return n && n->dir;
 }
 
+HostKind host_kind(const HostChar* path) {
+  const Node* n = find(path);
+  return !n ? HOST_KIND_NONE : n->dir ? HOST_KIND_FOLDER : HOST_KIND_FILE;
+}
+
 bool host_real_target(const HostChar*, HostChar*, size_t) { return false; }
 bool host_match_file(HostFile*, const HostChar*) { return true; }
 void host_flush_folder(const HostChar*) {}
@@ -224,6 +232,20 @@ void host_release_signals() {}
 
 int host_last_error() { return g_last_error; }
 bool host_error_exists(int e) { return e == EEXIST; }
+bool host_error_too_large(int e) { return e == EFBIG; }
+bool host_error_is_folder(int e) { return e == EISDIR; }
+
+// One page runs one command at a time: a writer never meets another.
+struct HostLock {};
+
+HostError host_lock_writer(const HostChar*, unsigned, HostLock** lock) {
+  *lock = new HostLock;
+  return HOST_OK;
+}
+
+void host_unlock_writer(HostLock* lock) { delete lock; }
+
+bool host_writer_active(const HostChar*) { return false; }
 
 void host_error_text(int e, char* buf, size_t cap) {
   if (cap == 0) return;

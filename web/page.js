@@ -128,11 +128,19 @@ function parseJson(bytes) {
 }
 
 async function openFiles(list) {
-  let last = null;
   for (const file of list) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const t0 = performance.now();
-    last = openBytes(file.name, bytes);
+    let bytes, t0;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+      t0 = performance.now();
+      openBytes(file.name, bytes);
+    } catch (e) {
+      // A file the browser cannot read, or a failure of the page itself: said in the page
+      // and on the console, and the other files stay open.
+      console.error(e);
+      status.textContent = `${file.name}: ${e.message || e}`;
+      continue;
+    }
     const t1 = performance.now();
     timings.open.push({ name: file.name, size: bytes.length, ms: t1 - t0 });
     status.textContent = `${file.name}: ${T.opened} ${(t1 - t0).toFixed(1)} ms`;
