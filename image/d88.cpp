@@ -289,6 +289,7 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
   const unsigned t = p.track;
   if (t >= kTrackCount) return 1;  // 2D: c of 320 or more; callers pass at most 255
   const unsigned last_r = p.first_r + p.sectors - 1u;
+  const unsigned last_read = p.first_r + (sectors < p.sectors ? sectors : p.sectors) - 1u;
   for (unsigned r = p.first_r; r <= last_r; ++r) {
     const uint64_t data = find_sector(img, t, r, last_r);
     if (data == 0) {
@@ -300,8 +301,9 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
     // A sector not asked for is only checked to be there whole, as a read would find it.
     const unsigned k = r - p.first_r;
     const uint8_t* bytes = nullptr;
-    if (k < sectors)
-      bytes = fetch(img, data, kSectorSize, data + kSectorSize);
+    if (k < sectors)  // on a regular track the sectors still wanted follow: one read for them
+      bytes = fetch(img, data, kSectorSize,
+                    data + static_cast<uint64_t>(last_read - r) * kRecordBytes + kSectorSize);
     else if (data <= img.end && img.end - data >= kSectorSize)
       bytes = dest;
     if (!bytes) {
