@@ -43,13 +43,27 @@ int read_host_file(const std::string& path, Bytes& out) {
 }
 
 // UTF-8 text to single-byte Shift-JIS: ASCII, and half-width katakana U+FF61..U+FF9F as
-// 0xA1..0xDF (host/text.h). 0, or 1 when a character has no single-byte form.
+// 0xA1..0xDF. 0, or 1 when a character has no single-byte form.
 int to_single_byte(const std::string& utf8, std::string& out) {
-  TextFault fault;
-  if (from_utf8(Charset::ShiftJis, utf8.data(), utf8.size(), out, fault) != 0) return 1;
-  for (const char c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 && (b < 0xA1 || b > 0xDF)) return 1;
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b == 0xEF && i + 2 < utf8.size()) {
+      const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
+          (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80 && code >= 0xFF61 && code <= 0xFF9F) {
+        out += static_cast<char>(0xA1 + (code - 0xFF61));
+        i += 3;
+        continue;
+      }
+    }
+    return 1;
   }
   return 0;
 }
