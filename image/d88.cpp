@@ -260,10 +260,8 @@ uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r) {
 
 uint64_t track_print(DiskImage& img, unsigned t, uint64_t h) {
   auto mix = [&h](uint64_t x) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (x >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
+    h = (h ^ x) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
   };
   if (t >= kTrackCount) return h;
   uint64_t pos = img.base + img.track_table[t];
@@ -274,8 +272,14 @@ uint64_t track_print(DiskImage& img, unsigned t, uint64_t h) {
   for (unsigned i = 0; i < count; ++i) {
     const uint64_t at = pos;
     if (!next_header(img, pos, hdr, at + kRecordBytes * 16)) break;
+    uint64_t lo = 0, hi = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      lo |= static_cast<uint64_t>(hdr[k]) << (8 * k);
+      hi |= static_cast<uint64_t>(hdr[8 + k]) << (8 * k);
+    }
     mix(at);
-    for (unsigned k = 0; k < kSectorHeaderSize; ++k) mix(hdr[k]);
+    mix(lo);
+    mix(hi);
   }
   return h;
 }
