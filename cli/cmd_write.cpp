@@ -22,6 +22,7 @@
 #include "cli/disks.h"
 #include "cli/file_messages.h"
 #include "cli/index.h"
+#include "cli/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -81,14 +82,6 @@ int name_from_arg(const std::string& arg, uint8_t out[9]) {
     return 1;
   }
   return 0;
-}
-
-// A name's NAME.EXT form as UTF-8 in the machine's character set.
-std::string shown_dotted(const char* name9) {
-  const std::string d = dotted_name(name9);
-  std::string out;
-  pc88_to_utf8(d.data(), d.size(), out);
-  return out;
 }
 
 std::string shown(const uint8_t name[9]) {
@@ -320,22 +313,7 @@ int find_args(const WriteVolume& v, const std::string& arg, bool several, std::v
     index[count++] = static_cast<int>(i);
   }
   EntryHits hits;
-  const EntryMatch m = resolve_entry(names, count, arg, hits);
-  if (m == ENTRY_NONE) {
-    cli_error(arg + ": no such file on the disk");
-    return 1;
-  }
-  std::string list;
-  for (unsigned k = 0; k < hits.count; ++k)
-    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + shown_dotted(names[hits.rows[k]]);
-  if (m == ENTRY_AMBIGUOUS) {
-    cli_error(arg + ": names several files when case is ignored (" + list + "); give the name with its case, or #N");
-    return 2;
-  }
-  if (hits.count > 1 && !several) {
-    cli_error(arg + ": matches several files (" + list + "); name one of them");
-    return 2;
-  }
+  if (const int r = entry_status(names, arg, several, "no such file on the disk", hits, count)) return r;
   for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
   return 0;
 }
@@ -675,7 +653,7 @@ int cmd_rm(const RmArgs& a) {
   }
   std::string said;
   for (int i : picked) {
-    said += "deleted " + shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))) + "\n";
+    said += "deleted " + dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))) + "\n";
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   const int r = edit_commit(w, ed);
