@@ -38,6 +38,10 @@ struct ExtractArgs {
   bool raw = false, sectors = false, ascii_names = false, force = false;
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
 };
+struct InfoArgs {
+  std::vector<std::string> images;
+  bool json = false;
+};
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
@@ -87,6 +91,7 @@ int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
 int cmd_list(const ListArgs& a);
 int cmd_check(const CheckArgs& a);
+int cmd_info(const InfoArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);

@@ -28,6 +28,7 @@ const char kUsage[] =
     "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
     "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] [--force]\n"
     "       toruvo check IMAGE... [--json]\n"
+    "       toruvo info IMAGE... [--json]\n"
     "       toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
     "       toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]\n"
     "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS]\n"
@@ -144,6 +145,11 @@ static int parse_and_run(int argc, char** argv) {
   add_charset(c_list, list.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_list->add_option("-o", list.out, "Output file (default: standard output)");
   c_list->add_flag("--force", list.force, "Replace an existing output file");
+  InfoArgs info;
+  auto* c_info = app.add_subcommand(
+      "info", "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.");
+  c_info->add_option("IMAGE", info.images, "D88 image files")->required();
+  c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
   CheckArgs chk;
   auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
   c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
@@ -235,6 +241,7 @@ static int parse_and_run(int argc, char** argv) {
   if (c_extract->parsed()) return cmd_extract(ext);
   if (c_list->parsed()) return cmd_list(list);
   if (c_check->parsed()) return cmd_check(chk);
+  if (c_info->parsed()) return cmd_info(info);
   if (c_mkdisk->parsed()) return cmd_mkdisk(mk);
   if (c_put->parsed()) return cmd_put(put);
   if (c_rm->parsed()) return cmd_rm(rm);
@@ -245,7 +252,7 @@ static int parse_and_run(int argc, char** argv) {
       std::fputs(app.help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_list, c_tokenize, c_mkdisk, c_put, c_rm, c_rename,
+    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_info, c_list, c_tokenize, c_mkdisk, c_put, c_rm, c_rename,
                       c_help})
       if (sub->get_name() == help_topic) {
         std::fputs(sub->help().c_str(), stdout);
