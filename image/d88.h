@@ -264,7 +264,7 @@ uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned
 uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r);
 // A fingerprint of the sector headers a search of track t may examine, walked afresh (from
 // the track's first record, as many as its count says, each record's data size on to the
-// next): FNV-1a over each header's place and bytes, mixed into h.
+// next): each header's place and bytes mixed into h.
 uint64_t track_print(DiskImage& img, unsigned t, uint64_t h);
 
 // Reads cluster c into dest (cluster_size of the layout). 0 on success, 1 on failure;
