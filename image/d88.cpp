@@ -124,15 +124,12 @@ struct ClusterPlace {
 
 ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
   const DiskLayout& l = image_layout(img);
-  const unsigned per_side = clusters_per_side(l);
-  const unsigned side = cluster / per_side;
-  const unsigned cyl = side / l.sides;
-  const unsigned head = side % l.sides;
+  const unsigned side = cluster_side(l, cluster);
   ClusterPlace p;
   p.track = side_track(l, img.one_step, side);
-  p.c = static_cast<uint8_t>(cyl);
-  p.h = static_cast<uint8_t>(head);
-  p.first_r = static_cast<uint8_t>(cluster % per_side * l.sectors_per_cluster + 1);
+  p.c = static_cast<uint8_t>(side / l.sides);
+  p.h = static_cast<uint8_t>(side % l.sides);
+  p.first_r = static_cast<uint8_t>(cluster_first_r(l, cluster));
   p.sectors = l.sectors_per_cluster;
   return p;
 }

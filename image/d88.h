@@ -121,6 +121,13 @@ constexpr unsigned cluster_size(const DiskLayout& l) { return l.sectors_per_clus
 constexpr unsigned clusters_per_side(const DiskLayout& l) {
   return l.sectors_per_track / l.sectors_per_cluster;
 }
+// The track sides of a disk of the layout, and the track side (cylinder * sides + head) and
+// first sector of cluster c.
+constexpr unsigned side_count(const DiskLayout& l) { return static_cast<unsigned>(l.cylinders) * l.sides; }
+constexpr unsigned cluster_side(const DiskLayout& l, unsigned c) { return c / clusters_per_side(l); }
+constexpr unsigned cluster_first_r(const DiskLayout& l, unsigned c) {
+  return c % clusters_per_side(l) * l.sectors_per_cluster + 1;
+}
 // The track side (cylinder * sides + head) of the system track.
 constexpr unsigned system_side(const DiskLayout& l) { return l.system_cylinder * l.sides + l.system_head; }
 // The cluster that holds sector r of the system track, and where in it the sector starts.
