@@ -75,7 +75,7 @@ EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, Entry
 }
 
 int entry_status(const char* const* names, const std::string& which, bool several, const std::string& none,
-                 EntryHits& hits, unsigned count) {
+                 EntryHits& hits, unsigned count, const char* one) {
   const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
     cli_error(which + ": " + none);
@@ -90,15 +90,15 @@ int entry_status(const char* const* names, const std::string& which, bool severa
     return 2;
   }
   if (hits.count > 1 && !several) {
-    cli_error(which + ": matches several files (" + list + "); name one of them");
+    cli_error(which + ": matches several files (" + list + "); " + one);
     return 2;
   }
   return 0;
 }
 
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits) {
+                 EntryHits& hits, const char* one) {
   const char* names[kMaxDirEntries];
   for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
-  return entry_status(names, which, several, "no such entry in " + image, hits, vol.catalog_count);
+  return entry_status(names, which, several, "no such entry in " + image, hits, vol.catalog_count, one);
 }
