@@ -19,6 +19,7 @@
 #endif
 
 #include "cli/commands.h"
+#include "cli/file_messages.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ static int run(int argc, char** argv) {
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fputs("toruvo: out of memory\n", stderr);
+    std::fprintf(stderr, "toruvo: %s\n", file_msg::kNoMemory);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "toruvo: %s\n", e.what());
   }
