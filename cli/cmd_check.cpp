@@ -117,6 +117,7 @@ struct DiskReport {
   bool several = false;      // the file holds several disks
   bool failed = false;
   std::string error;         // UTF-8, when failed
+  const char* error_code = "";
   const char* layout = "";
   std::vector<std::string> names;  // file names of the catalogue rows (UTF-8)
   std::vector<Finding> findings;
@@ -144,7 +145,9 @@ void json_report(std::string& out, const DiskReport& r) {
   if (r.failed) {
     out += ",\"error\":";
     json_string(out, r.error);
-    out += '}';
+    out += ",\"error_code\":\"";
+    out += r.error_code;
+    out += "\"}";
     return;
   }
   out += ",\"layout\":\"";
@@ -199,6 +202,7 @@ int cmd_check(const CheckArgs& a) {
       r.disk = 1;
       r.failed = true;
       r.error = sink.last;
+      r.error_code = sink.last_code;
       emit(r);
       continue;
     }
@@ -210,6 +214,8 @@ int cmd_check(const CheckArgs& a) {
       if (mount_disk_n(*vol, disks, n) != 0) {
         r.failed = true;
         r.error = sink.last;
+        r.error_code = sink.last_code;
+      r.error_code = sink.last_code;
         emit(r);
         continue;
       }
@@ -226,7 +232,7 @@ int cmd_check(const CheckArgs& a) {
     std::printf("%s%s%s\n", array ? "[" : "", json.c_str(), array ? "]" : "");
   }
   if (std::fflush(stdout) != 0) {
-    cli_error("standard output: write error");
+    cli_error(MSG_CLI_STDOUT_FAILED);
     status = 1;
   }
   return status;

@@ -32,11 +32,11 @@ std::string distinct_name(const std::string& name, std::set<std::string>& taken)
 bool ensure_dir(const std::string& dir) {
   if (!host_exists(HostPath(dir))) {
     if (!host_make_dir(HostPath(dir))) {
-      cli_error(dir + ": " + system_reason(host_last_error()));
+      cli_error(MSG_CLI_FILE_ERROR, {dir, host_last_error()});
       return false;
     }
   } else if (!host_is_dir(HostPath(dir))) {
-    cli_error(dir + ": not a folder");
+    cli_error(MSG_CLI_NOT_A_FOLDER, {dir});
     return false;
   }
   return true;

@@ -16,20 +16,20 @@ constexpr uint64_t kMaxProgramFile = 16u * 1024 * 1024;
 int read_file(const std::string& path, std::string& buf) {
   HostFile* f = host_open_read(HostPath(path));
   if (!f) {
-    cli_error(path + ": " + system_reason(host_last_error()));
+    cli_error(MSG_CLI_FILE_ERROR, {path, host_last_error()});
     return 1;
   }
   const uint64_t size = host_size(f);
   if (size > kMaxProgramFile) {
     host_close(f);
-    cli_error(path + ": too large to be a tokenized BASIC program");
+    cli_error(MSG_CLI_PROGRAM_TOO_LARGE, {path});
     return 1;
   }
   buf.resize(static_cast<size_t>(size));
   const size_t got = size ? host_read(f, &buf[0], buf.size()) : 0;
   host_close(f);
   if (got != buf.size()) {
-    cli_error(path + ": read error");
+    cli_error(MSG_CLI_READ_ERROR, {path});
     return 1;
   }
   return 0;
@@ -44,8 +44,7 @@ int cmd_list(const ListArgs& a) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(program.data());
   const auto length = static_cast<uint32_t>(program.size());
   if (!looks_like_program(bytes, length, os_type)) {
-    cli_error(a.file + (a.micro ? ": not a tokenized PC-8001 (Micro Disk Basic) program"
-                                : ": not a tokenized N88-BASIC program"));
+    cli_error(a.micro ? MSG_CLI_NOT_MICRO_PROGRAM : MSG_CLI_NOT_N88_PROGRAM, {a.file});
     return 1;
   }
   OutFile f;

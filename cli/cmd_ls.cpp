@@ -171,13 +171,15 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
 
 // {"image": PATH, "error": TEXT}, with the disk's number and header facts when the file
 // holds several.
-void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const std::string& text) {
+void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const CliSink& sink) {
   out += "{\"image\":";
   json_string(out, path);
   if (slot) json_disk_fields(out, n, slot->header);
   out += ",\"error\":";
-  json_string(out, text);
-  out += '}';
+  json_string(out, sink.last);
+  out += ",\"error_code\":\"";
+  out += sink.last_code;
+  out += "\"}";
 }
 
 void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& l) {
@@ -192,7 +194,7 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
   l.failed = open_image_file(path.c_str(), vol, disks) != 0;
   if (l.failed) {
     if (a.json) {
-      json_error(l.out, path, nullptr, 0, sink.last);
+      json_error(l.out, path, nullptr, 0, sink);
       l.objects = 1;
     }
     return;
@@ -207,7 +209,7 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
       if (ok)
         json_disk(l.out, path, n, disks[n - 1].header, vol, charset_named(a.charset));
       else
-        json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink.last);
+        json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink);
       continue;
     }
     if (!ok && !several_disks) continue;
@@ -260,7 +262,7 @@ int cmd_ls(const LsArgs& a) {
   }
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
-    cli_error("standard output: write error");
+    cli_error(MSG_CLI_STDOUT_FAILED);
     status = 1;
   }
   return status;

@@ -11,7 +11,7 @@ namespace {
 bool read_text(const std::string& path, std::string& text) {
   HostFile* f = host_open_read(HostPath(path));
   if (!f) {
-    cli_error(path + ": cannot open the file");
+    cli_error(MSG_CLI_FILE_ERROR, {path, host_last_error()});
     return false;
   }
   const uint64_t size = host_size(f);
@@ -21,7 +21,7 @@ bool read_text(const std::string& path, std::string& text) {
     ok = host_read(f, text.data(), text.size()) == text.size();
   }
   host_close(f);
-  if (!ok) cli_error(path + ": cannot read the file");
+  if (!ok) cli_error(MSG_CLI_READ_ERROR, {path});
   return ok;
 }
 
@@ -34,7 +34,7 @@ int cmd_tokenize(const TokenizeArgs& a) {
   if (!out_begin(f, a.out, a.force)) return 1;
   TokenizeError err;
   if (tokenize_program(text.data(), text.size(), a.micro ? OS_MICRO : OS_N88, f.out, err) != 0) {
-    cli_error(a.text + ": " + err.message);
+    cli_error(MSG_CLI_TOKENIZE_FAILED, {a.text, err.message});
     return 1;  // nothing is written
   }
   return out_commit(f, a.force) ? 0 : 1;

@@ -22,7 +22,7 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
   o.entry = find_entry(*o.vol, which);
   int r = 0;
   if (!o.entry) {
-    cli_error(which + ": no such entry in " + image);
+    cli_error(MSG_CLI_NO_SUCH_ENTRY, {which, image});
     r = 1;
   } else {
     r = read_entry(*o.vol, *o.entry, o.content);

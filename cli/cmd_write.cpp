@@ -33,7 +33,7 @@ constexpr uint8_t kAsciiEnd = 0x1A;
 int read_host_file(const std::string& path, Bytes& out) {
   HostFile* f = host_open_read(HostPath(path));
   if (!f) {
-    cli_error(path + ": " + system_reason(host_last_error()));
+    cli_error(MSG_CLI_FILE_ERROR, {path, host_last_error()});
     return 1;
   }
   const uint64_t size = host_size(f);
@@ -41,7 +41,7 @@ int read_host_file(const std::string& path, Bytes& out) {
   const size_t got = size == 0 ? 0 : host_read(f, out.data(), out.size());
   host_close(f);
   if (got != out.size()) {
-    cli_error(path + ": cannot be read whole");
+    cli_error(MSG_CLI_READ_ERROR, {path});
     return 1;
   }
   return 0;
@@ -77,12 +77,12 @@ int to_single_byte(const std::string& utf8, std::string& out) {
 int name_from_arg(const std::string& arg, uint8_t out[9]) {
   std::string sjis;
   if (to_single_byte(arg, sjis) != 0) {
-    cli_error(arg + ": a file name holds only ASCII and half-width katakana");
+    cli_error(MSG_CLI_NAME_CHARSET, {arg});
     return 1;
   }
-  char why[96];
-  if (disk_file_name(sjis.c_str(), out, why, sizeof why) != 0) {
-    cli_error(arg + ": " + why);
+  Message why;
+  if (disk_file_name(sjis.c_str(), out, &why) != 0) {
+    cli_error(MSG_CLI_BAD_NAME, {arg}, &why);
     return 1;
   }
   return 0;
@@ -127,11 +127,11 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   if (read_host_file(path, ed.file) != 0) return 1;
   if (open_volume_disk(path.c_str(), n, *ed.vol) != 0) return 1;
   if (host_size(ed.vol->image.file) != ed.file.size()) {
-    cli_error(path + ": the file changed while it was read; it is not written");
+    cli_error(MSG_CLI_IMAGE_CHANGED, {path});
     return 1;
   }
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
-    cli_error(path + ": the disk is write-protected (use --force to write it anyway)");
+    cli_error(MSG_CLI_WRITE_PROTECTED, {path});
     return 1;
   }
   return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
@@ -166,7 +166,7 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
     ok = wv_open(*again, *vol, ed.file.data(), ed.file.size()) == 0;
   }
   close_volume(*vol);
-  if (!ok) cli_error(ed.path + ": the changed disk would not read as it should; the image is unchanged");
+  if (!ok) cli_error(MSG_CLI_VERIFY_FAILED, {ed.path});
   return ok;
 }
 
@@ -180,9 +180,9 @@ int edit_commit(DiskEdit& ed) {
       host_replace_file(HostPath(ed.path), ed.file.data(), ed.file.size(), &err, verify_new_image, &ed);
   if (r == HOST_OK) return 0;
   if (r == HOST_ERR_INTERRUPTED)
-    cli_error(ed.path + ": interrupted; the image is unchanged");
+    cli_error(MSG_CLI_INTERRUPTED, {ed.path});
   else if (err != 0)
-    cli_error(ed.path + ": " + system_reason(err) + "; the image is unchanged");
+    cli_error(MSG_CLI_WRITE_FAILED, {ed.path, err});
   return 1;
 }
 
@@ -201,12 +201,11 @@ int find_arg(const WriteVolume& v, const std::string& arg) {
   }
   std::string sjis;
   uint8_t name[9];
-  char why[96];
-  if (!row && to_single_byte(arg, sjis) == 0 && disk_file_name(sjis.c_str(), name, why, sizeof why) == 0) {
+  if (!row && to_single_byte(arg, sjis) == 0 && disk_file_name(sjis.c_str(), name, nullptr) == 0) {
     const int i = wv_find(v, name);
     if (i >= 0) return i;
   }
-  cli_error(arg + ": no such file on the disk");
+  cli_error(MSG_CLI_NO_SUCH_FILE, {arg});
   return -1;
 }
 
@@ -236,20 +235,20 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   split_host_name(path, base, ext);
   char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
   if (!a.type.empty() && (a.type.size() != 1 || (type != 'B' && type != 'A' && type != 'M'))) {
-    cli_error("--type: B, A or M");
+    cli_error(MSG_CLI_TYPE_VALUE);
     return 2;
   }
   if (!type) type = ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
   if (!type) {
-    cli_error(path + ": the extension does not tell the type; give --type B, A or M");
+    cli_error(MSG_CLI_TYPE_UNKNOWN, {path});
     return 2;
   }
   if (type != 'M' && (!a.load.empty() || !a.exec.empty() || a.raw)) {
-    cli_error("--load, --exec and --raw are for machine-language files (type M)");
+    cli_error(MSG_CLI_ONLY_MACHINE);
     return 2;
   }
   if (a.tokenize && type != 'B') {
-    cli_error("--tokenize is for BASIC programs (type B)");
+    cli_error(MSG_CLI_ONLY_BASIC);
     return 2;
   }
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name) != 0) return 1;
@@ -264,7 +263,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     Output out = string_output(tokens);
     TokenizeError err;
     if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), os_type, out, err) != 0) {
-      cli_error(path + ": " + err.message);
+      cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
       return 1;
     }
     p.data.assign(tokens.begin(), tokens.end());
@@ -274,7 +273,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     // A program as the machine saves it is a run of lines, each ending in 0x00; text that
     // begins with a line number and holds no 0x00 is a listing, not a program.
     if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
-      cli_error(path + ": this is BASIC text, not a tokenized program (use --tokenize)");
+      cli_error(MSG_CLI_BASIC_TEXT, {path});
       return 1;
     }
     p.data = in;
@@ -282,7 +281,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
   } else if (type == 'A') {
     if (micro) {
-      cli_error(path + ": a Micro Disk Basic directory has no type for an ASCII file");
+      cli_error(MSG_CLI_MICRO_NO_ASCII, {path});
       return 1;
     }
     p.data = in;
@@ -294,11 +293,11 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     size_t body_size = in.size();
     if (a.raw) {
       if (!a.load.empty()) {
-        cli_error("--raw takes the load address from the file; --load is not needed");
+        cli_error(MSG_CLI_RAW_NO_LOAD);
         return 2;
       }
       if (in.size() < 4) {
-        cli_error(path + ": no 4-byte address header");
+        cli_error(MSG_CLI_NO_ADDR_HEADER, {path});
         return 1;
       }
       load = in[0] | (in[1] << 8);
@@ -306,34 +305,33 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
       body += 4;
       body_size -= 4;
       if (((end - static_cast<unsigned>(load)) & 0xFFFF) != (body_size & 0xFFFF) || body_size > 0xFFFF) {
-        cli_error(path + ": its address header names " + std::to_string((end - load) & 0xFFFF) +
-                  " bytes, the file holds " + std::to_string(body_size));
+        cli_error(MSG_CLI_ADDR_HEADER_SIZE, {path, (end - load) & 0xFFFF, body_size});
         return 1;
       }
     } else {
       if (a.load.empty()) {
-        cli_error(path + ": a machine-language file needs --load ADDR (or --raw)");
+        cli_error(MSG_CLI_NEEDS_LOAD, {path});
         return 2;
       }
       load = parse_address(a.load);
       if (load < 0) {
-        cli_error("--load: a hexadecimal address 0000 to FFFF");
+        cli_error(MSG_CLI_LOAD_VALUE);
         return 2;
       }
     }
     if (static_cast<size_t>(load) + body_size > 0x10000) {
-      cli_error(path + ": " + std::to_string(body_size) + " bytes from the load address run past FFFF");
+      cli_error(MSG_CLI_PAST_FFFF, {path, body_size});
       return 1;
     }
     long exec = load;
     if (!a.exec.empty()) {
       exec = parse_address(a.exec);
       if (exec < 0) {
-        cli_error("--exec: a hexadecimal address 0000 to FFFF");
+        cli_error(MSG_CLI_EXEC_VALUE);
         return 2;
       }
       if (!micro) {
-        cli_error("--exec: an N88-DISK BASIC file keeps no execution address");
+        cli_error(MSG_CLI_EXEC_N88);
         return 1;
       }
     }
@@ -350,7 +348,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     }
   }
   if (p.data.empty()) {
-    cli_error(path + ": the file is empty");
+    cli_error(MSG_CLI_FILE_EMPTY, {path});
     return 1;
   }
   p.f.data = p.data.data();
@@ -363,20 +361,20 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
 int cmd_mkdisk(const MkdiskArgs& a) {
   const DiskLayout* lay = find_layout(upper(a.layout).c_str());
   if (!lay) {
-    cli_error("--layout: 1D, 2D, 2DD or 2HD");
+    cli_error(MSG_CLI_LAYOUT_VALUE);
     return 2;
   }
   if (a.micro && lay != &kLayouts[LAYOUT_2D]) {
-    cli_error("--micro: Micro Disk Basic disks are 2D");
+    cli_error(MSG_CLI_MICRO_2D);
     return 2;
   }
   std::string name;
   if (to_single_byte(a.name, name) != 0 || name.size() > 16) {
-    cli_error("--name: at most 16 characters, ASCII or half-width katakana");
+    cli_error(MSG_CLI_DISK_NAME_VALUE);
     return 2;
   }
   if (!a.force && host_exists(HostPath(a.image))) {
-    cli_error(a.image + ": file exists (use --force to replace it)");
+    cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
   }
   Bytes disk(blank_disk_size(*lay));
@@ -384,13 +382,16 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   int err = 0;
   const HostError r = host_replace_file(HostPath(a.image), disk.data(), disk.size(), &err);
   if (r == HOST_OK) return 0;
-  cli_error(a.image + ": " + (r == HOST_ERR_INTERRUPTED ? std::string("interrupted") : system_reason(err)));
+  if (r == HOST_ERR_INTERRUPTED)
+    cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
+  else
+    cli_error(MSG_CLI_FILE_ERROR, {a.image, err});
   return 1;
 }
 
 int cmd_put(const PutArgs& a) {
   if (!a.as.empty() && a.files.size() != 1) {
-    cli_error("--as names one file; give one FILE with it");
+    cli_error(MSG_CLI_AS_ONE_FILE);
     return 2;
   }
   DiskEdit ed;
@@ -401,13 +402,13 @@ int cmd_put(const PutArgs& a) {
     if (r != 0) return r;
     for (size_t j = 0; j < i; ++j)
       if (std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
-        cli_error(a.files[i] + ": " + shown(files[i].f.name) + " is put twice");
+        cli_error(MSG_CLI_PUT_TWICE, {a.files[i], shown(files[i].f.name)});
         return 1;
       }
   }
   for (size_t i = 0; i < files.size(); ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);
-    if (r == 2) cli_error(shown(files[i].f.name) + ": file exists on the disk (use --force to replace it)");
+    if (r == 2) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
     if (r != 0) return 1;
   }
   return edit_commit(ed);
@@ -436,7 +437,7 @@ int cmd_rename(const RenameArgs& a) {
   uint8_t name[9];
   if (name_from_arg(a.new_name, name) != 0) return 1;
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
-    cli_error(shown(name) + ": a file of that name is on the disk");
+    cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
   }
   return edit_commit(ed);

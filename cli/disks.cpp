@@ -12,9 +12,10 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks)
     report_cannot_open(vol);
     return 1;
   }
-  if (check_d88_header(vol.image.file) != 0) {
+  Message why;
+  if (check_d88_header(vol.image.file, &why) != 0) {
     close_volume(vol);
-    report(vol, kMsgBadFormat);
+    report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
     return 1;
   }
   // The first disk passed the check; the others follow back to back. Offsets are 64-bit,
@@ -37,16 +38,12 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
   const unsigned before = messages_shown(vol);
   clear_catalog(vol);
   if (n == 0 || n > disks.size()) {
-    const std::string text = "no disk " + std::to_string(n) + " in the image (it holds " +
-                             std::to_string(disks.size()) + (disks.size() == 1 ? " disk)" : " disks)");
-    report(vol, text.c_str());
+    report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
     return 1;
   }
   const DiskSlot& s = disks[n - 1];
   if (s.past_end) {
-    const std::string text = "disk " + std::to_string(n) + ": its size (" + std::to_string(s.header.disk_size) +
-                             " bytes) runs past the end of the file";
-    report(vol, text.c_str());
+    report(vol, MSG_DISK_PAST_END, {n, s.header.disk_size});
     return 1;
   }
   // A file of one disk reads as it always has; in a file of several, each disk's reads

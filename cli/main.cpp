@@ -17,6 +17,7 @@
 #endif
 
 #include "cli/commands.h"
+#include "cli/session.h"
 
 namespace {
 
@@ -35,9 +36,27 @@ const char kUsage[] =
     "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
     "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.\n";
 
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "toruvo: %s\n%s", what.c_str(), kUsage);
+int usage_error(uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  cli_error(id, args);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// --lang en|ja, wherever it stands; the locale when not given. Read before the arguments
+// are parsed, so that the parser's own complaints are in the language too.
+void choose_language(int argc, char** argv) {
+  MsgLang lang = lang_from_environment();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string v;
+    if (a == "--lang" && i + 1 < argc)
+      v = argv[i + 1];
+    else if (a.rfind("--lang=", 0) == 0)
+      v = a.substr(7);
+    if (v == "en") lang = MSG_EN;
+    if (v == "ja") lang = MSG_JA;
+  }
+  cli_set_lang(lang);
 }
 
 // --charset pc88|sjis: how the disk's 8-bit bytes are turned into UTF-8.
@@ -52,6 +71,11 @@ static int run(int argc, char** argv) {
                "toruvo"};
   app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
   app.require_subcommand(0, 1);
+  app.fallthrough();
+  std::string lang;
+  app.add_option("--lang", lang, "Language of the messages: en or ja (default: from the locale)")
+      ->check(CLI::IsMember({"en", "ja"}));
+  choose_language(argc, argv);
 
   LsArgs ls;
   auto* c_ls = app.add_subcommand("ls", "List the catalogue of each image.");
@@ -165,7 +189,7 @@ static int run(int argc, char** argv) {
     std::printf("toruvo %s\n", TORUVO_VERSION);
     return 0;
   } catch (const CLI::ParseError& e) {
-    return usage_error(e.what());
+    return usage_error(MSG_CLI_USAGE, {e.what()});
   }
 
   if (c_ls->parsed()) return cmd_ls(ls);
@@ -190,9 +214,9 @@ static int run(int argc, char** argv) {
         std::fputs(sub->help().c_str(), stdout);
         return 0;
       }
-    return usage_error("no such command: " + help_topic);
+    return usage_error(MSG_CLI_NO_SUCH_COMMAND, {help_topic});
   }
-  return usage_error("no command given");
+  return usage_error(MSG_CLI_NO_COMMAND);
 }
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -46,29 +47,60 @@ bool cli_write(std::FILE* f, const char* data, size_t n) {
   return std::fwrite(data, 1, n, f) == n;
 }
 
-static void say(CliSink& s, const std::string& utf8_text) {
-  ++s.count;
-  s.last = utf8_text;
-  for (char& c : s.last)
-    if (c == '\r' || c == '\n') c = ' ';
-  std::string line = "toruvo: ";
-  if (!s.image.empty()) line += s.image + ": ";
-  line += s.last + "\n";
-  if (s.defer)
-    *s.defer += line;
-  else
-    cli_write(stderr, line);
+static MsgLang g_lang = MSG_EN;
+
+MsgLang cli_lang() { return g_lang; }
+void cli_set_lang(MsgLang lang) { g_lang = lang; }
+
+MsgLang lang_from_environment() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return std::strncmp(v, "ja", 2) == 0 ? MSG_JA : MSG_EN;
+  }
+  return MSG_EN;
 }
 
-static void print_message(void* ctx, const char* sjis) {
-  std::string text;
-  sjis_to_utf8(sjis, std::strlen(sjis), text);
-  say(*static_cast<CliSink*>(ctx), text);
+std::vector<std::string> cli_lines(const Message& m) {
+  std::vector<std::string> lines;
+  std::string text = msg_text(m, g_lang);
+  if (m.cause) {
+    if (g_lang == MSG_JA && program_shows(m.id)) {
+      if (program_shows(m.cause->id)) lines.push_back(msg_text(*m.cause, g_lang));
+    } else {
+      text += ": " + msg_text(*m.cause, g_lang);
+    }
+  }
+  lines.push_back(text);
+  for (std::string& l : lines)
+    for (char& c : l)
+      if (c == '\r' || c == '\n') c = ' ';
+  return lines;
 }
+
+std::string cli_text(const Message& m) { return cli_lines(m).back(); }
+
+static void say(CliSink& s, const Message& m) {
+  for (const std::string& text : cli_lines(m)) {
+    ++s.count;
+    s.last = text;
+    std::string line = "toruvo: ";
+    if (!s.image.empty()) line += s.image + ": ";
+    line += text + "\n";
+    if (s.defer)
+      *s.defer += line;
+    else
+      cli_write(stderr, line);
+  }
+  s.last_code = msg_code(m.id);
+}
+
+static void print_message(void* ctx, const Message& m) { say(*static_cast<CliSink*>(ctx), m); }
 
 MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
-void cli_say(CliSink& s, const std::string& utf8_text) { say(s, utf8_text); }
+void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
+  say(s, make_message(id, args, cause));
+}
 
 // Where this thread's own messages go instead of stderr (a worker of a batch), or nullptr.
 static thread_local std::string* t_error_defer = nullptr;
@@ -92,11 +124,13 @@ void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, si
   for (auto& h : helpers) h.join();
 }
 
-void cli_error(const std::string& utf8_text) {
+void cli_error(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
+  std::string out;
+  for (const std::string& text : cli_lines(make_message(id, args, cause))) out += "toruvo: " + text + "\n";
   if (t_error_defer)
-    *t_error_defer += "toruvo: " + utf8_text + "\n";
+    *t_error_defer += out;
   else
-    cli_write(stderr, "toruvo: " + utf8_text + "\n");
+    cli_write(stderr, out);
 }
 
 std::string system_reason(int e) {
@@ -113,22 +147,12 @@ unsigned messages_shown(const Volume& vol) {
 // file; the tool then says so itself, so that no failure goes unexplained.
 void report_if_silent(Volume& vol, unsigned count_before) {
   if (messages_shown(vol) == count_before)
-    report(vol, vol.image.limit != 0 ? "Sector header cut short by the end of the disk"
-                                     : "Sector header cut short by the end of the image");
+    report(vol, vol.image.limit != 0 ? MSG_CLI_HEADER_CUT_DISK : MSG_CLI_HEADER_CUT_IMAGE);
 }
 
 int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
 
-void report_cannot_open(Volume& vol) {
-  const int why = host_last_error();
-  if (vol.sink.report != print_message) {
-    report(vol, kMsgCannotOpen);
-    return;
-  }
-  std::string text;
-  sjis_to_utf8(kMsgCannotOpen, std::strlen(kMsgCannotOpen), text);
-  say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + system_reason(why) + ")");
-}
+void report_cannot_open(Volume& vol) { report(vol, MSG_CANNOT_OPEN, {host_last_error()}); }
 
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);
@@ -187,8 +211,6 @@ const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
   return nullptr;
 }
 
-static const char kExists[] = ": file exists (use --force to replace it)";
-
 #ifdef _WIN32
 static bool is_separator(char c) { return c == '/' || c == '\\'; }
 static const char kSeparators[] = "/\\";
@@ -211,11 +233,11 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
   o.data.clear();
   o.out = string_output(o.data);
   if (!target.empty() && (host_exists(HostPath(target)) ? host_is_dir(HostPath(target)) : is_separator(target.back()))) {
-    cli_error(target + ": is a folder, not a file");
+    cli_error(MSG_CLI_IS_FOLDER, {target});
     return false;
   }
   if (!target.empty() && !force && host_exists(HostPath(target))) {
-    cli_error(target + kExists);
+    cli_error(MSG_CLI_FILE_EXISTS, {target});
     return false;
   }
   return true;
@@ -250,7 +272,7 @@ static HostFile* create_temp(const std::string& target, std::string& temp) {
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
     if (!cli_write(stdout, o.data) || std::fflush(stdout) != 0) {
-      cli_error(std::string("standard output: ") + std::strerror(errno));
+      cli_error(MSG_CLI_STDOUT_FAILED, {std::strerror(errno)});
       return false;
     }
     return true;
@@ -258,7 +280,7 @@ bool out_commit(OutFile& o, bool force) {
   std::string temp;
   HostFile* f = create_temp(o.target, temp);
   if (!f) {
-    cli_error(o.target + ": " + system_reason(host_last_error()));
+    cli_error(MSG_CLI_FILE_ERROR, {o.target, host_last_error()});
     return false;
   }
   bool ok = host_write(f, o.data.data(), o.data.size());
@@ -268,7 +290,10 @@ bool out_commit(OutFile& o, bool force) {
   if (!ok) {
     const int err = host_last_error();
     host_delete_file(from);
-    cli_error(o.target + (host_error_exists(err) ? kExists : ": " + system_reason(err)));
+    if (host_error_exists(err))
+      cli_error(MSG_CLI_FILE_EXISTS, {o.target});
+    else
+      cli_error(MSG_CLI_FILE_ERROR, {o.target, err});
   }
   return ok;
 }

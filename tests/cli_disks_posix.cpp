@@ -130,7 +130,7 @@ TEST(CliDisks, DisksThatDoNotFitTheirFileFail) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Disk 1: A\n\nDisk 2:\n");
   EXPECT_EQ(r.err,
-            "toruvo: read_cl(): Sector not found CL=75 TR=37 R=9\ntoruvo: FATが読み込めません\n"
+            "toruvo: FAT unreadable: sector 9 of track 37 missing (cluster 75)\n"
             "toruvo: disk 2: its size (16777216 bytes) runs past the end of the file\n");
 }
 
@@ -179,7 +179,8 @@ TEST(CliDisks, ExtractOfSeveralImagesGivesAFolderPerImage) {
   fs::path out = dir.path() / "all";
   tool::Run r = toruvo({"extract", a.string(), b.string(), bad.string(), two.string(), "-d", out.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: " + bad.string() + ": フォーマットが不正です\n");  // several images: named
+  EXPECT_EQ(r.err, "toruvo: " + bad.string() +  // several images: named
+                       ": not a D88 image: the file holds 10 bytes, fewer than the 688 of a D88 header\n");
   EXPECT_EQ(slurp(out / "game" / "A"), "aa");
   EXPECT_EQ(slurp(out / "GAME~2" / "B"), "bb");
   EXPECT_FALSE(fs::exists(out / "bad"));
@@ -267,7 +268,10 @@ TEST(CliCheck, JsonAndDisksThatCannotBeRead) {
   EXPECT_EQ(j[2]["disk"], 2);
   EXPECT_EQ(j[2]["layout"], "2HD");
   EXPECT_EQ(j[2]["clean"], true);
-  EXPECT_EQ(j[3]["error"], "フォーマットが不正です");
+  EXPECT_EQ(j[3]["error"], "not a D88 image: the size in the header (0) is smaller than the header itself");
+  EXPECT_EQ(j[3]["error_code"], "bad_format");
+  r = tool::toruvo_lang("ja", {"check", "--json", bad.string()});
+  EXPECT_EQ(nlohmann::json::parse(r.out)["error"], "フォーマットが不正です");
 
   r = toruvo({"check", two.string()});
   EXPECT_EQ(r.status, 0) << r.err;

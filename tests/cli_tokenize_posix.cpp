@@ -90,7 +90,7 @@ TEST(CliTokenize, ARefusedTextWritesNothing) {
 
   r = toruvo({"tokenize", "missing.bas"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: missing.bas: cannot open the file\n");
+  EXPECT_EQ(r.err, "toruvo: missing.bas: No such file or directory\n");
   EXPECT_EQ(toruvo({"tokenize"}).status, 2);
 }
 #endif

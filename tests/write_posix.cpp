@@ -321,7 +321,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
       {{"put", img, big.string(), "--type", "A"}, 1, "toruvo: disk full: BIG   DAT needs 158 clusters, 156 free\n"},
       {{"put", img, prog.string()}, 1, "toruvo: P: file exists on the disk (use --force to replace it)\n"},
       {{"put", img, prog.string(), "--as", "TOOLONGNAME"}, 1,
-       "toruvo: TOOLONGNAME: a file name has at most 6 characters and an extension of at most 3\n"},
+       "toruvo: TOOLONGNAME: name longer than 6+3\n"},
       {{"put", img, prog.string(), "--as", "A:B"}, 1, "toruvo: A:B: the character ':' cannot stand in a file name\n"},
       {{"put", img, prog.string(), "--as", "かな"}, 1,
        "toruvo: かな: a file name holds only ASCII and half-width katakana\n"},

@@ -55,16 +55,16 @@ uint32_t walk_bytes(const DiskLayout& l, const ChainWalk& w) {
 
 int load_fat(Volume& vol) {
   const DiskLayout& l = vol_layout(vol);
-  if (read_cl(vol, system_cluster(l, l.fat_sector), vol.cluster) != 0) {
-    report(vol, "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // FATが読み込めません
+  HeldMessage why;  // the read's failure, reported as the cause of "FAT unreadable"
+  if (read_cl(vol.image, why.sink(), system_cluster(l, l.fat_sector), vol.cluster) != 0) {
+    report(vol, MSG_FAT_UNREADABLE, {}, why.cause());
     return 3;
   }
   std::memcpy(vol.fat, vol.cluster + system_offset(l, l.fat_sector), sizeof vol.fat);
   bool marked = true;
   for (unsigned i = 0; i < l.reserved_count; ++i) marked = marked && vol.fat[l.reserved[i]] == kDirMark;
   if (marked) return 0;
-  // Disk-BASICフォーマットではありません
-  report(vol, "Disk-BASIC\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  report(vol, MSG_NOT_DISK_BASIC);
   return 4;
 }
 
@@ -77,11 +77,6 @@ uint32_t chain_bytes(const Volume& vol, unsigned start) {
   return walk_bytes(vol_layout(vol), walk_chain(vol, start));
 }
 
-static void chain_error(const Volume& vol, const char* what, unsigned c) {
-  char msg[80];
-  std::snprintf(msg, sizeof msg, "read_chain(): %s CL=%02x", what, c);
-  report(vol, msg);
-}
 
 int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   const DiskLayout& l = vol_layout(vol);
@@ -98,7 +93,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
     if (w.past != 0)
       report_cluster_out_of_range(vol.sink, w.past);
     else
-      chain_error(vol, "Cluster chain loops", w.loop_at);
+      report(vol, MSG_CHAIN_LOOPS, {w.loop_at});
     return 1;
   }
   uint32_t left = capacity;
@@ -110,7 +105,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       // cluster's is filled with zeros.
       uint32_t want = kSectorSize * (v & l.end_mask);
       if (want > left) {
-        chain_error(vol, "Chain longer than its file", c);
+        report(vol, MSG_CHAIN_TOO_LONG, {c});
         return 1;
       }
       uint32_t have = want < csize ? want : csize;
@@ -119,7 +114,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       return 0;
     }
     if (left < csize) {
-      chain_error(vol, "Chain longer than its file", c);
+      report(vol, MSG_CHAIN_TOO_LONG, {c});
       return 1;
     }
     std::memcpy(dest, vol.cluster, csize);

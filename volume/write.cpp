@@ -91,10 +91,6 @@ unsigned allocation_order(const DiskLayout& lay, unsigned* out) {
   return n;
 }
 
-void report_text(const MessageSink& sink, const char* text) {
-  if (sink.report) sink.report(sink.ctx, text);
-}
-
 // A file name as the catalogue shows it: the 9 bytes cleaned, trailing spaces cut.
 void shown_name(const uint8_t name[9], char out[10]) {
   std::memcpy(out, name, 9);
@@ -102,17 +98,13 @@ void shown_name(const uint8_t name[9], char out[10]) {
   fix_disp_name(out);
 }
 
-void refuse_damaged(const WriteVolume& v, const char* what) {
-  char msg[160];
-  std::snprintf(msg, sizeof msg, "damaged disk, not written: %s", what);
-  report_text(v.sink, msg);
+// A refusal to write a damaged disk: one of the MSG_DAMAGE_* messages.
+void refuse_damaged(const WriteVolume& v, uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  sink_report(v.sink, id, args);
 }
 
 void sector_missing(const MessageSink& sink, unsigned side, unsigned r) {
-  char msg[96];
-  std::snprintf(msg, sizeof msg, "sector R=%u of track side %u is missing or short; the disk is not written",
-                r, side);
-  report_text(sink, msg);
+  sink_report(sink, MSG_SECTOR_MISSING_NO_WRITE, {side, r});
 }
 
 }  // namespace
@@ -172,18 +164,20 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
 
 // --- File names ---
 
-int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
+int disk_file_name(const char* text, uint8_t out[9], Message* why) {
+  Message none;
+  Message& w = why ? *why : none;
   static const char kRefused[] = "\"*,./:;<>?\\|";
   std::memset(out, ' ', 9);
   const char* dot = std::strchr(text, '.');
   const size_t base_len = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
   const size_t ext_len = dot ? std::strlen(dot + 1) : 0;
   if (base_len == 0) {
-    std::snprintf(why, cap, "a file name needs 1 to 6 characters before any extension");
+    w = make_message(MSG_NAME_EMPTY);
     return 1;
   }
   if (base_len > 6 || ext_len > 3) {
-    std::snprintf(why, cap, "a file name has at most 6 characters and an extension of at most 3");
+    w = make_message(MSG_NAME_TOO_LONG);
     return 1;
   }
   for (size_t part = 0; part < 2; ++part) {
@@ -194,9 +188,9 @@ int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
       if (b <= 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ||
           (b < 0x80 && std::strchr(kRefused, b))) {
         if (b > 0x20 && b < 0x7F)
-          std::snprintf(why, cap, "the character '%c' cannot stand in a file name", b);
+          w = make_message(MSG_NAME_BAD_CHAR, {b});
         else
-          std::snprintf(why, cap, "the byte 0x%02X cannot stand in a file name", b);
+          w = make_message(MSG_NAME_BAD_BYTE, {b});
         return 1;
       }
       out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
@@ -228,18 +222,15 @@ unsigned wv_free_clusters(const WriteVolume& v) {
 
 static int check_chains(WriteVolume& v) {
   const DiskLayout& lay = *v.layout;
-  char what[128];
   for (unsigned c = 0; c < lay.clusters; ++c) {
     const uint8_t f = v.fat[c];
     if (f < lay.clusters || is_end(lay, f) || f == kReserved || f == kFree) continue;
-    std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", c, f);
-    refuse_damaged(v, what);
+    refuse_damaged(v, MSG_DAMAGE_FAT_ENTRY, {c, f});
     return 1;
   }
   for (unsigned i = 0; i < lay.reserved_count; ++i) {
     if (v.fat[lay.reserved[i]] == kReserved) continue;
-    std::snprintf(what, sizeof what, "cluster %u is not marked reserved", lay.reserved[i]);
-    refuse_damaged(v, what);
+    refuse_damaged(v, MSG_DAMAGE_NOT_RESERVED, {lay.reserved[i]});
     return 1;
   }
   uint8_t owner[256];
@@ -250,15 +241,15 @@ static int check_chains(WriteVolume& v) {
     if (e[0] == kEntryDeleted) continue;
     char name[10];
     shown_name(e, name);
-    const char* problem = nullptr;
+    uint16_t problem = 0;
     unsigned c = e[10];
     for (;;) {
       if (c >= lay.clusters || v.fat[c] == kFree || v.fat[c] == kReserved) {
-        problem = "its chain runs into a cluster that is not the file's";
+        problem = MSG_DAMAGE_CHAIN_FOREIGN;
         break;
       }
       if (owner[c] != 0) {
-        problem = owner[c] == i + 1 ? "its chain loops" : "its chain shares a cluster with another file";
+        problem = owner[c] == i + 1 ? MSG_DAMAGE_CHAIN_LOOPS : MSG_DAMAGE_CHAIN_SHARED;
         break;
       }
       owner[c] = static_cast<uint8_t>(i + 1);
@@ -266,8 +257,7 @@ static int check_chains(WriteVolume& v) {
       c = v.fat[c];
     }
     if (problem) {
-      std::snprintf(what, sizeof what, "%s: %s (cluster %u)", name, problem, c);
-      refuse_damaged(v, what);
+      refuse_damaged(v, problem, {disk_name_arg(name), c});
       return 1;
     }
   }
@@ -423,7 +413,7 @@ int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
   for (unsigned k = 1; k < kFatCopies; ++k) {
     // Only the bytes of the disk's clusters are FAT entries.
     if (std::memcmp(v.fat_copy[k], v.fat, lay.clusters) != 0) {
-      refuse_damaged(v, "the three copies of the FAT differ");
+      refuse_damaged(v, MSG_DAMAGE_FAT_COPIES);
       return 1;
     }
   }
@@ -470,11 +460,9 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const DiskLayout& lay = *v.layout;
   char name[10];
   shown_name(f.name, name);
-  char msg[160];
   if (f.size == 0) {
     // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
-    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_EMPTY_FILE, {disk_name_arg(name)});
     return 1;
   }
   int slot = wv_find(v, f.name);
@@ -485,8 +473,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const size_t need = (f.size + cluster_bytes - 1) / cluster_bytes;
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
-    std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_DISK_FULL, {disk_name_arg(name), need, free_count});
     return 1;
   }
   if (slot < 0) {
@@ -495,8 +482,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
       if (first == kEntryDeleted || first == kEntryEnd) slot = static_cast<int>(i);
     }
     if (slot < 0) {
-      std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
-      report_text(v.sink, msg);
+      sink_report(v.sink, MSG_DIRECTORY_FULL, {disk_name_arg(name)});
       return 1;
     }
   }
@@ -522,7 +508,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
     }
   }
   if (overlaps_kept_sector(v, sectors, used_sectors)) {
-    refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
+    refuse_damaged(v, MSG_DAMAGE_OVERLAP_FILE);
     return 1;
   }
   for (size_t s = 0; s < used_sectors; ++s) {
@@ -575,6 +561,6 @@ int wv_commit(WriteVolume& v) {
   for (unsigned g = 0; g < v.guarded && kept; ++g)
     kept = std::memcmp(v.file + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
   if (kept) return 0;
-  refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
+  refuse_damaged(v, MSG_DAMAGE_OVERLAP_HEADERS);
   return 1;
 }

@@ -328,7 +328,9 @@ Bytes full_disk() {
 
 std::vector<std::string> g_core_messages;
 
-void record_message(void*, const char* text) { g_core_messages.push_back(text); }
+void record_message(void*, const Message& m) {
+  program_texts(m, [](void*, const char* sjis) { g_core_messages.push_back(sjis); }, nullptr);
+}
 
 // What the core does with an image: its catalogue and messages, in this process.
 struct CoreView {
