@@ -123,10 +123,11 @@ struct DiskReport {
   std::vector<Finding> findings;
 };
 
-void print_text(const DiskReport& r) {
+void print_text(const DiskReport& r, bool quiet) {
   std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
   if (r.failed) return;  // the messages are on stderr
   if (r.findings.empty()) {
+    if (quiet) return;
     std::printf("%s: clean\n", where.c_str());
     return;
   }
@@ -184,10 +185,13 @@ int cmd_check(const CheckArgs& a) {
   int status = 0;
   std::string json;
   unsigned objects = 0;
+  unsigned disks_seen = 0, clean = 0, damaged = 0, unreadable = 0;  // for the summary
   auto emit = [&](const DiskReport& r) {
     if (r.failed || !r.findings.empty()) status = 1;
+    ++disks_seen;
+    ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);
     if (!a.json) {
-      print_text(r);
+      print_text(r, a.quiet);
       return;
     }
     if (objects++) json += ',';
@@ -230,6 +234,10 @@ int cmd_check(const CheckArgs& a) {
   if (a.json) {
     const bool array = objects != 1;
     std::printf("%s%s%s\n", array ? "[" : "", json.c_str(), array ? "]" : "");
+  } else if (!a.quiet) {
+    // An image that cannot be read counts as one disk, unreadable.
+    std::fflush(stdout);
+    cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), disks_seen, clean, damaged, unreadable});
   }
   if (std::fflush(stdout) != 0) {
     cli_error(MSG_CLI_STDOUT_FAILED);

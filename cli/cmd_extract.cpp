@@ -153,7 +153,7 @@ int cmd_extract(const ExtractArgs& a) {
         std::fflush(stdout);
         cli_write(stderr, j.messages);
       }
-      cli_write(stdout, j.listing);
+      if (!a.quiet) cli_write(stdout, j.listing);
       if (j.status != 0) status = 1;
       j = Job();
     }

@@ -4,6 +4,7 @@
 // and writes the whole file anew through host_replace_file: into a new file beside the
 // image, flushed, then renamed over it. Whatever fails (a name, a full disk, a write, a
 // signal), the image stays byte for byte as it was and no temporary file is left.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,16 +74,17 @@ int to_single_byte(const std::string& utf8, std::string& out) {
   return 0;
 }
 
-// The 9 directory bytes of a name given on the command line. 0, or 1 with a message.
-int name_from_arg(const std::string& arg, uint8_t out[9]) {
+// The 9 directory bytes of a name given on the command line. 0, or 1 with a message about
+// `given` (what the user typed the name as: the name, or the file it comes from).
+int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given) {
   std::string sjis;
   if (to_single_byte(arg, sjis) != 0) {
-    cli_error(MSG_CLI_NAME_CHARSET, {arg});
+    cli_error(MSG_CLI_NAME_CHARSET, {given});
     return 1;
   }
   Message why;
   if (disk_file_name(sjis.c_str(), out, &why) != 0) {
-    cli_error(MSG_CLI_BAD_NAME, {arg}, &why);
+    cli_error(MSG_CLI_BAD_NAME, {given}, &why);
     return 1;
   }
   return 0;
@@ -228,7 +230,13 @@ void split_host_name(const std::string& path, std::string& base, std::string& ex
 struct Prepared {
   PutFile f{};
   Bytes data;
+  char type = 0;  // B, A or M
 };
+
+// The type an extension tells (BAS, TXT, ASC, BIN), or 0.
+char type_of_extension(const std::string& ext) {
+  return ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
+}
 
 int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
   std::string base, ext;
@@ -238,7 +246,13 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     cli_error(MSG_CLI_TYPE_VALUE);
     return 2;
   }
-  if (!type) type = ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
+  // The name on the disk tells the type before the host file's name does.
+  if (!type && !a.as.empty()) {
+    std::string as_base, as_ext;
+    split_host_name(a.as, as_base, as_ext);
+    type = type_of_extension(as_ext);
+  }
+  if (!type) type = type_of_extension(ext);
   if (!type) {
     cli_error(MSG_CLI_TYPE_UNKNOWN, {path});
     return 2;
@@ -251,7 +265,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     cli_error(MSG_CLI_ONLY_BASIC);
     return 2;
   }
-  if (name_from_arg(a.as.empty() ? base : a.as, p.f.name) != 0) return 1;
+  if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
   const bool micro = os_type == OS_MICRO;
@@ -351,6 +365,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     cli_error(MSG_CLI_FILE_EMPTY, {path});
     return 1;
   }
+  p.type = type;
   p.f.data = p.data.data();
   p.f.size = p.data.size();
   return 0;
@@ -381,7 +396,10 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   make_blank_disk(*lay, a.micro, name.c_str(), disk.data());
   int err = 0;
   const HostError r = host_replace_file(HostPath(a.image), disk.data(), disk.size(), &err);
-  if (r == HOST_OK) return 0;
+  if (r == HOST_OK) {
+    if (a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(a.micro ? OS_MICRO : OS_N88)});
+    return 0;
+  }
   if (r == HOST_ERR_INTERRUPTED)
     cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
   else
@@ -396,37 +414,74 @@ int cmd_put(const PutArgs& a) {
   }
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  // Every file is made ready and put, or none: the failures of a batch are gathered and
+  // then told, each saying that nothing was written.
+  std::vector<std::string> failures;
+  cli_hold_errors(&failures);
+  int status = 0;
   std::vector<Prepared> files(a.files.size());
-  for (size_t i = 0; i < a.files.size(); ++i) {
+  for (size_t i = 0; i < a.files.size() && status != 2; ++i) {
     const int r = prepare(a, a.files[i], ed.v->os_type, files[i]);
-    if (r != 0) return r;
+    if (r != 0) {
+      status = std::max(status, r);
+      continue;
+    }
     for (size_t j = 0; j < i; ++j)
-      if (std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
+      if (files[j].type && std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
         cli_error(MSG_CLI_PUT_TWICE, {a.files[i], shown(files[i].f.name)});
-        return 1;
+        status = 1;
+        break;
       }
   }
-  for (size_t i = 0; i < files.size(); ++i) {
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);
     if (r == 2) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
-    if (r != 0) return 1;
+    if (r != 0) status = 1;
   }
-  return edit_commit(ed);
+  cli_hold_errors(nullptr);
+  for (const std::string& why : failures) {
+    if (status == 1 && a.files.size() > 1)
+      cli_error(MSG_CLI_NOTHING_WRITTEN, {why});
+    else
+      cli_write(stderr, "toruvo: " + why + "\n");
+  }
+  if (status != 0) return status;
+  if (edit_commit(ed) != 0) return 1;
+  if (a.verbose)
+    for (size_t i = 0; i < files.size(); ++i)
+      cli_print(MSG_CLI_PUT_DONE, {a.files[i], shown(files[i].f.name), std::string(1, files[i].type), files[i].f.size});
+  return 0;
 }
 
 int cmd_rm(const RmArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  // Every file named is removed, or none: each name not found is told.
+  std::vector<std::string> failures;
+  cli_hold_errors(&failures);
   std::vector<int> picked;
   for (const std::string& name : a.names) {
     const int i = find_arg(*ed.v, name);
-    if (i < 0) return 1;
+    if (i < 0) continue;
     bool again = false;
     for (int p : picked) again = again || p == i;
     if (!again) picked.push_back(i);
   }
+  cli_hold_errors(nullptr);
+  for (const std::string& why : failures) {
+    if (a.names.size() > 1)
+      cli_error(MSG_CLI_NOTHING_REMOVED, {why});
+    else
+      cli_write(stderr, "toruvo: " + why + "\n");
+  }
+  if (!failures.empty()) return 1;
+  std::vector<std::string> removed;
+  for (int i : picked) removed.push_back(shown(wv_entry(*ed.v, static_cast<unsigned>(i))));
   for (int i : picked) wv_remove(*ed.v, static_cast<unsigned>(i));
-  return edit_commit(ed);
+  if (edit_commit(ed) != 0) return 1;
+  if (a.verbose)
+    for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
+  return 0;
 }
 
 int cmd_rename(const RenameArgs& a) {
@@ -435,10 +490,13 @@ int cmd_rename(const RenameArgs& a) {
   const int i = find_arg(*ed.v, a.old_name);
   if (i < 0) return 1;
   uint8_t name[9];
-  if (name_from_arg(a.new_name, name) != 0) return 1;
+  if (name_from_arg(a.new_name, name, a.new_name) != 0) return 1;
+  const std::string old_name = shown(wv_entry(*ed.v, static_cast<unsigned>(i)));
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
     cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
   }
-  return edit_commit(ed);
+  if (edit_commit(ed) != 0) return 1;
+  if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, shown(name)});
+  return 0;
 }

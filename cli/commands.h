@@ -30,32 +30,38 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, force = false;
+  bool quiet = false;  // -q: no list of the paths written
 };
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool quiet = false;  // -q: no clean disks, no summary
 };
 
 struct MkdiskArgs {
   std::string image, layout = "2D", name;
   bool micro = false, force = false;
+  bool verbose = false;  // -v: say what was done
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  bool verbose = false;
 };
 struct RmArgs {
   std::string image;
   std::vector<std::string> names;
   unsigned disk = 1;
   bool force = false;
+  bool verbose = false;
 };
 struct RenameArgs {
   std::string image, old_name, new_name;
   unsigned disk = 1;
   bool force = false;
+  bool verbose = false;
 };
 
 struct TokenizeArgs {
@@ -63,7 +69,8 @@ struct TokenizeArgs {
   bool micro = false, force = false;
 };
 
-// Each returns the exit status: 0 done, 1 failed.
+// Each returns the exit status: 0 done, 1 failed (check: or found damage), 2 a usage error
+// (the message shown; the caller adds the command's usage line).
 int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);

@@ -79,10 +79,19 @@ std::vector<std::string> cli_lines(const Message& m) {
 
 std::string cli_text(const Message& m) { return cli_lines(m).back(); }
 
+// Where this thread's messages are kept instead of printed (a batch), or nullptr.
+static thread_local std::vector<std::string>* t_error_hold = nullptr;
+
+void cli_hold_errors(std::vector<std::string>* to) { t_error_hold = to; }
+
 static void say(CliSink& s, const Message& m) {
   for (const std::string& text : cli_lines(m)) {
     ++s.count;
     s.last = text;
+    if (t_error_hold && !s.defer) {
+      t_error_hold->push_back(text);
+      continue;
+    }
     std::string line = "toruvo: ";
     if (!s.image.empty()) line += s.image + ": ";
     line += text + "\n";
@@ -126,11 +135,21 @@ void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, si
 
 void cli_error(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
   std::string out;
-  for (const std::string& text : cli_lines(make_message(id, args, cause))) out += "toruvo: " + text + "\n";
+  for (const std::string& text : cli_lines(make_message(id, args, cause))) {
+    if (t_error_hold)
+      t_error_hold->push_back(text);
+    else
+      out += "toruvo: " + text + "\n";
+  }
+  if (out.empty()) return;
   if (t_error_defer)
     *t_error_defer += out;
   else
     cli_write(stderr, out);
+}
+
+void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
+  cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
 }
 
 std::string system_reason(int e) {

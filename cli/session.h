@@ -53,6 +53,12 @@ void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args = {}, c
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
 // for a worker whose output is printed later in order.
 void cli_defer_errors(std::string* to);
+// From now on this thread's messages (cli_error, and those of sinks that are not deferred)
+// are kept in *to as their texts, one a line, and not printed (nullptr: printed again): a
+// batch that is done whole or not at all says afterwards why nothing was done.
+void cli_hold_errors(std::vector<std::string>* to);
+// A line of the tool's output on standard output (what -v tells).
+void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
 
 // Runs work(vol, sink, k) for every k below count, on a few threads (at most
 // kImageThreads), each with a Volume and a message sink of its own; returns when all are

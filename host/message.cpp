@@ -173,10 +173,78 @@ constexpr MsgRow kRows[] = {
      "{1}: ディスクに同じ名前のファイルがあります(置き換えるには --force)"},
     {MSG_CLI_RENAME_TAKEN, "name_taken", "{1}: a file of that name is on the disk",
      "{1}: その名前のファイルがディスクにあります"},
+    // Batches.
+    {MSG_CLI_NOTHING_WRITTEN, "nothing_written", "nothing was written: {1}", "何も書き込んでいません: {1}"},
+    {MSG_CLI_NOTHING_REMOVED, "nothing_removed", "nothing was removed: {1}", "何も削除していません: {1}"},
+    // What was done.
+    {MSG_CLI_PUT_DONE, "put", "put {1} as {2} (type {3}, {4:,} bytes)", "{1}を{2}として置きました(種類{3}、{4:,}バイト)"},
+    {MSG_CLI_REMOVED, "removed", "removed {1}", "{1}を削除しました"},
+    {MSG_CLI_RENAMED, "renamed", "renamed {1} to {2}", "{1}の名前を{2}に変えました"},
+    {MSG_CLI_MADE_DISK, "made", "made {1}: a blank {2} disk of {3}", "{1}を作りました({3}の空の{2}ディスク)"},
+    // check.
+    {MSG_CLI_CHECK_SUMMARY, "summary", "{1} image{1:s}, {2} disk{2:s}: {3} clean, {4} with findings, {5} unreadable",
+     "イメージ{1}個、ディスク{2}枚: 正常{3}、問題あり{4}、読めない{5}"},
     // Usage.
-    {MSG_CLI_NO_SUCH_COMMAND, "unknown_command", "no such command: {1}", "そのようなコマンドはありません: {1}"},
-    {MSG_CLI_NO_COMMAND, "no_command", "no command given", "コマンドがありません"},
+    {MSG_CLI_UNKNOWN_COMMAND, "unknown_command", "unknown command {1}; `toruvo help` lists them",
+     "{1}というコマンドはありません。コマンドの一覧は `toruvo help` にあります"},
+    {MSG_CLI_UNKNOWN_TOOL_OPTION, "unknown_option", "unknown option {1}; `toruvo help` lists the commands and options",
+     "{1}というオプションはありません。コマンドとオプションの一覧は `toruvo help` にあります"},
+    {MSG_CLI_UNKNOWN_OPTION, "unknown_option", "unknown option {1}", "{1}というオプションはありません"},
+    {MSG_CLI_EXTRA_ARGUMENT, "extra_argument", "one argument too many: {1}", "引数が多すぎます: {1}"},
+    {MSG_CLI_MISSING_ARGUMENT, "missing_argument", "{1} missing", "{1}がありません"},
+    {MSG_CLI_NEEDS_VALUE, "needs_value", "{1} needs a value", "{1}には値が必要です"},
+    {MSG_CLI_LANG_VALUE, "lang_value", "--lang is en or ja", "--langはenかjaです"},
+    {MSG_CLI_CHARSET_VALUE, "charset_value", "--charset is pc88 or sjis", "--charsetはpc88かsjisです"},
+    {MSG_CLI_DISK_VALUE, "disk_value", "--disk takes the number of a disk, counted from 1",
+     "--diskにはディスクの番号(1から)を指定します"},
+    {MSG_CLI_DISK_FROM_1, "disk_value", "--disk counts from 1", "--diskは1から数えます"},
+    {MSG_CLI_TEXT_OR_BINARY, "text_or_binary", "--text and --binary exclude each other",
+     "--textと--binaryは同時に指定できません"},
     {MSG_CLI_USAGE, "usage", "{1}", "{1}"},
+    // Help.
+    {MSG_HELP_TOOL, "help",
+     "toruvo looks inside floppy-disk images of the NEC PC-8801 and PC-8001 (D88 files with a Disk-BASIC volume): "
+     "it lists, views, extracts and checks their files, and makes and writes disks.",
+     "toruvoはNEC PC-8801/PC-8001のフロッピーディスクイメージ(Disk-BASICのD88ファイル)の中を見るツールです。"
+     "ファイルの一覧、表示、取り出し、検査と、ディスクの作成、書き込みができます。"},
+    {MSG_HELP_COMMANDS, "help", "Commands", "コマンド"},
+    {MSG_HELP_OPTIONS, "help", "Options", "オプション"},
+    {MSG_HELP_ENTRY, "help", "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.",
+     "ENTRYは#N(一覧のN行目、0から)か、`toruvo ls`が表示するファイル名です。"},
+    {MSG_HELP_EXIT, "help", "Exit status: 0 all well, 1 findings or a failure of the work, 2 a usage error.",
+     "終了コード: 0 正常、1 問題の発見または処理の失敗、2 使い方の誤り。"},
+    {MSG_HELP_MORE, "help",
+     "`toruvo help COMMAND` describes a command, `man toruvo` the whole tool; --lang en|ja sets the language of "
+     "the messages.",
+     "`toruvo help COMMAND`でコマンドの説明を、`man toruvo`で全体の説明を見られます。"
+     "--lang en|jaでメッセージの言語を選べます。"},
+    {MSG_HELP_SEE, "help", "`toruvo help {1}` describes it.", "詳しくは `toruvo help {1}` を見てください。"},
+    {MSG_HELP_LS, "help", "List the catalogue of each image.", "各イメージのファイル一覧を表示します。"},
+    {MSG_HELP_VIEW, "help", "Write the view of one entry (BASIC as its listing).",
+     "ファイル1つを表示用に書き出します(BASICはリストにします)。"},
+    {MSG_HELP_EXPORT, "help", "Write one entry's bytes unchanged.", "ファイル1つのバイトをそのまま書き出します。"},
+    {MSG_HELP_EXTRACT, "help", "Write every entry into a folder (several disks: DIR/N/; several images: DIR/STEM/).",
+     "全ファイルをフォルダに書き出します(複数のディスクはDIR/N/へ、複数のイメージはDIR/STEM/へ)。"},
+    {MSG_HELP_CHECK, "help", "Report the health of each disk: FAT copies, chains, clusters.",
+     "各ディスクの状態(FATのコピー、チェーン、クラスタ)を調べます。"},
+    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image).",
+     "イメージの外にある中間コードのBASICプログラムをリストにします。"},
+    {MSG_HELP_TOKENIZE, "help", "Tokenize a BASIC program's text as the machine saves it.",
+     "BASICプログラムのテキストを、実機が保存するとおりの中間コードにします。"},
+    {MSG_HELP_MKDISK, "help", "Make a blank formatted data disk.", "フォーマット済みの空のデータディスクを作ります。"},
+    {MSG_HELP_PUT, "help", "Add files to a disk, all or none.",
+     "ディスクにファイルを置きます(全部置くか、何も置かないか)。"},
+    {MSG_HELP_PUT_TYPES, "help",
+     "The type comes from --type, else from the extension of --as or of the "
+     "file: .BAS tokenized BASIC (or its text, with --tokenize), .TXT/.ASC ASCII (0x1A end mark added), .BIN "
+     "machine language; the disk name is --as or the file name without that extension, in 6+3 form and upper case.",
+     "種類は--typeで、なければ--asかファイル名の拡張子で決まります: "
+     ".BASは中間コードのBASIC(--tokenizeならそのテキスト)、.TXT/.ASCはASCII(終わりに0x1Aを付けます)、.BINは機械語。"
+     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字の大文字にしたものです。"},
+    {MSG_HELP_RM, "help", "Delete files from a disk, all or none.",
+     "ディスクからファイルを削除します(全部削除するか、何も削除しないか)。"},
+    {MSG_HELP_RENAME, "help", "Rename a file on a disk.", "ディスク上のファイルの名前を変えます。"},
+    {MSG_HELP_HELP, "help", "Describe the tool, or a command.", "このツールや、コマンドの説明を表示します。"},
 };
 
 constexpr bool rows_in_order() {
@@ -237,7 +305,7 @@ bool fill(const Message& m, const char* t, size_t n, std::string& out) {
       i += 2 + len + 1;
       continue;
     }
-    if (t[i] == '{' && i + 1 < n && t[i + 1] >= '1' && t[i + 1] <= '4') {
+    if (t[i] == '{' && i + 1 < n && t[i + 1] >= '1' && t[i + 1] <= '9') {
       const size_t close = std::string(t + i, n - i).find('}');
       if (close != std::string::npos) {
         const unsigned k = static_cast<unsigned>(t[i + 1] - '1');

@@ -1,7 +1,7 @@
 // Named messages: how the core tells a front end what went wrong.
 //
 // The core never composes the text a person reads. At the point where a failure is found
-// it reports a `Message`: a name (`MsgId`), up to four details (numbers, texts, file names
+// it reports a `Message`: a name (`MsgId`), up to six details (numbers, texts, file names
 // read from a disk) and, where one failure led to another, the message of that earlier
 // failure as its `cause`. Each front end renders it:
 //   - the Windows program shows the program's own Shift-JIS text of the message in a box
@@ -117,10 +117,50 @@ enum MsgId : uint16_t {
   MSG_CLI_PUT_TWICE,         // path, disk name
   MSG_CLI_EXISTS_ON_DISK,    // disk name (--force replaces it)
   MSG_CLI_RENAME_TAKEN,      // disk name
+  // Batches that are written whole or not at all.
+  MSG_CLI_NOTHING_WRITTEN,   // the failure's text
+  MSG_CLI_NOTHING_REMOVED,   // the failure's text
+  // What was done (-v).
+  MSG_CLI_PUT_DONE,          // file, name on the disk, type letter, bytes
+  MSG_CLI_REMOVED,           // name on the disk
+  MSG_CLI_RENAMED,           // old name, new name
+  MSG_CLI_MADE_DISK,         // path, layout, dialect
+  // check.
+  MSG_CLI_CHECK_SUMMARY,     // images, disks, clean, with findings, unreadable
   // Usage.
-  MSG_CLI_NO_SUCH_COMMAND,   // command
-  MSG_CLI_NO_COMMAND,        // no command given
+  MSG_CLI_UNKNOWN_COMMAND,   // the word
+  MSG_CLI_UNKNOWN_TOOL_OPTION,  // the option, given before any command
+  MSG_CLI_UNKNOWN_OPTION,    // the option
+  MSG_CLI_EXTRA_ARGUMENT,    // the word
+  MSG_CLI_MISSING_ARGUMENT,  // its name (IMAGE, ENTRY, ...)
+  MSG_CLI_NEEDS_VALUE,       // the option
+  MSG_CLI_LANG_VALUE,        // --lang is en or ja
+  MSG_CLI_CHARSET_VALUE,     // --charset is pc88 or sjis
+  MSG_CLI_DISK_VALUE,        // --disk takes a number
+  MSG_CLI_DISK_FROM_1,       // --disk counts from 1
+  MSG_CLI_TEXT_OR_BINARY,    // --text and --binary together
   MSG_CLI_USAGE,             // the argument parser's text
+  // Help.
+  MSG_HELP_TOOL,             // what the tool does
+  MSG_HELP_COMMANDS,         // the heading "Commands"
+  MSG_HELP_OPTIONS,          // the heading "Options"
+  MSG_HELP_ENTRY,            // what ENTRY is
+  MSG_HELP_EXIT,             // the exit statuses
+  MSG_HELP_MORE,             // where to read more
+  MSG_HELP_SEE,              // command: where to read about it, after a usage error
+  MSG_HELP_LS,               // the summary of each command
+  MSG_HELP_VIEW,
+  MSG_HELP_EXPORT,
+  MSG_HELP_EXTRACT,
+  MSG_HELP_CHECK,
+  MSG_HELP_LIST,
+  MSG_HELP_TOKENIZE,
+  MSG_HELP_MKDISK,
+  MSG_HELP_PUT,
+  MSG_HELP_PUT_TYPES,        // how put tells the type and the name
+  MSG_HELP_RM,
+  MSG_HELP_RENAME,
+  MSG_HELP_HELP,
 
   MSG_COUNT
 };
@@ -148,7 +188,7 @@ inline MsgArg disk_name_arg(const char* bytes) {
   return a;
 }
 
-constexpr unsigned kMsgMaxArgs = 4;
+constexpr unsigned kMsgMaxArgs = 6;
 // A reported message. Its texts and its cause live only during the report call: a sink
 // that keeps a message copies what it needs.
 struct Message {
@@ -200,10 +240,13 @@ enum MsgLang : uint8_t { MSG_EN, MSG_JA };
 // scripts. Never changes once given.
 const char* msg_code(uint16_t id);
 // The text of m in lang (UTF-8), without its cause: the table's text with the details put
-// in. In the table, {1}..{4} stand for the details: a number in decimal, a text as it is,
+// in. In the table, {1}..{6} stand for the details: a number in decimal, a text as it is,
 // a disk's file name through the machine's character set; {1:,} a number with thousands
-// separators (348,848); {1:02X} and {1:04X} a number in hexadecimal. A Japanese text that
-// the table leaves out is the Windows program's own (program_text), turned into UTF-8.
+// separators (348,848); {1:02X} and {1:04X} a number in hexadecimal; {1:c} the character
+// of that code; {1:s} "s" unless the number is 1 ("disk{2:s}"); {1:sys} the system's text
+// of an error number. {[ ... ]} is left out when a detail it names is not given. A
+// Japanese text that the table leaves out is the Windows program's own (program_text),
+// turned into UTF-8.
 std::string msg_text(const Message& m, MsgLang lang);
 
 // The text the Windows program shows for m (Shift-JIS, NUL-terminated, cut to cap), without

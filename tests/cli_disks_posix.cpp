@@ -238,6 +238,9 @@ TEST(CliCheck, ReportsEachFindingWithItsFileAndCluster) {
     tool::Run r = toruvo({"check", p.string()});
     std::string want;
     for (const std::string& l : k.lines) want += p.string() + ": " + l + "\n";
+    const bool clean = k.lines == std::vector<std::string>{"clean"};
+    want += clean ? "1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n"
+                  : "1 image, 1 disk: 0 clean, 1 with findings, 0 unreadable\n";
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.status, k.lines == std::vector<std::string>{"clean"} ? 0 : 1) << r.err;
   }
@@ -275,7 +278,8 @@ TEST(CliCheck, JsonAndDisksThatCannotBeRead) {
 
   r = toruvo({"check", two.string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, two.string() + " disk 1: clean\n" + two.string() + " disk 2: clean\n");
+  EXPECT_EQ(r.out, two.string() + " disk 1: clean\n" + two.string() + " disk 2: clean\n" +
+                       "1 image, 2 disks: 2 clean, 0 with findings, 0 unreadable\n");
 }
 
 // Disk sizes that add up past 4 GiB: the second disk starts beyond 2^32 in a sparse file

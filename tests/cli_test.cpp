@@ -275,12 +275,12 @@ TEST(CliUsage, ExitStatusAndHelp) {
     bool usage_on_stderr;
   };
   const Case cases[] = {
-      {{}, 2, true},
-      {{"frobnicate"}, 2, true},
+      {{}, 0, false},  // describes the tool
+      {{"frobnicate"}, 2, false},  // points to `toruvo help`
       {{"ls"}, 2, true},
       {{"view", "x.d88"}, 2, true},
       {{"view", "x.d88", "#0", "--text", "--binary"}, 2, true},
-      {{"help", "nosuch"}, 2, true},
+      {{"help", "nosuch"}, 2, false},
       {{"--help"}, 0, false},
       {{"help", "extract"}, 0, false},
       {{"--version"}, 0, false},

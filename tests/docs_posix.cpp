@@ -74,7 +74,7 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
   for (std::string w; words >> w;) completed.insert(w);
   const tool::Run top = tool::toruvo({"--help"});
   ASSERT_EQ(top.status, 0);
-  const std::vector<std::string> commands = section_words(top.out, "Subcommands");
+  const std::vector<std::string> commands = section_words(top.out, "Commands");
   ASSERT_GE(commands.size(), 4u) << top.out;
   for (const std::string& cmd : commands) {
     EXPECT_NE(man.find("\\fBtoruvo " + cmd + "\\fR"), std::string::npos) << cmd << " has no synopsis";
@@ -97,5 +97,8 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
   EXPECT_NE(man.find("\"" + version.out.substr(0, version.out.find('\n')) + "\""), std::string::npos) << version.out;
   for (const char* section : {".SH ENTRY", ".SH EXIT STATUS", ".SH EXAMPLES"})
     EXPECT_NE(man.find(section), std::string::npos) << section;
+  // `man toruvo` reads the same in the C locale: the page is ASCII.
+  for (size_t i = 0; i < man.size(); ++i)
+    EXPECT_LT(static_cast<unsigned char>(man[i]), 0x80u) << "byte " << i << " of the manual is not ASCII";
 }
 #endif

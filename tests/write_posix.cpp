@@ -207,7 +207,7 @@ const Bytes kProgram = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00
 void expect_clean(const std::string& img) {
   const tool::Run r = toruvo({"check", img});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, img + ": clean\n");
+  EXPECT_EQ(r.out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
 }
 
 }  // namespace
@@ -339,7 +339,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
       {{"put", img, (dir.path() / "none.bas").string()}, 1,
        "toruvo: " + (dir.path() / "none.bas").string() + ": No such file or directory\n"},
       {{"rm", img, "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
-      {{"rm", img, "P", "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
+      {{"rm", img, "P", "NOPE"}, 1, "toruvo: nothing was removed: NOPE: no such file on the disk\n"},
       {{"rename", img, "P", "P"}, 0, ""},
       {{"rename", img, "P", "X Y"}, 1, "toruvo: X Y: the byte 0x20 cannot stand in a file name\n"},
       {{"put", img, prog.string(), "--disk", "2"}, 1, "toruvo: no disk 2 in the image (it holds 1 disk)\n"},
@@ -352,7 +352,14 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
     SCOPED_TRACE(k.args[0] + " " + (k.args.size() > 2 ? k.args[2] : ""));
     tool::Run r = toruvo(k.args);
     EXPECT_EQ(r.status, k.status);
-    EXPECT_EQ(r.err, k.err);
+    if (k.status == 2) {  // a usage error: its message, then the command's usage line
+      const std::string usage = "usage: toruvo " + k.args[0] + " ";
+      EXPECT_EQ(r.err.substr(0, k.err.size() + usage.size()), k.err + usage) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+                "`toruvo help " + k.args[0] + "` describes it.\n");
+    } else {
+      EXPECT_EQ(r.err, k.err);
+    }
     EXPECT_EQ(d88::read_file(img), before);
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.d88", "big.dat", "list.bas", "p.bas"}));
   }
