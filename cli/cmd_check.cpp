@@ -219,7 +219,6 @@ int cmd_check(const CheckArgs& a) {
         r.failed = true;
         r.error = sink.last;
         r.error_code = sink.last_code;
-      r.error_code = sink.last_code;
         emit(r);
         continue;
       }

@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/names.h"
 #include "cli/session.h"
 
 void json_string(std::string& out, const std::string& s) {
@@ -66,9 +67,38 @@ void json_field(std::string& out, const char* key, unsigned v) {
   put_uint(out, v);
 }
 
-void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs) {
-  char host[10], addr[16];
-  entry_file_name(e, host);
+// The real length of each file (entry_length), read from the disk; -1 where its chain
+// cannot be read (ls reports nothing of it: that is check's work).
+std::vector<long> lengths(Volume& vol, CliSink& sink) {
+  std::vector<long> out(vol.catalog_count, -1);
+  std::string* defer = sink.defer;
+  std::string quiet;
+  sink.defer = &quiet;
+  const unsigned count = sink.count;
+  std::string content;
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
+      out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
+    else if (read_entry(vol, e, content) == 0) {
+      out[r] = static_cast<long>(entry_length(e, reinterpret_cast<const uint8_t*>(content.data()), vol.os_type));
+    }
+  }
+  sink.defer = defer;
+  sink.count = count;
+  return out;
+}
+
+// Free clusters of the mounted disk: those its FAT marks 0xFF.
+unsigned free_clusters(const Volume& vol) {
+  unsigned n = 0;
+  for (unsigned c = 0; c < vol_layout(vol).clusters; ++c) n += vol.fat[c] == 0xFF;
+  return n;
+}
+
+void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs, const std::string& host,
+                long length) {
+  char addr[16];
   addr_text(e, addr);
   json_field(out, "{\"row\":", row);
   out += ",\"name\":";
@@ -79,13 +109,17 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   json_field(out, ",\"first_cluster\":", e.first_cluster);
   json_field(out, ",\"clusters\":", e.cluster_count);
   json_field(out, ",\"bytes\":", e.size_bytes);
+  if (length < 0)
+    out += ",\"length\":null";
+  else
+    json_field(out, ",\"length\":", static_cast<unsigned>(length));
   json_field(out, ",\"start\":", e.start_addr);
   json_field(out, ",\"end\":", e.end_addr);
   json_field(out, ",\"exec\":", e.exec_addr);
   out += ",\"addr\":\"";
   out += addr;
   out += "\",\"host_name\":";
-  json_string(out, utf8_name(host, cs));
+  json_string(out, host);
   out += '}';
 }
 
@@ -132,6 +166,48 @@ void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   out += '\n';
 }
 
+// A number with a comma between each group of three digits: 305,152.
+std::string grouped(unsigned long v) {
+  std::string d = std::to_string(v);
+  for (size_t i = d.size(); i > 3; i -= 3) d.insert(i - 3, ",");
+  return d;
+}
+
+// The long listing of a mounted disk (-l): a line with the disk's number (in a file of
+// several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
+// in bytes and addresses; a line of totals and free space.
+void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
+  const std::string name = disk_name_utf8(h);
+  if (n) out += "Disk " + std::to_string(n) + ": ";
+  out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
+         dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
+  out += "Name        Type  Clusters    Length  Addr\n";
+  const std::vector<long> len = lengths(vol, sink);
+  unsigned long total = 0, clusters = 0;
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    char addr[16], row[64];
+    addr_text(e, addr);
+    const std::string dotted = entry_dotted(e);
+    out += dotted;
+    const size_t width = columns(dotted);
+    out.append(width < 12 ? 12 - width : 1, ' ');
+    const std::string bytes = len[r] < 0 ? std::string("?") : grouped(static_cast<unsigned long>(len[r]));
+    std::snprintf(row, sizeof row, "%c     %8u  %8s  ", type_letter(e.type), e.cluster_count, bytes.c_str());
+    out += row;
+    out += addr;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += '\n';
+    total += len[r] < 0 ? 0 : static_cast<unsigned long>(len[r]);
+    clusters += e.cluster_count;
+  }
+  const unsigned free_n = free_clusters(vol);
+  out += std::to_string(vol.catalog_count) + (vol.catalog_count == 1 ? " file, " : " files, ") + grouped(total) +
+         " bytes in " + std::to_string(clusters) + (clusters == 1 ? " cluster; " : " clusters; ") +
+         std::to_string(free_n) + (free_n == 1 ? " cluster" : " clusters") + " free (" +
+         grouped(static_cast<unsigned long>(free_n) * cluster_size(vol_layout(vol))) + " bytes)\n";
+}
+
 // One image's part of the output, and its messages. In JSON, `out` holds its disk objects
 // separated by commas.
 struct Listing {
@@ -151,8 +227,8 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
 }
 
-void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, const Volume& vol,
-               Charset cs) {
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, Volume& vol,
+               CliSink& sink, Charset cs) {
   out += "{\"image\":";
   json_string(out, path);
   json_disk_fields(out, n, h);
@@ -161,10 +237,15 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
   out += ",\"dialect\":\"";
   out += dialect_name(vol.os_type);
-  out += "\",\"entries\":[";
+  const unsigned free_n = free_clusters(vol);
+  json_field(out, "\",\"free_clusters\":", free_n);
+  json_field(out, ",\"free_bytes\":", free_n * cluster_size(vol_layout(vol)));
+  out += ",\"entries\":[";
+  const std::vector<std::string> hosts = host_names(vol, false);
+  const std::vector<long> len = lengths(vol, sink);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (r) out += ',';
-    json_entry(out, r, *vol.catalog[r], cs);
+    json_entry(out, r, *vol.catalog[r], cs, hosts[r], len[r]);
   }
   out += "]}";
 }
@@ -193,37 +274,50 @@ void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& 
   std::vector<DiskSlot> disks;
   l.failed = open_image_file(path.c_str(), vol, disks) != 0;
   if (l.failed) {
-    if (a.json) {
+    if (a.json || a.jsonl) {
       json_error(l.out, path, nullptr, 0, sink);
+      if (a.jsonl) l.out += '\n';
       l.objects = 1;
     }
     return;
   }
   const bool several_disks = disks.size() > 1;
+  const bool json = a.json || a.jsonl;
   bool heading = false;  // the image's heading in the text listing
-  for (unsigned n = 1; n <= disks.size(); ++n) {
+  const unsigned first = a.disk ? a.disk : 1, last = a.disk ? a.disk : static_cast<unsigned>(disks.size());
+  for (unsigned n = first; n <= last; ++n) {
     const bool ok = mount_disk_n(vol, disks, n) == 0;
     if (!ok) l.failed = true;
-    if (a.json) {
-      if (l.objects++) l.out += ',';
+    const DiskSlot* slot = n <= disks.size() ? &disks[n - 1] : nullptr;
+    if (json) {
+      if (l.objects++ && !a.jsonl) l.out += ',';
       if (ok)
-        json_disk(l.out, path, n, disks[n - 1].header, vol, charset_named(a.charset));
+        json_disk(l.out, path, n, slot->header, vol, sink, charset_named(a.charset));
       else
-        json_error(l.out, path, several_disks ? &disks[n - 1] : nullptr, n, sink);
+        json_error(l.out, path, several_disks ? slot : nullptr, n, sink);
+      if (a.jsonl) l.out += '\n';
       continue;
     }
-    if (!ok && !several_disks) continue;
+    if (a.bare) {
+      for (unsigned r = 0; ok && r < vol.catalog_count; ++r) l.out += entry_dotted(*vol.catalog[r]) + "\n";
+      continue;
+    }
+    if (!ok && (!several_disks || !slot)) continue;
     if (several && !heading) {
       if (i > 0) l.out += '\n';
       l.out += path + ":\n";
     }
+    if (several_disks && (heading || (a.long_form && n > first))) l.out += '\n';
     heading = true;
-    if (several_disks) {
-      if (n > 1) l.out += '\n';
-      const std::string name = disk_name_utf8(disks[n - 1].header);
+    if (several_disks && !a.long_form) {
+      const std::string name = disk_name_utf8(slot->header);
       l.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
     }
     if (!ok) continue;
+    if (a.long_form) {
+      long_listing(l.out, several_disks ? n : 0, slot->header, vol, sink);
+      continue;
+    }
     l.out += dialect_name(vol.os_type);
     l.out += "\nFilename   Attr  Size  Addr\n";
     for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r], charset_named(a.charset));
@@ -251,6 +345,10 @@ int cmd_ls(const LsArgs& a) {
         cli_write(stderr, l.messages);
       }
       if (l.failed) status = 1;
+      if (a.jsonl) {
+        cli_write(stdout, l.out);
+        continue;
+      }
       if (a.json && printed == 0 && (n > 1 || l.objects > 1)) {
         array = true;
         std::fputc('[', stdout);

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/names.h"
 #include "cli/session.h"
 #include "host/text.h"
 
@@ -15,16 +16,15 @@ struct Opened {
   std::string content;
 };
 
-// Opens the image, finds the entry and reads its chain. 0 on success.
+// Opens the image, finds the one entry ENTRY names and reads its chain. 0 on success; 1
+// failed; 2 when ENTRY names several files.
 int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o) {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
-  o.entry = find_entry(*o.vol, which);
-  int r = 0;
-  if (!o.entry) {
-    cli_error(MSG_CLI_NO_SUCH_ENTRY, {which, image});
-    r = 1;
-  } else {
+  EntryHits hits;
+  int r = pick_entries(*o.vol, which, false, image, hits);
+  if (r == 0) {
+    o.entry = o.vol->catalog[hits.rows[0]];
     r = read_entry(*o.vol, *o.entry, o.content);
   }
   close_volume(*o.vol);
@@ -35,7 +35,7 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
 
 int cmd_view(const ViewArgs& a) {
   Opened o;
-  if (open_entry(a.image, a.disk, a.entry, o) != 0) return 1;
+  if (const int r = open_entry(a.image, a.disk, a.entry, o)) return r;
   char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
   char mode = choose_view_mode(request, *o.entry);
   const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
@@ -55,7 +55,7 @@ int cmd_view(const ViewArgs& a) {
 
 int cmd_export(const ExportArgs& a) {
   Opened o;
-  if (open_entry(a.image, a.disk, a.entry, o) != 0) return 1;
+  if (const int r = open_entry(a.image, a.disk, a.entry, o)) return r;
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

@@ -11,13 +11,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/index.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
 #include "render/tokenize.h"
+#include "volume/names.h"
 #include "volume/write.h"
 
 namespace {
@@ -88,6 +91,14 @@ int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& giv
     return 1;
   }
   return 0;
+}
+
+// A name's NAME.EXT form as UTF-8 in the machine's character set.
+std::string shown_dotted(const char* name9) {
+  const std::string d = dotted_name(name9);
+  std::string out;
+  pc88_to_utf8(d.data(), d.size(), out);
+  return out;
 }
 
 std::string shown(const uint8_t name[9]) {
@@ -188,27 +199,39 @@ int edit_commit(DiskEdit& ed) {
   return 1;
 }
 
-// The entry a command-line name picks: "#N" (catalogue row N), the name as `ls` shows it,
-// or the name in 6+3 form (FOO.BAS). -1 with a message when none.
-int find_arg(const WriteVolume& v, const std::string& arg) {
-  const bool row = arg.size() > 1 && arg[0] == '#' && arg.find_first_not_of("0123456789", 1) == std::string::npos;
-  unsigned row_n = row ? static_cast<unsigned>(std::strtoul(arg.c_str() + 1, nullptr, 10)) : 0;
-  unsigned seen = 0;
-  for (unsigned i = 0; i < v.entries; ++i) {
+// The directory entries a command-line ENTRY picks (volume/names.h), in catalogue order.
+// 0; 1 when none (message shown); 2 when it is ambiguous, or a pattern matches several
+// and `several` is false (message shown).
+int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
+  const char* names[kMaxDirEntries];
+  int index[kMaxDirEntries];
+  unsigned count = 0;
+  for (unsigned i = 0; i < v.entries && count < kMaxDirEntries; ++i) {
     const uint8_t* e = wv_entry(v, i);
     if (e[0] == 0xFF) break;
     if (e[0] == 0x00) continue;
-    if (row ? seen == row_n : shown(e) == arg) return static_cast<int>(i);
-    ++seen;
+    names[count] = reinterpret_cast<const char*>(e);
+    index[count++] = static_cast<int>(i);
   }
-  std::string sjis;
-  uint8_t name[9];
-  if (!row && to_single_byte(arg, sjis) == 0 && disk_file_name(sjis.c_str(), name, nullptr) == 0) {
-    const int i = wv_find(v, name);
-    if (i >= 0) return i;
+  EntryHits hits;
+  const EntryMatch m = resolve_entry(names, count, arg, hits);
+  if (m == ENTRY_NONE) {
+    cli_error(MSG_CLI_NO_SUCH_FILE, {arg});
+    return 1;
   }
-  cli_error(MSG_CLI_NO_SUCH_FILE, {arg});
-  return -1;
+  std::string list;
+  for (unsigned k = 0; k < hits.count; ++k)
+    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + shown_dotted(names[hits.rows[k]]);
+  if (m == ENTRY_AMBIGUOUS) {
+    cli_error(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {arg, list});
+    return 2;
+  }
+  if (hits.count > 1 && !several) {
+    cli_error(MSG_CLI_ENTRY_SEVERAL, {arg, list});
+    return 2;
+  }
+  for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
+  return 0;
 }
 
 std::string upper(std::string s) {
@@ -373,13 +396,32 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
 
 }  // namespace
 
+namespace {
+
+// The folder part of a path, its separator kept ("" for none).
+std::string folder_of(const std::string& path) {
+  const std::string name = path_file_name(path);
+  return path.substr(0, path.size() - name.size());
+}
+
+}  // namespace
+
 int cmd_mkdisk(const MkdiskArgs& a) {
-  const DiskLayout* lay = find_layout(upper(a.layout).c_str());
+  // --from DIR: the layout, dialect and disk name the index of extract gives, unless given.
+  DiskIndex idx;
+  if (!a.from.empty()) {
+    const int r = read_index(a.from, idx);
+    if (r == 1) cli_error(MSG_CLI_NO_INDEX, {a.from, kIndexName});
+    if (r != 0) return 1;
+  }
+  const std::string layout = !a.layout.empty() ? a.layout : idx.has_disk ? idx.layout : "2D";
+  const bool micro = a.micro || (a.layout.empty() && idx.has_disk && idx.os_type == OS_MICRO);
+  const DiskLayout* lay = find_layout(upper(layout).c_str());
   if (!lay) {
     cli_error(MSG_CLI_LAYOUT_VALUE);
     return 2;
   }
-  if (a.micro && lay != &kLayouts[LAYOUT_2D]) {
+  if (micro && lay != &kLayouts[LAYOUT_2D]) {
     cli_error(MSG_CLI_MICRO_2D);
     return 2;
   }
@@ -388,23 +430,83 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     cli_error(MSG_CLI_DISK_NAME_VALUE);
     return 2;
   }
+  if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
   }
   Bytes disk(blank_disk_size(*lay));
-  make_blank_disk(*lay, a.micro, name.c_str(), disk.data());
+  make_blank_disk(*lay, micro, name.c_str(), disk.data());
+  // With --from the files are put on the new disk under a temporary name beside it, which
+  // becomes the image only once every file is on it.
+  const std::string target = a.from.empty() ? a.image
+                                            : folder_of(a.image) + "." + path_file_name(a.image) + "." +
+                                                  std::to_string(getpid()) + ".new";
   int err = 0;
-  const HostError r = host_replace_file(HostPath(a.image), disk.data(), disk.size(), &err);
-  if (r == HOST_OK) {
-    if (a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(a.micro ? OS_MICRO : OS_N88)});
+  const HostError r = host_replace_file(HostPath(target), disk.data(), disk.size(), &err);
+  if (r != HOST_OK) {
+    if (r == HOST_ERR_INTERRUPTED)
+      cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
+    else
+      cli_error(MSG_CLI_FILE_ERROR, {a.image, err});
+    return 1;
+  }
+  if (a.from.empty()) {
+    if (a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
     return 0;
   }
-  if (r == HOST_ERR_INTERRUPTED)
-    cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
-  else
-    cli_error(MSG_CLI_FILE_ERROR, {a.image, err});
-  return 1;
+  PutArgs put;
+  put.image = target;
+  put.verbose = a.verbose;
+  for (const IndexFile& f : idx.files) put.files.push_back(path_join(a.from, f.host));
+  int status = put.files.empty() ? 0 : cmd_put(put);
+  if (status == 0) {
+    const bool moved = a.force ? host_rename(HostPath(target), HostPath(a.image))
+                               : host_rename_new(HostPath(target), HostPath(a.image));
+    if (!moved) {
+      const int why = host_last_error();
+      if (host_error_exists(why))
+        cli_error(MSG_CLI_FILE_EXISTS, {a.image});
+      else
+        cli_error(MSG_CLI_FILE_ERROR, {a.image, why});
+      status = 1;
+    }
+  }
+  if (status != 0) host_delete_file(HostPath(target));
+  if (status == 0 && a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
+  return status;
+}
+
+// A file that an index of extract lists (cli/index.h): its name, type, attribute and
+// addresses from the index (the name from --as when given). 0, 1 (message shown).
+int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
+                    uint8_t os_type, Prepared& p) {
+  if (idx.has_disk && idx.os_type != os_type) {
+    cli_error(MSG_CLI_INDEX_OTHER_DIALECT, {path, dialect_name(idx.os_type)});
+    return 1;
+  }
+  if (a.as.empty())
+    std::memcpy(p.f.name, rec.name, 9);
+  else if (name_from_arg(a.as, p.f.name, a.as) != 0)
+    return 1;
+  Bytes in;
+  if (read_host_file(path, in) != 0) return 1;
+  std::string why;
+  if (index_disk_bytes(rec, os_type, in, p.data, why) != 0) {
+    cli_error(MSG_CLI_TOKENIZE_FAILED, {path, why});
+    return 1;
+  }
+  if (p.data.empty()) {
+    cli_error(MSG_CLI_FILE_EMPTY, {path});
+    return 1;
+  }
+  p.f.attr = rec.attr;
+  p.f.load = os_type == OS_MICRO ? rec.load : 0;
+  p.f.exec = os_type == OS_MICRO ? rec.exec : 0;
+  p.f.data = p.data.data();
+  p.f.size = p.data.size();
+  p.type = rec.type;
+  return 0;
 }
 
 int cmd_put(const PutArgs& a) {
@@ -419,16 +521,57 @@ int cmd_put(const PutArgs& a) {
   std::vector<std::string> failures;
   cli_hold_errors(&failures);
   int status = 0;
-  std::vector<Prepared> files(a.files.size());
-  for (size_t i = 0; i < a.files.size() && status != 2; ++i) {
-    const int r = prepare(a, a.files[i], ed.v->os_type, files[i]);
+  // The indexes extract wrote in the files' folders, and each file's record in its own.
+  std::vector<std::pair<std::string, DiskIndex>> indexes;
+  std::vector<std::string> paths;
+  std::vector<const IndexFile*> records;
+  std::vector<size_t> index_of;
+  for (const std::string& path : a.files) {
+    if (path_file_name(path) == kIndexName) continue;  // read, not put
+    const std::string folder = folder_of(path);
+    size_t k = 0;
+    while (k < indexes.size() && indexes[k].first != folder) ++k;
+    if (k == indexes.size()) {
+      DiskIndex idx;
+      if (read_index(folder.empty() ? std::string(".") : folder, idx) == 2) {
+        status = 1;
+        continue;
+      }
+      indexes.emplace_back(folder, std::move(idx));
+    }
+    paths.push_back(path);
+    records.push_back(a.type.empty() ? index_find(indexes[k].second, path_file_name(path)) : nullptr);
+    index_of.push_back(k);
+  }
+  // Files that one index lists all go onto the disk in its order, so that the catalogue
+  // comes back in the order extract found it.
+  bool all_listed = !paths.empty();
+  for (size_t i = 0; i < paths.size(); ++i) all_listed = all_listed && records[i] && index_of[i] == index_of[0];
+  if (all_listed) {
+    std::vector<size_t> order(paths.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return records[x] < records[y]; });
+    std::vector<std::string> p2;
+    std::vector<const IndexFile*> r2;
+    for (size_t i : order) {
+      p2.push_back(paths[i]);
+      r2.push_back(records[i]);
+    }
+    paths.swap(p2);
+    records.swap(r2);  // index_of: one index for all
+  }
+  std::vector<Prepared> files(paths.size());
+  for (size_t i = 0; i < paths.size() && status != 2; ++i) {
+    const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
+                                               files[i])
+                             : prepare(a, paths[i], ed.v->os_type, files[i]);
     if (r != 0) {
       status = std::max(status, r);
       continue;
     }
     for (size_t j = 0; j < i; ++j)
       if (files[j].type && std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
-        cli_error(MSG_CLI_PUT_TWICE, {a.files[i], shown(files[i].f.name)});
+        cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
         status = 1;
         break;
       }
@@ -453,6 +596,8 @@ int cmd_put(const PutArgs& a) {
   return 0;
 }
 
+// Every name must pick a file, or nothing is deleted; a pattern's files are printed once
+// the disk is written.
 int cmd_rm(const RmArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
@@ -460,26 +605,37 @@ int cmd_rm(const RmArgs& a) {
   std::vector<std::string> failures;
   cli_hold_errors(&failures);
   std::vector<int> picked;
+  bool pattern = false;
+  int status = 0;
   for (const std::string& name : a.names) {
-    const int i = find_arg(*ed.v, name);
-    if (i < 0) continue;
-    bool again = false;
-    for (int p : picked) again = again || p == i;
-    if (!again) picked.push_back(i);
+    std::vector<int> found;
+    const int r = find_args(*ed.v, name, true, found);
+    if (r != 0) {
+      status = std::max(status, r);
+      continue;
+    }
+    pattern = pattern || is_name_pattern(name);
+    for (int i : found) {
+      bool again = false;
+      for (int p : picked) again = again || p == i;
+      if (!again) picked.push_back(i);
+    }
   }
   cli_hold_errors(nullptr);
   for (const std::string& why : failures) {
-    if (a.names.size() > 1)
+    if (status == 1 && a.names.size() > 1)
       cli_error(MSG_CLI_NOTHING_REMOVED, {why});
     else
       cli_write(stderr, "toruvo: " + why + "\n");
   }
-  if (!failures.empty()) return 1;
+  if (status != 0) return status;
   std::vector<std::string> removed;
-  for (int i : picked) removed.push_back(shown(wv_entry(*ed.v, static_cast<unsigned>(i))));
-  for (int i : picked) wv_remove(*ed.v, static_cast<unsigned>(i));
+  for (int i : picked) {
+    removed.push_back(shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
+    wv_remove(*ed.v, static_cast<unsigned>(i));
+  }
   if (edit_commit(ed) != 0) return 1;
-  if (a.verbose)
+  if (pattern || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
   return 0;
 }
@@ -487,8 +643,9 @@ int cmd_rm(const RmArgs& a) {
 int cmd_rename(const RenameArgs& a) {
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
-  const int i = find_arg(*ed.v, a.old_name);
-  if (i < 0) return 1;
+  std::vector<int> found;
+  if (const int r = find_args(*ed.v, a.old_name, false, found)) return r;
+  const int i = found[0];
   uint8_t name[9];
   if (name_from_arg(a.new_name, name, a.new_name) != 0) return 1;
   const std::string old_name = shown(wv_entry(*ed.v, static_cast<unsigned>(i)));

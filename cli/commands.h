@@ -5,7 +5,11 @@
 
 struct LsArgs {
   std::vector<std::string> images;
+  unsigned disk = 0;          // --disk N: only that disk of each image
   bool json = false;
+  bool jsonl = false;         // one disk object a line
+  bool long_form = false;     // -l: lengths, free space, layout and disk name
+  bool bare = false;          // -b: NAME.EXT of each file, one a line
   std::string charset = "pc88";  // how names are shown: "pc88" or "sjis"
 };
 // disk: --disk N (from 1); 0 when not given.
@@ -27,9 +31,10 @@ struct ListArgs {
 };
 struct ExtractArgs {
   std::vector<std::string> images;
+  std::vector<std::string> entries;  // -e/--entry: only the files these name (each image)
   std::string dir = ".";
   unsigned disk = 0;
-  bool raw = false, force = false;
+  bool raw = false, sectors = false, ascii_names = false, force = false;
   bool quiet = false;  // -q: no list of the paths written
 };
 struct CheckArgs {
@@ -39,7 +44,8 @@ struct CheckArgs {
 };
 
 struct MkdiskArgs {
-  std::string image, layout = "2D", name;
+  std::string image, layout, name;  // layout: 2D when not given
+  std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
 };
@@ -48,7 +54,7 @@ struct PutArgs {
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
-  bool verbose = false;
+  bool verbose = false;  // -v: say what was put
 };
 struct RmArgs {
   std::string image;

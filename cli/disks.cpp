@@ -6,32 +6,11 @@
 #include "host/text.h"
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
-  disks.clear();
-  vol.image.file = host_open_read(HostPath(path));
-  if (!vol.image.file) {
-    report_cannot_open(vol);
-    return 1;
-  }
   Message why;
-  if (check_d88_header(vol.image.file, &why) != 0) {
-    close_volume(vol);
-    report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
-    return 1;
-  }
-  // The first disk passed the check; the others follow back to back. Offsets are 64-bit,
-  // so sizes that add up past 4 GiB only move on through the file.
-  uint64_t at = 0;
-  for (;;) {
-    DiskSlot s;
-    s.base = at;
-    const int r = next_disk(vol.image.file, at, &s.header);
-    if (r == DISK_END) break;
-    s.past_end = r == DISK_PAST_END;
-    disks.push_back(s);
-    if (s.past_end) break;
-    at += s.header.disk_size;
-  }
-  return 0;
+  const int r = open_d88(HostPath(path), &vol.image.file, disks, &why);
+  if (r == D88_CANNOT_OPEN) report_cannot_open(vol);
+  if (r == D88_BAD_FORMAT) report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
+  return r == D88_OPENED ? 0 : 1;
 }
 
 int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
@@ -41,14 +20,10 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
     report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
     return 1;
   }
-  const DiskSlot& s = disks[n - 1];
-  if (s.past_end) {
-    report(vol, MSG_DISK_PAST_END, {n, s.header.disk_size});
+  if (choose_disk(vol.image, disks, n - 1) == DISK_PAST_END) {
+    report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
     return 1;
   }
-  // A file of one disk reads as it always has; in a file of several, each disk's reads
-  // stay inside its own bytes.
-  select_disk(vol.image, s.base, s.header.disk_size, disks.size() > 1);
   if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
     report_if_silent(vol, before);
     return 1;

@@ -6,13 +6,7 @@
 #include <vector>
 
 #include "cli/session.h"
-
-// One disk of an image file, as its header describes it.
-struct DiskSlot {
-  uint64_t base = 0;      // file offset of its first byte
-  DiskHeader header{};
-  bool past_end = false;  // its header passes, but its size runs past the end of the file
-};
+#include "image/disks.h"
 
 // Opens the image file at path into vol.image.file, checks its first header and lists its
 // disks. 0 on success; on failure the message has been shown and nothing is left open.

@@ -34,17 +34,20 @@ struct Command {
   uint16_t more = 0;
 };
 const Command kCommands[] = {
-    {"ls", "toruvo ls IMAGE... [--json] [--charset pc88|sjis]", MSG_HELP_LS},
+    {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
     {"view",
      "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] "
      "[-o OUT] [--force]",
      MSG_HELP_VIEW},
     {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
-    {"extract", "toruvo extract IMAGE... [-d DIR] [--disk N] [--raw] [--force] [-q]", MSG_HELP_EXTRACT},
+    {"extract",
+     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--force] [-q]",
+     MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
     {"list", "toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
     {"tokenize", "toruvo tokenize TEXT [--micro] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
-    {"mkdisk", "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--force] [-v]", MSG_HELP_MKDISK},
+    {"mkdisk", "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [-v]",
+     MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
      "[--tokenize] [--force] [-v]",
@@ -180,6 +183,10 @@ static int run(int argc, char** argv) {
   auto* c_ls = sub("ls");
   c_ls->add_option("IMAGE", ls.images, "D88 image files");
   c_ls->add_flag("--json", ls.json, "Print one JSON document");
+  c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk");
+  c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name");
+  c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
+  add_disk(c_ls, "Only disk N of each file (from 1)");
   add_charset(c_ls, "Show names in the machine's character set (pc88) or as Shift-JIS");
 
   ViewArgs view;
@@ -206,9 +213,14 @@ static int run(int argc, char** argv) {
   ExtractArgs ext;
   auto* c_extract = sub("extract");
   c_extract->add_option("IMAGE", ext.images, "D88 image files");
+  c_extract->add_option("-e,--entry", ext.entries, "Only the files this ENTRY or pattern names (repeatable)")
+      ->allow_extra_args(false)
+      ->type_name("ENTRY");
+  c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
   c_extract->add_option("-d", ext.dir, "Folder (default: the current one)")->type_name("DIR");
   add_disk(c_extract, "Only disk N of each file (from 1)");
-  c_extract->add_flag("--raw", ext.raw, "Raw bytes instead of the views");
+  c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
+  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
   c_extract->add_flag("-q,--quiet", ext.quiet, "Print only errors, not the paths written");
 
@@ -233,6 +245,8 @@ static int run(int argc, char** argv) {
   c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD")->type_name("1D|2D|2DD|2HD");
   c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)")->type_name("NAME");
   c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
+  c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them")
+      ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
   c_mkdisk->add_flag("-v,--verbose", mk.verbose, "Say what was made");
 
@@ -336,14 +350,27 @@ static int run(int argc, char** argv) {
   auto missing = [&](const char* what) { return usage_error(cmd, MSG_CLI_MISSING_ARGUMENT, {what}); };
 
   int status = 0;
+  // Options of which a command takes one at most.
+  auto exclusive = [&](std::initializer_list<std::pair<const char*, bool>> given) {
+    const char* first = nullptr;
+    for (const auto& g : given) {
+      if (!g.second) continue;
+      if (first) return usage_error(cmd, MSG_CLI_EXCLUDE, {first, g.first});
+      first = g.first;
+    }
+    return 0;
+  };
+
   if (chosen == c_ls) {
     if (ls.images.empty()) return missing("IMAGE");
+    if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
+    ls.disk = disk;
     ls.charset = charset;
     status = cmd_ls(ls);
   } else if (chosen == c_view) {
     if (view.image.empty()) return missing("IMAGE");
     if (view.entry.empty()) return missing("ENTRY");
-    if (view.text && view.binary) return usage_error(cmd, MSG_CLI_TEXT_OR_BINARY);
+    if (exclusive({{"--text", view.text}, {"--binary", view.binary}})) return 2;
     view.disk = disk;
     view.charset = charset;
     status = cmd_view(view);
@@ -354,6 +381,7 @@ static int run(int argc, char** argv) {
     status = cmd_export(exp);
   } else if (chosen == c_extract) {
     if (ext.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
     ext.disk = disk;
     status = cmd_extract(ext);
   } else if (chosen == c_list) {

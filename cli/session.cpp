@@ -215,20 +215,6 @@ std::string for_terminal(const std::string& view, Charset cs) {
   return utf8;
 }
 
-const CatalogEntry* find_entry(const Volume& vol, const std::string& which) {
-  if (which.size() > 1 && which[0] == '#' && which.find_first_not_of("0123456789", 1) == std::string::npos) {
-    errno = 0;
-    unsigned long row = std::strtoul(which.c_str() + 1, nullptr, 10);
-    if (errno == 0 && row < vol.catalog_count) return vol.catalog[row];
-    return nullptr;
-  }
-  for (unsigned i = 0; i < vol.catalog_count; ++i) {
-    const CatalogEntry& e = *vol.catalog[i];
-    if (display_name(e, Charset::Pc88) == which || display_name(e, Charset::ShiftJis) == which)
-      return vol.catalog[i];
-  }
-  return nullptr;
-}
 
 #ifdef _WIN32
 static bool is_separator(char c) { return c == '/' || c == '\\'; }

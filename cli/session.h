@@ -84,10 +84,6 @@ int open_volume(const char* path, Volume& vol);
 void report_cannot_open(Volume& vol);
 void close_volume(Volume& vol);
 
-// The entry that ENTRY names: "#N" is row N, anything else the first entry whose name as
-// `ls` shows it (in either character set) equals it. nullptr when none.
-const CatalogEntry* find_entry(const Volume& vol, const std::string& which);
-
 // A cleaned disk name as UTF-8, its bytes read in the character set cs.
 std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
 // An entry's name as `ls` shows it. In the machine's character set: the name's own bytes,

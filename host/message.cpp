@@ -109,6 +109,24 @@ constexpr MsgRow kRows[] = {
      "セクタヘッダがイメージの終わりで切れています"},
     {MSG_CLI_NO_SUCH_ENTRY, "no_such_entry", "{1}: no such entry in {2}", "{1}: {2}にそのファイルはありません"},
     {MSG_CLI_NO_SUCH_FILE, "no_such_file", "{1}: no such file on the disk", "{1}: ディスクにそのファイルはありません"},
+    {MSG_CLI_NO_SUCH_ENTRY_ANY, "no_such_entry", "{1}: no such entry in any image", "{1}: どのイメージにもそのファイルはありません"},
+    {MSG_CLI_ENTRY_CASE_AMBIGUOUS, "entry_ambiguous",
+     "{1}: names several files when case is ignored ({2}); give the name with its case, or #N",
+     "{1}: 大文字と小文字を区別しないと複数のファイルに当たります({2})。大文字小文字どおりの名前か#Nで指定してください"},
+    {MSG_CLI_ENTRY_SEVERAL, "entry_several", "{1}: matches several files ({2}); name one of them",
+     "{1}: 複数のファイルに当たります({2})。1つを指定してください"},
+    {MSG_CLI_ENTRY_NOT_IMAGE, "entry_not_image",
+     "{1}: no such image, but a file of {2}; to extract only some files, give -e {1} (nothing was extracted)",
+     "{1}: そのイメージはありませんが、{2}のファイルです。一部のファイルだけを取り出すには -e {1} としてください(何も取り出していません)"},
+    {MSG_CLI_CANNOT_READ, "cannot_read", "{1}: cannot be read", "{1}: 読めません"},
+    // The index extract writes.
+    {MSG_CLI_NO_INDEX, "no_index", "{1}: no {2} in it (extract writes one beside the files)",
+     "{1}: {2}がありません(extractがファイルと一緒に書きます)"},
+    {MSG_CLI_INDEX_BAD_LINE, "index_bad_line", "{1}: line {2} is not a record of the index",
+     "{1}: {2}行目はインデックスの記録ではありません"},
+    {MSG_CLI_INDEX_OTHER_DIALECT, "index_other_dialect",
+     "{1}: its index was written for a {2} disk; give --type to put it here",
+     "{1}: インデックスは{2}のディスク用です。ここに置くには--typeを指定してください"},
     // Programs outside an image.
     {MSG_CLI_PROGRAM_TOO_LARGE, "program_too_large", "{1}: too large to be a tokenized BASIC program",
      "{1}: 中間コードのBASICプログラムとしては大きすぎます"},
@@ -178,7 +196,7 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_NOTHING_REMOVED, "nothing_removed", "nothing was removed: {1}", "何も削除していません: {1}"},
     // What was done.
     {MSG_CLI_PUT_DONE, "put", "put {1} as {2} (type {3}, {4:,} bytes)", "{1}を{2}として置きました(種類{3}、{4:,}バイト)"},
-    {MSG_CLI_REMOVED, "removed", "removed {1}", "{1}を削除しました"},
+    {MSG_CLI_REMOVED, "deleted", "deleted {1}", "{1}を削除しました"},
     {MSG_CLI_RENAMED, "renamed", "renamed {1} to {2}", "{1}の名前を{2}に変えました"},
     {MSG_CLI_MADE_DISK, "made", "made {1}: a blank {2} disk of {3}", "{1}を作りました({3}の空の{2}ディスク)"},
     // check.
@@ -198,8 +216,7 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_DISK_VALUE, "disk_value", "--disk takes the number of a disk, counted from 1",
      "--diskにはディスクの番号(1から)を指定します"},
     {MSG_CLI_DISK_FROM_1, "disk_value", "--disk counts from 1", "--diskは1から数えます"},
-    {MSG_CLI_TEXT_OR_BINARY, "text_or_binary", "--text and --binary exclude each other",
-     "--textと--binaryは同時に指定できません"},
+    {MSG_CLI_EXCLUDE, "options_exclude", "{1} and {2} exclude each other", "{1}と{2}は同時に指定できません"},
     {MSG_CLI_USAGE, "usage", "{1}", "{1}"},
     // Help.
     {MSG_HELP_TOOL, "help",
@@ -209,8 +226,11 @@ constexpr MsgRow kRows[] = {
      "ファイルの一覧、表示、取り出し、検査と、ディスクの作成、書き込みができます。"},
     {MSG_HELP_COMMANDS, "help", "Commands", "コマンド"},
     {MSG_HELP_OPTIONS, "help", "Options", "オプション"},
-    {MSG_HELP_ENTRY, "help", "ENTRY is #N (catalogue row N, from 0) or a file name as `toruvo ls` shows it.",
-     "ENTRYは#N(一覧のN行目、0から)か、`toruvo ls`が表示するファイル名です。"},
+    {MSG_HELP_ENTRY, "help",
+     "ENTRY is #N (catalogue row N, from 0) or a file name: NAME.EXT, or as `toruvo ls` shows it, in any case; "
+     "view, export, extract -e and rm also take the patterns * and ? (quoted).",
+     "ENTRYは#N(一覧のN行目、0から)か、ファイル名(NAME.EXTか`toruvo ls`が表示する名前、大文字小文字は問いません)です。"
+     "view、export、extract -e、rmではパターン*と?も使えます(引用符で囲みます)。"},
     {MSG_HELP_EXIT, "help", "Exit status: 0 all well, 1 findings or a failure of the work, 2 a usage error.",
      "終了コード: 0 正常、1 問題の発見または処理の失敗、2 使い方の誤り。"},
     {MSG_HELP_MORE, "help",
@@ -223,8 +243,11 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_VIEW, "help", "Write the view of one entry (BASIC as its listing).",
      "ファイル1つを表示用に書き出します(BASICはリストにします)。"},
     {MSG_HELP_EXPORT, "help", "Write one entry's bytes unchanged.", "ファイル1つのバイトをそのまま書き出します。"},
-    {MSG_HELP_EXTRACT, "help", "Write every entry into a folder (several disks: DIR/N/; several images: DIR/STEM/).",
-     "全ファイルをフォルダに書き出します(複数のディスクはDIR/N/へ、複数のイメージはDIR/STEM/へ)。"},
+    {MSG_HELP_EXTRACT, "help",
+     "Write every file, or those -e names, into a folder as NAME.EXT (several disks: DIR/N/; several images: "
+     "DIR/STEM/).",
+     "全ファイルか-eで指定したファイルを、NAME.EXTとしてフォルダに書き出します(複数のディスクはDIR/N/へ、"
+     "複数のイメージはDIR/STEM/へ)。"},
     {MSG_HELP_CHECK, "help", "Report the health of each disk: FAT copies, chains, clusters.",
      "各ディスクの状態(FATのコピー、チェーン、クラスタ)を調べます。"},
     {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image).",

@@ -81,6 +81,15 @@ enum MsgId : uint16_t {
   MSG_CLI_HEADER_CUT_IMAGE,  // ... of the image
   MSG_CLI_NO_SUCH_ENTRY,     // entry as given, image
   MSG_CLI_NO_SUCH_FILE,      // name as given: not on the disk
+  MSG_CLI_NO_SUCH_ENTRY_ANY, // entry as given: in none of the images
+  MSG_CLI_ENTRY_CASE_AMBIGUOUS,  // entry as given, the files it names ("#0 A.BAS, #1 a.bas")
+  MSG_CLI_ENTRY_SEVERAL,     // entry as given, the files it matches
+  MSG_CLI_ENTRY_NOT_IMAGE,   // word, image: a file of the image given where an image was meant
+  MSG_CLI_CANNOT_READ,       // path
+  // The index extract writes beside the files.
+  MSG_CLI_NO_INDEX,          // folder, the index's name
+  MSG_CLI_INDEX_BAD_LINE,    // path, line number
+  MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
@@ -138,7 +147,7 @@ enum MsgId : uint16_t {
   MSG_CLI_CHARSET_VALUE,     // --charset is pc88 or sjis
   MSG_CLI_DISK_VALUE,        // --disk takes a number
   MSG_CLI_DISK_FROM_1,       // --disk counts from 1
-  MSG_CLI_TEXT_OR_BINARY,    // --text and --binary together
+  MSG_CLI_EXCLUDE,           // two options that cannot be given together
   MSG_CLI_USAGE,             // the argument parser's text
   // Help.
   MSG_HELP_TOOL,             // what the tool does

@@ -30,7 +30,8 @@ bool same_word(const char* s, size_t n, const char* w) {
   return true;
 }
 
-// Windows opens a device for these names, with or without an extension.
+}  // namespace
+
 bool is_device_name(const char* s, size_t n) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* d : kDevices)
@@ -39,8 +40,6 @@ bool is_device_name(const char* s, size_t n) {
     return same_word(s, 3, "COM") || same_word(s, 3, "LPT");
   return false;
 }
-
-}  // namespace
 
 char choose_view_mode(char request, const CatalogEntry& entry) {
   if (request == VIEW_TEXT || request == VIEW_BINARY) return request;
@@ -101,4 +100,66 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   }
   // 4. Everything else: all bytes unchanged.
   if (size != 0) out_write(out, content, size);
+}
+
+namespace {
+
+// Where the program's end mark ends: the lines are walked by their bodies (constants with
+// their operands, strings, REM and DATA as the lister reads them), not by their link
+// words, so a program saved at any address is measured alike. 0 when no end mark is found.
+uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
+  constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
+  uint32_t p = 0;
+  for (;;) {
+    if (size - p < 2) return 0;
+    const unsigned link = c[p] | (c[p + 1] << 8);
+    if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) return p + 2;
+    if (size - p < 4) return 0;
+    p += 4;
+    while (p < size && c[p] != 0) {
+      const uint8_t b = c[p];
+      if (b == kQuote) {
+        ++p;
+        while (p < size && c[p] != 0 && c[p] != kQuote) ++p;
+        if (p < size && c[p] == kQuote) ++p;
+      } else if (b == kTokenRem) {
+        while (p < size && c[p] != 0) ++p;
+      } else if (b == kTokenData) {
+        bool quoted = false;
+        for (++p; p < size && c[p] != 0 && (quoted || c[p] != kColon); ++p)
+          if (c[p] == kQuote) quoted = !quoted;
+      } else {
+        const uint32_t step = b == kOctalWord || b == kHexWord || b == kLinePointer || b == kLineNumber || b == kWordInt
+                                  ? 3
+                              : b == kByteInt || b == kFunction ? 2
+                              : b == kSingle                    ? 5
+                              : b == kDouble                    ? 9
+                                                                : 1;
+        p = size - p < step ? size : p + step;
+      }
+    }
+    if (p >= size) return 0;
+    ++p;  // the line's 0x00
+  }
+}
+
+}  // namespace
+
+uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type) {
+  const uint32_t size = entry.size_bytes;
+  if (size == 0) return 0;
+  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.attr == kAttrMachine) {
+    // The catalogue holds the header's addresses: end_addr is the header's end minus 1.
+    const uint32_t body = (static_cast<uint32_t>(entry.end_addr) + 1u - entry.start_addr) & 0xFFFFu;
+    return kMlHeaderSize + body < size ? kMlHeaderSize + body : size;
+  }
+  if (entry.type == TYPE_ASCII) {
+    const void* eof = memchr(content, kAsciiEof, size);
+    return eof ? static_cast<uint32_t>(static_cast<const uint8_t*>(eof) - content) + 1 : size;
+  }
+  if (entry.type == TYPE_BASIC) {
+    const uint32_t end = program_end(content, size, os_type);
+    return end ? end : size;
+  }
+  return size;
 }

@@ -145,6 +145,16 @@ void entry_file_name(const CatalogEntry& entry, char out[10]);
 // runs); a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9 before the
 // first dot, any case) gets a leading '_'.
 void safe_host_name(const char* name, char out[12]);
+// True when the n bytes at s are a name for which Windows opens a device, with or without
+// an extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9, in any case.
+bool is_device_name(const char* s, size_t n);
+// The real length of an entry's content (size_bytes bytes, as read_chain gave them), where
+// the disk tells it: an N88 machine-language file its 4-byte header and the bytes the header
+// names; an ASCII file up to and including its first 0x1A; a BASIC program through its end
+// mark (the link word of zero; N-BASIC's 0x8020 too). Anything else, or a file whose end
+// is not found, is size_bytes long. Never more than size_bytes. `content` is read only for
+// ASCII and BASIC files (it may be nullptr for the others).
+uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type);
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
 // (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect.
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed: installs the missing ones when
 # run as root, otherwise prints the one apt line to run and fails.
-#   scripts/deps.sh build|test|wine|fuzz|bench|package|mingw ...
+#   scripts/deps.sh build|test|wine|fuzz|bench|package|mingw|web ...
 set -euo pipefail
 
 declare -A PKGS=(
@@ -11,8 +11,19 @@ declare -A PKGS=(
   [fuzz]="clang libclang-rt-14-dev"
   [package]="dpkg-dev file debootstrap"
   [mingw]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
+  # The web page: Emscripten (with Debian's node), the browser its test drives and a font
+  # for its Japanese, npm for the page's packages, Python's http.server to serve it.
+  [web]="emscripten chromium fonts-ipafont-gothic nodejs npm python3"
   [wine]="wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix xvfb xauth xdotool fonts-ipafont-gothic imagemagick python3 locales"
 )
+
+# A package counts as there when it is installed or an installed package provides it (a
+# node from elsewhere that brings its own npm).
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | sed -n 's/^ii *//p' | tr ',' '\n' |
+  sed 's/ *(.*//; s/^ *//' | sort -u)
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || grep -qx "$1" <<<"$provided"
+}
 
 declare -A seen=()
 missing=()
@@ -21,7 +32,7 @@ for task in "$@"; do
   for p in ${PKGS[$task]}; do
     [ -z "${seen[$p]+set}" ] || continue
     seen[$p]=1
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    installed "$p" || missing+=("$p")
   done
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

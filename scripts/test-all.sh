@@ -7,13 +7,14 @@
 #   wine    the Windows program, the core tests and the command-line tool, cross-built
 #           and run under Wine
 #   package the Debian package and the Windows zip, built and inspected
+#   web     the web page, built with Emscripten and driven in headless Chromium
 # The packages of every stage asked for are checked first, so that a user who is not root
 # gets one apt line for all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(native asan fuzz wine package)
+[ ${#stages[@]} -gt 0 ] || stages=(native asan fuzz wine package web)
 
 groups=(build)
 for stage in "${stages[@]}"; do
@@ -23,6 +24,7 @@ for stage in "${stages[@]}"; do
     fuzz) groups+=(fuzz) ;;
     wine) groups+=(test wine) ;;
     package) groups+=(package mingw wine) ;;
+    web) groups+=(web) ;;
   esac
 done
 scripts/deps.sh "${groups[@]}"
@@ -65,6 +67,10 @@ for stage in "${stages[@]}"; do
     package)
       scripts/package.sh deb zip
       scripts/check-packages.sh
+      ;;
+    web)
+      scripts/deps.sh build web
+      web/test/run.sh
       ;;
     *)
       echo "unknown stage: $stage" >&2

@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "image/disks.h"
 #include "volume/volume.h"
 
 constexpr int kPathChars = 256;     // image path, editor paths, file dialog buffers
@@ -59,6 +61,8 @@ struct App {
   bool image_open;
   bool busy;
   wchar_t image_path[kPathChars];
+  std::vector<DiskSlot> disks;  // the disks of the open file
+  size_t disk_index;            // the one listed, from 0
   Volume vol;
 };
 

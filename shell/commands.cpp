@@ -231,19 +231,16 @@ void open_image(HWND recv) {
 void open_image_path(const wchar_t* path) {
   if (g_app.image_open) close_image();
   lstrcpynW(g_app.image_path, path, kPathChars);
-  HostFile* f = wcslen(path) < kPathChars ? host_open_read(g_app.image_path) : nullptr;
-  if (!f) {
+  HostFile* f = nullptr;
+  const int opened =
+      wcslen(path) < kPathChars ? open_d88(g_app.image_path, &f, g_app.disks) : D88_CANNOT_OPEN;
+  if (opened != D88_OPENED) {
     g_app.image_path[0] = L'\0';
-    show_message(kMsgCannotOpen);
-    return;
-  }
-  if (check_d88_header(f) != 0) {
-    host_close(f);
-    g_app.image_path[0] = L'\0';
-    show_message(kMsgBadFormat);
+    show_message(opened == D88_BAD_FORMAT ? kMsgBadFormat : kMsgCannotOpen);
     return;
   }
   g_app.vol.image.file = f;
+  g_app.disk_index = 0;
   g_app.image_open = true;
 }
 
@@ -252,7 +249,8 @@ void open_image_path(const wchar_t* path) {
 // the image that is open.
 void show_opened_image() {
   if (!g_app.image_open) return;
-  if (mount_disk(g_app.vol) != 0) {
+  if (choose_disk(g_app.vol.image, g_app.disks, g_app.disk_index) != DISK_FOUND ||
+      mount_disk(g_app.vol) != 0) {
     close_image();
     update_fields(g_app.main);
     return;
@@ -272,6 +270,7 @@ void close_image() {
   clear_catalog(g_app.vol);
   host_close(g_app.vol.image.file);
   g_app.vol.image.file = nullptr;
+  g_app.disks.clear();
   g_app.image_path[0] = L'\0';
   g_app.image_open = false;
   empty_scratch();

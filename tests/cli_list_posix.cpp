@@ -161,7 +161,7 @@ TEST(CliCharset, NamesAsTheMachineShowsThem) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["entries"][0]["name"], "♠♥♦♣");
-  EXPECT_EQ(j["entries"][0]["host_name"], "____");  // host names hold no graphics
+  EXPECT_EQ(j["entries"][0]["host_name"], "♠♥♦♣");  // host names as the machine shows them
   EXPECT_EQ(j["entries"][1]["name"], "年┼");
 
   // --charset sjis: the cleaned names the Windows program shows, as before.
@@ -175,12 +175,17 @@ TEST(CliCharset, NamesAsTheMachineShowsThem) {
   EXPECT_EQ(toruvo({"view", img.string(), "♠♥♦♣"}).out, "s");
   EXPECT_EQ(toruvo({"view", img.string(), "__"}).out, "y");
 
-  // Extracted files keep their host names.
+  // Extracted files are named as `ls --json` says; --ascii-names keeps them ASCII.
   fs::path out = dir.path() / "out";
   r = toruvo({"extract", img.string(), "-d", out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(out / "____"), "s");
-  EXPECT_EQ(slurp(out / "__"), "y");
+  EXPECT_EQ(slurp(out / "♠♥♦♣"), "s");
+  EXPECT_EQ(slurp(out / "年┼"), "y");
+  fs::path ascii = dir.path() / "ascii";
+  r = toruvo({"extract", img.string(), "-d", ascii.string(), "--ascii-names"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(ascii / "____"), "s");
+  EXPECT_EQ(slurp(ascii / "__"), "y");
 }
 
 #endif  // TORUVO_CLI_PATH

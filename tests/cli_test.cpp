@@ -248,7 +248,7 @@ TEST(CliPaths, AnyFileNameOpensAndIsNamedAsGiven) {
   const fs::path out = dir.path() / fs::u8path("出力");
   r = toruvo({"extract", name, "-d", out.u8string(), "--raw"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(out / "NOTE").rfind("AB\r\n\xB1\x1AXY", 0), 0u);
+  EXPECT_EQ(slurp(out / "NOTE"), "AB\r\n\xB1\x1A");  // through its end mark
   const fs::path bin = out / fs::u8path("機械語.bin");
   r = toruvo({"export", name, "MC", "-o", bin.u8string()});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -428,8 +428,8 @@ TEST(CliExtract, WritesEveryEntryUnderPlainDistinctNames) {
   fs::path out = dir.path() / "out";
   CliRun r = toruvo({"extract", img.string(), "-d", out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(files_in(out), (std::vector<std::string>{".._.._X", "A_B", "A_B~2", "HELLO", "MC", "NOTE", "_",
-                                                     "_CON", "__", "a_b~3", "ｶﾅ"}));
+  EXPECT_EQ(files_in(out), (std::vector<std::string>{".._.._.X", "A_B", "A_B~2", "HELLO", "MC", "NOTE", "_",
+                                                     "_CON", "__", "a_b~3", "toruvo-index.tsv", "ｶﾅ"}));
   EXPECT_EQ(slurp(out / "HELLO"), kListing);
   EXPECT_EQ(slurp(out / "NOTE"), "AB\r\n\xB1");
   EXPECT_EQ(slurp(out / "A_B~2"), "2");
@@ -447,8 +447,11 @@ TEST(CliExtract, WritesEveryEntryUnderPlainDistinctNames) {
   EXPECT_EQ(slurp(out / "HELLO"), kListing);
   CliRun forced = toruvo({"extract", img.string(), "-d", out.string(), "--raw", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(slurp(out / "HELLO").size(), 256u);
-  EXPECT_EQ(files_in(out).size(), 11u);
+  EXPECT_EQ(slurp(out / "HELLO").size(), 18u);  // the program through its end mark
+  EXPECT_EQ(files_in(out).size(), 12u);
+  forced = toruvo({"extract", img.string(), "-d", out.string(), "--sectors", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(slurp(out / "HELLO").size(), 256u);  // its whole sector
 }
 
 TEST(CliExtract, AnUnreadableEntryIsReportedAndSkipped) {
@@ -459,5 +462,5 @@ TEST(CliExtract, AnUnreadableEntryIsReportedAndSkipped) {
   CliRun r = toruvo({"extract", p.string()}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "toruvo: sector 3 of track 1 missing (cluster 2)\n");
-  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"MC", "NOTE", "a.d88", "ｶﾅ"}));
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"MC", "NOTE", "a.d88", "toruvo-index.tsv", "ｶﾅ"}));
 }

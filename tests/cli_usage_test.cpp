@@ -17,6 +17,9 @@ const std::string kViewUsage =
     "usage: toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] "
     "[-o OUT] [--force]\n";
 const std::string kSeeView = "`toruvo help view` describes it.\n";
+const std::string kLsUsage =
+    "usage: toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]\n"
+    "`toruvo help ls` describes it.\n";
 
 TEST(CliUsage, TheToolAndEachCommandDescribeThemselves) {
   const std::vector<std::vector<std::string>> about_tool = {{}, {"help"}, {"--help"}, {"-h"}};
@@ -62,8 +65,8 @@ TEST(CliUsage, ErrorsSayWhatIsWrongAndShowTheUsageLine) {
        "toruvo: --text and --binary exclude each other\n" + kViewUsage + kSeeView},
       {{"view", "x.d88", "A", "--charset", "latin1"}, "toruvo: --charset is pc88 or sjis\n" + kViewUsage + kSeeView},
       {{"view", "x.d88", "A", "--lang", "fr"}, "toruvo: --lang is en or ja\n" + kViewUsage + kSeeView},
-      {{"ls"}, "toruvo: IMAGE missing\nusage: toruvo ls IMAGE... [--json] [--charset pc88|sjis]\n"
-               "`toruvo help ls` describes it.\n"},
+      {{"ls"}, "toruvo: IMAGE missing\n" + kLsUsage},
+      {{"ls", "x.d88", "-l", "--json"}, "toruvo: -l and --json exclude each other\n" + kLsUsage},
       // In Japanese, the same.
       {{"view", "x.d88", "A", "--disk", "0", "--lang", "ja"},
        "toruvo: --diskは1から数えます\n" + kViewUsage + "詳しくは `toruvo help view` を見てください。\n"},

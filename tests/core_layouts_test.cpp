@@ -9,6 +9,7 @@
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
 #include "tests/builder/test_volume.h"
+#include "image/disks.h"
 #include "volume/volume.h"
 
 using d88::Bytes;
@@ -265,6 +266,67 @@ TEST(SeveralDisks, NextDiskFindsEachHeader) {
   EXPECT_EQ(h.write_protect, 0x10);
   EXPECT_EQ(h.media, 0x20);
   EXPECT_EQ(h.disk_size, b.size());
+}
+
+// Opening a file lists its disks; choosing one bounds its reads to its own bytes, except in
+// a file of one disk, which reads to the end of the file as it always has.
+TEST(SeveralDisks, OpenListsTheDisksAndChoosingOneBoundsItsReads) {
+  const Bytes a = d88::VolumeWriter().build();
+  LayoutDisk hd(DiskKind::HD);
+  const Bytes b = hd.build();
+  Bytes long_header(a.begin(), a.begin() + 2000);  // its size runs past the file
+  struct Case {
+    const char* what;
+    Bytes file;
+    int opened;                   // open_d88's result
+    std::vector<uint64_t> bases;  // of the disks listed
+    bool last_past_end;
+  };
+  const Case cases[] = {
+      {"empty file", Bytes(), D88_BAD_FORMAT, {}, false},
+      {"one disk and padding", d88::concat_disks({a}, Bytes(100, 0x1A)), D88_OPENED, {0}, false},
+      {"three disks", d88::concat_disks({a, b, a}), D88_OPENED, {0, a.size(), a.size() + b.size()}, false},
+      {"a second disk cut short", d88::concat_disks({a, long_header}), D88_OPENED, {0, a.size()}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    d88::TempFile file(k.file);
+    HostFile* f = reinterpret_cast<HostFile*>(1);
+    std::vector<DiskSlot> disks(3);
+    ASSERT_EQ(open_d88(file.host_path(), &f, disks), k.opened);
+    if (k.opened != D88_OPENED) {
+      EXPECT_EQ(f, nullptr);
+      EXPECT_TRUE(disks.empty());
+      continue;
+    }
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(disks.size(), k.bases.size());
+    const size_t n = disks.size();
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE("disk " + std::to_string(i + 1));
+      EXPECT_EQ(disks[i].base, k.bases[i]);
+      const bool past_end = k.last_past_end && i + 1 == n;
+      EXPECT_EQ(disks[i].past_end, past_end);
+      DiskImage img{};
+      img.file = f;
+      img.limit = 12345;  // left as it is by a refused choice
+      ASSERT_EQ(choose_disk(img, disks, i), past_end ? DISK_PAST_END : DISK_FOUND);
+      if (past_end) {
+        EXPECT_EQ(img.limit, 12345u);
+        continue;
+      }
+      EXPECT_EQ(img.base, k.bases[i]);
+      EXPECT_EQ(img.limit, n == 1 ? 0 : k.bases[i] + disks[i].header.disk_size);
+    }
+    DiskImage img{};
+    EXPECT_EQ(choose_disk(img, disks, n), DISK_END);
+    host_close(f);
+  }
+  d88::TempDir dir;
+  HostFile* f = nullptr;
+  std::vector<DiskSlot> disks;
+  EXPECT_EQ(open_d88((dir.path() / "none.d88").c_str(), &f, disks), D88_CANNOT_OPEN);
+  EXPECT_EQ(f, nullptr);
 }
 
 // Disk 2 of a file mounts from its own header; its reads stay inside its own bytes, so a

@@ -97,6 +97,15 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
   EXPECT_NE(man.find("\"" + version.out.substr(0, version.out.find('\n')) + "\""), std::string::npos) << version.out;
   for (const char* section : {".SH ENTRY", ".SH EXIT STATUS", ".SH EXAMPLES"})
     EXPECT_NE(man.find(section), std::string::npos) << section;
+  // README's synopsis is the tool's own usage lines.
+  const std::string readme = tool::slurp(kSource + "/README.md");
+  for (const std::string& cmd : commands) {
+    if (cmd == "help") continue;
+    const std::string usage = tool::toruvo({"help", cmd}).out;
+    const std::string line = usage.substr(0, usage.find('\n'));
+    ASSERT_EQ(line.rfind("usage: toruvo " + cmd + " ", 0), 0u) << usage;
+    EXPECT_NE(readme.find("\n    " + line.substr(7) + "\n"), std::string::npos) << line << " is not in README";
+  }
   // `man toruvo` reads the same in the C locale: the page is ASCII.
   for (size_t i = 0; i < man.size(); ++i)
     EXPECT_LT(static_cast<unsigned char>(man[i]), 0x80u) << "byte " << i << " of the manual is not ASCII";

@@ -1,0 +1,64 @@
+// The index `extract` writes beside the files of a disk, from which `put` and
+// `mkdisk --from` make the disk again: what a host file cannot carry (the exact 6+3 name,
+// the type and attribute, the addresses, how the bytes were written).
+//
+// toruvo-index.tsv: UTF-8 text, one record a line, its fields separated by tabs; lines
+// that begin with '#' are comments.
+//   disk  LAYOUT   DIALECT  NAME_HEX  NAME
+//   file  HOST     NAME_HEX  TYPE  ATTR  LOAD  EXEC  FORM
+// LAYOUT 1D, 2D, 2DD or 2HD; DIALECT N88 or MICRO; the disk's NAME_HEX is the header's
+// name bytes in hexadecimal (empty for none), NAME the same as text, for the reader only.
+// HOST is the host file's name in the folder; a file's NAME_HEX its 9 directory name bytes
+// (18 hexadecimal digits); TYPE B, A, M or ?; ATTR the attribute byte (2 hexadecimal
+// digits); LOAD and EXEC the Micro Disk Basic directory's load and execution addresses
+// (4 digits; an N88 file's addresses are in its header, LOAD shows its load address);
+// FORM how the host file holds the bytes: `raw` (the real length), `sectors` (the whole
+// clusters) or `view` (the view: BASIC as its listing, ASCII without its end mark,
+// machine language without its header).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/d88.h"
+#include "volume/volume.h"
+
+inline constexpr char kIndexName[] = "toruvo-index.tsv";
+
+constexpr char FORM_RAW = 'r', FORM_SECTORS = 's', FORM_VIEW = 'v';
+
+struct IndexFile {
+  std::string host;
+  uint8_t name[9] = {};
+  char type = '?';
+  uint8_t attr = 0;
+  uint16_t load = 0, exec = 0;
+  char form = FORM_RAW;
+};
+
+struct DiskIndex {
+  bool has_disk = false;
+  std::string layout = "2D";
+  uint8_t os_type = OS_N88;
+  std::string disk_name;  // the header's bytes (Shift-JIS)
+  std::vector<IndexFile> files;
+};
+
+// The index's first lines: its heading and the disk's record.
+void index_begin(std::string& out, const Volume& vol, const DiskHeader& h);
+// One file's record.
+void index_add(std::string& out, const std::string& host, const CatalogEntry& e, uint8_t os_type, char form);
+
+// Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
+// read or a line is not a record (message shown, naming the line).
+int read_index(const std::string& dir, DiskIndex& idx);
+// The record of the host file `host`, or nullptr.
+const IndexFile* index_find(const DiskIndex& idx, const std::string& host);
+
+// The bytes a file listed in the index is stored as on a disk of os_type, made from the
+// host file's bytes: as they are for `raw` and `sectors`; for `view` BASIC tokenized from
+// its listing, ASCII with its end mark, N88 machine language with its address header.
+// 0, or 1 with the reason in why.
+int index_disk_bytes(const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
+                     std::string& why);

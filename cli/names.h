@@ -1,0 +1,33 @@
+// The names of the command-line tool: the files an ENTRY argument picks, and the host file
+// names `extract` writes (and `ls --json` reports as `host_name`).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "volume/names.h"
+#include "volume/volume.h"
+
+// The host file name of a disk file, UTF-8: its NAME.EXT form with every byte that a file
+// name cannot hold on some system as '_' (control codes, : * ? | " ; < > / \ and spaces),
+// the other bytes outside ASCII as the machine shows them (katakana, graphics, the yen
+// sign; as '_' with `ascii_only`), "_" for an empty name, a trailing run of dots as '_'
+// and a leading '_' before a device name (CON, NUL.BAS, ...).
+std::string host_file_name(const char* name9, bool ascii_only);
+
+// The host names of every file of the mounted disk, by catalogue row: host_file_name, a
+// name that an earlier row took (ignoring ASCII case) as NAME~2.EXT, NAME~3.EXT, ...
+std::vector<std::string> host_names(const Volume& vol, bool ascii_only);
+
+// A host name no earlier one in `taken` has (ignoring ASCII case): name, then NAME~2.EXT,
+// NAME~3.EXT, ... (the number before the last dot). The result is added to taken.
+std::string distinct_host_name(const std::string& name, std::vector<std::string>& taken);
+
+// The rows of the mounted catalogue that ENTRY names (volume/names.h). 0 when found; 1 when
+// nothing matches; 2 when the name is ambiguous, or a pattern matches several files and
+// `several` is false. Every failure has been reported; `image` is the image's path.
+int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
+                 EntryHits& hits);
+
+// The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
+std::string entry_dotted(const CatalogEntry& e);

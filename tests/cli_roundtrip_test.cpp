@@ -1,0 +1,259 @@
+// A folder that extract wrote makes the disk again: the catalogue (names, types,
+// attributes, addresses) and every file's bytes come back, for both dialects and every
+// layout; --raw writes each file's real length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/builder/d88_builder.h"
+#include "tests/builder/layout_disk.h"
+#include "tests/tool_run.h"
+
+#ifdef TORUVO_CLI_PATH
+namespace fs = std::filesystem;
+using d88::Bytes;
+using tool::slurp;
+using tool::toruvo;
+
+namespace {
+
+using Rng = std::mt19937;
+
+unsigned pick(Rng& rng, unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
+
+// A 6+3 name of bytes the machine may hold: letters of both cases, digits, signs,
+// katakana and graphics, some parts shorter than their field.
+std::string random_name(Rng& rng) {
+  static const std::string kChars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'()-@^_`{}~:/\\*?"
+      "\xA1\xB1\xB6\xC5\xDD\xDF\x80\x8F\x9A\xE0\xE8\xEB\xF2";
+  std::string n(9, ' ');
+  const unsigned base = 1 + pick(rng, 6), ext = pick(rng, 4);
+  for (unsigned i = 0; i < base; ++i) n[i] = kChars[pick(rng, static_cast<unsigned>(kChars.size()))];
+  for (unsigned i = 0; i < ext; ++i) n[6 + i] = kChars[pick(rng, static_cast<unsigned>(kChars.size()))];
+  return n;
+}
+
+Bytes random_text(Rng& rng, size_t n) {
+  Bytes b;
+  for (size_t i = 0; i < n; ++i) b.push_back(i % 40 == 39 ? '\n' : static_cast<uint8_t>(0x20 + pick(rng, 0x5F)));
+  b.push_back(0x1A);
+  return b;
+}
+
+// A program as the machine saves it: linked lines of printable bytes, its end mark last.
+Bytes random_program(Rng& rng, unsigned lines, uint16_t base) {
+  Bytes p;
+  for (unsigned l = 0; l < lines; ++l) {
+    Bytes body;
+    const unsigned n = 1 + pick(rng, 60);
+    for (unsigned i = 0; i < n; ++i) body.push_back(static_cast<uint8_t>(0x20 + pick(rng, 0x5F)));
+    const unsigned next = base + static_cast<unsigned>(p.size() + 4 + body.size() + 1);
+    p.push_back(static_cast<uint8_t>(next));
+    p.push_back(static_cast<uint8_t>(next >> 8));
+    p.push_back(static_cast<uint8_t>((l + 1) * 10));
+    p.push_back(0);
+    p.insert(p.end(), body.begin(), body.end());
+    p.push_back(0);
+  }
+  p.push_back(0);
+  p.push_back(0);
+  return p;
+}
+
+Bytes random_bytes(Rng& rng, size_t n) {
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(pick(rng, 256));
+  return b;
+}
+
+// One file of a random disk.
+struct Spec {
+  std::string name;
+  uint8_t attr;
+  uint16_t load = 0, exec = 0;
+  Bytes bytes;
+};
+
+std::vector<Spec> random_files(Rng& rng, bool micro, unsigned count) {
+  std::vector<Spec> files;
+  std::set<std::string> names;
+  while (files.size() < count) {
+    Spec s;
+    s.name = random_name(rng);
+    if (!names.insert(s.name).second) continue;
+    const unsigned kind = pick(rng, micro ? 2 : 4);
+    if (kind == 0) {  // BASIC
+      s.attr = 0x80;
+      s.bytes = random_program(rng, 1 + pick(rng, 80), micro ? 0x8021 : 0x8001);
+      s.load = s.exec = 0xFFFF;
+    } else if (kind == 1) {  // machine language
+      s.attr = 0x01;
+      s.load = static_cast<uint16_t>(0x9000 + pick(rng, 0x3000));
+      s.exec = static_cast<uint16_t>(s.load + pick(rng, 16));
+      s.bytes = micro ? random_bytes(rng, 256 * (1 + pick(rng, 12)))
+                      : d88::n88_machine_file(s.load, random_bytes(rng, 1 + pick(rng, 5000)));
+    } else if (kind == 2) {  // ASCII
+      s.attr = 0x00;
+      s.bytes = random_text(rng, pick(rng, 6000));
+    } else {  // an attribute of no type the reader knows
+      s.attr = 0x90;
+      s.bytes = random_bytes(rng, 1 + pick(rng, 3000));
+    }
+    files.push_back(s);
+  }
+  return files;
+}
+
+// The catalogue as ls --json gives it, without what a rebuilt disk may place otherwise:
+// the image's path, where the clusters lie and, on a Micro disk, the clusters the new
+// disk keeps for its IPL.
+nlohmann::json catalogue(const fs::path& img) {
+  const tool::Run r = toruvo({"ls", "--json", img.u8string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  j.erase("image");
+  if (j["os_type"] == 2) {
+    j.erase("free_clusters");
+    j.erase("free_bytes");
+  }
+  for (auto& e : j["entries"]) e.erase("first_cluster");
+  return j;
+}
+
+// Every file's stored bytes, whole clusters: the files extract --sectors writes.
+std::vector<std::pair<std::string, std::string>> stored(const fs::path& img, const fs::path& where) {
+  const tool::Run r = toruvo({"extract", img.u8string(), "--sectors", "-d", where.u8string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& e : fs::directory_iterator(where))
+    if (e.path().filename() != "toruvo-index.tsv") out.emplace_back(e.path().filename().u8string(), slurp(e.path()));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
+#ifdef _WIN32
+  const unsigned kSeeds = 3;  // under Wine each run of the tool takes a while
+#else
+  const unsigned kSeeds = 8;
+#endif
+  const struct {
+    const char* what;
+    bool micro;
+    d88::DiskKind kind;
+  } disks[] = {
+      {"N88 2D", false, d88::DiskKind::D2}, {"N88 1D", false, d88::DiskKind::D1},
+      {"N88 2DD", false, d88::DiskKind::DD}, {"N88 2HD", false, d88::DiskKind::HD},
+      {"Micro 2D", true, d88::DiskKind::D2},
+  };
+  const char* forms[] = {"--raw", "--sectors"};
+  d88::TempDir dir;
+  unsigned made = 0;
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    for (const auto& d : disks) {
+      Rng rng(seed * 31 + static_cast<unsigned>(d.kind) + (d.micro ? 7 : 0));
+      const std::vector<Spec> files = random_files(rng, d.micro, 1 + pick(rng, 12));
+      Bytes image;
+      if (d.kind == d88::DiskKind::D2) {
+        d88::VolumeWriter w(d.micro ? d88::Dialect::Micro : d88::Dialect::N88);
+        w.disk_name = "RT" + std::to_string(seed);
+        for (const Spec& s : files) {
+          if (d.micro)
+            w.add_micro_file(s.name, s.attr == 0x80 ? 0xFFFF : s.load, s.exec, s.bytes, s.attr);
+          else
+            w.add_file(s.name, s.attr, s.bytes);
+        }
+        image = w.build();
+      } else {
+        d88::LayoutDisk w(d.kind);
+        w.disk_name = "RT" + std::to_string(seed);
+        for (const Spec& s : files) w.add_file(s.name, s.attr, s.bytes);
+        image = w.build();
+      }
+      const std::string tag = std::string(d.what) + " seed " + std::to_string(seed);
+      const fs::path img = dir.path() / ("d" + std::to_string(++made) + ".d88");
+      ASSERT_TRUE(d88::write_file(img, image));
+      const auto want = catalogue(img);
+      const auto want_bytes = stored(img, dir.path() / ("s" + std::to_string(made)));
+      for (const char* form : forms) {
+        const std::string n = std::to_string(made) + form;
+        const fs::path out = dir.path() / ("x" + n), again = dir.path() / ("r" + n + ".d88");
+        tool::Run r = toruvo({"extract", img.u8string(), form, "-d", out.u8string()});
+        ASSERT_EQ(r.status, 0) << tag << " " << r.err;
+        r = toruvo({"mkdisk", again.u8string(), "--from", out.u8string()});
+        ASSERT_EQ(r.status, 0) << tag << " " << form << " " << r.err;
+        EXPECT_EQ(catalogue(again), want) << tag << " " << form;
+        EXPECT_EQ(stored(again, dir.path() / ("t" + n)), want_bytes) << tag << " " << form;
+      }
+    }
+  }
+}
+
+// What a user does with a folder: put its files (a shell's out/*, the index among them)
+// onto a new disk; extract --raw writes each file's real length, and such a file goes back
+// with --type and --raw; a file without an extension takes its type from --as.
+TEST(CliRoundTrip, ExtractedFilesGoBackAsTheyCame) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::N88);
+  const Bytes prog = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00, 0x00, 0x00};
+  w.add_file("PROG  BAS", 0x80, prog);
+  w.add_file("HELLO", 0x01, d88::n88_machine_file(0xC000, Bytes(24, 0xC9)));
+  Bytes memo(255, 'm');
+  memo.push_back(0x1A);
+  w.add_file("memo", 0x00, memo);
+  const fs::path img = dir.path() / "a.d88";
+  ASSERT_TRUE(d88::write_file(img, w.build()));
+  const fs::path out = dir.path() / "out";
+  tool::Run r = toruvo({"extract", img.string(), "--raw", "-d", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::file_size(out / "PROG.BAS"), prog.size());
+  EXPECT_EQ(fs::file_size(out / "HELLO"), 28u);
+  EXPECT_EQ(fs::file_size(out / "memo"), 256u);
+
+  const fs::path made = dir.path() / "new.d88";
+  ASSERT_EQ(toruvo({"mkdisk", made.string()}).status, 0);
+  std::vector<std::string> args = {"put", made.string()};
+  for (const auto& e : fs::directory_iterator(out)) args.push_back(e.path().string());
+  std::sort(args.begin() + 2, args.end());
+  r = toruvo(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(toruvo({"ls", made.string()}).out, toruvo({"ls", img.string()}).out);
+  for (const char* f : {"PROG.BAS", "HELLO", "memo"})
+    EXPECT_EQ(toruvo({"export", made.string(), f}).out, toruvo({"export", img.string(), f}).out) << f;
+
+  // Without the index: the type from --type or from --as, the header from the file.
+  const fs::path loose = dir.path() / "loose";
+  fs::create_directory(loose);
+  fs::copy_file(out / "HELLO", loose / "HELLO");
+  fs::copy_file(out / "memo", loose / "memo");
+  const fs::path bare = dir.path() / "bare.d88";
+  ASSERT_EQ(toruvo({"mkdisk", bare.string()}).status, 0);
+  r = toruvo({"put", bare.string(), "--type", "M", "--raw", (loose / "HELLO").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"put", bare.string(), (loose / "memo").string(), "--as", "MEMO.TXT"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(toruvo({"export", bare.string(), "HELLO"}).out, toruvo({"export", img.string(), "HELLO"}).out);
+  EXPECT_EQ(toruvo({"export", bare.string(), "MEMO.TXT"}).out, toruvo({"export", img.string(), "memo"}).out);
+
+  // mkdisk --from needs an index, and leaves nothing when a file cannot go on the disk.
+  r = toruvo({"mkdisk", (dir.path() / "none.d88").string(), "--from", loose.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("toruvo-index.tsv"), std::string::npos) << r.err;
+  fs::remove(out / "HELLO");
+  r = toruvo({"mkdisk", (dir.path() / "half.d88").string(), "--from", out.string()});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.d88", "bare.d88", "loose", "new.d88", "out"}));
+}
+#endif  // TORUVO_CLI_PATH

@@ -1,0 +1,149 @@
+#include "volume/names.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host/text.h"
+
+namespace {
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_folded(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// Length of the UTF-8 sequence that starts at s[i] (1 for a stray byte).
+size_t sequence_length(const std::string& s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  if (i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// The nine name bytes up to a NUL.
+size_t name_length(const char* name9) {
+  const void* nul = std::memchr(name9, '\0', kNameBytes);
+  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - name9) : kNameBytes;
+}
+
+// The forms of one name that a user may type, UTF-8.
+struct Forms {
+  std::string stored, shown, dotted, sjis;
+};
+
+Forms forms_of(const char* name9) {
+  Forms f;
+  const size_t n = name_length(name9);
+  pc88_to_utf8(name9, n, f.stored);
+  // As `ls` shows it: trailing spaces trimmed (a name of spaces only stays whole), control
+  // codes as '_'.
+  std::string shown(name9, n);
+  size_t end = shown.find_last_not_of(' ');
+  if (end != std::string::npos) shown.resize(end + 1);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  pc88_to_utf8(shown.data(), shown.size(), f.shown);
+  const std::string dotted = dotted_name(name9);
+  pc88_to_utf8(dotted.data(), dotted.size(), f.dotted);
+  // The Windows program's form: trimmed, and the bytes that are no single-byte Shift-JIS
+  // character as '_'.
+  std::string sjis = shown;
+  for (char& c : sjis) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 0x80 && b <= 0xA0) || b >= 0xE0) c = '_';
+  }
+  sjis_to_utf8(sjis.data(), sjis.size(), f.sjis);
+  return f;
+}
+
+bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti) {
+  while (pi < p.size()) {
+    if (p[pi] == '*') {
+      while (pi < p.size() && p[pi] == '*') ++pi;
+      if (pi == p.size()) return true;
+      for (size_t k = ti; k <= t.size(); k += k < t.size() ? sequence_length(t, k) : 1)
+        if (match_from(p, pi, t, k)) return true;
+      return false;
+    }
+    if (ti >= t.size()) return false;
+    const size_t tn = sequence_length(t, ti);
+    if (p[pi] == '?') {
+      ++pi;
+    } else {
+      const size_t pn = sequence_length(p, pi);
+      if (pn != tn) return false;
+      if (pn == 1 ? fold(p[pi]) != fold(t[ti]) : p.compare(pi, pn, t, ti, tn) != 0) return false;
+      pi += pn;
+    }
+    ti += tn;
+  }
+  return ti == t.size();
+}
+
+}  // namespace
+
+std::string dotted_name(const char* name9) {
+  const size_t n = name_length(name9);
+  size_t base = n < kBaseBytes ? n : kBaseBytes;
+  size_t ext = n > kBaseBytes ? n - kBaseBytes : 0;
+  while (base > 0 && name9[base - 1] == ' ') --base;
+  while (ext > 0 && name9[kBaseBytes + ext - 1] == ' ') --ext;
+  std::string out(name9, base);
+  if (ext > 0) {
+    out += '.';
+    out.append(name9 + kBaseBytes, ext);
+  }
+  return out;
+}
+
+bool is_name_pattern(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+bool name_pattern_matches(const std::string& pattern, const std::string& text) {
+  return match_from(pattern, 0, text, 0);
+}
+
+EntryMatch resolve_entry(const char* const* names, unsigned count, const std::string& text, EntryHits& hits) {
+  hits.count = 0;
+  hits.pattern = false;
+  if (text.size() > 1 && text[0] == '#' && text.find_first_not_of("0123456789", 1) == std::string::npos) {
+    unsigned long row = 0;
+    for (size_t i = 1; i < text.size() && row <= count; ++i) row = row * 10 + static_cast<unsigned>(text[i] - '0');
+    if (row >= count) return ENTRY_NONE;
+    hits.rows[hits.count++] = static_cast<unsigned>(row);
+    return ENTRY_FOUND;
+  }
+  if (text.empty()) return ENTRY_NONE;
+  const unsigned n = count < kMaxDirEntries ? count : kMaxDirEntries;
+  std::vector<Forms> forms;
+  forms.reserve(n);
+  for (unsigned i = 0; i < n; ++i) forms.push_back(forms_of(names[i]));
+  // Rules 2 to 5, in order; the first that finds a file decides.
+  for (int rule = 2; rule <= 5; ++rule) {
+    for (unsigned i = 0; i < n; ++i) {
+      const Forms& f = forms[i];
+      bool hit = false;
+      switch (rule) {
+        case 2: hit = f.stored == text || f.shown == text; break;
+        case 3: hit = f.dotted == text; break;
+        case 4: hit = f.sjis == text; break;
+        default:
+          hit = same_folded(f.stored, text) || same_folded(f.shown, text) || same_folded(f.dotted, text) ||
+                same_folded(f.sjis, text);
+      }
+      if (hit) hits.rows[hits.count++] = i;
+    }
+    if (hits.count == 1) return ENTRY_FOUND;
+    if (hits.count > 1) return ENTRY_AMBIGUOUS;
+  }
+  if (!is_name_pattern(text)) return ENTRY_NONE;
+  hits.pattern = true;
+  for (unsigned i = 0; i < n; ++i)
+    if (name_pattern_matches(text, forms[i].dotted)) hits.rows[hits.count++] = i;
+  return hits.count ? ENTRY_FOUND : ENTRY_NONE;
+}

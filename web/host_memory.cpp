@@ -1,0 +1,234 @@
+// The host layer of the web page: files and folders held in memory.
+//
+// The page hands the bytes of the files the user opened to web_put_file (web/binding.cpp);
+// the commands then open them by path as they open files on a disk, and whatever they
+// write (an extraction's folders and files) stays here until the page collects it. Paths
+// are UTF-8, '/' separates folders; there are no links, permissions or signals.
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+#include "host/host_path.h"
+#include "web/host_memory.h"
+
+namespace {
+
+struct Node {
+  bool dir = false;
+  std::shared_ptr<std::string> data = std::make_shared<std::string>();
+};
+
+std::map<std::string, Node>& nodes() {
+  static std::map<std::string, Node> n;
+  return n;
+}
+
+int g_last_error = 0;
+
+bool fail(int e) {
+  g_last_error = e;
+  return false;
+}
+
+HostFile* no_file(int e) {
+  g_last_error = e;
+  return nullptr;
+}
+
+Node* find(const std::string& path) {
+  auto it = nodes().find(path);
+  return it == nodes().end() ? nullptr : &it->second;
+}
+
+// The folder a path lies in: "" for a name without a folder (the top), which always exists.
+std::string parent_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+bool parent_exists(const std::string& path) {
+  const std::string p = parent_of(path);
+  if (p.empty()) return true;
+  const Node* n = find(p);
+  return n && n->dir;
+}
+
+// Everything inside a folder: the paths that begin with "DIR/".
+bool has_children(const std::string& dir) {
+  auto it = nodes().upper_bound(dir + "/");
+  return it != nodes().end() && it->first.compare(0, dir.size() + 1, dir + "/") == 0;
+}
+
+}  // namespace
+
+struct HostFile {
+  std::shared_ptr<std::string> data;
+  uint64_t pos = 0;
+  bool writable = false;
+};
+
+// --- What the page does with the files ---
+
+void memory_put_file(const std::string& path, const uint8_t* data, size_t n) {
+  for (std::string p = parent_of(path); !p.empty(); p = parent_of(p)) nodes()[p].dir = true;
+  Node& f = nodes()[path];
+  f.dir = false;
+  f.data = std::make_shared<std::string>(reinterpret_cast<const char*>(data), n);
+}
+
+void memory_remove(const std::string& path) {
+  auto& all = nodes();
+  all.erase(path);
+  const std::string prefix = path + "/";
+  for (auto it = all.lower_bound(prefix); it != all.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    it = all.erase(it);
+}
+
+std::vector<std::string> memory_files_under(const std::string& dir) {
+  std::vector<std::string> out;
+  const std::string prefix = dir + "/";
+  for (auto it = nodes().lower_bound(prefix);
+       it != nodes().end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    if (!it->second.dir) out.push_back(it->first);
+  return out;
+}
+
+const std::string* memory_file(const std::string& path) {
+  const Node* n = find(path);
+  return n && !n->dir ? n->data.get() : nullptr;
+}
+
+// --- The host services ---
+
+HostFile* host_open_read(const HostChar* path) {
+  const Node* n = find(path);
+  if (!n) return no_file(ENOENT);
+  if (n->dir) return no_file(EISDIR);
+  auto* f = new HostFile;
+  f->data = n->data;
+  return f;
+}
+
+HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
+  if (err) *err = HOST_ERR_OTHER;
+  Node* n = find(path);
+  if (n && mode == HOST_CREATE_NEW) {
+    if (err) *err = HOST_ERR_EXISTS;
+    return no_file(EEXIST);
+  }
+  if (n && n->dir) return no_file(EISDIR);
+  if (!parent_exists(path)) return no_file(ENOENT);
+  Node& made = nodes()[path];
+  made.dir = false;
+  made.data = std::make_shared<std::string>();
+  if (err) *err = HOST_OK;
+  auto* f = new HostFile;
+  f->data = made.data;
+  f->writable = true;
+  return f;
+}
+
+uint64_t host_size(HostFile* f) { return f->data->size(); }
+
+void host_seek_set(HostFile* f, uint64_t offset) { f->pos = offset; }
+
+void host_seek_cur(HostFile* f, int64_t delta) {
+  if (delta < 0 && static_cast<uint64_t>(-delta) > f->pos)
+    f->pos = 0;
+  else
+    f->pos += static_cast<uint64_t>(delta);
+}
+
+size_t host_read(HostFile* f, void* dest, size_t n) {
+  const uint64_t size = f->data->size();
+  if (f->pos >= size || n == 0) return 0;
+  if (n > size - f->pos) n = static_cast<size_t>(size - f->pos);
+  std::memcpy(dest, f->data->data() + f->pos, n);
+  f->pos += n;
+  return n;
+}
+
+bool host_write(HostFile* f, const void* data, size_t n) {
+  if (!f->writable) return fail(EBADF);
+  f->data->append(static_cast<const char*>(data), n);
+  return true;
+}
+
+bool host_close(HostFile* f) {
+  delete f;
+  return true;
+}
+
+bool host_flush(HostFile*) { return true; }
+
+bool host_delete_file(const HostChar* path) {
+  const Node* n = find(path);
+  if (!n) return fail(ENOENT);
+  if (n->dir) return fail(EISDIR);
+  nodes().erase(path);
+  return true;
+}
+
+bool host_make_dir(const HostChar* path) {
+  if (find(path)) return fail(EEXIST);
+  if (!parent_exists(path)) return fail(ENOENT);
+  nodes()[path].dir = true;
+  return true;
+}
+
+bool host_remove_dir(const HostChar* path) {
+  const Node* n = find(path);
+  if (!n) return fail(ENOENT);
+  if (!n->dir) return fail(ENOTDIR);
+  if (has_children(path)) return fail(ENOTEMPTY);
+  nodes().erase(path);
+  return true;
+}
+
+bool host_rename(const HostChar* from, const HostChar* to) {
+  Node* n = find(from);
+  if (!n) return fail(ENOENT);
+  if (n->dir) return fail(EISDIR);  // the commands rename only files
+  if (!parent_exists(to)) return fail(ENOENT);
+  const Node* there = find(to);
+  if (there && there->dir) return fail(EISDIR);
+  Node moved = *n;
+  nodes().erase(from);
+  nodes()[to] = moved;
+  return true;
+}
+
+bool host_rename_new(const HostChar* from, const HostChar* to) {
+  if (find(to)) return fail(EEXIST);
+  return host_rename(from, to);
+}
+
+bool host_exists(const HostChar* path) { return find(path) != nullptr; }
+
+bool host_is_dir(const HostChar* path) {
+  const Node* n = find(path);
+  return n && n->dir;
+}
+
+bool host_real_target(const HostChar*, HostChar*, size_t) { return false; }
+bool host_match_file(HostFile*, const HostChar*) { return true; }
+void host_flush_folder(const HostChar*) {}
+
+void host_hold_signals() {}
+bool host_signal_noted() { return false; }
+void host_release_signals() {}
+
+int host_last_error() { return g_last_error; }
+bool host_error_exists(int e) { return e == EEXIST; }
+
+void host_error_text(int e, char* buf, size_t cap) {
+  if (cap == 0) return;
+  std::strncpy(buf, std::strerror(e), cap - 1);
+  buf[cap - 1] = '\0';
+}
+
+HostString host_path(const std::string& utf8) { return utf8; }
+std::string host_path_utf8(const HostChar* path) { return path; }

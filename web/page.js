@@ -1,0 +1,372 @@
+// The page: opens D88 files in the browser and shows them with the program's own commands
+// (web/binding.cpp), compiled to WebAssembly. Nothing is sent anywhere.
+//
+// Each opened file is kept in the module's memory under its name; a catalogue is what
+// `ls --json` prints, a listing what `view --utf8` prints, a download or a ZIP what
+// `extract` writes into a folder.
+
+const ja = (navigator.languages && navigator.languages[0] || navigator.language || "").toLowerCase().startsWith("ja");
+const T = ja ? {
+  open: "D88 ファイルを開く…", drop: "またはページにドロップ。ファイルはこのブラウザーの外に出ません。",
+  zipAll: "全ファイルを ZIP に", raw: "生のバイト", disk: "ディスク", zipDisk: "このディスクを ZIP に",
+  name: "ファイル名", type: "種類", clusters: "クラスタ", bytes: "バイト", addr: "アドレス",
+  check: "検査", saveView: "表示内容を保存", saveRaw: "生のバイトを保存", findLine: "行番号",
+  clean: "問題は見つかりませんでした", protected: "書込禁止", load: "開始", end: "終了", exec: "実行",
+  loading: "読み込み中…", noDisk: "ディスクがありません", notFound: "行がありません",
+  opened: "カタログ表示まで", listed: "表示まで", cluster: "クラスタ",
+} : {
+  open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
+  zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
+  name: "Name", type: "Type", clusters: "Clusters", bytes: "Bytes", addr: "Address",
+  check: "Check", saveView: "Download view", saveRaw: "Download raw bytes", findLine: "Line number",
+  clean: "No problems found", protected: "write-protected", load: "load", end: "end", exec: "exec",
+  loading: "Loading…", noDisk: "no disk", notFound: "no such line",
+  opened: "open to catalogue", listed: "listing", cluster: "cluster",
+};
+document.documentElement.lang = ja ? "ja" : "en";
+for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
+for (const el of document.querySelectorAll("[data-place]")) el.placeholder = T[el.dataset.place];
+
+const $ = (id) => document.getElementById(id);
+const status = $("status");
+status.textContent = T.loading;
+
+const M = await createToruvo();
+const enc = new TextEncoder();
+const utf8 = new TextDecoder();
+
+// --- The module's functions, with strings and bytes in and out ---
+
+function withStrings(strings, fn) {
+  const ptrs = strings.map((s) => {
+    const n = M.lengthBytesUTF8(s) + 1;
+    const p = M._malloc(n);
+    M.stringToUTF8(s, p, n);
+    return p;
+  });
+  try {
+    return fn(...ptrs);
+  } finally {
+    ptrs.forEach((p) => M._free(p));
+  }
+}
+
+// Bytes that the module returns through a pointer and a length, copied out.
+function bytesFrom(call) {
+  const lenp = M._malloc(4);
+  try {
+    const p = call(lenp);
+    const n = M.HEAPU32[lenp >> 2];
+    return p ? M.HEAPU8.slice(p, p + n) : null;
+  } finally {
+    M._free(lenp);
+  }
+}
+
+const output = (fd) => bytesFrom((lenp) => M._web_output(fd, lenp));
+
+// Runs a command; gives its exit status, its standard output and its messages (the lines
+// it wrote to standard error, without the program's name).
+function run(call) {
+  const code = call();
+  const messages = utf8.decode(output(2)).split("\n").filter((l) => l !== "")
+    .map((l) => l.replace(/^toruvo: /, ""));
+  return { code, out: output(1), messages };
+}
+
+function putFile(path, bytes) {
+  const p = M._malloc(bytes.length || 1);
+  M.HEAPU8.set(bytes, p);
+  withStrings([path], (pp) => M._web_put_file(pp, p, bytes.length));
+  M._free(p);
+}
+
+const ls = (path) => run(() => withStrings([path], (p) => M._web_ls(p)));
+const check = (path) => run(() => withStrings([path], (p) => M._web_check(p)));
+const view = (path, disk, row, asText) =>
+  run(() => withStrings([path, "#" + row], (p, e) => M._web_view(p, disk, e, asText ? 1 : 0)));
+const OUT_DIR = "/extract";
+// What extract writes: every file of the images, or the one ENTRY names.
+function extract(paths, disk, raw, entry = "") {
+  const r = run(() => withStrings([paths.join("\n"), OUT_DIR, entry],
+    (p, d, e) => M._web_extract(p, d, e, disk, raw ? 1 : 0)));
+  const names = withStrings([OUT_DIR], (d) => M.UTF8ToString(M._web_files(d))).split("\n").filter(Boolean);
+  r.files = {};
+  for (const name of names)
+    r.files[name.slice(OUT_DIR.length + 1)] = withStrings([name], (p) => bytesFrom((lenp) => M._web_file(p, lenp)));
+  withStrings([OUT_DIR], (d) => M._web_remove(d));
+  return r;
+}
+
+// The machine's character of each byte, for the hex dump; control codes as a dot.
+const charOf = [];
+for (let b = 0; b < 256; ++b) charOf.push(b < 0x20 || b === 0x7f ? "." : M.UTF8ToString(M._web_char(b)));
+
+// --- The state of the page ---
+
+const files = [];      // {path, name, disks: [ls objects], messages, findings: {disk: [..]}}
+let current = null;    // the file shown
+let diskIndex = 0;     // index into current.disks
+let row = -1;          // the catalogue row selected
+// What the page measures: times (performance.now) and the module's memory.
+const timings = (window.toruvoTimings = { open: [], listing: [], memory: () => M.HEAPU8.length });
+
+function pathFor(name) {
+  // The file's own name where it is free, so that messages and folders read as the user
+  // named it; a second file of the same name goes into a folder of its own.
+  let path = name || "_", k = 2;
+  while (files.some((f) => f.path === path) || path === OUT_DIR.slice(1)) path = `${k++}/${name}`;
+  return path;
+}
+
+function parseJson(bytes) {
+  try {
+    return JSON.parse(utf8.decode(bytes));
+  } catch {
+    return null;
+  }
+}
+
+async function openFiles(list) {
+  let last = null;
+  for (const file of list) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const t0 = performance.now();
+    last = openBytes(file.name, bytes);
+    const t1 = performance.now();
+    timings.open.push({ name: file.name, size: bytes.length, ms: t1 - t0 });
+    status.textContent = `${file.name}: ${T.opened} ${(t1 - t0).toFixed(1)} ms`;
+  }
+}
+
+function openBytes(name, bytes) {
+  const f = { path: pathFor(name), name, disks: [], messages: [], findings: {} };
+  files.push(f);
+  putFile(f.path, bytes);
+  const r = ls(f.path);
+  f.messages = r.messages;
+  const doc = parseJson(r.out);
+  f.disks = doc === null ? [] : Array.isArray(doc) ? doc : [doc];
+  const c = check(f.path);
+  const report = parseJson(c.out);
+  for (const d of report === null ? [] : Array.isArray(report) ? report : [report])
+    if (d.findings) f.findings[d.disk || 1] = d;
+  showFileList();
+  select(f, 0);
+  return f;
+}
+
+// --- Showing it ---
+
+function el(tag, props = {}, ...children) {
+  const e = document.createElement(tag);
+  Object.assign(e, props);
+  e.append(...children);
+  return e;
+}
+
+function showFileList() {
+  const ul = $("file-list");
+  ul.replaceChildren(...files.map((f) => {
+    const bad = f.disks.length === 0 || f.disks.every((d) => d.error);
+    const b = el("button", { className: bad ? "bad" : "", title: f.path }, f.name);
+    b.setAttribute("aria-current", f === current ? "true" : "false");
+    b.addEventListener("click", () => select(f, 0));
+    return el("li", {}, b);
+  }));
+  $("zip-all").disabled = !files.some((f) => f.disks.some((d) => !d.error));
+}
+
+function diskLabel(d) {
+  const parts = [`${d.disk || 1}`];
+  if (d.disk_name) parts.push(d.disk_name);
+  parts.push(d.layout || d.media || "");
+  if (d.write_protected) parts.push(T.protected);
+  return parts.filter(Boolean).join(" · ");
+}
+
+function select(f, index) {
+  current = f;
+  diskIndex = index;
+  row = -1;
+  for (const b of $("file-list").querySelectorAll("button"))
+    b.setAttribute("aria-current", b.title === f.path ? "true" : "false");
+  const sel = $("disk-select");
+  sel.replaceChildren(...f.disks.map((d, i) => el("option", { value: i, selected: i === index }, diskLabel(d))));
+  $("disk-choice").hidden = f.disks.length < 2;
+  showDisk();
+  $("view").hidden = true;
+}
+
+function showDisk() {
+  const f = current, d = f.disks[diskIndex];
+  const msgs = [...f.messages];
+  if (d && d.error && !msgs.includes(d.error)) msgs.push(d.error);
+  if (!d && msgs.length === 0) msgs.push(T.noDisk);
+  $("messages").replaceChildren(...msgs.map((m) => el("li", {}, m)));
+  $("dialect").textContent = d && !d.error ? `${d.dialect} · ${d.layout}` : "";
+  $("zip-disk").disabled = !d || !!d.error;
+  const body = $("catalogue").tBodies[0];
+  const entries = d && d.entries ? d.entries : [];
+  body.replaceChildren(...entries.map((e) => {
+    const tr = el("tr", {},
+      el("td", { className: "name" }, e.name), el("td", {}, e.type),
+      el("td", { className: "num" }, String(e.clusters)), el("td", { className: "num" }, String(e.bytes)),
+      el("td", {}, e.addr));
+    tr.dataset.row = e.row;
+    tr.addEventListener("click", () => { pick(e.row); showEntry(); });
+    return tr;
+  }));
+  const report = d && f.findings[d.disk || 1];
+  const findings = $("findings");
+  $("check").hidden = !report;
+  if (report)
+    findings.replaceChildren(...(report.findings.length === 0 ? [el("li", { className: "clean" }, T.clean)]
+      : report.findings.map((x) => el("li", {}, `${x.file ? x.file + ": " : ""}${x.text || x.kind}` +
+        (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
+}
+
+function pick(r) {
+  row = r;
+  for (const tr of $("catalogue").tBodies[0].rows) tr.setAttribute("aria-selected", tr.dataset.row == r ? "true" : "false");
+  const tr = $("catalogue").querySelector(`tr[data-row="${r}"]`);
+  if (tr) tr.scrollIntoView({ block: "nearest" });
+}
+
+const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, "0");
+const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, "0");
+
+// Sixteen bytes a line: the address, the bytes, the machine's characters.
+function hexDump(bytes, base) {
+  const lines = [];
+  for (let i = 0; i < bytes.length; i += 16) {
+    const chunk = bytes.subarray(i, i + 16);
+    const hex = Array.from(chunk, hex2).join(" ").padEnd(47, " ");
+    lines.push(`${hex4((base + i) & 0xffff)}  ${hex}  ${Array.from(chunk, (b) => charOf[b]).join("")}\n`);
+  }
+  return lines.join("");
+}
+
+function entryOf() {
+  const d = current && current.disks[diskIndex];
+  return d && d.entries ? d.entries.find((e) => e.row === row) : null;
+}
+
+function showEntry() {
+  const e = entryOf();
+  if (!e) return;
+  const d = current.disks[diskIndex];
+  const t0 = performance.now();
+  const asText = e.type === "B" || e.type === "A";
+  const r = view(current.path, d.disk || 1, e.row, asText);
+  const pre = $("listing");
+  if (asText) {
+    const text = utf8.decode(r.out);
+    const lines = text.split(/(?<=\n)/);
+    pre.replaceChildren(...lines.map((l) => el("span", {}, l)));
+  } else {
+    pre.textContent = hexDump(r.out, e.type === "M" ? e.start : 0);
+  }
+  pre.classList.toggle("dump", !asText);
+  const t1 = performance.now();
+  timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
+  $("view-title").textContent = e.name;
+  $("view-addr").textContent = e.type === "M"
+    ? `${T.load} ${hex4(e.start)} · ${T.end} ${hex4(e.end)}` + (e.exec !== 0xffff ? ` · ${T.exec} ${hex4(e.exec)}` : "")
+    : "";
+  $("find-line").hidden = e.type !== "B";
+  if (r.messages.length) $("messages").replaceChildren(...r.messages.map((m) => el("li", {}, m)));
+  $("view").hidden = false;
+  status.textContent = `${e.name}: ${T.listed} ${(t1 - t0).toFixed(1)} ms`;
+}
+
+function save(name, bytes, type = "application/octet-stream") {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const a = el("a", { href: url, download: name });
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function stem(name) {
+  const dot = name.lastIndexOf(".");
+  return dot > 0 ? name.slice(0, dot) : name || "_";
+}
+
+function zip(files, name) {
+  const entries = {};
+  for (const [path, bytes] of Object.entries(files)) entries[path] = [bytes, { level: 6 }];
+  save(name, fflate.zipSync(entries), "application/zip");
+}
+
+function showMessages(messages) {
+  if (messages.length) $("messages").replaceChildren(...messages.map((m) => el("li", {}, m)));
+}
+
+// --- Controls ---
+
+$("open").addEventListener("change", (ev) => { openFiles([...ev.target.files]); ev.target.value = ""; });
+document.addEventListener("dragover", (ev) => { ev.preventDefault(); document.body.classList.add("dropping"); });
+document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+document.addEventListener("drop", (ev) => {
+  ev.preventDefault();
+  document.body.classList.remove("dropping");
+  openFiles([...ev.dataTransfer.files]);
+});
+$("disk-select").addEventListener("change", (ev) => { select(current, Number(ev.target.value)); });
+
+$("catalogue").addEventListener("keydown", (ev) => {
+  const d = current && current.disks[diskIndex];
+  const n = d && d.entries ? d.entries.length : 0;
+  if (n === 0) return;
+  if (ev.key === "ArrowDown" || ev.key === "ArrowUp") {
+    ev.preventDefault();
+    pick(Math.max(0, Math.min(n - 1, row < 0 ? 0 : row + (ev.key === "ArrowDown" ? 1 : -1))));
+  } else if (ev.key === "Home" || ev.key === "End") {
+    ev.preventDefault();
+    pick(ev.key === "Home" ? 0 : n - 1);
+  } else if (ev.key === "Enter" && row >= 0) {
+    ev.preventDefault();
+    showEntry();
+  }
+});
+
+// One file, as extract writes it: its view or its raw bytes, under its host name.
+function saveEntry(raw) {
+  const e = entryOf();
+  if (!e) return;
+  const r = extract([current.path], current.disks[diskIndex].disk || 1, raw, "#" + e.row);
+  showMessages(r.messages);
+  for (const [name, bytes] of Object.entries(r.files)) save(name, bytes);
+}
+$("save-view").addEventListener("click", () => saveEntry(false));
+$("save-raw").addEventListener("click", () => saveEntry(true));
+$("zip-disk").addEventListener("click", () => {
+  const d = current.disks[diskIndex];
+  const r = extract([current.path], d.disk || 1, $("zip-raw").checked);
+  showMessages(r.messages);
+  zip(r.files, current.disks.length > 1 ? `${stem(current.name)}-${d.disk}.zip` : `${stem(current.name)}.zip`);
+});
+$("zip-all").addEventListener("click", () => {
+  const usable = files.filter((f) => f.disks.some((d) => !d.error));
+  const r = extract(usable.map((f) => f.path), 0, $("zip-raw").checked);
+  showMessages(r.messages);
+  zip(r.files, "toruvo.zip");
+});
+
+$("find-line").addEventListener("input", (ev) => {
+  const want = ev.target.value.trim();
+  const pre = $("listing");
+  for (const s of pre.querySelectorAll(".found")) s.classList.remove("found");
+  if (!/^\d+$/.test(want)) return;
+  const hit = [...pre.children].find((s) => s.textContent.startsWith(want + " "));
+  if (hit) {
+    hit.classList.add("found");
+    hit.scrollIntoView({ block: "center" });
+  }
+  ev.target.setCustomValidity(hit ? "" : T.notFound);
+});
+
+status.textContent = "";
+document.body.dataset.ready = "true";

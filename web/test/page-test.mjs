@@ -1,0 +1,397 @@
+// Drives the web page in headless Chromium and checks what it shows and writes against
+// what the command-line tool prints for the same files. Run by web/test/run.sh, which
+// makes the files and serves the page; the environment names them:
+//   TORUVO      the tool            CHROMIUM  the browser
+//   PAGE_URL    the served page     PAGE_FILE the page's file (opened from file:// too)
+//   WORK        the test's folder: disks/ (sound disks), damaged/, files/notes.txt
+//   SCREENSHOT  where the picture of the page goes
+// Prints one line per failure, the figures measured in the page, and "N passed, N failed".
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join, relative } from "node:path";
+import { gzipSync } from "node:zlib";
+import puppeteer from "puppeteer-core";
+import { unzipSync } from "fflate";
+
+const env = (name) => {
+  if (!process.env[name]) throw new Error(`${name} is not set`);
+  return process.env[name];
+};
+const TORUVO = env("TORUVO"), CHROMIUM = env("CHROMIUM"), PAGE_URL = env("PAGE_URL");
+const PAGE_FILE = env("PAGE_FILE"), WORK = env("WORK"), SCREENSHOT = env("SCREENSHOT");
+const STEP = 20000;  // ms any one step may take before it counts as a hang
+
+let passed = 0, failed = 0;
+function expect(what, ok, detail = "") {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    console.log(`FAIL ${what}${detail ? ": " + detail : ""}`);
+  }
+  return ok;
+}
+
+// Where two byte strings first differ, for a failure's line.
+function firstDifference(a, b) {
+  const n = Math.min(a.length, b.length);
+  let i = 0;
+  while (i < n && a[i] === b[i]) ++i;
+  const show = (x) => JSON.stringify(Buffer.from(x.slice(Math.max(0, i - 20), i + 20)).toString("latin1"));
+  return `lengths ${a.length} and ${b.length}, first difference at ${i}: page ${show(a)}, tool ${show(b)}`;
+}
+function expectBytes(what, page, tool) {
+  const a = Buffer.from(page), b = Buffer.from(tool);
+  return expect(what, a.equals(b), a.equals(b) ? "" : firstDifference(a, b));
+}
+
+// --- The tool ---
+
+function tool(args, lang = "en_US.UTF-8") {
+  const r = spawnSync(TORUVO, args, { env: { ...process.env, LANG: lang, LC_ALL: "", LANGUAGE: "" }, maxBuffer: 1 << 26 });
+  return {
+    status: r.status,
+    out: r.stdout,
+    messages: r.stderr.toString("utf8").split("\n").filter(Boolean).map((l) => l.replace(/^toruvo: /, "")),
+  };
+}
+const asArray = (doc) => (Array.isArray(doc) ? doc : [doc]);
+
+// Every file under a folder: {relative path: bytes}.
+function tree(dir) {
+  const out = {};
+  const walk = (d) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else out[relative(dir, p)] = readFileSync(p);
+    }
+  };
+  walk(dir);
+  return out;
+}
+function extracted(args) {
+  const dir = mkdtempSync(join(tmpdir(), "toruvo-extract-"));
+  try {
+    tool(["extract", ...args, "-d", join(dir, "out")]);
+    return tree(join(dir, "out"));
+  } catch {
+    return {};
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+function expectTree(what, zipBytes, want) {
+  let got = {};
+  try {
+    got = unzipSync(new Uint8Array(zipBytes));
+  } catch (e) {
+    return expect(what, false, `not a ZIP: ${e.message}`);
+  }
+  const names = Object.keys(got).filter((n) => !n.endsWith("/")).sort(), wantNames = Object.keys(want).sort();
+  if (!expect(`${what}: names`, JSON.stringify(names) === JSON.stringify(wantNames),
+    `page ${JSON.stringify(names)}, tool ${JSON.stringify(wantNames)}`)) return;
+  for (const n of names) expectBytes(`${what}: ${n}`, got[n], want[n]);
+}
+
+// --- The browser ---
+
+async function launch(lang) {
+  const profile = mkdtempSync(join(tmpdir(), "toruvo-chromium-"));
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`, `--lang=${lang}`];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, ignoreDefaultArgs: true, args: [...args, "about:blank"],
+    defaultViewport: { width: 1180, height: 760 }, protocolTimeout: 120000,
+  });
+  browser.profile = profile;
+  return browser;
+}
+async function close(browser) {
+  await browser.close();
+  rmSync(browser.profile, { recursive: true, force: true });
+}
+
+// A page of the browser in a language, with the console and the network watched. The
+// page's downloads are kept in the page (URL.createObjectURL and the link's click) for
+// the test to read instead of being saved.
+async function openPage(browser, url, lang) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.lateRequests = [];
+  page.loaded = false;
+  page.on("pageerror", (e) => page.problems.push(`exception: ${e.message}`));
+  page.on("console", (m) => { if (m.type() === "error" || m.type() === "warn") page.problems.push(`console ${m.type()}: ${m.text()}`); });
+  page.on("request", (r) => { if (page.loaded && !/^(data|blob):/.test(r.url())) page.lateRequests.push(r.url()); });
+  await page.evaluateOnNewDocument((langs) => {
+    Object.defineProperty(navigator, "language", { get: () => langs[0] });
+    Object.defineProperty(navigator, "languages", { get: () => langs });
+    const blobs = new Map(), create = URL.createObjectURL;
+    URL.createObjectURL = (b) => { const u = create.call(URL, b); blobs.set(u, b); return u; };
+    window.__saved = [];
+    HTMLAnchorElement.prototype.click = function () {
+      if (blobs.has(this.href)) window.__saved.push({ name: this.download, blob: blobs.get(this.href) });
+    };
+    window.__takeSaved = async () => {
+      const out = [];
+      for (const s of window.__saved) {
+        const bytes = new Uint8Array(await s.blob.arrayBuffer());
+        let bin = "";
+        for (let i = 0; i < bytes.length; i += 8192) bin += String.fromCharCode(...bytes.subarray(i, i + 8192));
+        out.push({ name: s.name, data: btoa(bin) });
+      }
+      window.__saved = [];
+      return out;
+    };
+  }, [lang, lang.split("-")[0]]);
+  await page.goto(url, { waitUntil: "load", timeout: STEP });
+  await page.waitForSelector("body[data-ready]", { timeout: STEP });
+  page.loaded = true;
+  return page;
+}
+async function saved(page) {
+  return (await page.evaluate(() => window.__takeSaved())).map((s) => ({ name: s.name, bytes: Buffer.from(s.data, "base64") }));
+}
+
+async function openFiles(page, paths) {
+  const before = await page.$$eval("#file-list li", (l) => l.length);
+  const input = await page.$("#open");
+  await input.uploadFile(...paths);
+  await page.waitForFunction((n) => document.querySelectorAll("#file-list li").length >= n, { timeout: STEP * 4 },
+    before + paths.length);
+  return before;
+}
+
+// What the page shows of its current disk.
+const shown = (page) => page.evaluate(() => ({
+  messages: [...document.querySelectorAll("#messages li")].map((l) => l.textContent),
+  dialect: document.getElementById("dialect").textContent,
+  rows: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => [...r.cells].map((c) => c.textContent)),
+  disks: document.getElementById("disk-choice").hidden ? [] : [...document.querySelectorAll("#disk-select option")].map((o) => o.textContent),
+  findings: document.getElementById("check").hidden ? null : [...document.querySelectorAll("#findings li")].map((l) => l.textContent),
+}));
+
+// Each row clicked: the text of the listing or the dump it shows.
+const views = (page) => page.evaluate(() => [...document.querySelectorAll("#catalogue tbody tr")].map((tr) => {
+  tr.click();
+  return document.getElementById("listing").textContent;
+}));
+
+// The bytes in the hex columns of a dump, and the first address.
+function undump(text) {
+  const bytes = [];
+  let first = null;
+  for (const line of text.split("\n").filter(Boolean)) {
+    const m = /^([0-9A-F]{4})  ((?:[0-9A-F]{2} ?)+)/.exec(line);
+    if (!m) return { bytes: null, first };
+    if (first === null) first = parseInt(m[1], 16);
+    for (const h of m[2].trim().split(" ")) bytes.push(parseInt(h, 16));
+  }
+  return { bytes, first };
+}
+
+// --- The checks of one opened file ---
+
+async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
+  const name = basename(path);
+  await page.evaluate((i) => document.querySelectorAll("#file-list button")[i].click(), index);
+  const ls = tool(["ls", "--json", path], lang);
+  let docs = [];
+  try {
+    docs = asArray(JSON.parse(ls.out.toString("utf8")));
+  } catch {
+    expect(`${name}: ls --json`, false, "the tool printed no JSON");
+  }
+  const checks = {};
+  try {
+    for (const c of asArray(JSON.parse(tool(["check", "--json", path], lang).out.toString("utf8")))) checks[c.disk || 1] = c;
+  } catch { /* a file that is no image has no findings */ }
+  for (let k = 0; k < Math.max(docs.length, 1); ++k) {
+    const d = docs[k] || {};
+    const where = docs.length > 1 ? `${name} disk ${d.disk}` : name;
+    if (k > 0) await page.select("#disk-select", String(k));
+    const s = await shown(page);
+    for (const m of [...ls.messages, ...(d.error ? [d.error] : [])])
+      expect(`${where}: message "${m}" shown`, s.messages.includes(m), JSON.stringify(s.messages));
+    if (docs.length > 1) {
+      const label = [String(d.disk), d.disk_name, d.layout || d.media, d.write_protected ? null : undefined].filter(Boolean);
+      expect(`${where}: disk selector`, s.disks.length === docs.length && label.every((p) => s.disks[k].includes(p)),
+        JSON.stringify(s.disks));
+    }
+    if (d.error || !d.entries) {
+      expect(`${where}: no catalogue`, s.rows.length === 0);
+      continue;
+    }
+    expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
+    const want = d.entries.map((e) => [e.name, e.type, String(e.clusters), String(e.bytes), e.addr]);
+    expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
+      `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
+    const c = checks[d.disk || 1];
+    if (c) {
+      const texts = c.findings.map((f) => f.text || f.kind);
+      expect(`${where}: check findings`, s.findings !== null &&
+        (texts.length === 0 ? s.findings.length === 1 : s.findings.length === texts.length && texts.every((t, i) => s.findings[i].includes(t))),
+        `page ${JSON.stringify(s.findings)}, tool ${JSON.stringify(texts)}`);
+    }
+    const texts = await views(page);
+    const disk = String(d.disk || 1);
+    for (const e of d.entries) {
+      const what = `${where}: ${e.name} (#${e.row})`;
+      const asText = e.type === "B" || e.type === "A";
+      const v = tool(["view", path, `#${e.row}`, "--disk", disk, ...(asText ? ["--utf8"] : [])], lang);
+      if (asText) {
+        expectBytes(`${what}: listing`, Buffer.from(texts[e.row], "utf8"), v.out);
+      } else {
+        const u = undump(texts[e.row]);
+        expect(`${what}: dump`, u.bytes !== null && Buffer.from(u.bytes).equals(v.out) &&
+          (v.out.length === 0 || u.first === (e.type === "M" ? e.start : 0)), u.bytes ? firstDifference(u.bytes, v.out) : "unreadable dump");
+      }
+      if (!deep) continue;
+      await page.evaluate((r) => {
+        document.querySelector(`#catalogue tr[data-row="${r}"]`).click();
+        document.getElementById("save-view").click();
+        document.getElementById("save-raw").click();
+      }, e.row);
+      const [sv, sr] = await saved(page);
+      // As extract writes the one file: its name and bytes; the view's bytes are view's,
+      // the raw ones export's.
+      const one = (raw) => Object.entries(extracted([path, "-e", `#${e.row}`, "--disk", disk, ...(raw ? ["--raw"] : [])]));
+      const [wantView] = one(false), [wantRaw] = one(true);
+      const view = tool(["view", path, `#${e.row}`, "--disk", disk], lang), raw = tool(["export", path, `#${e.row}`, "--disk", disk], lang);
+      expect(`${what}: downloads saved as extract names them`, sv && sr && wantView && wantRaw && sv.name === wantView[0] && sr.name === wantRaw[0],
+        JSON.stringify([sv && sv.name, sr && sr.name, wantView && wantView[0]]));
+      if (sv && wantView) expectBytes(`${what}: downloaded view`, sv.bytes, wantView[1]);
+      if (sv && view.status === 0) expectBytes(`${what}: downloaded view is view's`, sv.bytes, view.out);
+      if (sr && wantRaw) expectBytes(`${what}: downloaded raw bytes`, sr.bytes, wantRaw[1]);
+      if (sr && raw.status === 0) expectBytes(`${what}: downloaded raw bytes are export's`, sr.bytes, raw.out);
+    }
+    if (deep) {
+      await page.click("#zip-disk");
+      const [z] = await saved(page);
+      expect(`${where}: ZIP of the disk saved`, !!z);
+      if (z) expectTree(`${where}: ZIP of the disk`, z.bytes, extracted([path, "--disk", disk]));
+    }
+  }
+  if (docs.length > 1) await page.select("#disk-select", "0");
+}
+
+// --- The runs ---
+
+const listDir = (d) => readdirSync(d).sort().map((n) => join(d, n));
+const sound = listDir(join(WORK, "disks"));
+const damaged = listDir(join(WORK, "damaged"));
+const notes = join(WORK, "files", "notes.txt");
+const figures = [];
+
+const browser = await launch("en-US");
+try {
+  // Sound disks of every layout and a file of several, with a file that is no image
+  // among them; each checked in full.
+  const page = await openPage(browser, PAGE_URL, "en-US");
+  const opened = [sound[0], notes, ...sound.slice(1)];
+  await openFiles(page, opened);
+  for (let i = 0; i < opened.length; ++i) await checkFile(page, i, opened[i], { deep: true });
+
+  // Every file in one ZIP, as extract writes several images, and once the raw bytes.
+  const usable = opened.filter((p) => p !== notes);
+  await page.click("#zip-all");
+  let [z] = await saved(page);
+  expect("ZIP of all files saved", !!z);
+  if (z) expectTree("ZIP of all files", z.bytes, extracted(usable));
+  await page.click("#zip-raw");
+  await page.click("#zip-all");
+  [z] = await saved(page);
+  if (z) expectTree("ZIP of all files, raw", z.bytes, extracted([...usable, "--raw"]));
+  await page.click("#zip-raw");
+
+  // Keyboard: the arrows move in the catalogue, Enter views.
+  await page.evaluate(() => document.querySelectorAll("#file-list button")[0].click());
+  await page.focus("#catalogue");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  const k = await page.evaluate(() => ({
+    selected: document.querySelector("#catalogue tr[aria-selected=true]")?.dataset.row,
+    title: document.getElementById("view-title").textContent,
+    second: document.querySelectorAll("#catalogue tbody tr")[1]?.cells[0].textContent,
+  }));
+  expect("keyboard: arrows and Enter view the second row", k.selected === "1" && k.title === k.second, JSON.stringify(k));
+
+  // A phone's width: nothing wider than the screen, the dump of machine language too.
+  await page.setViewport({ width: 390, height: 844 });
+  await page.evaluate(() => {
+    const rows = [...document.querySelectorAll("#catalogue tbody tr")];
+    (rows.find((r) => r.cells[1].textContent === "M") || rows[0]).click();
+  });
+  const width = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
+  expect("a phone's width: the page fits", width[0] <= width[1], `${width[0]} px wide on a screen of ${width[1]}`);
+
+  // Figures measured in the page.
+  const t = await page.evaluate(() => window.toruvoTimings);
+  for (const o of t.open.filter((o) => /built-2D|n88/.test(o.name)))
+    figures.push(`open to catalogue, ${o.name} (${o.size} bytes): ${o.ms.toFixed(1)} ms`);
+  const big = t.listing.filter((l) => l.name === "BIG");
+  if (big.length) figures.push(`listing of BIG (${big[0].bytes} bytes): ${Math.min(...big.map((l) => l.ms)).toFixed(1)} ms`);
+
+  // The picture for the README: the sample disk open, its program listed.
+  await page.setViewport({ width: 1100, height: 640 });
+  await page.evaluate(() => {
+    const b = [...document.querySelectorAll("#file-list button")].find((x) => x.textContent === "n88.d88");
+    b.click();
+    document.querySelector("#catalogue tbody tr").click();
+  });
+  await page.screenshot({ path: SCREENSHOT });
+  figures.push(`screenshot: ${SCREENSHOT} (${statSync(SCREENSHOT).size} bytes)`);
+
+  expect("no request after the page loaded", page.lateRequests.length === 0, page.lateRequests.join(" "));
+  expect("no exception or console error", page.problems.length === 0, page.problems.join(" | "));
+  await page.close();
+
+  // Every damaged image: opened without a hang or an exception, the tool's messages shown,
+  // every entry's listing or dump as the tool's.
+  const bad = await openPage(browser, PAGE_URL, "en-US");
+  await openFiles(bad, damaged);
+  for (let i = 0; i < damaged.length; ++i) await checkFile(bad, i, damaged[i], { deep: false });
+  // Their bytes stay in the module's memory while they are open (2.3 MB); the module
+  // starts with 16 MB. Growing past 64 MB would be memory no file accounts for.
+  const memory = await bad.evaluate(() => window.toruvoTimings.memory());
+  figures.push(`damaged images opened: ${damaged.length}, the module's memory after them: ${(memory / 1048576).toFixed(1)} MB`);
+  expect("the module's memory stays bounded", memory <= 64 << 20, `${memory} bytes`);
+  expect("no request after the page loaded (damaged images)", bad.lateRequests.length === 0, bad.lateRequests.join(" "));
+  expect("no exception or console error (damaged images)", bad.problems.length === 0, bad.problems.join(" | "));
+  await bad.close();
+
+  // Straight from the file system.
+  const local = await openPage(browser, "file://" + PAGE_FILE, "en-US");
+  await openFiles(local, [sound[0]]);
+  await checkFile(local, 0, sound[0], { deep: false });
+  expect("no exception or console error (file://)", local.problems.length === 0, local.problems.join(" | "));
+  await local.close();
+} finally {
+  await close(browser);
+}
+
+// In Japanese: the page's own words and the program's messages.
+const jaBrowser = await launch("ja-JP");
+try {
+  const page = await openPage(jaBrowser, PAGE_URL, "ja-JP");
+  const label = await page.$eval("#open-label span", (s) => s.textContent);
+  expect("Japanese: the page's words", label === "D88 ファイルを開く…", label);
+  const files = [notes, sound[0], damaged[0]];
+  await openFiles(page, files);
+  for (let i = 0; i < files.length; ++i) await checkFile(page, i, files[i], { deep: false, lang: "ja_JP.UTF-8" });
+  expect("no exception or console error (Japanese)", page.problems.length === 0, page.problems.join(" | "));
+  await page.close();
+} finally {
+  await close(jaBrowser);
+}
+
+// The size the browser loads: the page with its WebAssembly and scripts, compressed.
+const whole = readFileSync(PAGE_FILE);
+figures.push(`page with WebAssembly and JavaScript: ${whole.length} bytes, ${gzipSync(whole, { level: 9 }).length} bytes gzip-compressed`);
+
+for (const f of figures) console.log(`web: ${f}`);
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
