@@ -242,8 +242,7 @@ std::string upper(std::string s) {
 
 // The base name of a host path and its extension (upper case, without the dot).
 void split_host_name(const std::string& path, std::string& base, std::string& ext) {
-  const size_t slash = path.rfind('/');
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
+  base = path_file_name(path);  // after the last separator of the system ('\\' too on Windows)
   const size_t dot = base.rfind('.');
   ext = dot == std::string::npos || dot == 0 ? "" : upper(base.substr(dot + 1));
   if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);
@@ -592,7 +591,8 @@ int cmd_put(const PutArgs& a) {
   if (edit_commit(ed) != 0) return 1;
   if (a.verbose)
     for (size_t i = 0; i < files.size(); ++i)
-      cli_print(MSG_CLI_PUT_DONE, {a.files[i], shown(files[i].f.name), std::string(1, files[i].type), files[i].f.size});
+      cli_print(MSG_CLI_PUT_DONE, {paths[i], shown_dotted(reinterpret_cast<const char*>(files[i].f.name)),
+                                   std::string(1, files[i].type), files[i].f.size});
   return 0;
 }
 
@@ -648,12 +648,12 @@ int cmd_rename(const RenameArgs& a) {
   const int i = found[0];
   uint8_t name[9];
   if (name_from_arg(a.new_name, name, a.new_name) != 0) return 1;
-  const std::string old_name = shown(wv_entry(*ed.v, static_cast<unsigned>(i)));
+  const std::string old_name = shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i))));
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
     cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
   }
   if (edit_commit(ed) != 0) return 1;
-  if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, shown(name)});
+  if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, shown_dotted(reinterpret_cast<const char*>(name))});
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,19 +33,24 @@ std::vector<std::string> section_words(const std::string& help, const std::strin
   return words;
 }
 
-// The options of each command in the completion: `  CMD | CMD) opts="..." ;;`.
+// The options of each command in the completion: `  CMD | CMD) opts="..." ;;`. (Read by
+// hand: std::regex draws -Wmaybe-uninitialized warnings from GCC's own headers.)
 std::map<std::string, std::set<std::string>> completion_options(const std::string& text) {
   std::map<std::string, std::set<std::string>> out;
-  const std::regex line(R"re(^\s*([a-z]+(?: \| [a-z]+)*)\) opts="([^"]*)")re");
   std::istringstream in(text);
   std::string l;
-  std::smatch m;
   while (std::getline(in, l)) {
-    if (!std::regex_search(l, m, line)) continue;
+    const size_t start = l.find_first_not_of(' ');
+    const size_t close = l.find(") opts=\"");
+    if (start == std::string::npos || close == std::string::npos || close < start) continue;
+    const std::string names = l.substr(start, close - start);  // "rm | rename"
+    if (names.find_first_not_of("abcdefghijklmnopqrstuvwxyz |") != std::string::npos) continue;
+    const size_t from = close + 8, to = l.find('"', from);
+    if (to == std::string::npos) continue;
     std::set<std::string> opts;
-    std::istringstream o(m[2].str());
+    std::istringstream o(l.substr(from, to - from));
     for (std::string w; o >> w;) opts.insert(w);
-    std::istringstream cmds(m[1].str());
+    std::istringstream cmds(names);
     for (std::string c; cmds >> c;)
       if (c != "|") out[c] = opts;
   }
