@@ -41,10 +41,11 @@ build_tools() {
   fi
   grep -q '^CMAKE_BUILD_TYPE:[A-Z]*=Release$' "$BUILD_DIR/CMakeCache.txt" ||
     die "$BUILD_DIR is not a Release build; use another BUILD_DIR"
-  cmake --build "$BUILD_DIR" --target toruvo make_corpus -j "$(nproc)" >/dev/null ||
-    die "the build failed (cmake --build $BUILD_DIR --target toruvo make_corpus)"
+  cmake --build "$BUILD_DIR" --target toruvo make_corpus create_floor -j "$(nproc)" >/dev/null ||
+    die "the build failed (cmake --build $BUILD_DIR --target toruvo make_corpus create_floor)"
   TORUVO=$BUILD_DIR/cli/toruvo
   MAKE_CORPUS=$BUILD_DIR/bench/make_corpus
+  CREATE_FLOOR=$BUILD_DIR/bench/create_floor
   [ -x "$TORUVO" ] && [ -x "$MAKE_CORPUS" ] || die "toruvo or make_corpus missing in $BUILD_DIR"
 }
 
@@ -76,10 +77,11 @@ fi
 
 # time_commands PREPARE NAME COMMAND [NAME COMMAND ...]
 # Runs each bash COMMAND (after PREPARE, untimed, before every run; "" for none) twice to
-# warm up and then RUNS times, and sets MEDIAN[NAME] to the median wall time in seconds.
+# warm up and then RUNS times, and sets MEDIAN[NAME] to the median wall time in seconds and,
+# with hyperfine, CPU[NAME] to the mean CPU time (user + system) in seconds.
 # hyperfine runs each command in a new bash and takes off the time of starting one; the
 # loop runs it in a subshell, which costs a fork.
-declare -A MEDIAN
+declare -A MEDIAN CPU
 time_commands() {
   local prepare=$1
   shift
@@ -93,9 +95,11 @@ time_commands() {
     done
     hyperfine --shell=bash --warmup 2 --runs "$RUNS" --style basic --export-csv "$csv" "${args[@]}" >&2 ||
       die "hyperfine failed"
-    local name median
-    while IFS=, read -r name _ _ median _; do
-      [ "$name" = command ] || MEDIAN[$name]=$median
+    local name median user system
+    while IFS=, read -r name _ _ median user system _; do
+      [ "$name" = command ] && continue
+      MEDIAN[$name]=$median
+      CPU[$name]=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.6f", u + s }')
     done <"$csv"
     rm -f "$csv"
   else

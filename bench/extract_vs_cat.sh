@@ -13,6 +13,10 @@
 #   extract all          toruvo extract corpus/*.d88 -d OUT   (one call: OUT/STEM/...)
 #   tar -x               tar -xf FILES.tar -C OUT, where FILES.tar holds exactly the files
 #                        that `extract all` writes (the cost of creating those files)
+#   create floor         create_floor FILES.tar OUT/f: the same files made with nothing but
+#                        mkdirat, openat(O_CREAT|O_EXCL), write and close (bench/create_floor.cpp)
+#   extract all, BASELINE  `extract all` with another build of the tool (BASELINE=PATH), to
+#                        set a change against what it changes
 #   cat per image        for f in corpus/*.d88; do cat "$f" > /dev/null; done
 #   cat per image > tmpfs  for f in corpus/*.d88; do cat "$f" > OUT/NAME; done
 #   cat all              cat corpus/*.d88 > /dev/null
@@ -60,6 +64,12 @@ cmd_cat_all="cat $q/*.d88 > /dev/null"
 cmd_batch="$tq extract $q/*.d88 -d $out > /dev/null"
 tarball=$(printf '%q' "$work/files.tar")
 cmd_tar="tar -xf $tarball -C $out"
+cmd_floor="$(printf '%q' "$CREATE_FLOOR") $tarball $out/f"
+baseline=()
+if [ -n "${BASELINE:-}" ]; then
+  [ -x "$BASELINE" ] || die "BASELINE=$BASELINE is not a program"
+  baseline=("extract all (baseline)" "$(printf '%q' "$BASELINE") extract $q/*.d88 -d $out > /dev/null")
+fi
 
 # One untimed run: it must work, and it tells how much is written.
 eval "$prepare"
@@ -85,7 +95,9 @@ time_commands "$prepare" \
   "cat per image > tmpfs" "$cmd_cat_copy" \
   "cat all" "$cmd_cat_all" \
   "extract all" "$cmd_batch" \
-  "tar -x" "$cmd_tar"
+  "tar -x" "$cmd_tar" \
+  "create floor" "$cmd_floor" \
+  "${baseline[@]}"
 
 t_ex=${MEDIAN[extract]}
 t_raw=${MEDIAN["extract --raw"]}
@@ -102,8 +114,20 @@ printf '%-46s %12s\n' "cat > tmpfs file, one process per image" "$(ms "$t_copy")
 printf '%-46s %12s\n' "cat of all images > /dev/null, one process" "$(ms "$t_all")"
 printf '%-46s %12s\n' "extract IMAGE... -d DIR, one process" "$(ms "$t_batch")"
 printf '%-46s %12s\n' "tar -x of the same files, one process" "$(ms "$t_tar")"
-printf '%-46s %12s   (goal: 2 or less, %s)\n' "ratio extract IMAGE... / tar -x" "$(ratio "$t_batch" "$t_tar")" \
-  "$(awk -v a="$t_batch" -v b="$t_tar" 'BEGIN { print (a / b <= 2 ? "met" : "missed") }')"
+printf '%-46s %12s\n' "create floor of the same files, one process" "$(ms "${MEDIAN["create floor"]}")"
+printf '%-46s %12s   (goal: 0.5 or less, %s)\n' "ratio extract IMAGE... / tar -x, wall" "$(ratio "$t_batch" "$t_tar")" \
+  "$(awk -v a="$t_batch" -v b="$t_tar" 'BEGIN { print (a / b <= 0.5 ? "met" : "missed") }')"
+if [ -n "${CPU["extract all"]:-}" ]; then
+  c_batch=${CPU["extract all"]}
+  printf '%-46s %12s   (goal: 1.3 or less, %s)\n' "ratio extract IMAGE... / tar -x, CPU" \
+    "$(ratio "$c_batch" "${CPU["tar -x"]}")" \
+    "$(awk -v a="$c_batch" -v b="${CPU["tar -x"]}" 'BEGIN { print (a / b <= 1.3 ? "met" : "missed") }')"
+  printf '%-46s %12s\n' "ratio extract IMAGE... / create floor, CPU" "$(ratio "$c_batch" "${CPU["create floor"]}")"
+fi
+if [ ${#baseline[@]} -gt 0 ]; then
+  printf '%-46s %12s\n' "extract IMAGE... with BASELINE" "$(ms "${MEDIAN["extract all (baseline)"]}")"
+  printf '%-46s %12s\n' "ratio extract IMAGE... / BASELINE, wall" "$(ratio "$t_batch" "${MEDIAN["extract all (baseline)"]}")"
+fi
 printf '%-46s %12s\n' "ratio extract / cat per image" "$(ratio "$t_ex" "$t_each")"
 printf '%-46s %12s\n' "ratio extract / cat per image > tmpfs" "$(ratio "$t_ex" "$t_copy")"
 printf '%-46s %12s\n' "ratio extract / cat of all" "$(ratio "$t_ex" "$t_all")"

@@ -9,6 +9,7 @@
 //   shared         a chain runs into a cluster of another file's chain
 //   unreachable    a cluster marked used in the FAT that no file's chain reaches
 // Cluster numbers are the layout's own, in decimal.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "host/host_path.h"
 #include "cli/session.h"
 
 namespace {
@@ -123,19 +125,25 @@ struct DiskReport {
   std::vector<Finding> findings;
 };
 
-void print_text(const DiskReport& r, bool quiet) {
+// What writes that were killed left beside the image (none while a writer is at work).
+void report_stale_temps(const std::string& image) {
+  if (image == "-" || host_writer_active(HostPath(image))) return;
+  host_stale_temps(HostPath(image), false, [](void* ctx, const HostChar* temp) {
+    cli_error(MSG_CLI_STALE_TEMP, {*static_cast<const std::string*>(ctx), host_path_utf8(temp)});
+  }, const_cast<std::string*>(&image));
+}
+
+void print_text(std::string& out, const DiskReport& r, bool quiet) {
   std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
   if (r.failed) return;  // the messages are on stderr
   if (r.findings.empty()) {
-    if (quiet) return;
-    std::printf("%s: clean\n", where.c_str());
+    if (!quiet) out += where + ": clean\n";
     return;
   }
   for (const Finding& f : r.findings) {
-    std::string line = where + ": ";
-    if (f.file >= 0) line += r.names[f.file] + ": ";
-    line += "cluster " + std::to_string(f.cluster) + ": " + f.text;
-    std::printf("%s\n", line.c_str());
+    out += where + ": ";
+    if (f.file >= 0) out += r.names[f.file] + ": ";
+    out += "cluster " + std::to_string(f.cluster) + ": " + f.text + "\n";
   }
 }
 
@@ -179,65 +187,55 @@ void json_report(std::string& out, const DiskReport& r) {
 }  // namespace
 
 int cmd_check(const CheckArgs& a) {
-  auto vol = std::make_unique<Volume>();
-  CliSink sink;
-  vol->sink = cli_sink(sink);
   int status = 0;
-  std::string json;
-  unsigned objects = 0;
-  unsigned disks_seen = 0, clean = 0, damaged = 0, unreadable = 0;  // for the summary
-  auto emit = [&](const DiskReport& r) {
-    if (r.failed || !r.findings.empty()) status = 1;
-    ++disks_seen;
-    ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);
-    if (!a.json) {
-      print_text(r, a.quiet);
-      return;
-    }
-    if (objects++) json += ',';
-    json_report(json, r);
-  };
-  for (const std::string& image : a.images) {
-    sink.image = a.images.size() > 1 ? image : std::string();  // several: messages name it
-    std::vector<DiskSlot> disks;
-    if (open_image_file(image.c_str(), *vol, disks) != 0) {
-      DiskReport r;
-      r.image = image;
-      r.disk = 1;
-      r.failed = true;
-      r.error = sink.last;
-      r.error_code = sink.last_code;
-      emit(r);
-      continue;
-    }
-    for (unsigned n = 1; n <= disks.size(); ++n) {
-      DiskReport r;
-      r.image = image;
-      r.disk = n;
-      r.several = disks.size() > 1;
-      if (mount_disk_n(*vol, disks, n) != 0) {
-        r.failed = true;
-        r.error = sink.last;
-        r.error_code = sink.last_code;
-        emit(r);
-        continue;
-      }
-      r.layout = vol_layout(*vol).name;
-      for (unsigned i = 0; i < vol->catalog_count; ++i) r.names.push_back(utf8_name(vol->catalog[i]->clean_name));
-      check_fat_copies(*vol, r.findings);
-      check_chains(*vol, r.findings);
-      emit(r);
-    }
-    close_volume(*vol);
-  }
-  if (a.json) {
-    const bool array = objects != 1;
-    std::printf("%s%s%s\n", array ? "[" : "", json.c_str(), array ? "]" : "");
-  } else if (!a.quiet) {
-    // An image that cannot be read counts as one disk, unreadable.
-    std::fflush(stdout);
-    cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), disks_seen, clean, damaged, unreadable});
-  }
+  std::atomic<unsigned> clean{0}, damaged{0}, unreadable{0};  // disks, for the summary
+  bool array = false;    // JSON: an array, unless the one image holds one disk
+  unsigned printed = 0;  // JSON objects printed so far
+  for_each_disk(
+      a.images, 0,
+      [&](Volume& vol, CliSink& sink, DiskJob& j) {
+        DiskReport r;
+        r.image = a.images[j.image];
+        r.disk = j.disk != 0 ? j.disk : 1;
+        r.several = j.disks > 1;
+        if (!j.mounted) {
+          r.failed = true;
+          r.error = sink.last;
+          r.error_code = sink.last_code;
+        } else {
+          r.layout = vol_layout(vol).name;
+          for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));
+          check_fat_copies(vol, r.findings);
+          check_chains(vol, r.findings);
+        }
+        if (r.failed || !r.findings.empty()) j.status = 1;
+        ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);
+        if (a.json)
+          json_report(j.out, r);
+        else
+          print_text(j.out, r, a.quiet);
+      },
+      [&](DiskJob& j) {
+        if (!j.messages.empty()) {
+          std::fflush(stdout);
+          cli_write(stderr, j.messages);
+        }
+        if (j.status != 0) status = 1;
+        if (a.json) {
+          if (printed == 0 && (a.images.size() > 1 || j.disks > 1)) {
+            array = true;
+            std::fputc('[', stdout);
+          }
+          if (printed++ != 0) std::fputc(',', stdout);
+        }
+        cli_write(stdout, j.out);
+      });
+  if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
+  // The summary: an image that cannot be read counts as one disk, unreadable.
+  if (!a.json && !a.quiet)
+    cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), clean + damaged + unreadable, clean.load(), damaged.load(),
+                                      unreadable.load()});
+  for (const std::string& image : a.images) report_stale_temps(image);
   if (std::fflush(stdout) != 0) {
     cli_error(MSG_CLI_STDOUT_FAILED);
     status = 1;

@@ -2,12 +2,17 @@
 // cli/names.h): every file, or those the -e/--entry patterns name. A file of several disks
 // gives a folder per disk (DIR/N/), several images a folder per image (DIR/STEM/).
 //
-// A collection is extracted in one call: its images are worked on by a few threads at
-// once, a batch at a time, each into its own folder; what each image prints (the paths
-// written, its messages) is kept until its turn and printed in argument order.
+// The disks are worked on by a few threads at once, the disks of a file of several as
+// separate images are; what each prints (the paths written, its messages) is kept until
+// its turn and printed in image and disk order.
+//
+// The output folder is opened once; every folder and file below it is made relative to
+// the folder it goes in and never through a symbolic link, and each file is created under
+// its final name and written whole, or removed again (host/host_folder.h).
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "cli/commands.h"
@@ -15,6 +20,7 @@
 #include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
+#include "host/host_folder.h"
 #include "host/host_path.h"
 
 namespace {
@@ -31,19 +37,86 @@ std::string distinct_name(const std::string& name, std::set<std::string>& taken)
   return candidate;
 }
 
-// Makes sure dir is a folder, making it when it is not there. false (message shown) when not.
-bool ensure_dir(const std::string& dir) {
-  if (!host_exists(HostPath(dir))) {
-    if (!host_make_dir(HostPath(dir))) {
-      cli_error(MSG_CLI_FILE_ERROR, {dir, host_last_error()});
-      return false;
-    }
-  } else if (!host_is_dir(HostPath(dir))) {
-    cli_error(MSG_CLI_NOT_A_FOLDER, {dir});
-    return false;
-  }
-  return true;
+// The folder an image gets when several are extracted: its file name without folder and
+// extension, under the rules of host file names ("." and ".." are no folder names, nor is
+// anything that reaches out of -d).
+std::string image_folder_name(const std::string& path) {
+  std::string name = path_file_name(path);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  if (name.empty()) return "_";
+  fix_file_name(&name[0]);
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  const size_t first_dot = name.find('.');
+  if (is_device_name(name.data(), first_dot == std::string::npos ? name.size() : first_dot)) name.insert(0, "_");
+  for (size_t i = name.size(); i > 0 && name[i - 1] == '.'; --i) name[i - 1] = '_';
+  return name;
 }
+
+// A failure of the folder services as a message about path.
+void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
+  switch (r) {
+    case HOST_FOLDER_OK:
+      return;
+    case HOST_FOLDER_EXISTS:
+      cli_error(MSG_CLI_FILE_EXISTS, {path});
+      return;
+    case HOST_FOLDER_LINK:
+      cli_error(MSG_CLI_SYMLINK, {path});
+      return;
+    case HOST_FOLDER_IS_FOLDER:
+      cli_error(MSG_CLI_IS_FOLDER, {path});
+      return;
+    case HOST_FOLDER_NOT_FOLDER:
+      cli_error(MSG_CLI_NOT_A_FOLDER, {path});
+      return;
+    case HOST_FOLDER_NOT_FILE:
+      cli_error(MSG_CLI_NOT_FILE, {path});
+      return;
+    case HOST_FOLDER_FAILED:
+      cli_error(MSG_CLI_FILE_ERROR, {path, sys_error});
+      return;
+  }
+}
+
+struct FolderCloser {
+  void operator()(HostFolder* f) const { host_folder_close(f); }
+};
+using Folder = std::unique_ptr<HostFolder, FolderCloser>;
+
+// Opens (making it when missing) the folder `name` in parent; its path for messages is
+// `path`. Empty (message shown) on failure.
+Folder open_in(HostFolder* parent, const std::string& name, const std::string& path) {
+  HostFolderResult r;
+  int err = 0;
+  Folder f(host_folder_open_in(parent, HostPath(name), &r, &err));
+  if (!f) report_folder(path, r, err);
+  return f;
+}
+
+// The output folder, -d, opened (and made) when the first disk needs it.
+class Top {
+ public:
+  explicit Top(const std::string& dir) : dir_(dir) {}
+  HostFolder* get() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!tried_) {
+      tried_ = true;
+      HostFolderResult r;
+      int err = 0;
+      folder_.reset(host_folder_open(HostPath(dir_), &r, &err));
+      if (!folder_) report_folder(dir_, r, err);
+    }
+    return folder_.get();
+  }
+
+ private:
+  std::string dir_;
+  std::mutex lock_;
+  bool tried_ = false;
+  Folder folder_;
+};
 
 // What one image's extraction found of the -e patterns.
 struct Picked {
@@ -71,98 +144,55 @@ std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, c
   return take;
 }
 
-// The chosen files of the mounted disk into dir (made when needed), the paths written
-// appended to `listing`. 0 when all were written.
-int extract_disk(Volume& vol, const DiskHeader& header, const std::string& image, const std::string& folder,
-                 const ExtractArgs& a, std::string& listing, Picked& picked) {
-  const std::vector<char> take = rows_to_extract(vol, image, a, picked);
-  bool any = false;
-  for (char t : take) any = any || t;
-  if (!any && !a.entries.empty()) return 0;
-  if (!ensure_dir(folder)) return 1;
+// The chosen files (take) of the mounted disk into folder (its path for messages and the
+// listing is `path`), the paths written appended to `listing`. 0 when all were written.
+int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>& take, HostFolder* folder,
+                 const std::string& path, const ExtractArgs& a, std::string& listing) {
   int status = 0;
   const std::vector<std::string> names = host_names(vol, a.ascii_names);
   const char form = a.sectors ? FORM_SECTORS : a.raw ? FORM_RAW : FORM_VIEW;
-  std::string index, content;
+  std::string index, content, view;
   index_begin(index, vol, header);
-  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+  for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];
-    std::string path = path_join(folder, names[r]);
+    const std::string file = path_join(path, names[r]);
     if (read_entry(vol, e, content) != 0) {
       status = 1;
       continue;
     }
-    OutFile f;
-    if (!out_begin(f, path, a.force)) {
-      status = 1;
-      continue;
-    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-    if (form == FORM_SECTORS)
-      out_write(f.out, bytes, content.size());
-    else if (form == FORM_RAW)
-      out_write(f.out, bytes, entry_length(e, bytes, vol.os_type));
-    else
-      write_view_file(f.out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
-    if (!out_commit(f, a.force)) {
+    const void* data = bytes;
+    size_t size = content.size();
+    if (form == FORM_RAW) {
+      size = entry_length(e, bytes, vol.os_type);
+    } else if (form == FORM_VIEW) {
+      view.clear();
+      Output out = string_output(view);
+      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
+      data = view.data();
+      size = view.size();
+    }
+    int err = 0;
+    const HostFolderResult w = host_folder_write(folder, HostPath(names[r]), data, size, a.force, &err);
+    if (w != HOST_FOLDER_OK) {
+      report_folder(file, w, err);
       status = 1;
       continue;
     }
     index_add(index, names[r], e, vol.os_type, form);
-    listing += path;
+    listing += file;
     listing += '\n';
   }
   // Beside the files, what makes the disk again from them (cli/index.h).
-  OutFile f;
-  if (!out_begin(f, path_join(folder, kIndexName), a.force)) return 1;
-  out_write(f.out, index.data(), index.size());
-  if (!out_commit(f, a.force)) return 1;
-  return status;
-}
-
-// The disks of one image into folder: the one --disk names, the only one, or each into
-// folder/N/.
-int extract_image(const std::string& path, const std::string& folder, const ExtractArgs& a, Volume& vol,
-                  std::string& listing, Picked& picked) {
-  std::vector<DiskSlot> disks;
-  if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
-  int status = 0;
-  if (a.disk != 0 || disks.size() == 1) {
-    status = mount_disk_n(vol, disks, a.disk ? a.disk : 1) != 0 ? 1 : extract_disk(vol, disks[a.disk ? a.disk - 1 : 0].header, path, folder, a, listing, picked);
-  } else {
-    for (unsigned n = 1; n <= disks.size(); ++n) {
-      if (mount_disk_n(vol, disks, n) != 0) {
-        status = 1;
-        continue;
-      }
-      // The image's folder first, then the disk's inside it.
-      if (!ensure_dir(folder) || extract_disk(vol, disks[n - 1].header, path, path_join(folder, std::to_string(n)), a, listing,
-                                           picked) != 0)
-        status = 1;
-    }
+  int err = 0;
+  const HostFolderResult w = host_folder_write(folder, HostPath(kIndexName), index.data(), index.size(), a.force, &err);
+  if (w != HOST_FOLDER_OK) {
+    report_folder(path_join(path, kIndexName), w, err);
+    return 1;
   }
-  close_volume(vol);
   return status;
 }
-
-// An image's file name without its folder and extension ("_" when nothing is left).
-std::string stem_of(const std::string& path) {
-  std::string name = path_file_name(path);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) name.resize(dot);
-  return name.empty() ? "_" : name;
-}
-
-constexpr size_t kBatch = 64;     // images in flight
-
-// One image's job and what it printed.
-struct Job {
-  std::string image, folder;
-  std::string listing, messages;
-  int status = 0;
-  Picked picked;
-};
 
 // `extract IMAGE NAME`: a second argument that is no file but names a file of the first
 // image is a mistake for -e NAME. 2 with a message when so.
@@ -197,44 +227,74 @@ int entry_given_as_image(const ExtractArgs& a) {
 int cmd_extract(const ExtractArgs& a) {
   if (const int r = entry_given_as_image(a)) return r;
   const size_t n = a.images.size();
-  std::vector<Job> jobs(n);
+  Top top(a.dir);
+  // Several images: a folder each, named after the image, made distinct as host names are.
+  std::vector<std::string> folders;
+  if (n > 1) {
+    if (!top.get()) return 1;
+    std::set<std::string> stems;
+    for (const std::string& image : a.images) folders.push_back(distinct_name(image_folder_name(image), stems));
+  }
+  // What the -e patterns found, over every disk.
+  std::mutex found_lock;
   std::vector<char> matched(a.entries.size(), 0);
   bool ambiguous = false;
-  if (n == 1) {
-    jobs[0].image = a.images[0];
-    jobs[0].folder = a.dir;
-  } else {
-    if (!ensure_dir(a.dir)) return 1;
-    std::set<std::string> stems;
-    for (size_t i = 0; i < n; ++i) {
-      jobs[i].image = a.images[i];
-      jobs[i].folder = path_join(a.dir, distinct_name(stem_of(a.images[i]), stems));
-    }
-  }
+  // Ctrl+C and the like stop the extraction between two files, never inside one.
+  host_hold_signals();
   int status = 0;
-  for (size_t base = 0; base < n; base += kBatch) {
-    const size_t count = std::min(kBatch, n - base);
-    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
-      Job& j = jobs[base + k];
-      sink.defer = &j.messages;
-      sink.image = n > 1 ? j.image : std::string();  // several images: messages name theirs
-      cli_defer_errors(&j.messages);
-      j.picked.matched.assign(a.entries.size(), 0);
-      j.status = extract_image(j.image, j.folder, a, vol, j.listing, j.picked);
-    });
-    for (size_t k = 0; k < count; ++k) {
-      Job& j = jobs[base + k];
-      if (!j.messages.empty()) {
-        std::fflush(stdout);
-        cli_write(stderr, j.messages);
-      }
-      if (!a.quiet) cli_write(stdout, j.listing);
-      if (j.status != 0) status = 1;
-      for (size_t p = 0; p < matched.size(); ++p) matched[p] |= j.picked.matched[p];
-      ambiguous = ambiguous || j.picked.ambiguous;
-      j = Job();
-    }
-  }
+  for_each_disk(
+      a.images, a.disk,
+      [&](Volume& vol, CliSink&, DiskJob& j) {
+        if (!j.mounted || host_signal_noted()) {
+          j.status = 1;
+          return;
+        }
+        const std::string& image = a.images[j.image];
+        Picked picked;
+        picked.matched.assign(a.entries.size(), 0);
+        const std::vector<char> take = rows_to_extract(vol, image, a, picked);
+        {
+          std::lock_guard<std::mutex> hold(found_lock);
+          for (size_t p = 0; p < matched.size(); ++p) matched[p] |= picked.matched[p];
+          ambiguous = ambiguous || picked.ambiguous;
+        }
+        if (!a.entries.empty() && std::find(take.begin(), take.end(), 1) == take.end()) return;
+        HostFolder* base = top.get();
+        if (!base) {
+          j.status = 1;
+          return;
+        }
+        std::string path = a.dir;
+        Folder image_folder, disk_folder;
+        if (n > 1) {
+          path = path_join(path, folders[j.image]);
+          image_folder = open_in(base, folders[j.image], path);
+          if (!image_folder) {
+            j.status = 1;
+            return;
+          }
+          base = image_folder.get();
+        }
+        if (j.disks > 1 && a.disk == 0) {
+          const std::string number = std::to_string(j.disk);
+          path = path_join(path, number);
+          disk_folder = open_in(base, number, path);
+          if (!disk_folder) {
+            j.status = 1;
+            return;
+          }
+          base = disk_folder.get();
+        }
+        j.status = extract_disk(vol, j.slot->header, take, base, path, a, j.out);
+      },
+      [&](DiskJob& j) {
+        if (!j.messages.empty()) {
+          std::fflush(stdout);
+          cli_write(stderr, j.messages);
+        }
+        if (!a.quiet) cli_write(stdout, j.out);
+        if (j.status != 0) status = 1;
+      });
   for (size_t k = 0; k < matched.size(); ++k)
     if (!matched[k] && !ambiguous) {
       if (n == 1)
@@ -244,5 +304,6 @@ int cmd_extract(const ExtractArgs& a) {
       status = 1;
     }
   if (std::fflush(stdout) != 0) status = 1;
+  host_release_signals();
   return ambiguous ? 2 : status;
 }

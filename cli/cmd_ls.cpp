@@ -50,8 +50,6 @@ void json_string(std::string& out, const std::string& s) {
 
 namespace {
 
-constexpr size_t kBatch = 128;     // images in flight
-
 void put_uint(std::string& out, unsigned v) {
   char buf[12];
   char* p = buf + sizeof buf;
@@ -208,15 +206,6 @@ void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol
          grouped(static_cast<unsigned long>(free_n) * cluster_size(vol_layout(vol))) + " bytes)\n";
 }
 
-// One image's part of the output, and its messages. In JSON, `out` holds its disk objects
-// separated by commas.
-struct Listing {
-  std::string out;
-  std::string messages;
-  unsigned objects = 0;
-  bool failed = false;
-};
-
 // The header facts of a disk in a file of several, or of any disk in JSON.
 void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   json_field(out, ",\"disk\":", n);
@@ -263,101 +252,69 @@ void json_error(std::string& out, const std::string& path, const DiskSlot* slot,
   out += "\"}";
 }
 
-void list_image(const LsArgs& a, size_t i, Volume& vol, CliSink& sink, Listing& l) {
-  const std::string& path = a.images[i];
-  const bool several = a.images.size() > 1;
-  l.out.clear();
-  l.messages.clear();
-  l.objects = 0;
-  sink.defer = &l.messages;
-  sink.image = several ? path : std::string();
-  std::vector<DiskSlot> disks;
-  l.failed = open_image_file(path.c_str(), vol, disks) != 0;
-  if (l.failed) {
-    if (a.json || a.jsonl) {
-      json_error(l.out, path, nullptr, 0, sink);
-      if (a.jsonl) l.out += '\n';
-      l.objects = 1;
-    }
+// One disk's part of the listing (or its image's, when it could not be opened).
+void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
+  const std::string& path = a.images[j.image];
+  const bool several_disks = j.disks > 1;
+  const unsigned n = j.disk, first = a.disk ? a.disk : 1;
+  if (!j.mounted) j.status = 1;
+  if (a.json || a.jsonl) {
+    if (j.disk == 0)
+      json_error(j.out, path, nullptr, 0, sink);
+    else if (j.mounted)
+      json_disk(j.out, path, n, j.slot->header, vol, sink, charset_named(a.charset));
+    else
+      json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink);
+    if (a.jsonl) j.out += '\n';
     return;
   }
-  const bool several_disks = disks.size() > 1;
-  const bool json = a.json || a.jsonl;
-  bool heading = false;  // the image's heading in the text listing
-  const unsigned first = a.disk ? a.disk : 1, last = a.disk ? a.disk : static_cast<unsigned>(disks.size());
-  for (unsigned n = first; n <= last; ++n) {
-    const bool ok = mount_disk_n(vol, disks, n) == 0;
-    if (!ok) l.failed = true;
-    const DiskSlot* slot = n <= disks.size() ? &disks[n - 1] : nullptr;
-    if (json) {
-      if (l.objects++ && !a.jsonl) l.out += ',';
-      if (ok)
-        json_disk(l.out, path, n, slot->header, vol, sink, charset_named(a.charset));
-      else
-        json_error(l.out, path, several_disks ? slot : nullptr, n, sink);
-      if (a.jsonl) l.out += '\n';
-      continue;
-    }
-    if (a.bare) {
-      for (unsigned r = 0; ok && r < vol.catalog_count; ++r) l.out += entry_dotted(*vol.catalog[r]) + "\n";
-      continue;
-    }
-    if (!ok && (!several_disks || !slot)) continue;
-    if (several && !heading) {
-      if (i > 0) l.out += '\n';
-      l.out += path + ":\n";
-    }
-    if (several_disks && (heading || (a.long_form && n > first))) l.out += '\n';
-    heading = true;
-    if (several_disks && !a.long_form) {
-      const std::string name = disk_name_utf8(slot->header);
-      l.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
-    }
-    if (!ok) continue;
-    if (a.long_form) {
-      long_listing(l.out, several_disks ? n : 0, slot->header, vol, sink);
-      continue;
-    }
-    l.out += dialect_name(vol.os_type);
-    l.out += "\nFilename   Attr  Size  Addr\n";
-    for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(l.out, *vol.catalog[r], charset_named(a.charset));
+  if (a.bare) {
+    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += entry_dotted(*vol.catalog[r]) + "\n";
+    return;
   }
-  close_volume(vol);
+  if (!j.mounted && (!several_disks || !j.slot)) return;
+  if (a.images.size() > 1 && n == first) {
+    if (j.image > 0) j.out += '\n';
+    j.out += path + ":\n";
+  }
+  if (several_disks && n > first) j.out += '\n';
+  if (several_disks && !a.long_form) {
+    const std::string name = disk_name_utf8(j.slot->header);
+    j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
+  }
+  if (!j.mounted) return;
+  if (a.long_form) {
+    long_listing(j.out, several_disks ? n : 0, j.slot->header, vol, sink);
+    return;
+  }
+  j.out += dialect_name(vol.os_type);
+  j.out += "\nFilename   Attr  Size  Addr\n";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(j.out, *vol.catalog[r], charset_named(a.charset));
 }
 
 }  // namespace
 
 int cmd_ls(const LsArgs& a) {
-  const size_t n = a.images.size();
-  std::vector<Listing> batch(std::min(kBatch, n));
   int status = 0;
   bool array = false;    // JSON: an array, as soon as more than one disk object comes
   unsigned printed = 0;  // JSON objects printed so far
-  for (size_t base = 0; base < n; base += kBatch) {
-    const size_t count = std::min(kBatch, n - base);
-    for_each_image(count, [&](Volume& vol, CliSink& sink, size_t k) {
-      list_image(a, base + k, vol, sink, batch[k]);
-    });
-    for (size_t k = 0; k < count; ++k) {
-      const Listing& l = batch[k];
-      if (!l.messages.empty()) {
-        std::fflush(stdout);
-        cli_write(stderr, l.messages);
-      }
-      if (l.failed) status = 1;
-      if (a.jsonl) {
-        cli_write(stdout, l.out);
-        continue;
-      }
-      if (a.json && printed == 0 && (n > 1 || l.objects > 1)) {
-        array = true;
-        std::fputc('[', stdout);
-      }
-      if (a.json && printed != 0 && l.objects != 0) std::fputc(',', stdout);
-      printed += l.objects;
-      cli_write(stdout, l.out);
-    }
-  }
+  for_each_disk(
+      a.images, a.disk, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, vol, sink, j); },
+      [&](DiskJob& j) {
+        if (!j.messages.empty()) {
+          std::fflush(stdout);
+          cli_write(stderr, j.messages);
+        }
+        if (j.status != 0) status = 1;
+        if (a.json) {
+          if (printed == 0 && (a.images.size() > 1 || (j.disks > 1 && a.disk == 0))) {
+            array = true;
+            std::fputc('[', stdout);
+          }
+          if (printed++ != 0) std::fputc(',', stdout);
+        }
+        cli_write(stdout, j.out);
+      });
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
     cli_error(MSG_CLI_STDOUT_FAILED);

@@ -1,9 +1,13 @@
 // toruvo mkdisk, put, rm and rename: the commands that write disk images.
 //
-// Each loads the whole image file, makes its change to one disk in memory (volume/write.h)
-// and writes the whole file anew through host_replace_file: into a new file beside the
-// image, flushed, then renamed over it. Whatever fails (a name, a full disk, a write, a
-// signal), the image stays byte for byte as it was and no temporary file is left.
+// Each takes the image's write lock (one writer at a time; it waits up to --wait seconds
+// for another), loads the disks the file's headers describe, makes its change to one disk
+// in memory (volume/write.h) and writes the whole file anew through host_replace_file:
+// into a new file beside the image, flushed, read back and compared byte for byte, then
+// renamed over it, with whatever followed the last disk copied unchanged. Whatever fails
+// (a name, a full disk, a write, a signal), the image stays byte for byte as it was and no
+// temporary file is left; a signal that asks the program to stop is held until the
+// outcome has been shown.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -33,21 +37,11 @@ constexpr uint8_t kAttrBasic = 0x80;
 constexpr uint16_t kMicroBasicLoad = 0xFFFF;  // marks a BASIC program in a Micro directory
 constexpr uint8_t kAsciiEnd = 0x1A;
 
-// Reads a whole host file. 0, or 1 with a message.
+// Reads a whole input file. 0, or 1 with a message.
 int read_host_file(const std::string& path, Bytes& out) {
-  HostFile* f = host_open_read(HostPath(path));
-  if (!f) {
-    cli_error(MSG_CLI_FILE_ERROR, {path, host_last_error()});
-    return 1;
-  }
-  const uint64_t size = host_size(f);
-  out.resize(static_cast<size_t>(size));
-  const size_t got = size == 0 ? 0 : host_read(f, out.data(), out.size());
-  host_close(f);
-  if (got != out.size()) {
-    cli_error(MSG_CLI_READ_ERROR, {path});
-    return 1;
-  }
+  std::string bytes;
+  if (!read_input(path, bytes)) return 1;
+  out.assign(bytes.begin(), bytes.end());
   return 0;
 }
 
@@ -120,8 +114,53 @@ long parse_address(std::string s) {
   return std::strtol(s.c_str(), nullptr, 16);
 }
 
-// One disk of an image file, loaded for a change: the file's bytes, the disk mounted by
-// the reader from the same file, and the volume opened for writing over both.
+// One write of an image: its lock, taken before the image is read and kept until the new
+// one is in place, and the signals held all that time, so that what happened is shown
+// before a signal takes its effect.
+struct ImageWrite {
+  std::string path;
+  HostLock* lock = nullptr;
+  bool told = false;  // the interruption has been shown
+  ImageWrite() { host_hold_signals(); }
+  ~ImageWrite() {
+    host_unlock_writer(lock);
+    if (host_signal_noted() && !told) cli_error(MSG_CLI_INTERRUPTED, {path});
+    host_release_signals();
+  }
+};
+
+// Takes the write lock of the image and removes what interrupted writes left beside it.
+// 0, or 1 with a message.
+int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
+  w.path = path;
+  if (path == "-") {
+    const Message why = make_message(MSG_REASON_NOT_REGULAR);
+    cli_error(MSG_CLI_ABOUT, {msg_text(make_message(MSG_WORD_STDIN), cli_lang())}, &why);
+    return 1;
+  }
+  if (host_kind(HostPath(path)) == HOST_KIND_OTHER) {
+    const Message why = make_message(MSG_REASON_NOT_REGULAR);
+    cli_error(MSG_CLI_ABOUT, {path}, &why);
+    return 1;
+  }
+  const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
+  if (r == HOST_OK) {
+    host_stale_temps(HostPath(path), true);
+    return 0;
+  }
+  w.told = r == HOST_ERR_INTERRUPTED;
+  if (r == HOST_ERR_BUSY)
+    cli_error(MSG_CLI_IMAGE_BUSY, {path});
+  else if (r == HOST_ERR_INTERRUPTED)
+    cli_error(MSG_CLI_INTERRUPTED, {path});
+  else
+    cli_error(MSG_CLI_WRITE_FAILED, {path, host_last_error()});
+  return 1;
+}
+
+// One disk of an image file, loaded for a change: the file's bytes up to the end of its
+// last disk, the disk mounted by the reader from the same file, and the volume opened for
+// writing over both. What follows `kept` stays in the file, copied when it is written.
 struct DiskEdit {
   std::string path;
   unsigned disk_n = 1;
@@ -132,15 +171,53 @@ struct DiskEdit {
   ~DiskEdit() { close_volume(*vol); }
 };
 
+// How much of an image file is loaded for a change: the disks its headers describe. A file
+// of one disk is read whole where it fits (the reader finds that disk's sectors anywhere in
+// it); of several, up to the end of its last whole disk, each disk's reads being bounded.
+// 0, or 1 with a message when the disks or what follows them are too large.
+int loaded_size(const std::string& path, uint64_t file_size, const std::vector<DiskSlot>& disks, uint64_t& load) {
+  uint64_t end = 0;
+  for (const DiskSlot& s : disks)
+    if (!s.past_end) end = s.base + s.header.disk_size;
+  if (disks.size() == 1 && file_size <= kHostInputLimit) end = file_size;
+  if (end > kHostInputLimit) {
+    cli_error(MSG_CLI_DISKS_TOO_LARGE, {path});
+    return 1;
+  }
+  if (file_size - end > kHostInputLimit) {
+    cli_error(MSG_CLI_TAIL_TOO_LARGE, {path});
+    return 1;
+  }
+  load = end;
+  return 0;
+}
+
 // Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
 int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.path = path;
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
-  if (read_host_file(path, ed.file) != 0) return 1;
-  if (open_volume_disk(path.c_str(), n, *ed.vol) != 0) return 1;
-  if (host_size(ed.vol->image.file) != ed.file.size()) {
-    cli_error(MSG_CLI_IMAGE_CHANGED, {path});
+  std::vector<DiskSlot> disks;
+  if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
+  uint64_t load = 0;
+  if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
+  if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
+  try {
+    ed.file.resize(static_cast<size_t>(load));
+  } catch (const std::bad_alloc&) {
+    cli_error(MSG_CLI_NO_MEMORY, {path});
+    return 1;
+  }
+  HostFile* f = ed.vol->image.file;
+  host_seek_set(f, 0);
+  size_t got = 0;
+  while (got < ed.file.size()) {
+    const size_t r = host_read(f, ed.file.data() + got, ed.file.size() - got);
+    if (r == 0) break;
+    got += r;
+  }
+  if (got != ed.file.size()) {
+    cli_error(MSG_CLI_WRITE_FAILED, {path, host_last_error()});
     return 1;
   }
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
@@ -183,20 +260,38 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
   return ok;
 }
 
+// Shows how a write of an image ended when it did not end plainly. 0 when written.
+int tell_outcome(ImageWrite& w, HostError r, int err) {
+  if (host_signal_noted()) {
+    cli_error(r == HOST_OK ? MSG_CLI_INTERRUPTED_WRITTEN : MSG_CLI_INTERRUPTED, {w.path});
+    w.told = true;
+  } else if (r == HOST_ERR_EXISTS) {
+    cli_error(MSG_CLI_FILE_EXISTS, {w.path});
+  } else if (r == HOST_ERR_OTHER && err != 0) {
+    cli_error(MSG_CLI_WRITE_FAILED, {w.path, err});
+  } else if (r != HOST_OK && r != HOST_ERR_OTHER) {
+    const Message why = host_failure(r, err);
+    cli_error(MSG_CLI_ABOUT, {w.path}, &why);
+  }
+  return r == HOST_OK ? 0 : 1;
+}
+
 // Writes the FAT copies and the whole file anew. 0, or 1 with a message.
-int edit_commit(DiskEdit& ed) {
+int edit_commit(ImageWrite& w, DiskEdit& ed) {
   if (wv_commit(*ed.v) != 0) return 1;
   // Windows does not replace a file that is still open: the image is closed first.
   close_volume(*ed.vol);
+  HostReplace put;
+  put.data = ed.file.data();
+  put.n = ed.file.size();
+  put.keep_tail = true;
+  put.tail_from = ed.file.size();
+  put.read_back = true;
+  put.verify = verify_new_image;
+  put.verify_ctx = &ed;
   int err = 0;
-  const HostError r =
-      host_replace_file(HostPath(ed.path), ed.file.data(), ed.file.size(), &err, verify_new_image, &ed);
-  if (r == HOST_OK) return 0;
-  if (r == HOST_ERR_INTERRUPTED)
-    cli_error(MSG_CLI_INTERRUPTED, {ed.path});
-  else if (err != 0)
-    cli_error(MSG_CLI_WRITE_FAILED, {ed.path, err});
-  return 1;
+  const HostError r = host_replace_file(HostPath(ed.path), put, &err);
+  return tell_outcome(w, r, err);
 }
 
 // The directory entries a command-line ENTRY picks (volume/names.h), in catalogue order.
@@ -293,6 +388,12 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   const bool micro = os_type == OS_MICRO;
   p.f.load = 0;
   p.f.exec = 0;
+  if (type == 'A' || (type == 'B' && a.tokenize)) {
+    // Text: UTF-8 of the machine's characters unless --charset says otherwise.
+    std::string text(in.begin(), in.end());
+    if (!text_to_disk(a.charset, path, text)) return 1;
+    in.assign(text.begin(), text.end());
+  }
   if (type == 'B' && a.tokenize) {
     // The text as the machine would crunch it, for the disk's own dialect.
     std::string tokens;
@@ -430,29 +531,40 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     return 2;
   }
   if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait) != 0) return 1;
   if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
   }
   Bytes disk(blank_disk_size(*lay));
   make_blank_disk(*lay, micro, name.c_str(), disk.data());
+  HostReplace blank;
+  blank.data = disk.data();
+  blank.n = disk.size();
+  blank.read_back = true;
+  int err = 0;
+  if (a.from.empty()) {
+    blank.replace = a.force;
+    const HostError made = host_replace_file(HostPath(a.image), blank, &err);
+    const int status = tell_outcome(w, made, err);
+    if (status == 0 && a.verbose)
+      cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
+    return status;
+  }
   // With --from the files are put on the new disk under a temporary name beside it, which
   // becomes the image only once every file is on it.
-  const std::string target = a.from.empty() ? a.image
-                                            : folder_of(a.image) + "." + path_file_name(a.image) + "." +
-                                                  std::to_string(getpid()) + ".new";
-  int err = 0;
-  const HostError r = host_replace_file(HostPath(target), disk.data(), disk.size(), &err);
+  const std::string target =
+      folder_of(a.image) + "." + path_file_name(a.image) + "." + std::to_string(getpid()) + ".new";
+  const HostError r = host_replace_file(HostPath(target), blank, &err);
   if (r != HOST_OK) {
-    if (r == HOST_ERR_INTERRUPTED)
+    if (r == HOST_ERR_INTERRUPTED) {
       cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
-    else
-      cli_error(MSG_CLI_FILE_ERROR, {a.image, err});
+    } else {
+      const Message why = host_failure(r, err);
+      cli_error(MSG_CLI_ABOUT, {a.image}, &why);
+    }
     return 1;
-  }
-  if (a.from.empty()) {
-    if (a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
-    return 0;
   }
   PutArgs put;
   put.image = target;
@@ -513,6 +625,8 @@ int cmd_put(const PutArgs& a) {
     cli_error(MSG_CLI_AS_ONE_FILE);
     return 2;
   }
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   // Every file is made ready and put, or none: the failures of a batch are gathered and
@@ -582,13 +696,13 @@ int cmd_put(const PutArgs& a) {
   }
   cli_hold_errors(nullptr);
   for (const std::string& why : failures) {
-    if (status == 1 && a.files.size() > 1)
+    if (status == 1 && paths.size() > 1)
       cli_error(MSG_CLI_NOTHING_WRITTEN, {why});
     else
       cli_write(stderr, "toruvo: " + why + "\n");
   }
   if (status != 0) return status;
-  if (edit_commit(ed) != 0) return 1;
+  if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose)
     for (size_t i = 0; i < files.size(); ++i)
       cli_print(MSG_CLI_PUT_DONE, {paths[i], shown_dotted(reinterpret_cast<const char*>(files[i].f.name)),
@@ -599,6 +713,8 @@ int cmd_put(const PutArgs& a) {
 // Every name must pick a file, or nothing is deleted; a pattern's files are printed once
 // the disk is written.
 int cmd_rm(const RmArgs& a) {
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   // Every file named is removed, or none: each name not found is told.
@@ -634,13 +750,15 @@ int cmd_rm(const RmArgs& a) {
     removed.push_back(shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
-  if (edit_commit(ed) != 0) return 1;
+  if (edit_commit(w, ed) != 0) return 1;
   if (pattern || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
   return 0;
 }
 
 int cmd_rename(const RenameArgs& a) {
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<int> found;
@@ -653,7 +771,7 @@ int cmd_rename(const RenameArgs& a) {
     cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
   }
-  if (edit_commit(ed) != 0) return 1;
+  if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, shown_dotted(reinterpret_cast<const char*>(name))});
   return 0;
 }

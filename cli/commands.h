@@ -43,18 +43,23 @@ struct CheckArgs {
   bool quiet = false;  // -q: no clean disks, no summary
 };
 
+// wait: --wait SECONDS, how long a writing command waits for another writer of the image.
+constexpr unsigned kDefaultWait = 5;
 struct MkdiskArgs {
   std::string image, layout, name;  // layout: 2D when not given
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
+  unsigned wait = kDefaultWait;
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
+  std::string charset = "pc88";  // text files (ASCII, --tokenize): as for tokenize
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
   bool verbose = false;  // -v: say what was put
+  unsigned wait = kDefaultWait;
 };
 struct RmArgs {
   std::string image;
@@ -62,16 +67,19 @@ struct RmArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
   std::string image, old_name, new_name;
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  unsigned wait = kDefaultWait;
 };
 
 struct TokenizeArgs {
   std::string text, out;
+  std::string charset = "pc88";  // the text: UTF-8 of the machine's characters, "sjis" or "raw"
   bool micro = false, force = false;
 };
 

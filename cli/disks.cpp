@@ -6,8 +6,11 @@
 #include "host/text.h"
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
+  // "-" is standard input, read whole as any pipe is.
+  const HostPath host(path);
   Message why;
-  const int r = open_d88(HostPath(path), &vol.image.file, disks, &why);
+  const int r = open_d88(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host), &vol.image.file,
+                         disks, &why);
   if (r == D88_CANNOT_OPEN) report_cannot_open(vol);
   if (r == D88_BAD_FORMAT) report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
   return r == D88_OPENED ? 0 : 1;

@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -45,15 +47,17 @@ const Command kCommands[] = {
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
     {"list", "toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
-    {"tokenize", "toruvo tokenize TEXT [--micro] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
-    {"mkdisk", "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [-v]",
+    {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
+    {"mkdisk",
+     "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
+     "[-v]",
      MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
-     "[--tokenize] [--force] [-v]",
+     "[--tokenize] [--charset pc88|sjis|raw] [--force] [--wait SECONDS] [-v]",
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
-    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [-v]", MSG_HELP_RM},
-    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [-v]", MSG_HELP_RENAME},
+    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
+    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
     {"help", "toruvo help [COMMAND]", MSG_HELP_HELP},
 };
 
@@ -152,7 +156,24 @@ bool disk_number(const std::string& text, unsigned& out) {
 
 }  // namespace
 
+static int parse_and_run(int argc, char** argv);
+
+// No command ends on an exception: running out of memory, or anything else thrown, is a
+// message and status 1.
+static int parse_and_run(int argc, char** argv);
+
 static int run(int argc, char** argv) {
+  try {
+    return parse_and_run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    cli_error(MSG_CLI_OUT_OF_MEMORY);
+  } catch (const std::exception& e) {
+    cli_error(MSG_CLI_FAILURE, {e.what()});
+  }
+  return 1;
+}
+
+static int parse_and_run(int argc, char** argv) {
   choose_language(argc, argv);
   const Command* named = command_in(argc, argv);
   CLI::App app{say_text(MSG_HELP_TOOL), "toruvo"};
@@ -173,7 +194,11 @@ static int run(int argc, char** argv) {
     return s;
   };
   // Options shared by several commands, taken as text and checked below.
-  std::string disk_text, charset = "pc88";
+  std::string disk_text, charset = "pc88", text_charset = "pc88", wait_text;
+  auto add_wait = [&](CLI::App* s) {
+    s->add_option("--wait", wait_text, "Seconds to wait while another process writes the image (default 5)")
+        ->type_name("SECONDS");
+  };
   auto add_disk = [&](CLI::App* s, const char* what) { s->add_option("--disk", disk_text, what)->type_name("N"); };
   auto add_charset = [&](CLI::App* s, const char* what) {
     s->add_option("--charset", charset, what)->type_name("pc88|sjis");
@@ -249,6 +274,7 @@ static int run(int argc, char** argv) {
       ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
   c_mkdisk->add_flag("-v,--verbose", mk.verbose, "Say what was made");
+  add_wait(c_mkdisk);
 
   PutArgs put;
   auto* c_put = sub("put");
@@ -261,8 +287,13 @@ static int run(int argc, char** argv) {
   c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)")->type_name("ADDR");
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
+  c_put->add_option("--charset", text_charset,
+                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
+                    "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
+      ->type_name("pc88|sjis|raw");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   c_put->add_flag("-v,--verbose", put.verbose, "Say what is put, file by file");
+  add_wait(c_put);
 
   RmArgs rm;
   auto* c_rm = sub("rm");
@@ -271,6 +302,7 @@ static int run(int argc, char** argv) {
   add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
   c_rm->add_flag("-v,--verbose", rm.verbose, "Say what is removed, file by file");
+  add_wait(c_rm);
 
   RenameArgs ren;
   auto* c_rename = sub("rename");
@@ -280,11 +312,16 @@ static int run(int argc, char** argv) {
   add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
   c_rename->add_flag("-v,--verbose", ren.verbose, "Say what is renamed");
+  add_wait(c_rename);
 
   TokenizeArgs tok;
   auto* c_tokenize = sub("tokenize");
   c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+  c_tokenize->add_option("--charset", text_charset,
+                         "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
+                         "the machine's 8-bit bytes as they are (raw)")
+      ->type_name("pc88|sjis|raw");
   c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
@@ -343,6 +380,10 @@ static int run(int argc, char** argv) {
   }
   if (!lang.empty() && lang != "en" && lang != "ja") return usage_error(cmd, MSG_CLI_LANG_VALUE);
   if (charset != "pc88" && charset != "sjis") return usage_error(cmd, MSG_CLI_CHARSET_VALUE);
+  if (text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
+    return usage_error(cmd, MSG_CLI_TEXT_CHARSET_VALUE);
+  unsigned wait = kDefaultWait;
+  if (!wait_text.empty() && (!disk_number(wait_text, wait) || wait > 3600)) return usage_error(cmd, MSG_CLI_WAIT_VALUE);
   unsigned disk = 0;
   if (!disk_number(disk_text, disk)) return usage_error(cmd, MSG_CLI_DISK_VALUE);
   if (!disk_text.empty() && disk == 0) return usage_error(cmd, MSG_CLI_DISK_FROM_1);
@@ -393,25 +434,31 @@ static int run(int argc, char** argv) {
     status = cmd_check(chk);
   } else if (chosen == c_mkdisk) {
     if (mk.image.empty()) return missing("IMAGE");
+    mk.wait = wait;
     status = cmd_mkdisk(mk);
   } else if (chosen == c_put) {
     if (put.image.empty()) return missing("IMAGE");
     if (put.files.empty()) return missing("FILE");
     if (disk) put.disk = disk;
+    put.wait = wait;
+    put.charset = text_charset;
     status = cmd_put(put);
   } else if (chosen == c_rm) {
     if (rm.image.empty()) return missing("IMAGE");
     if (rm.names.empty()) return missing("ENTRY");
     if (disk) rm.disk = disk;
+    rm.wait = wait;
     status = cmd_rm(rm);
   } else if (chosen == c_rename) {
     if (ren.image.empty()) return missing("IMAGE");
     if (ren.old_name.empty()) return missing("ENTRY");
     if (ren.new_name.empty()) return missing("NEW");
     if (disk) ren.disk = disk;
+    ren.wait = wait;
     status = cmd_rename(ren);
   } else if (chosen == c_tokenize) {
     if (tok.text.empty()) return missing("TEXT");
+    tok.charset = text_charset;
     status = cmd_tokenize(tok);
   } else if (chosen == c_help) {
     if (help_topic.empty()) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -116,21 +116,128 @@ static thread_local std::string* t_error_defer = nullptr;
 
 void cli_defer_errors(std::string* to) { t_error_defer = to; }
 
-void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work) {
+namespace {
+
+// What a worker thread keeps from one job to the next: its Volume, its sink, and which
+// image its Volume has open.
+struct Worker {
+  std::unique_ptr<Volume> vol = std::make_unique<Volume>();
+  CliSink sink;
+  size_t open_image = SIZE_MAX;
+  Worker() { vol->sink = cli_sink(sink); }
+};
+
+// Runs work(worker, k) for every k below count on a few threads.
+void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work) {
   const unsigned threads =
       std::max(1u, std::min(kImageThreads, std::thread::hardware_concurrency()));
   std::atomic<size_t> next{0};
   auto worker = [&] {
-    auto vol = std::make_unique<Volume>();
-    CliSink sink;
-    vol->sink = cli_sink(sink);
-    for (size_t k; (k = next.fetch_add(1)) < count;) work(*vol, sink, k);
+    Worker w;
+    for (size_t k; (k = next.fetch_add(1)) < count;) work(w, k);
+    close_volume(*w.vol);
     cli_defer_errors(nullptr);
   };
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
   worker();
   for (auto& h : helpers) h.join();
+}
+
+constexpr size_t kImageBatch = 128;  // images opened at a time
+constexpr size_t kDiskBatch = 128;   // disks of files of several worked on at a time
+
+}  // namespace
+
+void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work) {
+  run_parallel(count, [&](Worker& w, size_t k) { work(*w.vol, w.sink, k); });
+}
+
+void for_each_disk(const std::vector<std::string>& images, unsigned only,
+                   const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
+                   const std::function<void(DiskJob&)>& emit) {
+  const size_t n = images.size();
+  auto start = [&](Worker& w, DiskJob& j) {
+    w.sink.defer = &j.messages;
+    w.sink.image = n > 1 ? images[j.image] : std::string();
+    cli_defer_errors(&j.messages);
+  };
+  std::vector<DiskJob> heads;
+  std::vector<std::vector<DiskSlot>> slots;
+  for (size_t base = 0; base < n; base += kImageBatch) {
+    const size_t count = std::min(kImageBatch, n - base);
+    heads.assign(count, DiskJob());
+    slots.assign(count, std::vector<DiskSlot>());
+    // Every image is opened and its disks counted; one of a single disk (or the one disk
+    // asked for) is worked on at once, the disks of the others below.
+    run_parallel(count, [&](Worker& w, size_t k) {
+      DiskJob& j = heads[k];
+      j.image = base + k;
+      start(w, j);
+      std::vector<DiskSlot>& s = slots[k];
+      if (open_image_file(images[j.image].c_str(), *w.vol, s) != 0) {
+        work(*w.vol, w.sink, j);
+        return;
+      }
+      j.disks = static_cast<unsigned>(s.size());
+      if (s.size() == 1 || only != 0) {
+        j.disk = only != 0 ? only : 1;
+        j.slot = j.disk <= s.size() ? &s[j.disk - 1] : nullptr;
+        j.mounted = mount_disk_n(*w.vol, s, j.disk) == 0;
+        work(*w.vol, w.sink, j);
+      }
+      close_volume(*w.vol);
+    });
+    // In order: each finished image, and the disks of files of several, a run at a time.
+    struct Item {
+      DiskJob job;
+      bool to_do;  // a disk of a file of several, not yet worked on
+    };
+    std::vector<Item> run;
+    size_t pending = 0;
+    auto flush = [&] {
+      std::vector<DiskJob*> todo;
+      for (Item& i : run)
+        if (i.to_do) todo.push_back(&i.job);
+      run_parallel(todo.size(), [&](Worker& w, size_t k) {
+        DiskJob& j = *todo[k];
+        start(w, j);
+        if (w.open_image != j.image) {
+          close_volume(*w.vol);
+          w.open_image = SIZE_MAX;
+          w.vol->image.file = host_open_read(HostPath(images[j.image]));
+          if (!w.vol->image.file) {
+            report_cannot_open(*w.vol);
+            work(*w.vol, w.sink, j);
+            return;
+          }
+          w.open_image = j.image;
+        }
+        j.mounted = mount_disk_n(*w.vol, slots[j.image - base], j.disk) == 0;
+        work(*w.vol, w.sink, j);
+      });
+      for (Item& i : run) emit(i.job);
+      run.clear();
+      pending = 0;
+    };
+    for (size_t k = 0; k < count; ++k) {
+      DiskJob& head = heads[k];
+      if (head.disks <= 1 || only != 0) {
+        run.push_back(Item{std::move(head), false});
+        continue;
+      }
+      for (unsigned d = 1; d <= head.disks; ++d) {
+        DiskJob j;
+        j.image = head.image;
+        j.disk = d;
+        j.disks = head.disks;
+        j.slot = &slots[k][d - 1];
+        run.push_back(Item{std::move(j), true});
+        if (++pending == kDiskBatch) flush();
+      }
+    }
+    flush();
+  }
 }
 
 void cli_error(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
@@ -171,7 +278,15 @@ void report_if_silent(Volume& vol, unsigned count_before) {
 
 int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
 
-void report_cannot_open(Volume& vol) { report(vol, MSG_CANNOT_OPEN, {host_last_error()}); }
+void report_cannot_open(Volume& vol) {
+  const int why = host_last_error();
+  if (host_error_too_large(why)) {
+    const std::string reason = msg_text(make_message(MSG_REASON_TOO_LARGE), g_lang);
+    report(vol, MSG_CANNOT_OPEN_WHY, {reason});
+  } else {
+    report(vol, MSG_CANNOT_OPEN, {why});
+  }
+}
 
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);
@@ -204,6 +319,23 @@ std::string display_name(const CatalogEntry& e, Charset cs) {
 
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text) {
+  if (charset == "raw") return true;
+  const Charset cs = charset_named(charset);
+  std::string bytes;
+  TextFault f;
+  if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
+    text.swap(bytes);
+    return true;
+  }
+  if (f.code == 0)
+    cli_error(MSG_CLI_TEXT_NOT_UTF8, {what, f.line, f.column, f.byte});
+  else
+    cli_error(cs == Charset::ShiftJis ? MSG_CLI_TEXT_NO_SJIS : MSG_CLI_TEXT_NOT_MACHINE,
+              {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
+  return false;
+}
+
 std::string for_terminal(const std::string& view, Charset cs) {
   std::string lf;
   lf.reserve(view.size());
@@ -234,14 +366,21 @@ static bool gather(void* ctx, const uint8_t* data, size_t n) {
 Output string_output(std::string& s) { return Output{gather, &s, false}; }
 
 bool out_begin(OutFile& o, const std::string& target, bool force) {
-  o.target = target;
+  o.target = target == "-" ? std::string() : target;
   o.data.clear();
   o.out = string_output(o.data);
-  if (!target.empty() && (host_exists(HostPath(target)) ? host_is_dir(HostPath(target)) : is_separator(target.back()))) {
+  if (o.target.empty()) return true;
+  const HostKind kind = host_kind(HostPath(target));
+  if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
     return false;
   }
-  if (!target.empty() && !force && host_exists(HostPath(target))) {
+  if (kind == HOST_KIND_OTHER) {
+    const Message why = make_message(MSG_REASON_NOT_REGULAR);
+    cli_error(MSG_CLI_ABOUT, {target}, &why);
+    return false;
+  }
+  if (!force && host_exists(HostPath(target))) {
     cli_error(MSG_CLI_FILE_EXISTS, {target});
     return false;
   }
@@ -258,20 +397,30 @@ std::string path_file_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates a file under a fresh hidden name beside `target`; nullptr on failure.
-static HostFile* create_temp(const std::string& target, std::string& temp) {
-  size_t slash = target.find_last_of(kSeparators);
-  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static std::atomic<unsigned> serial{0};
-  static const std::string pid = std::to_string(getpid());
-  for (int tries = 0; tries < 100; ++tries) {
-    temp = dir + "." + base + "." + pid + "-" + std::to_string(serial++) + ".tmp";
-    HostError why = HOST_OK;
-    HostFile* f = host_create(HostPath(temp), HOST_CREATE_NEW, &why);
-    if (f || why != HOST_ERR_EXISTS) return f;
+Message host_failure(HostError r, int sys_error) {
+  switch (r) {
+    case HOST_ERR_NOT_FILE: return make_message(MSG_REASON_NOT_REGULAR);
+    case HOST_ERR_TOO_LARGE: return make_message(MSG_REASON_TOO_LARGE);
+    case HOST_ERR_EMPTY: return make_message(MSG_REASON_EMPTY);
+    case HOST_ERR_BUSY: return make_message(MSG_REASON_BUSY);
+    case HOST_ERR_READ_BACK: return make_message(MSG_REASON_READ_BACK);
+    case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
+    default: return make_message(MSG_REASON_SYSTEM, {sys_error});
   }
-  return nullptr;
+}
+
+bool read_input(const std::string& arg, std::string& out) {
+  int err = 0;
+  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
+  if (r == HOST_OK) return true;
+  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), g_lang) : arg;
+  if (r == HOST_ERR_NOT_FILE) {
+    cli_error(MSG_CLI_IS_FOLDER, {what});
+  } else {
+    const Message why = host_failure(r, err);
+    cli_error(MSG_CLI_ABOUT, {what}, &why);
+  }
+  return false;
 }
 
 bool out_commit(OutFile& o, bool force) {
@@ -282,25 +431,20 @@ bool out_commit(OutFile& o, bool force) {
     }
     return true;
   }
-  std::string temp;
-  HostFile* f = create_temp(o.target, temp);
-  if (!f) {
-    cli_error(MSG_CLI_FILE_ERROR, {o.target, host_last_error()});
-    return false;
+  HostReplace w;
+  w.data = o.data.data();
+  w.n = o.data.size();
+  w.replace = force;
+  int err = 0;
+  const HostError r = host_replace_file(HostPath(o.target), w, &err);
+  if (r == HOST_OK) return true;
+  if (r == HOST_ERR_EXISTS) {
+    cli_error(MSG_CLI_FILE_EXISTS, {o.target});
+  } else {
+    const Message why = host_failure(r, err);
+    cli_error(MSG_CLI_ABOUT, {o.target}, &why);
   }
-  bool ok = host_write(f, o.data.data(), o.data.size());
-  ok = host_close(f) && ok;
-  const HostPath from(temp), to(o.target);
-  if (ok) ok = force ? host_rename(from, to) : host_rename_new(from, to);
-  if (!ok) {
-    const int err = host_last_error();
-    host_delete_file(from);
-    if (host_error_exists(err))
-      cli_error(MSG_CLI_FILE_EXISTS, {o.target});
-    else
-      cli_error(MSG_CLI_FILE_ERROR, {o.target, err});
-  }
-  return ok;
+  return false;
 }
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {

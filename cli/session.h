@@ -66,6 +66,31 @@ void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
 constexpr unsigned kImageThreads = 4;
 void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work);
 
+struct DiskSlot;
+
+// One disk of one of a command's images, as a worker is given it and as it is printed.
+struct DiskJob {
+  size_t image = 0;                  // index into the images
+  unsigned disk = 0;                 // from 1; 0 when the image could not be opened
+  unsigned disks = 0;                // the disks the image holds (0 when not opened)
+  const DiskSlot* slot = nullptr;    // the disk's header (nullptr when not opened)
+  bool mounted = false;              // mounted and catalogued in the worker's Volume
+  std::string out, messages;         // what it prints, kept until its turn
+  int status = 0;
+};
+
+// Works through every disk of every image: work(vol, sink, job) runs on a few threads,
+// the disks of a file of several spread over them as separate files are, each disk
+// mounted (job.mounted) or its failure shown through sink (sink.last) before the call; an
+// image that cannot be opened gets one call with job.disk 0. `only` (from 1) picks one
+// disk of each image instead of all. emit(job) then runs on the calling thread in image
+// and disk order, a few hundred disks at a time, so memory does not grow with their
+// number. The sink's messages go into job.messages, naming the image when there are
+// several images.
+void for_each_disk(const std::vector<std::string>& images, unsigned only,
+                   const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
+                   const std::function<void(DiskJob&)>& emit);
+
 // The system's text for error number e of the host layer, as UTF-8.
 std::string system_reason(int e);
 
@@ -92,6 +117,11 @@ std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
 std::string display_name(const CatalogEntry& e, Charset cs);
 // The --charset value ("pc88" or "sjis", checked by the parser).
 Charset charset_named(const std::string& name);
+// Text given to the tool (a program to tokenize, an ASCII file to put) as the disk's bytes:
+// with charset "raw" as it is, otherwise read as UTF-8 and turned into the machine's
+// character set ("pc88") or Shift-JIS ("sjis"), the inverse of --utf8. false, with a
+// message that names `what`, the line and the column, when a character cannot be stored.
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text);
 // A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
 std::string for_terminal(const std::string& view, Charset cs);
 
@@ -111,10 +141,19 @@ struct OutFile {
   std::string data;
   Output out{};
 };
-// Starts an output. Without `force` an existing target is refused with a message.
+// Starts an output; "-" is standard output. Without `force` an existing target is refused
+// with a message; a target that is not a regular file is refused even with it.
 bool out_begin(OutFile& o, const std::string& target, bool force);
-// Writes it: true when every byte reached its place. On failure nothing is left behind.
+// Writes it (host_replace_file): true when every byte reached its place. On failure
+// nothing is left behind.
 bool out_commit(OutFile& o, bool force);
+
+// Reads a whole input, the file at `arg` or standard input for "-" (host_read_whole). true,
+// or false with the message shown.
+bool read_input(const std::string& arg, std::string& out);
+// Why a file operation failed, as the cause of a message about the file (MSG_CLI_ABOUT):
+// the system's reason, or one of the MSG_REASON_* messages for the host layer's own results.
+Message host_failure(HostError r, int sys_error);
 
 // Messages the volume's CliSink has shown so far, and a message of the tool's own when a
 // failure since then showed none.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #ifdef _WIN32
 using HostChar = wchar_t;
@@ -26,10 +27,32 @@ enum HostError {
   HOST_ERR_EXISTS = 1,  // the name is taken (CREATE_NEW)
   HOST_ERR_OTHER = 2,   // any other failure; host_last_error() has the system's number
   HOST_ERR_INTERRUPTED = 3,  // a signal (Ctrl+C, termination) came before the work was done
+  HOST_ERR_BUSY = 4,         // another process is writing the file (host_lock_writer)
+  HOST_ERR_NOT_FILE = 5,     // the path names a folder, device, FIFO or socket, not a file
+  HOST_ERR_TOO_LARGE = 6,    // an input longer than kHostInputLimit
+  HOST_ERR_EMPTY = 7,        // an input with no bytes at all
+  HOST_ERR_READ_BACK = 8,    // the new file, read back, differs from the bytes meant for it
 };
 
-// Opens an existing file for reading; others may read it too. nullptr on failure.
+// The most that is read whole into memory from one input (a file to put, a program, a
+// text, an image that comes through a pipe), and the most that a rewritten image may hold
+// beyond its last disk.
+constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
+
+// Opens an existing file for reading; others may read it too. nullptr on failure. The open
+// never waits for a writer (a FIFO). A regular file is read where it lies; anything else
+// that can be read (a pipe, a FIFO, a character device, a file the system sizes as empty,
+// as in /proc) is read to its end at once, at most kHostInputLimit bytes (more fails with
+// the system's "file too large"), and then served from memory like a file of that size.
+// A folder or a block device fails.
 HostFile* host_open_read(const HostChar* path);
+// Standard input, opened as host_open_read opens a pipe (read to its end at once).
+HostFile* host_open_stdin();
+// The one way a whole input is read: the file at path (standard input when path is
+// nullptr), opened as host_open_read opens it and read to its end, whatever its size was
+// said to be. HOST_OK; HOST_ERR_EMPTY when it holds no byte; HOST_ERR_TOO_LARGE past
+// kHostInputLimit; HOST_ERR_NOT_FILE for a folder; HOST_ERR_OTHER (*sys_error says why).
+HostError host_read_whole(const HostChar* path, std::string& out, int* sys_error);
 // Creates a file for writing, not shared. nullptr on failure, *err (if given) says why.
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err);
 // Size of the file in bytes.
@@ -60,21 +83,65 @@ bool host_rename_new(const HostChar* from, const HostChar* to);
 bool host_exists(const HostChar* path);
 // True when path names a folder.
 bool host_is_dir(const HostChar* path);
+// What a path names, following links.
+enum HostKind { HOST_KIND_NONE, HOST_KIND_FILE, HOST_KIND_FOLDER, HOST_KIND_OTHER /* device, FIFO, socket */ };
+HostKind host_kind(const HostChar* path);
 
-// Replaces the file at `path` with the n bytes at data, never changing it in place: the
-// bytes go into a new file beside it (created exclusively, so nothing else is ever
-// overwritten), are flushed to the disk, and that file is renamed over `path`. On any
-// failure, or when an interrupting signal arrives before the rename, the old file is left
-// exactly as it was and the new one is removed. Returns HOST_OK, HOST_ERR_INTERRUPTED or
-// HOST_ERR_OTHER (host_last_error() then has the system's number). Interrupting signals
-// are held for the whole call (see host_hold_signals); one that came is acted on once
-// the call has cleaned up, so the program then ends as it would have.
-// *sys_error (if given) is the system's number of a failure. `verify` (if given) is shown
-// the new file, whole and closed, before it is renamed: false keeps the old file (result
-// HOST_ERR_OTHER with *sys_error 0).
+// The one way every single output file is written: host_replace_file puts the file at
+// `path` in place whole, never changing it in place. The bytes go into a new file beside
+// it (".NAME.toruvo-K.tmp", created exclusively, so nothing else is ever overwritten), are
+// flushed to the disk, and that file is renamed over `path`. On any failure, or when an
+// interrupting signal arrives before the rename, the old file is left exactly as it was
+// and the new one is removed. Only a regular file (or a link to one, whose file is
+// replaced) is ever replaced: a folder, device, FIFO or socket at `path` is
+// HOST_ERR_NOT_FILE. Interrupting signals are held for the whole call (see
+// host_hold_signals); one that came is acted on once the call has cleaned up, so the
+// program then ends as it would have, unless the caller holds them too.
+// *sys_error (if given) is the system's number of a failure (host_last_error()).
 using HostVerify = bool (*)(void* ctx, const HostChar* new_path);
+struct HostReplace {
+  const void* data = nullptr;  // the new file's bytes
+  size_t n = 0;
+  // When set, the old file's bytes from this offset to its end follow `data` unchanged,
+  // copied in chunks (never read whole into memory): what lies past an image's last disk.
+  bool keep_tail = false;
+  uint64_t tail_from = 0;
+  // false: a file that is at `path` when the new one is renamed stays, and the result is
+  // HOST_ERR_EXISTS (an output made without --force).
+  bool replace = true;
+  // Reads the new file back after the flush and compares it byte for byte with what was
+  // meant (data and the kept tail); any difference is HOST_ERR_READ_BACK.
+  bool read_back = false;
+  // Shown the new file, whole and closed, before it is renamed: false keeps the old file
+  // (result HOST_ERR_OTHER with *sys_error 0).
+  HostVerify verify = nullptr;
+  void* verify_ctx = nullptr;
+};
+HostError host_replace_file(const HostChar* path, const HostReplace& what, int* sys_error);
+// The same for n bytes that replace whatever is there.
 HostError host_replace_file(const HostChar* path, const void* data, size_t n, int* sys_error,
                             HostVerify verify = nullptr, void* verify_ctx = nullptr);
+
+// --- One writer at a time ---
+// A writer of an image takes this lock before it reads the image and keeps it until the
+// new one has been renamed into place, so that two writers never both start from the same
+// old file (the second would write over the first's change). Readers take no lock: they
+// never see half a file. The lock is held on the file itself (POSIX: flock, taken again
+// when the name was renamed over meanwhile) or on a name made from its path (Windows).
+struct HostLock;
+// Waits up to wait_ms for the lock of the file at path (which may not exist yet). HOST_OK
+// with *lock set; HOST_ERR_BUSY when another process held it all that time;
+// HOST_ERR_INTERRUPTED when a held signal came while waiting; HOST_ERR_OTHER.
+HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lock);
+void host_unlock_writer(HostLock* lock);
+// True when a writer holds the lock of the file at path right now.
+bool host_writer_active(const HostChar* path);
+// The temporary files that a write of the file at path (host_replace_file) made and did not
+// remove, because the process was killed or the machine stopped: ".NAME.toruvo-K.tmp"
+// beside it. Only meaningful under the lock, or when no writer is active. With `remove`
+// they are deleted. Returns how many there were; `seen` (if given) is shown each one's path.
+unsigned host_stale_temps(const HostChar* path, bool remove, void (*seen)(void* ctx, const HostChar* temp) = nullptr,
+                          void* seen_ctx = nullptr);
 // The two steps of host_replace_file that differ by system. host_real_target gives the
 // file a path names, following symbolic links, so the file itself is replaced and not the
 // link (the path unchanged where there is nothing to follow). host_match_file gives the
@@ -85,9 +152,10 @@ bool host_match_file(HostFile* f, const HostChar* path);
 // rename is written through already). Best effort: the rename has happened either way.
 void host_flush_folder(const HostChar* path);
 
-// While held, the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP; Ctrl+C,
-// Ctrl+Break and closing the console on Windows) only note that they came. Releasing
-// lets a noted one take its usual effect. Holds nest.
+// While held, the signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT;
+// Ctrl+C, Ctrl+Break and closing the console on Windows) only note that they came.
+// Releasing lets a noted one take its usual effect. Holds nest. SIGXFSZ is ignored while
+// held: a write past the file-size limit then fails as any failed write does.
 void host_hold_signals();
 bool host_signal_noted();
 void host_release_signals();
@@ -98,6 +166,10 @@ int host_last_error();
 void host_error_text(int e, char* buf, size_t cap);
 // True when error number e says that a name is taken (host_rename_new, CREATE_NEW).
 bool host_error_exists(int e);
+// True when error number e says that an input was larger than kHostInputLimit, or that
+// the path named a folder (host_open_read).
+bool host_error_too_large(int e);
+bool host_error_is_folder(int e);
 
 // Where the bytes of a view or an export go: a file, standard output, memory or nowhere.
 // `write` returns false when the bytes could not be written whole; `failed` then stays set.

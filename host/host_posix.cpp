@@ -2,7 +2,9 @@
 //
 // A file opened for reading keeps an 8 KB read window (host/read_window.h), refilled with
 // pread(). A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,36 +32,134 @@ thread_local int g_last_error = 0;
 struct HostFile {
   int fd;
   bool writable;
+  uint8_t* mem;  // the whole content of a stream, read at open; nullptr for a file
   ReadWindow rw;
   uint8_t window[kWindow];
 };
 
-static HostFile* wrap(int fd, bool writable, uint64_t size) {
+static HostFile* wrap(int fd, bool writable, uint64_t size, uint8_t* mem = nullptr) {
   auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
   if (!f) {
     close(fd);
+    std::free(mem);
     g_last_error = ENOMEM;
     return nullptr;
   }
   f->fd = fd;
   f->writable = writable;
+  f->mem = mem;
   f->rw.reset(size);
   return f;
 }
 
-HostFile* host_open_read(const HostChar* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    g_last_error = errno;
-    return nullptr;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a FIFO that no process writes yet is given to find one.
+constexpr auto kFifoGrace = std::chrono::seconds(2);
+
+// Reads fd to its end into a buffer of its own (malloc). 0, or the errno of the failure
+// (EFBIG past kHostInputLimit). A named FIFO is read without blocking: with no writer it
+// reads as ended, and it is given kFifoGrace to find one before it counts as empty.
+int read_stream(int fd, bool fifo, uint8_t*& buf, size_t& len) {
+  buf = nullptr;
+  len = 0;
+  size_t cap = 0;
+  const auto start = Clock::now();
+  for (;;) {
+    if (len == cap) {
+      if (cap > kHostInputLimit) return EFBIG;
+      size_t more = cap == 0 ? 64 * 1024 : cap;
+      if (cap + more > kHostInputLimit + 1) more = static_cast<size_t>(kHostInputLimit + 1 - cap);
+      auto* grown = static_cast<uint8_t*>(std::realloc(buf, cap + more));
+      if (!grown) return ENOMEM;
+      buf = grown;
+      cap += more;
+    }
+    const ssize_t r = read(fd, buf + len, cap - len);
+    if (r > 0) {
+      len += static_cast<size_t>(r);
+      if (len > kHostInputLimit) return EFBIG;
+      continue;
+    }
+    if (r == 0) {
+      if (fifo && len == 0 && Clock::now() - start < kFifoGrace) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0 || (p.revents & POLLHUP)) usleep(10 * 1000);
+        continue;
+      }
+      return 0;
+    }
+    // A signal that is held still ends the wait for a pipe that may never end.
+    if (errno == EINTR && !host_signal_noted()) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    return errno;
   }
+}
+
+// Wraps an open descriptor for reading: a regular file of some size where it lies, anything
+// else read to its end now.
+HostFile* open_reading(int fd, bool named) {
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     g_last_error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(fd);
     return nullptr;
   }
-  return wrap(fd, false, static_cast<uint64_t>(st.st_size));
+  const bool fifo = named && S_ISFIFO(st.st_mode);
+  const int fl = fcntl(fd, F_GETFL);
+  if (!fifo && fl >= 0 && (fl & O_NONBLOCK)) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) return wrap(fd, false, static_cast<uint64_t>(st.st_size));
+  uint8_t* buf = nullptr;
+  size_t len = 0;
+  const int e = read_stream(fd, fifo, buf, len);
+  if (e != 0) {
+    std::free(buf);
+    close(fd);
+    g_last_error = e;
+    return nullptr;
+  }
+  return wrap(fd, false, len, buf);
+}
+
+}  // namespace
+
+HostFile* host_open_read(const HostChar* path) {
+  // O_NONBLOCK: opening a FIFO never waits for a writer.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    g_last_error = errno;
+    return nullptr;
+  }
+  return open_reading(fd, true);
+}
+
+HostFile* host_open_stdin() {
+  const int fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) {
+    g_last_error = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // A file given as standard input is read as a stream from where it stands.
+    uint8_t* buf = nullptr;
+    size_t len = 0;
+    const int e = read_stream(fd, false, buf, len);
+    if (e != 0) {
+      std::free(buf);
+      close(fd);
+      g_last_error = e;
+      return nullptr;
+    }
+    return wrap(fd, false, len, buf);
+  }
+  return open_reading(fd, false);
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -78,7 +180,13 @@ void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
 void host_seek_cur(HostFile* f, int64_t delta) { f->rw.seek_cur(delta); }
 
-static size_t pread_full(int fd, uint8_t* dest, size_t n, uint64_t off) {
+static size_t pread_full(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
+  if (f->mem) {
+    const size_t got = off >= f->rw.size ? 0 : static_cast<size_t>(std::min<uint64_t>(n, f->rw.size - off));
+    if (got) std::memcpy(dest, f->mem + off, got);
+    return got;
+  }
+  const int fd = f->fd;
   size_t got = 0;
   while (got < n) {
     ssize_t r = pread(fd, dest + got, n - got, static_cast<off_t>(off + got));
@@ -94,7 +202,7 @@ static size_t pread_full(int fd, uint8_t* dest, size_t n, uint64_t off) {
 
 size_t host_read(HostFile* f, void* dest, size_t n) {
   return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
-    return pread_full(f->fd, d, len, off);
+    return pread_full(f, d, len, off);
   });
 }
 
@@ -117,6 +225,7 @@ bool host_close(HostFile* f) {
   if (!f) return true;
   bool ok = close(f->fd) == 0;
   if (!ok) g_last_error = errno;
+  std::free(f->mem);
   std::free(f);
   return ok;
 }
@@ -182,6 +291,12 @@ bool host_is_dir(const HostChar* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+HostKind host_kind(const HostChar* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return lstat(path, &st) == 0 ? HOST_KIND_OTHER : HOST_KIND_NONE;  // a dangling link
+  return S_ISREG(st.st_mode) ? HOST_KIND_FILE : S_ISDIR(st.st_mode) ? HOST_KIND_FOLDER : HOST_KIND_OTHER;
+}
+
 bool host_real_target(const HostChar* path, HostChar* out, size_t cap) {
   struct stat st;
   if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
@@ -213,13 +328,15 @@ void host_flush_folder(const HostChar* path) {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 volatile sig_atomic_t g_noted = 0;
 int g_hold_depth = 0;
 struct sigaction g_before[kStopCount];
 bool g_installed[kStopCount];
+struct sigaction g_before_xfsz;
+bool g_xfsz_set = false;
 
 extern "C" void note_signal(int sig) {
   if (g_noted == 0) g_noted = sig;
@@ -240,6 +357,12 @@ void host_hold_signals() {
     if (sigaction(kStopSignals[i], nullptr, &g_before[i]) != 0 || g_before[i].sa_handler == SIG_IGN) continue;
     g_installed[i] = sigaction(kStopSignals[i], &sa, nullptr) == 0;
   }
+  // A write past the file-size limit fails with EFBIG instead of ending the program.
+  struct sigaction ign;
+  std::memset(&ign, 0, sizeof ign);
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  g_xfsz_set = sigaction(SIGXFSZ, &ign, &g_before_xfsz) == 0;
 }
 
 bool host_signal_noted() { return g_noted != 0; }
@@ -248,6 +371,8 @@ void host_release_signals() {
   if (g_hold_depth == 0 || --g_hold_depth > 0) return;
   for (int i = 0; i < kStopCount; ++i)
     if (g_installed[i]) sigaction(kStopSignals[i], &g_before[i], nullptr);
+  if (g_xfsz_set) sigaction(SIGXFSZ, &g_before_xfsz, nullptr);
+  g_xfsz_set = false;
   const int sig = g_noted;
   g_noted = 0;
   if (sig != 0) raise(sig);
@@ -256,6 +381,94 @@ void host_release_signals() {
 int host_last_error() { return g_last_error; }
 
 bool host_error_exists(int e) { return e == EEXIST; }
+
+bool host_error_too_large(int e) { return e == EFBIG; }
+
+bool host_error_is_folder(int e) { return e == EISDIR; }
+
+// --- One writer at a time: flock on the file itself ---
+
+struct HostLock {
+  int fd;  // -1: there was no file to lock (it is being made)
+};
+
+namespace {
+
+HostLock* new_lock(int fd) {
+  auto* l = static_cast<HostLock*>(std::malloc(sizeof(HostLock)));
+  if (!l) {
+    if (fd >= 0) close(fd);
+    g_last_error = ENOMEM;
+    return nullptr;
+  }
+  l->fd = fd;
+  return l;
+}
+
+}  // namespace
+
+HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lock) {
+  *lock = nullptr;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+  unsigned pause_us = 1000;
+  for (;;) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno != ENOENT) {
+        g_last_error = errno;
+        return HOST_ERR_OTHER;
+      }
+      *lock = new_lock(-1);
+      return *lock ? HOST_OK : HOST_ERR_OTHER;
+    }
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      // Not a file: nothing to lock; the write refuses it.
+      close(fd);
+      *lock = new_lock(-1);
+      return *lock ? HOST_OK : HOST_ERR_OTHER;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        g_last_error = errno;
+        close(fd);
+        return HOST_ERR_OTHER;
+      }
+      if (host_signal_noted()) {
+        close(fd);
+        return HOST_ERR_INTERRUPTED;
+      }
+      if (Clock::now() >= deadline) {
+        close(fd);
+        return HOST_ERR_BUSY;
+      }
+      usleep(pause_us);
+      if (pause_us < 8000) pause_us *= 2;
+    }
+    // The writer before may have renamed a new file over the name while this one waited:
+    // the lock is then on the old file, and the new one is locked instead.
+    struct stat now;
+    if (stat(path, &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+      *lock = new_lock(fd);
+      return *lock ? HOST_OK : HOST_ERR_OTHER;
+    }
+    close(fd);
+  }
+}
+
+void host_unlock_writer(HostLock* lock) {
+  if (!lock) return;
+  if (lock->fd >= 0) close(lock->fd);
+  std::free(lock);
+}
+
+bool host_writer_active(const HostChar* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool busy = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return busy;
+}
 
 HostString host_path(const std::string& utf8) { return utf8; }
 

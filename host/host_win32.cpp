@@ -36,36 +36,112 @@ void keep_error() { g_last_error = GetLastError(); }
 struct HostFile {
   HANDLE h;
   bool writable;
+  uint8_t* mem;   // the whole content of a pipe or device, read at open; nullptr for a file
   ReadWindow rw;  // size at open: the image is shared for reading only
   uint8_t window[kWindow];
 };
 
-static HostFile* wrap(HANDLE h, bool writable) {
+static HostFile* wrap(HANDLE h, bool writable, uint8_t* mem = nullptr, size_t mem_len = 0) {
   auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
   if (!f) {
     CloseHandle(h);
+    std::free(mem);
     g_last_error = ERROR_NOT_ENOUGH_MEMORY;
     SetLastError(g_last_error);
     return nullptr;
   }
   f->h = h;
   f->writable = writable;
-  f->rw.reset(0);
-  if (!writable) {
+  f->mem = mem;
+  f->rw.reset(mem ? mem_len : 0);
+  if (!writable && !mem) {
     LARGE_INTEGER sz;
     if (GetFileSizeEx(h, &sz)) f->rw.size = static_cast<uint64_t>(sz.QuadPart);
   }
   return f;
 }
 
+namespace {
+
+// Reads a pipe or a character device to its end into a buffer of its own (malloc). 0, or
+// the system's error number (ERROR_FILE_TOO_LARGE past kHostInputLimit).
+DWORD read_stream(HANDLE h, uint8_t*& buf, size_t& len) {
+  buf = nullptr;
+  len = 0;
+  size_t cap = 0;
+  for (;;) {
+    if (len == cap) {
+      if (cap > kHostInputLimit) return ERROR_FILE_TOO_LARGE;
+      size_t more = cap == 0 ? 64 * 1024 : cap;
+      if (cap + more > kHostInputLimit + 1) more = static_cast<size_t>(kHostInputLimit + 1 - cap);
+      auto* grown = static_cast<uint8_t*>(std::realloc(buf, cap + more));
+      if (!grown) return ERROR_NOT_ENOUGH_MEMORY;
+      buf = grown;
+      cap += more;
+    }
+    const size_t want = cap - len > 0x100000u ? 0x100000u : cap - len;
+    DWORD got = 0;
+    if (!ReadFile(h, buf + len, static_cast<DWORD>(want), &got, nullptr)) {
+      const DWORD e = GetLastError();
+      return e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF ? 0 : e;
+    }
+    if (got == 0) return 0;
+    len += got;
+    if (len > kHostInputLimit) return ERROR_FILE_TOO_LARGE;
+  }
+}
+
+// A file where it lies; a pipe or device read to its end now.
+HostFile* open_reading(HANDLE h) {
+  if (GetFileType(h) == FILE_TYPE_DISK) return wrap(h, false);
+  uint8_t* buf = nullptr;
+  size_t len = 0;
+  const DWORD e = read_stream(h, buf, len);
+  if (e != 0) {
+    std::free(buf);
+    CloseHandle(h);
+    g_last_error = e;
+    SetLastError(e);
+    return nullptr;
+  }
+  return wrap(h, false, buf, len);
+}
+
+}  // namespace
+
 HostFile* host_open_read(const HostChar* path) {
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     keep_error();
+    // A folder cannot be opened as a file.
+    if (g_last_error == ERROR_ACCESS_DENIED) {
+      const DWORD a = GetFileAttributesW(path);
+      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) g_last_error = ERROR_DIRECTORY;
+    }
     return nullptr;
   }
-  return wrap(h, false);
+  return open_reading(h);
+}
+
+HostFile* host_open_stdin() {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(), &h, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    keep_error();
+    return nullptr;
+  }
+  uint8_t* buf = nullptr;
+  size_t len = 0;
+  const DWORD e = read_stream(h, buf, len);
+  if (e != 0) {
+    std::free(buf);
+    CloseHandle(h);
+    g_last_error = e;
+    SetLastError(e);
+    return nullptr;
+  }
+  return wrap(h, false, buf, len);
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -91,7 +167,13 @@ void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 void host_seek_cur(HostFile* f, int64_t delta) { f->rw.seek_cur(delta); }
 
 // Reads n bytes at file offset off; returns the count read.
-static size_t read_at(HANDLE h, uint8_t* dest, size_t n, uint64_t off) {
+static size_t read_at(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
+  if (f->mem) {
+    const size_t got = off >= f->rw.size ? 0 : static_cast<size_t>(f->rw.size - off < n ? f->rw.size - off : n);
+    if (got) std::memcpy(dest, f->mem + off, got);
+    return got;
+  }
+  HANDLE h = f->h;
   size_t got = 0;
   while (got < n) {
     OVERLAPPED ov{};
@@ -113,7 +195,7 @@ static size_t read_at(HANDLE h, uint8_t* dest, size_t n, uint64_t off) {
 
 size_t host_read(HostFile* f, void* dest, size_t n) {
   return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
-    return read_at(f->h, d, len, off);
+    return read_at(f, d, len, off);
   });
 }
 
@@ -141,6 +223,7 @@ bool host_close(HostFile* f) {
   if (!f) return true;
   bool ok = CloseHandle(f->h) != 0;
   if (!ok) keep_error();
+  std::free(f->mem);
   std::free(f);
   if (!ok) SetLastError(g_last_error);
   return ok;
@@ -192,6 +275,26 @@ bool host_is_dir(const HostChar* path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+HostKind host_kind(const HostChar* path) {
+  const DWORD a = GetFileAttributesW(path);
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    // A device name (NUL, CON, COM1) has no attributes on every version: open it to see.
+    HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return HOST_KIND_NONE;
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_DISK ? HOST_KIND_FILE : HOST_KIND_OTHER;
+  }
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return HOST_KIND_FOLDER;
+  HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return HOST_KIND_FILE;  // a file others hold open
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  return type == FILE_TYPE_DISK ? HOST_KIND_FILE : HOST_KIND_OTHER;
+}
+
 // Windows replaces the file a path names by MoveFileEx; a symbolic link there is rare and
 // is replaced as a file.
 bool host_real_target(const HostChar*, HostChar*, size_t) { return false; }
@@ -240,6 +343,97 @@ void host_release_signals() {
 int host_last_error() { return static_cast<int>(g_last_error); }
 
 bool host_error_exists(int e) { return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS; }
+
+bool host_error_too_large(int e) { return e == ERROR_FILE_TOO_LARGE; }
+
+bool host_error_is_folder(int e) { return e == ERROR_DIRECTORY; }
+
+// --- One writer at a time: a named mutex made from the file's full path ---
+// A mutex is released by the system when its holder ends, however it ends; a lock on the
+// file itself would keep the rename over it from succeeding.
+
+struct HostLock {
+  HANDLE mutex;
+};
+
+namespace {
+
+// "Local\toruvo-write-" and a 64-bit FNV-1a hash of the full path in upper case.
+bool lock_name(const HostChar* path, wchar_t* name, size_t cap) {
+  wchar_t full[32768];
+  const DWORD n = GetFullPathNameW(path, 32768, full, nullptr);
+  if (n == 0 || n >= 32768) return false;
+  CharUpperBuffW(full, n);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (DWORD i = 0; i < n; ++i) {
+    h = (h ^ (full[i] & 0xFF)) * 0x100000001b3ull;
+    h = (h ^ (full[i] >> 8)) * 0x100000001b3ull;
+  }
+  _snwprintf(name, cap, L"Local\\toruvo-write-%016llx", static_cast<unsigned long long>(h));
+  name[cap - 1] = L'\0';
+  return true;
+}
+
+}  // namespace
+
+HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lock) {
+  *lock = nullptr;
+  wchar_t name[64];
+  if (!lock_name(path, name, 64)) {
+    keep_error();
+    return HOST_ERR_OTHER;
+  }
+  HANDLE m = CreateMutexW(nullptr, FALSE, name);
+  if (!m) {
+    keep_error();
+    return HOST_ERR_OTHER;
+  }
+  const ULONGLONG deadline = GetTickCount64() + wait_ms;
+  for (;;) {
+    const DWORD r = WaitForSingleObject(m, 20);
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) break;
+    if (r != WAIT_TIMEOUT) {
+      keep_error();
+      CloseHandle(m);
+      return HOST_ERR_OTHER;
+    }
+    if (host_signal_noted()) {
+      CloseHandle(m);
+      return HOST_ERR_INTERRUPTED;
+    }
+    if (GetTickCount64() >= deadline) {
+      CloseHandle(m);
+      return HOST_ERR_BUSY;
+    }
+  }
+  *lock = static_cast<HostLock*>(std::malloc(sizeof(HostLock)));
+  if (!*lock) {
+    ReleaseMutex(m);
+    CloseHandle(m);
+    g_last_error = ERROR_NOT_ENOUGH_MEMORY;
+    return HOST_ERR_OTHER;
+  }
+  (*lock)->mutex = m;
+  return HOST_OK;
+}
+
+void host_unlock_writer(HostLock* lock) {
+  if (!lock) return;
+  ReleaseMutex(lock->mutex);
+  CloseHandle(lock->mutex);
+  std::free(lock);
+}
+
+bool host_writer_active(const HostChar* path) {
+  wchar_t name[64];
+  if (!lock_name(path, name, 64)) return false;
+  HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, name);
+  if (!m) return false;
+  const DWORD r = WaitForSingleObject(m, 0);
+  if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) ReleaseMutex(m);
+  CloseHandle(m);
+  return r == WAIT_TIMEOUT;
+}
 
 std::string host_path_utf8(const HostChar* path) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);

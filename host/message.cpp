@@ -21,6 +21,7 @@ struct MsgRow {
 constexpr MsgRow kRows[] = {
     // Opening an image.
     {MSG_CANNOT_OPEN, "cannot_open", "cannot open the file{[ ({1:sys})]}", "ファイルが開けません{[ ({1:sys})]}"},
+    {MSG_CANNOT_OPEN_WHY, "cannot_open", "cannot open the file ({1})", "ファイルが開けません ({1})"},
     {MSG_BAD_FORMAT, "bad_format", "not a D88 image", nullptr},
     {MSG_FILE_TOO_SHORT, "file_too_short", "the file holds {1:,} bytes, fewer than the 688 of a D88 header",
      "ファイルが{1:,}バイトしかなく、D88のヘッダ(688バイト)に足りません"},
@@ -95,6 +96,20 @@ constexpr MsgRow kRows[] = {
 
     // --- The command-line tool's own messages ---
     // Files and outputs.
+    {MSG_CLI_ABOUT, "file_error", "{1}", "{1}"},
+    {MSG_REASON_NOT_REGULAR, "not_regular_file", "not a regular file (a folder, device, FIFO or socket); it is not replaced",
+     "通常のファイルではありません(フォルダ、デバイス、FIFO、ソケット)。置き換えません"},
+    {MSG_REASON_TOO_LARGE, "too_large", "larger than 256 MiB; it is not read", "256 MiBより大きいので読みません"},
+    {MSG_REASON_EMPTY, "input_empty", "the input is empty", "入力が空です"},
+    {MSG_REASON_BUSY, "image_busy", "the image is being written by another process",
+     "イメージは別のプロセスが書き込み中です"},
+    {MSG_REASON_READ_BACK, "read_back_failed",
+     "the new image did not read back as it was written (a fault of the storage?); the image is unchanged",
+     "新しいイメージを読み返すと書いたとおりではありませんでした(記憶装置の故障?)。イメージは変わっていません"},
+    {MSG_REASON_INTERRUPTED, "interrupted", "interrupted", "中断しました"},
+    {MSG_REASON_SYSTEM, "system_error", "{1:sys}", "{1:sys}"},
+    {MSG_WORD_STDIN, "stdin", "standard input", "標準入力"},
+    {MSG_WORD_STDOUT, "stdout", "standard output", "標準出力"},
     {MSG_CLI_FILE_ERROR, "file_error", "{1}: {2:sys}", "{1}: {2:sys}"},
     {MSG_CLI_IS_FOLDER, "is_folder", "{1}: is a folder, not a file", "{1}: ファイルではなくフォルダです"},
     {MSG_CLI_NOT_A_FOLDER, "not_a_folder", "{1}: not a folder", "{1}: フォルダではありません"},
@@ -107,6 +122,13 @@ constexpr MsgRow kRows[] = {
      "セクタヘッダがディスクの終わりで切れています"},
     {MSG_CLI_HEADER_CUT_IMAGE, "header_cut_short", "Sector header cut short by the end of the image",
      "セクタヘッダがイメージの終わりで切れています"},
+    {MSG_CLI_NOT_FILE, "not_regular_file", "{1}: not a regular file; it is not replaced",
+     "{1}: 通常のファイルではないので置き換えません"},
+    {MSG_CLI_SYMLINK, "symlink", "{1}: is a symbolic link; nothing is written through it",
+     "{1}: シンボリックリンクです。リンクを通しては書き込みません"},
+    {MSG_CLI_STALE_TEMP, "stale_temp",
+     "{1}: a temporary file of an interrupted write lies beside the image (the next write removes it): {2}",
+     "{1}: 中断された書き込みの一時ファイルがイメージの横にあります(次の書き込みで消えます): {2}"},
     {MSG_CLI_NO_SUCH_ENTRY, "no_such_entry", "{1}: no such entry in {2}", "{1}: {2}にそのファイルはありません"},
     {MSG_CLI_NO_SUCH_FILE, "no_such_file", "{1}: no such file on the disk", "{1}: ディスクにそのファイルはありません"},
     {MSG_CLI_NO_SUCH_ENTRY_ANY, "no_such_entry", "{1}: no such entry in any image", "{1}: どのイメージにもそのファイルはありません"},
@@ -135,6 +157,17 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_NOT_MICRO_PROGRAM, "not_a_program", "{1}: not a tokenized PC-8001 (Micro Disk Basic) program",
      "{1}: 中間コードのPC-8001 (Micro Disk Basic) プログラムではありません"},
     {MSG_CLI_TOKENIZE_FAILED, "tokenize_failed", "{1}: {2}", "{1}: {2}"},
+    {MSG_CLI_TEXT_NOT_UTF8, "text_not_utf8",
+     "{1}: line {2}, column {3}: the byte 0x{4:02X} is not UTF-8 (a file of the machine's 8-bit bytes: --charset raw); "
+     "nothing was written",
+     "{1}: {2}行{3}桁: バイト0x{4:02X}はUTF-8ではありません(実機の8ビットのバイトのファイルなら --charset raw)。"
+     "何も書き込んでいません"},
+    {MSG_CLI_TEXT_NO_SJIS, "text_no_sjis",
+     "{1}: line {2}, column {3}: '{4}' (U+{5:04X}) has no Shift-JIS code; nothing was written",
+     "{1}: {2}行{3}桁: '{4}' (U+{5:04X}) にはShift-JISのコードがありません。何も書き込んでいません"},
+    {MSG_CLI_TEXT_NOT_MACHINE, "text_not_machine",
+     "{1}: line {2}, column {3}: '{4}' (U+{5:04X}) is no character of the machine; nothing was written",
+     "{1}: {2}行{3}桁: '{4}' (U+{5:04X}) は実機の文字ではありません。何も書き込んでいません"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
@@ -148,6 +181,16 @@ constexpr MsgRow kRows[] = {
      "{1}: 変更したディスクが正しく読めないので、イメージは変えていません"},
     {MSG_CLI_INTERRUPTED, "interrupted", "{1}: interrupted; the image is unchanged",
      "{1}: 中断しました。イメージは変わっていません"},
+    {MSG_CLI_INTERRUPTED_WRITTEN, "interrupted", "{1}: interrupted after the new image was in place; the change is written",
+     "{1}: 新しいイメージを置いた後で中断しました。変更は書き込まれています"},
+    {MSG_CLI_IMAGE_BUSY, "image_busy",
+     "{1}: the image is being written by another process (try again, or give --wait SECONDS)",
+     "{1}: イメージは別のプロセスが書き込み中です(やり直すか、--wait SECONDSを指定してください)"},
+    {MSG_CLI_DISKS_TOO_LARGE, "too_large", "{1}: its disks take more than 256 MiB; the image is not written",
+     "{1}: ディスクが256 MiBを超えるので、イメージに書き込みません"},
+    {MSG_CLI_TAIL_TOO_LARGE, "too_large", "{1}: more than 256 MiB follow its last disk; the image is not written",
+     "{1}: 最後のディスクの後に256 MiBを超えるデータがあるので、イメージに書き込みません"},
+    {MSG_CLI_NO_MEMORY, "no_memory", "{1}: out of memory", "{1}: メモリが足りません"},
     {MSG_CLI_WRITE_FAILED, "write_failed", "{1}: {2:sys}; the image is unchanged",
      "{1}: {2:sys}。イメージは変わっていません"},
     {MSG_CLI_MKDISK_INTERRUPTED, "interrupted", "{1}: interrupted", "{1}: 中断しました"},
@@ -213,6 +256,10 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_NEEDS_VALUE, "needs_value", "{1} needs a value", "{1}には値が必要です"},
     {MSG_CLI_LANG_VALUE, "lang_value", "--lang is en or ja", "--langはenかjaです"},
     {MSG_CLI_CHARSET_VALUE, "charset_value", "--charset is pc88 or sjis", "--charsetはpc88かsjisです"},
+    {MSG_CLI_TEXT_CHARSET_VALUE, "charset_value", "--charset is pc88, sjis or raw", "--charsetはpc88、sjis、rawのいずれかです"},
+    {MSG_CLI_WAIT_VALUE, "wait_value", "--wait takes seconds, 0 to 3600", "--waitには0〜3600の秒数を指定します"},
+    {MSG_CLI_OUT_OF_MEMORY, "no_memory", "out of memory", "メモリが足りません"},
+    {MSG_CLI_FAILURE, "failure", "{1}", "{1}"},
     {MSG_CLI_DISK_VALUE, "disk_value", "--disk takes the number of a disk, counted from 1",
      "--diskにはディスクの番号(1から)を指定します"},
     {MSG_CLI_DISK_FROM_1, "disk_value", "--disk counts from 1", "--diskは1から数えます"},
@@ -396,7 +443,8 @@ unsigned num(const Message& m, unsigned k) {
 // The Windows program's own texts (Shift-JIS), printf formats over the numbers in order.
 const char* program_format(uint16_t id) {
   switch (id) {
-    case MSG_CANNOT_OPEN: return kMsgCannotOpen;
+    case MSG_CANNOT_OPEN:
+    case MSG_CANNOT_OPEN_WHY: return kMsgCannotOpen;
     case MSG_BAD_FORMAT: return kMsgBadFormat;
     case MSG_SECTOR_NOT_FOUND: return "read_cl(): Sector not found CL=%u TR=%u R=%u";
     case MSG_FILE_READ_ERROR: return "File Read error";

@@ -28,6 +28,7 @@
 enum MsgId : uint16_t {
   // Opening an image.
   MSG_CANNOT_OPEN,           // the file cannot be opened: system error number (0: none known)
+  MSG_CANNOT_OPEN_WHY,       // the same, with the reason as a text
   MSG_BAD_FORMAT,            // not a D88 image (cause: why, one of the four below, when known)
   MSG_FILE_TOO_SHORT,        // file size (shorter than a D88 header)
   MSG_SIZE_PAST_FILE,        // the disk size in the header, the file's size
@@ -71,6 +72,16 @@ enum MsgId : uint16_t {
   // --- The command-line tool's own messages (cli/). A path, name or option comes first
   // where the message is about one.
   // Files and outputs.
+  MSG_CLI_ABOUT,             // path or name (cause: what is wrong with it, one of the reasons below)
+  MSG_REASON_NOT_REGULAR,    // (reasons) not a regular file; it is not replaced
+  MSG_REASON_TOO_LARGE,      // larger than the inputs the tool reads
+  MSG_REASON_EMPTY,          // the input is empty
+  MSG_REASON_BUSY,           // another process writes the image
+  MSG_REASON_READ_BACK,      // the new image did not read back as written
+  MSG_REASON_INTERRUPTED,    // interrupted
+  MSG_REASON_SYSTEM,         // system error number
+  MSG_WORD_STDIN,            // "standard input", where a path would stand
+  MSG_WORD_STDOUT,           // "standard output"
   MSG_CLI_FILE_ERROR,        // path, system error number
   MSG_CLI_IS_FOLDER,         // path: a folder where a file was meant
   MSG_CLI_NOT_A_FOLDER,      // path: a file where a folder was meant
@@ -79,6 +90,9 @@ enum MsgId : uint16_t {
   MSG_CLI_READ_ERROR,        // path: the file cannot be read whole
   MSG_CLI_HEADER_CUT_DISK,   // a sector header cut short by the end of the disk
   MSG_CLI_HEADER_CUT_IMAGE,  // ... of the image
+  MSG_CLI_NOT_FILE,          // path: not a regular file
+  MSG_CLI_SYMLINK,           // path: a symbolic link, not written through
+  MSG_CLI_STALE_TEMP,        // image, the temporary file an interrupted write left
   MSG_CLI_NO_SUCH_ENTRY,     // entry as given, image
   MSG_CLI_NO_SUCH_FILE,      // name as given: not on the disk
   MSG_CLI_NO_SUCH_ENTRY_ANY, // entry as given: in none of the images
@@ -95,6 +109,9 @@ enum MsgId : uint16_t {
   MSG_CLI_NOT_N88_PROGRAM,   // path
   MSG_CLI_NOT_MICRO_PROGRAM, // path
   MSG_CLI_TOKENIZE_FAILED,   // path, the tokenizer's text ("line N: ...")
+  MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
+  MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
+  MSG_CLI_TEXT_NOT_MACHINE,  // path, line, column, the character, its code point
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -102,6 +119,11 @@ enum MsgId : uint16_t {
   MSG_CLI_WRITE_PROTECTED,   // path
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
+  MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
+  MSG_CLI_IMAGE_BUSY,        // path: another process writes it (--wait)
+  MSG_CLI_DISKS_TOO_LARGE,   // path: its disks take more than the tool writes
+  MSG_CLI_TAIL_TOO_LARGE,    // path: too much follows its last disk
+  MSG_CLI_NO_MEMORY,         // path
   MSG_CLI_WRITE_FAILED,      // path, system error number: the image unchanged
   MSG_CLI_MKDISK_INTERRUPTED,  // path
   MSG_CLI_TYPE_VALUE,        // --type takes B, A or M
@@ -145,6 +167,10 @@ enum MsgId : uint16_t {
   MSG_CLI_NEEDS_VALUE,       // the option
   MSG_CLI_LANG_VALUE,        // --lang is en or ja
   MSG_CLI_CHARSET_VALUE,     // --charset is pc88 or sjis
+  MSG_CLI_TEXT_CHARSET_VALUE,  // --charset of a text is pc88, sjis or raw
+  MSG_CLI_WAIT_VALUE,        // --wait takes seconds
+  MSG_CLI_OUT_OF_MEMORY,     // the tool ran out of memory
+  MSG_CLI_FAILURE,           // a failure the tool has no message of its own for: its text
   MSG_CLI_DISK_VALUE,        // --disk takes a number
   MSG_CLI_DISK_FROM_1,       // --disk counts from 1
   MSG_CLI_EXCLUDE,           // two options that cannot be given together

@@ -1,5 +1,7 @@
 #include "host/text.h"
 
+#include <unordered_map>
+
 static void put_utf8(uint32_t u, std::string& out) {
   if (u < 0x80) {
     out += static_cast<char>(u);
@@ -122,4 +124,97 @@ void to_utf8(Charset cs, const char* in, size_t n, std::string& out) {
     sjis_to_utf8(in, n, out);
   else
     pc88_to_utf8(in, n, out);
+}
+
+namespace {
+
+// The byte of the machine's character set for each character it shows, and of Shift-JIS.
+struct Reverse {
+  std::unordered_map<uint32_t, uint16_t> map;  // character -> byte, or lead << 8 | trail
+};
+
+const Reverse& pc88_reverse() {
+  static const Reverse r = [] {
+    Reverse m;
+    for (unsigned b = 0xFF; b >= 0x80; --b)
+      if (kPc88Charset[b] != 0x20) m.map[kPc88Charset[b]] = static_cast<uint16_t>(b);
+    m.map[kPc88Charset[0x5C]] = 0x5C;
+    for (unsigned b = 0x1C; b <= 0x1F; ++b) m.map[kPc88Charset[b]] = static_cast<uint16_t>(b);
+    return m;
+  }();
+  return r;
+}
+
+const Reverse& sjis_reverse() {
+  static const Reverse r = [] {
+    Reverse m;
+    for (unsigned b = 0xA1; b <= 0xDF; ++b) m.map[0xFF61u + (b - 0xA1u)] = static_cast<uint16_t>(b);
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!is_lead(static_cast<uint8_t>(lead))) continue;
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        const uint32_t u = sjis_pair_to_unicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+        if (u != 0 && u >= 0x80) m.map.emplace(u, static_cast<uint16_t>(lead << 8 | trail));
+      }
+    }
+    return m;
+  }();
+  return r;
+}
+
+// The code point of the UTF-8 sequence at p[i] (well-formed, shortest form, no
+// surrogates) and its length; 0 for a byte that begins none.
+size_t utf8_decode(const uint8_t* p, size_t n, size_t i, uint32_t& cp) {
+  const uint8_t c = p[i];
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  size_t len = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+  if (len == 0 || i + len > n) return 0;
+  cp = c & (len == 2 ? 0x1Fu : len == 3 ? 0x0Fu : 0x07u);
+  for (size_t k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (p[i + k] & 0x3Fu);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+}  // namespace
+
+int from_utf8(Charset cs, const char* in, size_t n, std::string& out, TextFault& fault) {
+  const auto* p = reinterpret_cast<const uint8_t*>(in);
+  const Reverse& rev = cs == Charset::ShiftJis ? sjis_reverse() : pc88_reverse();
+  out.reserve(out.size() + n);
+  size_t line = 1, column = 1, i = 0;
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
+  while (i < n) {
+    uint32_t cp = 0;
+    const size_t len = utf8_decode(p, n, i, cp);
+    if (len == 0) {
+      fault = TextFault{line, column, i, 1, 0, p[i]};
+      return 1;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else {
+      const auto it = rev.map.find(cp);
+      if (it == rev.map.end()) {
+        fault = TextFault{line, column, i, len, cp, 0};
+        return 1;
+      }
+      if (it->second > 0xFF) out += static_cast<char>(it->second >> 8);
+      out += static_cast<char>(it->second & 0xFF);
+    }
+    i += len;
+    if (cp == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return 0;
 }

@@ -28,3 +28,18 @@ void to_utf8(Charset cs, const char* in, size_t n, std::string& out);
 // The Unicode character of a two-byte Shift-JIS character, or 0 when it has none
 // (text_posix.cpp: iconv; text_win32.cpp: MultiByteToWideChar with code page 932).
 uint32_t sjis_pair_to_unicode(uint8_t lead, uint8_t trail);
+
+// Where a text holds a character that has no byte in the character set, or a byte that
+// begins no UTF-8 character: its line and column (characters, from 1), its offset in the
+// text, the character (0 for such a byte, which is `byte`) and its UTF-8 length.
+struct TextFault {
+  size_t line = 0, column = 0, offset = 0, length = 0;
+  uint32_t code = 0;
+  uint8_t byte = 0;
+};
+// The bytes of UTF-8 text in the character set cs, the exact inverse of to_utf8 for every
+// byte it shows as a character: the machine's set (ASCII with its control codes, ¥ as 0x5C,
+// half-width katakana, the graphics, card suits and date and time kanji) or Shift-JIS
+// (ASCII, half-width katakana and every two-byte character). A byte order mark at the
+// start is skipped. 0, or 1 with the first fault (out then holds the bytes before it).
+int from_utf8(Charset cs, const char* in, size_t n, std::string& out, TextFault& fault);

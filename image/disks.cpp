@@ -2,7 +2,7 @@
 
 int open_d88(const HostChar* path, HostFile** file, std::vector<DiskSlot>& disks, Message* why) {
   disks.clear();
-  *file = host_open_read(path);
+  *file = path ? host_open_read(path) : host_open_stdin();
   if (!*file) return D88_CANNOT_OPEN;
   if (check_d88_header(*file, why) != 0) {
     host_close(*file);

@@ -20,6 +20,7 @@
 #define IDC_IMPORT 1010
 #define IDC_EXPORT 1011
 #define IDC_KEEP_HEADER 1018
+#define IDC_DISK 1019  // the disk selector, shown for a file of several disks
 
 // Options and About controls
 #define IDC_EDITTXT 1012

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/text.h"
 #include "render/render.h"
 #include "render/tokenize.h"
 #include "tests/builder/d88_builder.h"
@@ -147,70 +148,15 @@ int machine_source(const fs::path& path, MachineCode& code, std::string& err) {
   return 0;
 }
 
-// The characters of 0x80..0x9F and 0xE0..0xF7 as the machines show them (block and box
-// graphics, card suits, circles, diagonals, the date and time kanji).
-const uint16_t kGraphics80[32] = {
-    0x2581, 0x2582, 0x2583, 0x2584, 0x2585, 0x2586, 0x2587, 0x2588, 0x258F, 0x258E, 0x258D,
-    0x258C, 0x258B, 0x258A, 0x2589, 0x253C, 0x2534, 0x252C, 0x2524, 0x251C, 0x2594, 0x2500,
-    0x2502, 0x2595, 0x250C, 0x2510, 0x2514, 0x2518, 0x256D, 0x256E, 0x2570, 0x256F};
-const uint16_t kGraphicsE0[24] = {
-    0x2550, 0x255E, 0x256A, 0x2561, 0x25E2, 0x25E3, 0x25E5, 0x25E4, 0x2660, 0x2665, 0x2666, 0x2663,
-    0x25CF, 0x25CB, 0x2571, 0x2572, 0x2573, 0x5186, 0x5E74, 0x6708, 0x65E5, 0x6642, 0x5206, 0x79D2};
-constexpr uint32_t kYen = 0x00A5;  // shown at 0x5C
-
-// The machine's byte for a code point, or -1.
-int machine_byte(uint32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  if (cp == kYen) return 0x5C;
-  if (cp >= 0xFF61 && cp <= 0xFF9F) return static_cast<int>(0xA1 + (cp - 0xFF61));
-  for (int i = 0; i < 32; ++i)
-    if (kGraphics80[i] == cp) return 0x80 + i;
-  for (int i = 0; i < 24; ++i)
-    if (kGraphicsE0[i] == cp) return 0xE0 + i;
-  return -1;
-}
-
 }  // namespace
 
 int utf8_to_machine(const std::string& utf8, std::string& bytes, std::string& err) {
   bytes.clear();
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    uint32_t cp = c;
-    size_t n = 1;
-    if (c >= 0xC0 && c < 0xE0) {
-      n = 2;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c < 0xF0) {
-      n = 3;
-      cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c < 0xF8) {
-      n = 4;
-      cp = c & 0x07u;
-    } else if (c >= 0x80) {
-      n = 0;
-    }
-    if (n == 0 || i + n > utf8.size()) {
-      err = "byte " + std::to_string(i) + ": not UTF-8";
-      return 1;
-    }
-    for (size_t k = 1; k < n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(utf8[i + k]);
-      if ((t & 0xC0) != 0x80) {
-        err = "byte " + std::to_string(i) + ": not UTF-8";
-        return 1;
-      }
-      cp = (cp << 6) | (t & 0x3Fu);
-    }
-    const int b = machine_byte(cp);
-    if (b < 0) {
-      err = "byte " + std::to_string(i) + ": a character the machine does not have";
-      return 1;
-    }
-    bytes.push_back(static_cast<char>(b));
-    i += n;
-  }
-  return 0;
+  TextFault fault;
+  if (from_utf8(Charset::Pc88, utf8.data(), utf8.size(), bytes, fault) == 0) return 0;
+  err = "line " + std::to_string(fault.line) + ", column " + std::to_string(fault.column) +
+        (fault.code ? ": a character the machine does not have" : ": not UTF-8");
+  return 1;
 }
 
 int parse_hex_listing(const std::string& text, MachineCode& code, std::string& err) {

@@ -63,6 +63,7 @@ struct App {
   wchar_t image_path[kPathChars];
   std::vector<DiskSlot> disks;  // the disks of the open file
   size_t disk_index;            // the one listed, from 0
+  bool disk_mounted;            // that disk mounted (its dialect known)
   Volume vol;
 };
 
@@ -91,8 +92,13 @@ INT_PTR CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void init_list();
 void layout_list(HWND hwnd);
-void fill_list(Volume& vol);
+void fill_list(const Volume& vol);
 void update_fields(HWND hwnd);
+// Shows the disk selector with the disks of the open file, the listed one chosen, when it
+// has several; hides it otherwise. The list moves to make room or to take it back.
+void show_disk_selector();
+// The disk chosen in the selector (from 0), or -1.
+int chosen_disk();
 int selected_row();
 void clear_list();
 bool read_col_widths();
@@ -105,6 +111,7 @@ void set_busy(bool on);
 void open_image(HWND recv);
 void open_image_path(const wchar_t* path);
 void show_opened_image();
+void show_chosen_disk();
 void close_image();
 void view_entry(HWND recv, char request);
 void export_entry(HWND recv);

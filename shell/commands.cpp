@@ -141,6 +141,14 @@ void write_new_file(const wchar_t* path, HostFile* f, const uint8_t* data, uint3
   }
 }
 
+// A disk of a file of several that cannot be listed: no rows and no dialect, but the file
+// stays open, so that another of its disks can be chosen.
+void show_unlisted_disk() {
+  clear_catalog(g_app.vol);
+  clear_list();
+  update_fields(g_app.main);
+}
+
 #ifdef TORUVO_OPEN_TIMING
 // Benchmark build only: the time from the open dialog's return to the filled list.
 LARGE_INTEGER g_open_returned;
@@ -193,6 +201,9 @@ void dispatch_command(HWND recv, WPARAM wp) {
     case CMD_CLOSE:
       close_command();
       break;
+    case IDC_DISK:
+      if (HIWORD(wp) == CBN_SELCHANGE && g_app.image_open) show_chosen_disk();
+      break;
     case IDC_VIEW_TXT:
     case CMD_VIEW_TXT:
       if (g_app.image_open) view_entry(recv, VIEW_TEXT);
@@ -242,19 +253,32 @@ void open_image_path(const wchar_t* path) {
   g_app.vol.image.file = f;
   g_app.disk_index = 0;
   g_app.image_open = true;
+  show_disk_selector();
 }
 
-// Mounts the open image, loads its catalogue and shows it. A failed catalogue load
-// leaves no rows of an earlier catalogue behind: the list is cleared and the fields show
-// the image that is open.
+// Mounts the listed disk of the open image, loads its catalogue and shows it. A failed
+// catalogue load leaves no rows of an earlier catalogue behind: the list is cleared and
+// the fields show the image that is open. A failed mount closes a file of one disk; in a
+// file of several it leaves the disk unlisted.
 void show_opened_image() {
   if (!g_app.image_open) return;
-  if (choose_disk(g_app.vol.image, g_app.disks, g_app.disk_index) != DISK_FOUND ||
-      mount_disk(g_app.vol) != 0) {
+  g_app.disk_mounted = false;
+  if (choose_disk(g_app.vol.image, g_app.disks, g_app.disk_index) != DISK_FOUND) {
+    // Only a disk after the first: its size runs past the end of the file.
+    show_message(kMsgBadFormat);
+    show_unlisted_disk();
+    return;
+  }
+  if (mount_disk(g_app.vol) != 0) {
+    if (g_app.disks.size() > 1) {
+      show_unlisted_disk();
+      return;
+    }
     close_image();
     update_fields(g_app.main);
     return;
   }
+  g_app.disk_mounted = true;
   if (load_catalog(g_app.vol) != 0) {
     clear_list();
     update_fields(g_app.main);
@@ -265,14 +289,24 @@ void show_opened_image() {
   note_list_filled();
 }
 
+void show_chosen_disk() {
+  const int n = chosen_disk();
+  if (!g_app.image_open || n < 0) return;
+  g_app.disk_index = static_cast<size_t>(n);
+  show_opened_image();
+}
+
+// The disk selector goes with the file: it is hidden here.
 void close_image() {
   if (!g_app.image_open) return;
   clear_catalog(g_app.vol);
   host_close(g_app.vol.image.file);
   g_app.vol.image.file = nullptr;
   g_app.disks.clear();
+  g_app.disk_mounted = false;
   g_app.image_path[0] = L'\0';
   g_app.image_open = false;
+  show_disk_selector();
   empty_scratch();
 }
 

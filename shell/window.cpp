@@ -1,10 +1,15 @@
 // The main window (dialog template 101) and its file list (control 1003).
 //
-// The list shows the Catalog in directory order, one row per entry, never sorted:
-//   column 0 "Filename"  the entry's name after fix_disp_name      left    LV_w1 (120)
+// The list shows the Catalog in directory order, one row per entry, never sorted; the
+// rows are made from the entries, which stay as the catalogue made them:
+//   column 0 "Filename"  the entry's clean_name (fix_disp_name)     left    LV_w1 (120)
 //   column 1 "Attr"      type letter M, B, A or ?                  centre  LV_w2 (50)
 //   column 2 "Size"      cluster count                              right   LV_w3 (45)
 //   column 3 "Addr"      start-end[,exec] of machine language       left    LV_w4 (130)
+//
+// A file of several disks shows a disk selector above the list (a drop-down of "1: NAME",
+// "2: NAME", ...); the list moves down by its height. A file of one disk shows none, and
+// the window is as it has always been.
 #include "shell/app.h"  // first: windows.h before the other system headers
 
 #include <commctrl.h>
@@ -20,6 +25,12 @@
 namespace {
 
 constexpr UINT WM_OPEN_START_IMAGE = WM_APP + 1;
+
+// The disk selector, in pixels: its widest, the height of its open drop-down, and the
+// space between it and the list.
+constexpr int kDiskSelectorWidth = 240;
+constexpr int kDiskSelectorDropHeight = 200;
+constexpr int kDiskSelectorGap = 4;
 
 // "ＭＳ ゴシック": full-width ＭＳ, a half-width space, ゴシック
 const char kListFace[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
@@ -46,10 +57,9 @@ void set_cell(int row, int column, const wchar_t* text) {
                reinterpret_cast<LPARAM>(&item));
 }
 
-void add_row(int row, CatalogEntry& e) {
-  fix_disp_name(e.name);
+void add_row(int row, const CatalogEntry& e) {
   wchar_t name[16];
-  sjis_to_wide(e.name, name, 16);
+  sjis_to_wide(e.clean_name, name, 16);
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_PARAM;
   item.iItem = row;
@@ -245,11 +255,45 @@ void layout_list(HWND hwnd) {
   HWND list = GetDlgItem(hwnd, IDC_LIST);
   RECT client;
   GetClientRect(hwnd, &client);
-  MoveWindow(list, 5, g_app.list_top, client.right - 10, client.bottom - g_app.list_top - 5,
-             TRUE);
+  int top = g_app.list_top;
+  HWND disk = GetDlgItem(hwnd, IDC_DISK);
+  if (GetWindowLongPtrW(disk, GWL_STYLE) & WS_VISIBLE) {
+    // The height given is that of the open drop-down; the window keeps its field's.
+    const int width = client.right - 10 < kDiskSelectorWidth ? client.right - 10 : kDiskSelectorWidth;
+    MoveWindow(disk, 5, top, width, kDiskSelectorDropHeight, TRUE);
+    RECT field;
+    GetWindowRect(disk, &field);
+    top += field.bottom - field.top + kDiskSelectorGap;
+  }
+  MoveWindow(list, 5, top, client.right - 10, client.bottom - top - 5, TRUE);
 }
 
-void fill_list(Volume& vol) {
+void show_disk_selector() {
+  HWND disk = GetDlgItem(g_app.main, IDC_DISK);
+  SendMessageW(disk, CB_RESETCONTENT, 0, 0);
+  const bool several = g_app.image_open && g_app.disks.size() > 1;
+  if (several) {
+    for (size_t i = 0; i < g_app.disks.size(); ++i) {
+      wchar_t name[kDiskNameSize + 1];
+      sjis_to_wide(g_app.disks[i].header.name, name, kDiskNameSize + 1);
+      wchar_t label[48];
+      _snwprintf(label, 48, L"%u: %ls", static_cast<unsigned>(i + 1), name);
+      label[47] = L'\0';
+      SendMessageW(disk, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+    }
+    SendMessageW(disk, CB_SETCURSEL, g_app.disk_index, 0);
+  }
+  const bool shown = (GetWindowLongPtrW(disk, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shown == several) return;
+  ShowWindow(disk, several ? SW_SHOWNA : SW_HIDE);
+  if (g_app.setup_done) layout_list(g_app.main);
+}
+
+int chosen_disk() {
+  return static_cast<int>(SendMessageW(GetDlgItem(g_app.main, IDC_DISK), CB_GETCURSEL, 0, 0));
+}
+
+void fill_list(const Volume& vol) {
   clear_list();
   // One repaint for the whole list rather than one per row.
   SendMessageW(g_app.list, WM_SETREDRAW, FALSE, 0);
@@ -264,7 +308,7 @@ void update_fields(HWND hwnd) {
     SetDlgItemTextW(hwnd, IDC_FILE, g_app.image_path);
     wchar_t dialect[32];
     sjis_to_wide(dialect_name(g_app.vol.os_type), dialect, 32);
-    SetDlgItemTextW(hwnd, IDC_TYPE, dialect);
+    SetDlgItemTextW(hwnd, IDC_TYPE, g_app.disk_mounted ? dialect : L"");
   } else {
     SetDlgItemTextW(hwnd, IDC_FILE, L"");
     SetDlgItemTextW(hwnd, IDC_TYPE, L"");

@@ -122,7 +122,9 @@ TEST(CliList, RefusesWhatIsPlainlyNoProgram) {
     tool::Run r = toruvo(args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_NE(r.err.find("not a tokenized"), std::string::npos) << c.what << ": " << r.err;
+    // An empty file is refused as every empty input is.
+    EXPECT_NE(r.err.find(c.bytes.empty() ? "the input is empty" : "not a tokenized"), std::string::npos)
+        << c.what << ": " << r.err;
   }
   // An empty program (the end mark first) is a program with no lines.
   fs::path empty = write(dir, "empty.bas", {0x00, 0x00});

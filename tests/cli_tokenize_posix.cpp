@@ -62,7 +62,7 @@ TEST(CliTokenize, ListThenTokenizeGivesTheSampleProgramsBack) {
     const std::string disk = (fs::path(TORUVO_SOURCE_DIR) / "samples" / c.disk).string();
     ASSERT_EQ(toruvo({"export", disk, c.entry, "-o", "p.tok"}, dir.path()).status, 0);
     std::vector<std::string> list = {"list", "p.tok", "-o", "p.txt"};
-    std::vector<std::string> tokenize = {"tokenize", "p.txt", "-o", "again.tok"};
+    std::vector<std::string> tokenize = {"tokenize", "p.txt", "--charset", "raw", "-o", "again.tok"};
     if (*c.dialect) {
       list.push_back(c.dialect);
       tokenize.push_back(c.dialect);

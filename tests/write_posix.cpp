@@ -318,7 +318,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"put", img, big.string(), "--type", "A"}, 1, "toruvo: disk full: BIG   DAT needs 158 clusters, 156 free\n"},
+      {{"put", img, big.string(), "--type", "A", "--charset", "raw"}, 1, "toruvo: disk full: BIG   DAT needs 158 clusters, 156 free\n"},
       {{"put", img, prog.string()}, 1, "toruvo: P: file exists on the disk (use --force to replace it)\n"},
       {{"put", img, prog.string(), "--as", "TOOLONGNAME"}, 1,
        "toruvo: TOOLONGNAME: name longer than 6+3\n"},
@@ -420,7 +420,7 @@ TEST(CliWrite, EveryLayoutTakesPutRmAndRename) {
     // A disk name fills the header bytes that a track-table entry of 0 walks through.
     ASSERT_EQ(toruvo({"mkdisk", img, "--layout", layout, "--name", "TORUVO WORK DISK"}).status, 0);
     const fs::path data = put_file(dir, "data.txt", pattern(9000, 4));
-    tool::Run r = toruvo({"put", img, data.string()});
+    tool::Run r = toruvo({"put", img, data.string(), "--charset", "raw"});  // bytes of every value
     ASSERT_EQ(r.status, 0) << r.err;
     r = toruvo({"export", img, "DATA"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -453,7 +453,7 @@ TEST(CliWrite, RandomSequencesAgreeWithAModel) {
       const std::string name = "F" + std::to_string(pick(12));
       const Bytes body = pattern(1 + pick(pick(3) == 0 ? 90000 : 3000), static_cast<unsigned>(step));
       const fs::path src = put_file(dir, "src.txt", body);
-      tool::Run r = toruvo({"put", img, src.string(), "--as", name, "--force"});
+      tool::Run r = toruvo({"put", img, src.string(), "--as", name, "--force", "--charset", "raw"});
       Bytes stored = body;
       stored.push_back(0x1A);
       const size_t free_clusters = [&] {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_folder.h"
 #include "host/host_path.h"
 #include "web/host_memory.h"
 
@@ -111,6 +112,9 @@ HostFile* host_open_read(const HostChar* path) {
   f->data = n->data;
   return f;
 }
+
+// The page has no standard input.
+HostFile* host_open_stdin() { return no_file(EBADF); }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
   if (err) *err = HOST_ERR_OTHER;
@@ -213,6 +217,11 @@ bool host_is_dir(const HostChar* path) {
   return n && n->dir;
 }
 
+HostKind host_kind(const HostChar* path) {
+  const Node* n = find(path);
+  return !n ? HOST_KIND_NONE : n->dir ? HOST_KIND_FOLDER : HOST_KIND_FILE;
+}
+
 bool host_real_target(const HostChar*, HostChar*, size_t) { return false; }
 bool host_match_file(HostFile*, const HostChar*) { return true; }
 void host_flush_folder(const HostChar*) {}
@@ -223,6 +232,20 @@ void host_release_signals() {}
 
 int host_last_error() { return g_last_error; }
 bool host_error_exists(int e) { return e == EEXIST; }
+bool host_error_too_large(int e) { return e == EFBIG; }
+bool host_error_is_folder(int e) { return e == EISDIR; }
+
+// One page runs one command at a time: a writer never meets another.
+struct HostLock {};
+
+HostError host_lock_writer(const HostChar*, unsigned, HostLock** lock) {
+  *lock = new HostLock;
+  return HOST_OK;
+}
+
+void host_unlock_writer(HostLock* lock) { delete lock; }
+
+bool host_writer_active(const HostChar*) { return false; }
 
 void host_error_text(int e, char* buf, size_t cap) {
   if (cap == 0) return;
@@ -232,3 +255,53 @@ void host_error_text(int e, char* buf, size_t cap) {
 
 HostString host_path(const std::string& utf8) { return utf8; }
 std::string host_path_utf8(const HostChar* path) { return path; }
+
+// --- Writing many files into one folder ---
+
+struct HostFolder {
+  std::string path;
+};
+
+namespace {
+
+std::string inside(const HostFolder* folder, const char* name) {
+  return folder->path.empty() ? std::string(name) : folder->path + "/" + name;
+}
+
+HostFolder* folder_result(std::string path, HostFolderResult r, int e, HostFolderResult* result, int* sys_error) {
+  *result = r;
+  *sys_error = e;
+  return r == HOST_FOLDER_OK ? new HostFolder{std::move(path)} : nullptr;
+}
+
+}  // namespace
+
+HostFolder* host_folder_open(const HostChar* path, HostFolderResult* result, int* sys_error) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const Node* n = find(p);
+  if (n) return folder_result(p, n->dir ? HOST_FOLDER_OK : HOST_FOLDER_NOT_FOLDER, n->dir ? 0 : ENOTDIR, result, sys_error);
+  if (!host_make_dir(p.c_str())) return folder_result(p, HOST_FOLDER_FAILED, g_last_error, result, sys_error);
+  return folder_result(p, HOST_FOLDER_OK, 0, result, sys_error);
+}
+
+HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFolderResult* result,
+                                int* sys_error) {
+  return host_folder_open(inside(parent, name).c_str(), result, sys_error);
+}
+
+void host_folder_close(HostFolder* folder) { delete folder; }
+
+HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, const void* data, size_t n,
+                                   bool replace, int* sys_error) {
+  const std::string path = inside(folder, name);
+  const Node* there = find(path);
+  *sys_error = 0;
+  if (there && there->dir) return HOST_FOLDER_IS_FOLDER;
+  if (there && !replace) {
+    *sys_error = EEXIST;
+    return HOST_FOLDER_EXISTS;
+  }
+  memory_put_file(path, static_cast<const uint8_t*>(data), n);
+  return HOST_FOLDER_OK;
+}

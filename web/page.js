@@ -128,11 +128,19 @@ function parseJson(bytes) {
 }
 
 async function openFiles(list) {
-  let last = null;
   for (const file of list) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const t0 = performance.now();
-    last = openBytes(file.name, bytes);
+    let bytes, t0;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+      t0 = performance.now();
+      openBytes(file.name, bytes);
+    } catch (e) {
+      // A file the browser cannot read, or a failure of the page itself: said in the page
+      // and on the console, and the other files stay open.
+      console.error(e);
+      status.textContent = `${file.name}: ${e.message || e}`;
+      continue;
+    }
     const t1 = performance.now();
     timings.open.push({ name: file.name, size: bytes.length, ms: t1 - t0 });
     status.textContent = `${file.name}: ${T.opened} ${(t1 - t0).toFixed(1)} ms`;
@@ -194,6 +202,8 @@ function select(f, index) {
   const sel = $("disk-select");
   sel.replaceChildren(...f.disks.map((d, i) => el("option", { value: i, selected: i === index }, diskLabel(d))));
   $("disk-choice").hidden = f.disks.length < 2;
+  $("disk-info").textContent = f.disks.length === 1 && !f.disks[0].error
+    ? [f.disks[0].disk_name, f.disks[0].write_protected ? T.protected : ""].filter(Boolean).join(" · ") : "";
   showDisk();
   $("view").hidden = true;
 }
@@ -338,7 +348,11 @@ function saveEntry(raw) {
   if (!e) return;
   const r = extract([current.path], current.disks[diskIndex].disk || 1, raw, "#" + e.row);
   showMessages(r.messages);
-  for (const [name, bytes] of Object.entries(r.files)) save(name, bytes);
+  // The file it wrote, as it lists it (not the index of the folder beside it).
+  for (const written of utf8.decode(r.out).split("\n").filter(Boolean)) {
+    const name = written.slice(OUT_DIR.length + 1);
+    if (r.files[name]) save(name, r.files[name]);
+  }
 }
 $("save-view").addEventListener("click", () => saveEntry(false));
 $("save-raw").addEventListener("click", () => saveEntry(true));

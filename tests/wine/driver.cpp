@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "image/disks.h"
 #include "render/render.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
@@ -332,7 +333,8 @@ void record_message(void*, const Message& m) {
   program_texts(m, [](void*, const char* sjis) { g_core_messages.push_back(sjis); }, nullptr);
 }
 
-// What the core does with an image: its catalogue and messages, in this process.
+// What the core does with an image (disk `index` of it, from 0): its catalogue and
+// messages, in this process.
 struct CoreView {
   Volume vol;
   HostFile* file = nullptr;
@@ -341,16 +343,18 @@ struct CoreView {
   std::vector<wstring> messages;
 };
 
-CoreView* core_open(const wstring& path) {
+CoreView* core_open(const wstring& path, size_t index = 0) {
   auto* cv = new CoreView();
   std::memset(&cv->vol, 0, sizeof cv->vol);
   cv->vol.sink = MessageSink{record_message, nullptr};
   g_core_messages.clear();
-  cv->file = host_open_read(path.c_str());
-  if (cv->file && check_d88_header(cv->file) == 0) {
+  std::vector<DiskSlot> disks;
+  if (open_d88(path.c_str(), &cv->file, disks) == D88_OPENED) {
     cv->vol.image.file = cv->file;
-    cv->mount = mount_disk(cv->vol);
-    if (cv->mount == 0) cv->catalog = load_catalog(cv->vol);
+    if (choose_disk(cv->vol.image, disks, index) == DISK_FOUND) {
+      cv->mount = mount_disk(cv->vol);
+      if (cv->mount == 0) cv->catalog = load_catalog(cv->vol);
+    }
   }
   for (const std::string& m : g_core_messages) cv->messages.push_back(from_sjis(m.c_str()));
   return cv;
@@ -1900,6 +1904,207 @@ void sc_open_layouts() {
   finish(p);
 }
 
+// --- the disk selector of a file of several disks ---
+
+constexpr int kDiskSelector = 1019;
+
+HWND selector(Prog& p) { return GetDlgItem(p.main, kDiskSelector); }
+
+bool selector_shown(Prog& p) { return IsWindowVisible(selector(p)) != FALSE; }
+
+// The selector's items, as its own messages give them.
+std::vector<wstring> selector_items(Prog& p) {
+  std::vector<wstring> out;
+  const int n = static_cast<int>(SendMessageW(selector(p), CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    wchar_t buf[256] = {0};
+    if (SendMessageW(selector(p), CB_GETLBTEXTLEN, i, 0) < 256)
+      SendMessageW(selector(p), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
+    out.push_back(buf);
+  }
+  return out;
+}
+
+// Chooses item `index` as a click in the open drop-down does: the selection changes and
+// the selector tells the main window.
+void choose_disk_item(Prog& p, int index) {
+  SendMessageW(selector(p), CB_SETCURSEL, index, 0);
+  PostMessageW(p.main, WM_COMMAND, MAKEWPARAM(kDiskSelector, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(selector(p)));
+}
+
+RECT client_rect_of(Prog& p, HWND h) {
+  RECT r = window_rect(h);
+  MapWindowPoints(HWND_DESKTOP, p.main, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool same_rect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void check_rows(Prog& p, const std::vector<std::vector<wstring>>& rows) {
+  if (!CHECK(wait_until([&] { return row_count(p) == static_cast<int>(rows.size()) &&
+                                     (rows.empty() || cell(p, 0, 0) == rows[0][0]); })))
+    std::printf("    %d rows, the first \"%s\"\n", row_count(p), utf8(cell(p, 0, 0)).c_str());
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (int col = 0; col < 4; ++col) CHECK_EQ(cell(p, static_cast<int>(i), col), rows[i][static_cast<size_t>(col)]);
+}
+
+// A file of three disks of three layouts and dialects: a selector above the list names
+// them; each lists as a file of its own would, and a file of disk 3 views from disk 3's
+// bytes. A file of one disk opened afterwards shows no selector and the list where it was.
+void sc_disks() {
+  reg_editors();
+  d88::VolumeWriter micro(d88::Dialect::Micro);
+  micro.disk_name = "MICRO";
+  micro.add_micro_file("MPROG", 0xC000, 0xC100, Bytes(512, 0x5A));
+  d88::LayoutDisk hd(d88::DiskKind::HD);
+  hd.disk_name = "\xc3\xde\xa8\xbd\xb8" "2";  // ﾃﾞｨｽｸ2
+  hd.add_file("HDTEXT", 0x00, Bytes(7000, 'h'));
+  hd.add_file("HDPROG", 0x80, basic_program());
+  d88::LayoutDisk dd(d88::DiskKind::DD);
+  dd.disk_name = "THIRD";
+  dd.add_file("PROG", 0x80, basic_program());
+  Bytes body(300);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 11 + 5);
+  dd.add_file("LOADER", 0x01, d88::n88_machine_file(0xD000, body));
+  const wstring three = g_work + L"\\three.d88";
+  CHECK(write_bytes(three, d88::concat_disks({micro.build(), hd.build(), dd.build()}, Bytes(5, 0x1A))));
+
+  std::set<wstring> before = scratch_dirs(temp_folder());
+  Prog p;
+  if (!CHECK(start(p))) return finish(p);
+  wstring scratch = scratch_of(before);
+  const RECT list_alone = client_rect_of(p, p.list);
+  CHECK(!selector_shown(p));
+  if (!open_through_dialog(p, three)) return finish(p);
+  check_rows(p, {{L"MPROG", L"M", L"1", L"C000-C1FF,C100"}});
+  CHECK(selector_shown(p));
+  const std::vector<wstring> items = {L"1: MICRO", L"2: ﾃﾞｨｽｸ2", L"3: THIRD"};
+  CHECK(selector_items(p) == items);
+  CHECK_EQ(window_text(selector(p)), L"1: MICRO");
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), three);
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"Micro Disk Basic");
+  // Above the list, which moved down to make room and keeps to the window's bottom.
+  const RECT sel = client_rect_of(p, selector(p));
+  const RECT list = client_rect_of(p, p.list);
+  CHECK(sel.top == list_alone.top && sel.left == list_alone.left);
+  CHECK(list.top >= sel.bottom && list.left == list_alone.left && list.right == list_alone.right &&
+        list.bottom == list_alone.bottom);
+
+  choose_disk_item(p, 1);
+  check_rows(p, {{L"HDTEXT", L"A", L"2", L""}, {L"HDPROG", L"B", L"1", L""}});
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"N88-DISK BASIC");
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), three);
+  choose_disk_item(p, 2);
+  check_rows(p, {{L"PROG", L"B", L"1", L""}, {L"LOADER", L"M", L"1", L"D000-D12B"}});
+  CHECK(no_box(p));
+  // Views of disk 3's files, from disk 3's bytes.
+  CoreView* cv = core_open(three, 2);
+  CHECK(cv->catalog == 0 && cv->vol.catalog_count == 2);
+  if (cv->catalog == 0) {
+    forget_records();
+    select_only(p, 0);
+    click(p.main, 1004);
+    Bytes listing = core_bytes(cv, 0, 'T', false);
+    CHECK(std::string(listing.begin(), listing.end()).find("10 PRINT \"HI\"\r\n20 END\r\n") == 0);
+    expect_view(g_txtedit, scratch, L"PROG", listing);
+    select_only(p, 1);
+    click(p.main, 1005);
+    Bytes bin = core_bytes(cv, 1, 'B', false);
+    CHECK(bin == body);
+    expect_view(g_binedit, scratch, L"LOADER", bin);
+  }
+  core_close(cv);
+  // Cancelling the open dialog lists the open file again: the disk that was listed.
+  click(p.main, 1002);
+  HWND dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
+  if (CHECK(dlg != nullptr)) {
+    dialog_cancel(dlg);
+    CHECK(wait_until([&] { return !IsWindow(dlg); }));
+    CHECK(settle(p));
+    check_rows(p, {{L"PROG", L"B", L"1", L""}, {L"LOADER", L"M", L"1", L"D000-D12B"}});
+    CHECK_EQ(window_text(selector(p)), L"3: THIRD");
+  }
+  // The keyboard in the selector: Up lists disk 2.
+  PostMessageW(selector(p), WM_KEYDOWN, VK_UP, 0);
+  check_rows(p, {{L"HDTEXT", L"A", L"2", L""}, {L"HDPROG", L"B", L"1", L""}});
+  CHECK_EQ(window_text(selector(p)), L"2: ﾃﾞｨｽｸ2");
+  // A resize keeps the selector above the list.
+  MoveWindow(p.main, 10, 10, 640, 520, TRUE);
+  CHECK(settle(p));
+  CHECK(client_rect_of(p, p.list).top >= client_rect_of(p, selector(p)).bottom);
+  MoveWindow(p.main, 10, 10, 600, 480, TRUE);
+  CHECK(settle(p));
+  // A file of one disk: no selector, the list where it always was.
+  if (open_through_dialog(p, g_img.good)) {
+    CHECK(wait_until([&] { return row_count(p) == 7; }));
+    check_good_rows(p, g_img.good);
+    CHECK(!selector_shown(p));
+    CHECK(same_rect(client_rect_of(p, p.list), list_alone));
+  }
+  // Close hides the selector with the file.
+  if (open_through_dialog(p, three)) {
+    CHECK(wait_until([&] { return row_count(p) == 1; }));
+    CHECK(selector_shown(p));
+    CHECK_EQ(window_text(selector(p)), L"1: MICRO");
+  }
+  command(p, 40002);
+  CHECK(wait_until([&] { return row_count(p) == 0; }));
+  CHECK(!selector_shown(p));
+  CHECK(same_rect(client_rect_of(p, p.list), list_alone));
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), L"");
+  finish(p);
+}
+
+// Disks that cannot be listed in a file of several: the first does not mount, the third's
+// size runs past the end of the file. Each shows its messages and no rows; the file stays
+// open and its good disk can be chosen.
+void sc_disks_damaged() {
+  reg_editors();
+  Bytes cut = good_disk();
+  cut.resize(2000);  // its header says more bytes than the file has
+  const wstring path = g_work + L"\\damaged-disks.d88";
+  CHECK(write_bytes(path, d88::concat_disks({no_ipl_disk(), good_disk(), cut})));
+  CoreView* cv = core_open(path, 0);
+  CHECK(cv->mount != 0 && !cv->messages.empty());
+  Prog p;
+  if (!CHECK(start(p))) return finish(p);
+  click(p.main, 1002);
+  HWND dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
+  if (CHECK(dlg != nullptr)) {
+    dialog_choose(dlg, path);
+    expect_boxes(p, cv->messages);
+  }
+  core_close(cv);
+  CHECK(wait_until([&] { return selector_shown(p); }));
+  CHECK(selector_items(p).size() == 3);
+  CHECK(row_count(p) == 0);
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), path);
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"");
+  choose_disk_item(p, 1);
+  CHECK(wait_until([&] { return row_count(p) == 7; }));
+  CHECK_EQ(cell(p, 0, 0), L"HELLO");
+  CHECK_EQ(cell(p, 2, 3), L"C000-C0FF");
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"N88-DISK BASIC");
+  choose_disk_item(p, 2);
+  expect_boxes(p, {kBadFormat});
+  CHECK(wait_until([&] { return row_count(p) == 0; }));
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"");
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), path);
+  // Nothing to view now.
+  forget_records();
+  click(p.main, 1004);
+  CHECK(settle(p));
+  CHECK(!exists(log_of(g_txtedit)));
+  CHECK(no_box(p));
+  choose_disk_item(p, 1);
+  CHECK(wait_until([&] { return row_count(p) == 7; }));
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"N88-DISK BASIC");
+  finish(p);
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -1910,6 +2115,8 @@ const Scenario kScenarios[] = {
     {"saved_geometry", sc_saved_geometry},
     {"open_valid", sc_open_valid},
     {"open_layouts", sc_open_layouts},
+    {"disks", sc_disks},
+    {"disks_damaged", sc_disks_damaged},
     {"open_japanese_path", sc_open_japanese_path},
     {"command_line", sc_command_line},
     {"drop", sc_drop},

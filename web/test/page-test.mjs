@@ -255,17 +255,16 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
         document.getElementById("save-raw").click();
       }, e.row);
       const [sv, sr] = await saved(page);
-      // As extract writes the one file: its name and bytes; the view's bytes are view's,
-      // the raw ones export's.
-      const one = (raw) => Object.entries(extracted([path, "-e", `#${e.row}`, "--disk", disk, ...(raw ? ["--raw"] : [])]));
+      // As extract writes the one file: its name and bytes (the view's are view's too).
+      const one = (raw) => Object.entries(extracted([path, "-e", `#${e.row}`, "--disk", disk, ...(raw ? ["--raw"] : [])]))
+        .filter(([n]) => n !== "toruvo-index.tsv");
       const [wantView] = one(false), [wantRaw] = one(true);
-      const view = tool(["view", path, `#${e.row}`, "--disk", disk], lang), raw = tool(["export", path, `#${e.row}`, "--disk", disk], lang);
+      const view = tool(["view", path, `#${e.row}`, "--disk", disk], lang);
       expect(`${what}: downloads saved as extract names them`, sv && sr && wantView && wantRaw && sv.name === wantView[0] && sr.name === wantRaw[0],
         JSON.stringify([sv && sv.name, sr && sr.name, wantView && wantView[0]]));
       if (sv && wantView) expectBytes(`${what}: downloaded view`, sv.bytes, wantView[1]);
       if (sv && view.status === 0) expectBytes(`${what}: downloaded view is view's`, sv.bytes, view.out);
       if (sr && wantRaw) expectBytes(`${what}: downloaded raw bytes`, sr.bytes, wantRaw[1]);
-      if (sr && raw.status === 0) expectBytes(`${what}: downloaded raw bytes are export's`, sr.bytes, raw.out);
     }
     if (deep) {
       await page.click("#zip-disk");

@@ -1,0 +1,133 @@
+// Writing many new files into one folder, Win32: a file is created with CREATE_NEW under
+// its final name; a folder or file name that is a reparse point (a symbolic link, a
+// junction) is refused, never followed.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+
+#include "host/host_folder.h"
+
+struct HostFolder {
+  std::wstring path;  // with a trailing separator
+};
+
+namespace {
+
+HostFolder* make(const std::wstring& path, HostFolderResult* result, int* sys_error) {
+  auto* f = new (std::nothrow) HostFolder;
+  if (!f) {
+    *result = HOST_FOLDER_FAILED;
+    *sys_error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  f->path = path;
+  if (f->path.empty() || (f->path.back() != L'\\' && f->path.back() != L'/')) f->path += L'\\';
+  *result = HOST_FOLDER_OK;
+  *sys_error = 0;
+  return f;
+}
+
+// What is at path, when it is in the way of a new file or folder.
+HostFolderResult what_is_there(const std::wstring& path, bool want_folder) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return HOST_FOLDER_FAILED;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return HOST_FOLDER_LINK;
+  const bool folder = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (want_folder) return folder ? HOST_FOLDER_OK : HOST_FOLDER_NOT_FOLDER;
+  return folder ? HOST_FOLDER_IS_FOLDER : HOST_FOLDER_EXISTS;
+}
+
+// Creates path (which must not exist) and writes the bytes; on failure removes it again.
+// 0, or the system's number.
+DWORD create_whole(const std::wstring& path, const void* data, size_t n) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD err = 0;
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (n > 0 && err == 0) {
+    const DWORD chunk = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
+    DWORD done = 0;
+    if (!WriteFile(h, p, chunk, &done, nullptr))
+      err = GetLastError();
+    else if (done == 0)
+      err = ERROR_WRITE_FAULT;
+    p += done;
+    n -= done;
+  }
+  if (!CloseHandle(h) && err == 0) err = GetLastError();
+  if (err != 0) DeleteFileW(path.c_str());
+  return err;
+}
+
+bool taken(DWORD e) { return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+HostFolder* host_folder_open(const HostChar* path, HostFolderResult* result, int* sys_error) {
+  DWORD a = GetFileAttributesW(path);
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    if (!CreateDirectoryW(path, nullptr) && !taken(GetLastError())) {
+      *sys_error = static_cast<int>(GetLastError());
+      *result = HOST_FOLDER_FAILED;
+      return nullptr;
+    }
+    a = GetFileAttributesW(path);
+  }
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    *sys_error = a == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError()) : ERROR_DIRECTORY;
+    *result = a == INVALID_FILE_ATTRIBUTES ? HOST_FOLDER_FAILED : HOST_FOLDER_NOT_FOLDER;
+    return nullptr;
+  }
+  return make(path, result, sys_error);
+}
+
+HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFolderResult* result,
+                                int* sys_error) {
+  const std::wstring path = parent->path + name;
+  if (!CreateDirectoryW(path.c_str(), nullptr) && !taken(GetLastError())) {
+    *sys_error = static_cast<int>(GetLastError());
+    *result = HOST_FOLDER_FAILED;
+    return nullptr;
+  }
+  const HostFolderResult there = what_is_there(path, true);
+  if (there != HOST_FOLDER_OK) {
+    *sys_error = static_cast<int>(GetLastError());
+    *result = there;
+    return nullptr;
+  }
+  return make(path, result, sys_error);
+}
+
+void host_folder_close(HostFolder* folder) { delete folder; }
+
+HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, const void* data, size_t n,
+                                   bool replace, int* sys_error) {
+  const std::wstring path = folder->path + name;
+  DWORD err = create_whole(path, data, n);
+  *sys_error = static_cast<int>(err);
+  if (err == 0) return HOST_FOLDER_OK;
+  // A folder of that name refuses CREATE_NEW with "access denied" rather than "exists".
+  const HostFolderResult there = what_is_there(path, false);
+  if (!taken(err) && there != HOST_FOLDER_IS_FOLDER && there != HOST_FOLDER_LINK) return HOST_FOLDER_FAILED;
+  if (there != HOST_FOLDER_EXISTS || !replace) return there == HOST_FOLDER_FAILED ? HOST_FOLDER_EXISTS : there;
+  static std::atomic<unsigned> serial{0};
+  const std::wstring pid = std::to_wstring(GetCurrentProcessId());
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::wstring temp = folder->path + L"." + name + L"." + pid + L"-" + std::to_wstring(serial++) + L".tmp";
+    err = create_whole(temp, data, n);
+    *sys_error = static_cast<int>(err);
+    if (taken(err)) continue;
+    if (err != 0) return HOST_FOLDER_FAILED;
+    if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return HOST_FOLDER_OK;
+    *sys_error = static_cast<int>(GetLastError());
+    DeleteFileW(temp.c_str());
+    return HOST_FOLDER_FAILED;
+  }
+  return HOST_FOLDER_FAILED;
+}
