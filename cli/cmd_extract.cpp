@@ -169,7 +169,8 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
     } else if (form == FORM_VIEW) {
       view.clear();
       Output out = string_output(view);
-      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false);
+      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false,
+                      a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
       data = view.data();
       size = view.size();
     }

@@ -66,9 +66,11 @@ void json_field(std::string& out, const char* key, unsigned v) {
 }
 
 // The real length of each file (entry_length), read from the disk; -1 where its chain
-// cannot be read (ls reports nothing of it: that is check's work).
-std::vector<long> lengths(Volume& vol, CliSink& sink) {
+// cannot be read (ls reports nothing of it: that is check's work). With `dialects`, also
+// each file's dialect (program_dialect for a BASIC program, else the disk's).
+std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dialects = nullptr) {
   std::vector<long> out(vol.catalog_count, -1);
+  if (dialects) dialects->assign(vol.catalog_count, vol.os_type);
   std::string* defer = sink.defer;
   std::string quiet;
   sink.defer = &quiet;
@@ -79,7 +81,10 @@ std::vector<long> lengths(Volume& vol, CliSink& sink) {
     if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
       out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
     else if (read_entry(vol, e, content) == 0) {
-      out[r] = static_cast<long>(entry_length(e, reinterpret_cast<const uint8_t*>(content.data()), vol.os_type));
+      const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+      out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
+      if (dialects && e.type == TYPE_BASIC)
+        (*dialects)[r] = program_dialect(bytes, static_cast<uint32_t>(content.size()), vol.os_type);
     }
   }
   sink.defer = defer;
@@ -95,7 +100,7 @@ unsigned free_clusters(const Volume& vol) {
 }
 
 void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs, const std::string& host,
-                long length) {
+                long length, uint8_t dialect) {
   char addr[16];
   addr_text(e, addr);
   json_field(out, "{\"row\":", row);
@@ -118,7 +123,9 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   out += addr;
   out += "\",\"host_name\":";
   json_string(out, host);
-  out += '}';
+  out += ",\"dialect\":\"";
+  out += basic_dialect_name(dialect);
+  out += "\"}";
 }
 
 // Terminal columns of a UTF-8 text: kanji and other wide characters take two, the rest
@@ -231,10 +238,11 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   json_field(out, ",\"free_bytes\":", free_n * cluster_size(vol_layout(vol)));
   out += ",\"entries\":[";
   const std::vector<std::string> hosts = host_names(vol, false);
-  const std::vector<long> len = lengths(vol, sink);
+  std::vector<uint8_t> dialects;
+  const std::vector<long> len = lengths(vol, sink, &dialects);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     if (r) out += ',';
-    json_entry(out, r, *vol.catalog[r], cs, hosts[r], len[r]);
+    json_entry(out, r, *vol.catalog[r], cs, hosts[r], len[r], dialects[r]);
   }
   out += "]}";
 }

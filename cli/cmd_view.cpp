@@ -39,16 +39,21 @@ int cmd_view(const ViewArgs& a) {
   char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
   char mode = choose_view_mode(request, *o.entry);
   const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
+  const uint8_t disk_os = o.vol->os_type;
+  const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
+      program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
+  if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os)
+    cli_error(MSG_CLI_NBASIC_ON_N88, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   if (a.utf8) {
     std::string view;
     Output mem = string_output(view);
-    write_view_file(mem, *o.entry, mode, content, o.vol->os_type, a.keep_header);
+    write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);
     std::string text = for_terminal(view, charset_named(a.charset));
     out_write(f.out, text.data(), text.size());
   } else {
-    write_view_file(f.out, *o.entry, mode, content, o.vol->os_type, a.keep_header);
+    write_view_file(f.out, *o.entry, mode, content, disk_os, a.keep_header, dialect);
   }
   return out_commit(f, a.force) ? 0 : 1;
 }

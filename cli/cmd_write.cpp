@@ -395,11 +395,12 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     in.assign(text.begin(), text.end());
   }
   if (type == 'B' && a.tokenize) {
-    // The text as the machine would crunch it, for the disk's own dialect.
+    // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
     std::string tokens;
     Output out = string_output(tokens);
     TokenizeError err;
-    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), os_type, out, err) != 0) {
+    const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
+    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
       cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
       return 1;
     }

@@ -17,6 +17,7 @@ struct ViewArgs {
   std::string image, entry, out;
   unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
+  bool n88 = false, micro = false;  // a BASIC program's dialect, instead of the program's own
   std::string charset = "pc88";  // for --utf8
 };
 struct ExportArgs {
@@ -26,7 +27,7 @@ struct ExportArgs {
 };
 struct ListArgs {
   std::string file, out;
-  bool micro = false, utf8 = false, force = false;
+  bool n88 = false, micro = false, utf8 = false, force = false;
   std::string charset = "pc88";
 };
 struct ExtractArgs {
@@ -36,6 +37,11 @@ struct ExtractArgs {
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
   bool quiet = false;  // -q: no list of the paths written
+  bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
+};
+struct InfoArgs {
+  std::vector<std::string> images;
+  bool json = false;
 };
 struct CheckArgs {
   std::vector<std::string> images;
@@ -59,6 +65,7 @@ struct PutArgs {
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
   bool verbose = false;  // -v: say what was put
+  bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
 struct RmArgs {
@@ -91,6 +98,7 @@ int cmd_export(const ExportArgs& a);
 int cmd_extract(const ExtractArgs& a);
 int cmd_list(const ListArgs& a);
 int cmd_check(const CheckArgs& a);
+int cmd_info(const InfoArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);

@@ -38,15 +38,17 @@ struct Command {
 const Command kCommands[] = {
     {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
     {"view",
-     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] "
-     "[-o OUT] [--force]",
+     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] "
+     "[--charset pc88|sjis] [-o OUT] [--force]",
      MSG_HELP_VIEW},
     {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
     {"extract",
-     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--force] [-q]",
+     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] "
+     "[--force] [-q]",
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
-    {"list", "toruvo list FILE [--micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
+    {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
+    {"list", "toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
@@ -54,7 +56,7 @@ const Command kCommands[] = {
      MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
-     "[--tokenize] [--charset pc88|sjis|raw] [--force] [--wait SECONDS] [-v]",
+     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--force] [--wait SECONDS] [-v]",
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
     {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
     {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
@@ -200,6 +202,12 @@ static int parse_and_run(int argc, char** argv) {
         ->type_name("SECONDS");
   };
   auto add_disk = [&](CLI::App* s, const char* what) { s->add_option("--disk", disk_text, what)->type_name("N"); };
+  // --n88 and --micro: a BASIC program's dialect chosen instead of the one the disk or
+  // the program gives (one of them at most, checked below).
+  auto add_dialect = [&](CLI::App* s, bool& n88, bool& micro, const std::string& what) {
+    s->add_flag("--n88", n88, what + " N88-BASIC");
+    s->add_flag("--micro", micro, what + " N-BASIC (PC-8001, Micro Disk Basic)");
+  };
   auto add_charset = [&](CLI::App* s, const char* what) {
     s->add_option("--charset", charset, what)->type_name("pc88|sjis");
   };
@@ -224,6 +232,7 @@ static int parse_and_run(int argc, char** argv) {
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+  add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
   c_view->add_option("-o", view.out, "Output file (default: standard output)")->type_name("OUT");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
 
@@ -247,17 +256,22 @@ static int parse_and_run(int argc, char** argv) {
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
   c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+  add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
   c_extract->add_flag("-q,--quiet", ext.quiet, "Print only errors, not the paths written");
 
   ListArgs list;
   auto* c_list = sub("list");
   c_list->add_option("FILE", list.file, "Tokenized BASIC program");
-  c_list->add_flag("--micro", list.micro, "A PC-8001 (Micro Disk Basic, N-BASIC) program; default N88");
+  add_dialect(c_list, list.n88, list.micro, "List the program as");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_list->add_option("-o", list.out, "Output file (default: standard output)")->type_name("OUT");
   c_list->add_flag("--force", list.force, "Replace an existing output file");
 
+  InfoArgs info;
+  auto* c_info = sub("info");
+  c_info->add_option("IMAGE", info.images, "D88 image files");
+  c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
   CheckArgs chk;
   auto* c_check = sub("check");
   c_check->add_option("IMAGE", chk.images, "D88 image files");
@@ -292,6 +306,7 @@ static int parse_and_run(int argc, char** argv) {
                     "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
       ->type_name("pc88|sjis|raw");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+  add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   c_put->add_flag("-v,--verbose", put.verbose, "Say what is put, file by file");
   add_wait(c_put);
 
@@ -412,6 +427,7 @@ static int parse_and_run(int argc, char** argv) {
     if (view.image.empty()) return missing("IMAGE");
     if (view.entry.empty()) return missing("ENTRY");
     if (exclusive({{"--text", view.text}, {"--binary", view.binary}})) return 2;
+    if (exclusive({{"--n88", view.n88}, {"--micro", view.micro}})) return 2;
     view.disk = disk;
     view.charset = charset;
     status = cmd_view(view);
@@ -423,15 +439,20 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_extract) {
     if (ext.images.empty()) return missing("IMAGE");
     if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
+    if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
     ext.disk = disk;
     status = cmd_extract(ext);
   } else if (chosen == c_list) {
     if (list.file.empty()) return missing("FILE");
+    if (exclusive({{"--n88", list.n88}, {"--micro", list.micro}})) return 2;
     list.charset = charset;
     status = cmd_list(list);
   } else if (chosen == c_check) {
     if (chk.images.empty()) return missing("IMAGE");
     status = cmd_check(chk);
+  } else if (chosen == c_info) {
+    if (info.images.empty()) return missing("IMAGE");
+    status = cmd_info(info);
   } else if (chosen == c_mkdisk) {
     if (mk.image.empty()) return missing("IMAGE");
     mk.wait = wait;
@@ -439,6 +460,7 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_put) {
     if (put.image.empty()) return missing("IMAGE");
     if (put.files.empty()) return missing("FILE");
+    if (exclusive({{"--n88", put.n88}, {"--micro", put.micro}})) return 2;
     if (disk) put.disk = disk;
     put.wait = wait;
     put.charset = text_charset;

@@ -108,6 +108,8 @@ enum MsgId : uint16_t {
   MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
   MSG_CLI_NOT_MICRO_PROGRAM, // path
+  MSG_CLI_LISTED_AS_NBASIC,  // path: a program whose lines link from 0x8021, listed as N-BASIC
+  MSG_CLI_NBASIC_ON_N88,     // entry: an N-BASIC program on an N88 disk, listed as N-BASIC
   MSG_CLI_TOKENIZE_FAILED,   // path, the tokenizer's text ("line N: ...")
   MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
   MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
@@ -188,6 +190,7 @@ enum MsgId : uint16_t {
   MSG_HELP_EXPORT,
   MSG_HELP_EXTRACT,
   MSG_HELP_CHECK,
+  MSG_HELP_INFO,
   MSG_HELP_LIST,
   MSG_HELP_TOKENIZE,
   MSG_HELP_MKDISK,

@@ -1,11 +1,15 @@
-// Single- and double-precision constants of a tokenized program, written as the
-// machine's LIST writes them.
+// Single- and double-precision constants of a tokenized program, in both directions:
+// written as the machine's LIST writes them, and read from decimal text as the machine's
+// number reader reads them. Both run on the same arithmetic below: a value m * 2^q whose
+// mantissa m has the format's width, and the machine's multiplication and division by
+// ten, each rounded half up to that width.
 //
 // The machine does not round the exact binary value to decimal. Its number formatter
 // scales the magnitude by repeated multiplications or divisions by ten, each in the
 // constant's own precision (the product computed as 4x + x, then doubled; the quotient a
 // division), each result rounded half up to the mantissa's width, until it lies just
-// below 10^N for N digits; then it adds one half and takes the integer. Those steps are
+// below 10^N for N digits (a double below 65536 is first multiplied by 10^10, again and
+// again while it stays below 65536); then it adds one half and takes the integer. Those steps are
 // reproduced here with integers, so the last digit comes out as the machine's even where
 // exact decimal rounding gives another one.
 //
@@ -213,9 +217,9 @@ size_t format_mbf(const uint8_t* b, char* out) {
 
   int power = 0;  // |value| = x * 10^power
   // x lies in [2^(top - 1), 2^top).
-  if (pr.width == kDoublePrecision.width && x.q + pr.width <= 16) {  // below 65536
+  while (pr.width == kDoublePrecision.width && x.q + pr.width <= 16) {  // below 65536
     x = times_ten_to_the_tenth(x, pr.width);
-    power = -10;
+    power -= 10;
   }
   for (;;) {
     const int top = x.q + pr.width;
@@ -289,7 +293,71 @@ size_t format_mbf(const uint8_t* b, char* out) {
   return static_cast<size_t>(w - out) + static_cast<size_t>(len);
 }
 
+// ---------------------------------------------------------------------------------------
+// Reading: decimal text to MBF
+
+// x + d for a digit d (x not zero), rounded half up.
+template <int width>
+inline Binary plus_digit(Binary x, unsigned d) {
+  if (d == 0) return x;
+  if (x.q <= 0) return normalise(x.m + (uint64_t(d) << -x.q), x.q, width);
+  if (x.q < 5) return normalise((x.m << x.q) + d, 0, width);
+  return x;  // d is below half of the last place
+}
+
+// The machine's reading of the digits of text[0..n) (other characters skipped) times
+// 10^exponent10 in `width` mantissa bits, into out (width / 8 + 1 bytes). Returns 1 when
+// the value is too large.
+template <int width>
+int read_mbf(const char* text, size_t n, long exponent10, uint8_t* out) {
+  // The MBF exponent byte of x: value = (m / 2^width) * 2^(byte - 128).
+  auto exponent_byte = [](const Binary& x) { return long(x.q) + width + 128; };
+  // The digits as an integer: exact while below 2^width, where the machine's steps lose
+  // nothing; any further digit takes a rounded multiplication and addition.
+  uint64_t v = 0;
+  size_t k = 0;
+  for (; k < n; ++k) {
+    const unsigned d = static_cast<unsigned>(text[k] - '0');
+    if (d > 9) continue;
+    const uint64_t next = v * 10 + d;
+    if ((next >> width) != 0) break;
+    v = next;
+  }
+  bool zero = v == 0;
+  Binary x{0, 0};
+  if (!zero) x = normalise(v, 0, width);
+  for (; k < n && !zero; ++k) {
+    const unsigned d = static_cast<unsigned>(text[k] - '0');
+    if (d > 9) continue;
+    x = plus_digit<width>(times_ten<width>(x), d);
+    if (exponent_byte(x) > 255) return 1;
+  }
+  for (; exponent10 > 0 && !zero; --exponent10) {
+    x = times_ten<width>(x);
+    if (exponent_byte(x) > 255) return 1;
+  }
+  for (; exponent10 < 0 && !zero; ++exponent10) {
+    x = divided_by_ten<width>(x);
+    if (exponent_byte(x) < 1) zero = true;  // below the smallest number: 0
+  }
+  constexpr unsigned nbytes = width / 8;
+  if (zero) {
+    std::memset(out, 0, nbytes + 1);
+    return 0;
+  }
+  const uint64_t m = x.m & ~(uint64_t(1) << (width - 1));  // the top bit is the sign: +
+  for (unsigned i = 0; i < nbytes; ++i) out[i] = static_cast<uint8_t>(m >> (8 * i));
+  out[nbytes] = static_cast<uint8_t>(exponent_byte(x));
+  return 0;
+}
+
 }  // namespace
+
+int decimal_to_mbf(const char* digits, size_t ndigits, long exponent10, unsigned width,
+                   uint8_t* out) {
+  return width == 8 ? read_mbf<56>(digits, ndigits, exponent10, out)
+                    : read_mbf<24>(digits, ndigits, exponent10, out);
+}
 
 size_t format_single_in_room(const uint8_t b[4], char* out) {
   return format_mbf<4, kSinglePrecision>(b, out);

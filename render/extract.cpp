@@ -74,7 +74,8 @@ void safe_host_name(const char* name, char out[12]) {
 }
 
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
-                     const uint8_t* content, uint8_t os_type, bool keep_header) {
+                     const uint8_t* content, uint8_t os_type, bool keep_header,
+                     uint8_t dialect) {
   const uint32_t size = entry.size_bytes;
 
   // 1. Machine language: the bytes the address header announces, after the header.
@@ -87,7 +88,8 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   }
   // 2. A BASIC program shown as text: its listing.
   if (entry.type == TYPE_BASIC && mode == VIEW_TEXT) {
-    list_basic(out, content, size, os_type);
+    if (dialect != OS_N88 && dialect != OS_MICRO) dialect = program_dialect(content, size, os_type);
+    list_basic(out, content, size, dialect);
     return;
   }
   // 3. ASCII text, in either mode: up to the first end-of-file mark.

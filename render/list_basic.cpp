@@ -19,8 +19,9 @@
 //
 // Each program line becomes one output line, built in a LineBuffer and written with one
 // call. Inside quotes, after REM or the apostrophe (to the line's end) and in the items
-// of DATA (up to a colon outside quotes), body bytes are copied unchanged; everywhere else each byte is looked up in the dialect's table (through a
-// per-byte table of texts and actions built from it once).
+// of DATA (up to a colon outside quotes), body bytes are copied unchanged; everywhere
+// else each byte is looked up in the dialect's table (through a per-byte table of texts
+// and actions made from it when the program is compiled).
 //
 // Numeric constants: &O and &H words, line numbers, one-byte and signed two-byte
 // integers, singles and doubles (as the machine's LIST writes them, basic_numbers.cpp),
@@ -121,10 +122,10 @@ inline char* put_raw(char* w, const char* limit, const uint8_t* s, size_t n) {
 
 // The lister's "(...:%02x)" texts: head, two lower-case hex digits of v and ')', into out;
 // returns the length (not NUL-terminated).
-size_t hex_message(char* out, const char* head, unsigned v) {
-  static const char kDigits[] = "0123456789abcdef";
-  size_t n = strlen(head);
-  memcpy(out, head, n);
+constexpr size_t hex_message(char* out, const char* head, unsigned v) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  size_t n = 0;
+  for (; head[n] != '\0'; ++n) out[n] = head[n];
   out[n++] = kDigits[(v >> 4) & 0xF];
   out[n++] = kDigits[v & 0xF];
   out[n++] = ')';
@@ -145,7 +146,7 @@ enum Action : uint8_t {
 };
 
 // A dialect's token table turned into what the decoder needs per byte: the text to
-// append and the action. Built once per dialect.
+// append and the action. Built when the program is compiled.
 struct Piece {
   char text[16];  // NUL-padded
   uint8_t len;
@@ -159,13 +160,13 @@ struct PieceTable {
   uint8_t apostrophe_code;
 };
 
-void set_message(Piece& pc, const char* head, unsigned v) {
-  pc.len = static_cast<uint8_t>(hex_message(pc.text, head, v));
+constexpr void set_text(Piece& pc, const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) pc.text[i] = text[i];
+  pc.len = static_cast<uint8_t>(n);
 }
 
-PieceTable build_pieces(const TokenSet& set) {
-  PieceTable t;
-  memset(&t, 0, sizeof t);
+constexpr PieceTable make_pieces(const TokenSet& set) {
+  PieceTable t{};
   t.functions = set.functions;
   t.else_code = set.else_code;
   t.apostrophe_code = set.apostrophe_code;
@@ -174,15 +175,15 @@ PieceTable build_pieces(const TokenSet& set) {
     Piece& pc = t.piece[b];
     pc.action = ACT_PIECE;
     switch (tok.kind) {
-      case TOKEN_SELF:
-        pc.text[0] = static_cast<char>(b);
-        pc.len = 1;
+      case TOKEN_SELF: {
+        const char self[1] = {static_cast<char>(b)};
+        set_text(pc, self, 1);
         if (b == kQuote) pc.action = ACT_QUOTE;
         if (b == kColon) pc.action = ACT_COLON;
         break;
+      }
       case TOKEN_KEYWORD:
-        memcpy(pc.text, tok.text, tok.len);
-        pc.len = tok.len;
+        set_text(pc, tok.text, tok.len);
         if (b == kTokenRem) pc.action = ACT_REST;
         if (b == kTokenData) pc.action = ACT_DATA;
         if (b == kTokenPrint) pc.action = ACT_PRINT;
@@ -190,29 +191,31 @@ PieceTable build_pieces(const TokenSet& set) {
         break;
       case TOKEN_SPECIAL:
         if (b == kLineBreak) {
-          memcpy(pc.text, "\r\n", 2);
-          pc.len = 2;
+          set_text(pc, "\r\n", 2);
         } else if (b >= kDigit0 && b <= kDigit9) {
-          pc.text[0] = static_cast<char>('0' + (b - kDigit0));
-          pc.len = 1;
+          const char digit[1] = {static_cast<char>('0' + (b - kDigit0))};
+          set_text(pc, digit, 1);
         } else if (b == kOctalWord || b == kHexWord || b == kLinePointer || b == kLineNumber ||
                    b == kByteInt || b == kWordInt || b == kSingle || b == kDouble ||
                    b == kFunction) {
           pc.action = ACT_OPERAND;
         } else {
-          set_message(pc, "(Unknown ???:", b);  // 0x1B, 0x1E
+          pc.len = static_cast<uint8_t>(hex_message(pc.text, "(Unknown ???:", b));  // 0x1B, 0x1E
         }
         break;
       default:
         if (b == 0)
           pc.action = ACT_END;
         else
-          set_message(pc, "(UnknownCode:", b);
+          pc.len = static_cast<uint8_t>(hex_message(pc.text, "(UnknownCode:", b));
         break;
     }
   }
   return t;
 }
+
+constexpr PieceTable kN88Pieces = make_pieces(kN88Tokens);
+constexpr PieceTable kNbasicPieces = make_pieces(kNbasicTokens);
 
 // Operand bytes of the class-1 codes that have them.
 inline size_t operand_size(uint8_t b) {
@@ -478,9 +481,7 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
 namespace {
 
 const PieceTable& tokens_table(uint8_t os_type) {
-  static const PieceTable n88_table = build_pieces(tokens_for(OS_N88));
-  static const PieceTable nbasic_table = build_pieces(tokens_for(OS_MICRO));
-  return os_type == OS_MICRO ? nbasic_table : n88_table;
+  return os_type == OS_MICRO ? kNbasicPieces : kN88Pieces;
 }
 
 }  // namespace
@@ -525,6 +526,31 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
     lb.len = static_cast<size_t>(w - lb.text);
     out_write(out, lb.text, lb.len);
   }
+}
+
+bool links_chain_from(const uint8_t* data, uint32_t length, uint16_t base) {
+  uint32_t at = 0;
+  unsigned lines = 0;
+  while (length - at >= 2) {
+    const unsigned link = u16le(data + at);
+    if (link == 0 || (base == kMicroTextBase && link == kMicroLinkBias)) return lines > 0;
+    if (link < base + at + 5u) return false;  // not past its own header and 0x00
+    const uint32_t next = link - base;
+    if (next > length) return true;  // past the bytes at hand
+    if (data[next - 1] != 0) return false;
+    ++lines;
+    at = next;
+  }
+  return lines > 0;
+}
+
+uint8_t program_dialect(const uint8_t* data, uint32_t length, uint8_t disk_os_type) {
+  if (disk_os_type == OS_MICRO) return OS_MICRO;
+  return links_chain_from(data, length, kMicroTextBase) ? OS_MICRO : OS_N88;
+}
+
+const char* basic_dialect_name(uint8_t os_type) {
+  return os_type == OS_MICRO ? "N-BASIC" : "N88-BASIC";
 }
 
 bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type) {

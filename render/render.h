@@ -15,72 +15,26 @@ constexpr char VIEW_AUTO = '*';
 
 constexpr size_t kLineBufferSize = 1024;  // at most 1023 characters and a NUL
 
-// --- Token tables (render/tokens.cpp) ---
+// --- Token tables (render/tokens.h, tokens_n88.h, tokens_nbasic.h) ---
 
-// What a byte of a program body is to the lister.
-enum TokenKind : uint8_t {
-  TOKEN_NONE = 0,     // class 0: no rendering, shown as "(UnknownCode:%02x)"
-  TOKEN_SPECIAL = 1,  // class 1: constants, line break, function prefix
-  TOKEN_SELF = 2,     // class 2: the byte stands for itself
-  TOKEN_KEYWORD = 3,  // `text` is written in place of the byte
-};
+#include "render/tokens.h"
+#include "render/tokens_n88.h"
+#include "render/tokens_nbasic.h"
 
-struct Token {
-  uint8_t kind;   // TokenKind
-  uint8_t len;    // length of text (keywords only, 1..9)
-  char text[10];  // keyword text, NUL-padded; empty for the classes
-};
+// N88-BASIC (N88-DISK BASIC, `OsType` 1): token_table, indexed by the byte value, and
+// function_table, indexed by the byte after 0xFF (TOKEN_KEYWORD with the function's name,
+// or TOKEN_NONE). N-BASIC (PC-8001; Micro Disk Basic programs, `OsType` 2):
+// nbasic_token_table and nbasic_function_table, laid out the same way.
+inline constexpr TokenSet kN88Tokens{token_table, function_table, kN88Else, kN88Apostrophe,
+                                     kN88While, KEYWORD_DELIMITED, false, kN88TextBase};
+inline constexpr TokenSet kNbasicTokens{nbasic_token_table, nbasic_function_table, kNbasicElse,
+                                        kNbasicApostrophe, 0, KEYWORD_ANYWHERE, true,
+                                        kMicroTextBase};
 
-// N88-BASIC (N88-DISK BASIC, OsType 1). Indexed by the byte value.
-extern const Token token_table[256];
-// Indexed by the byte after 0xFF: TOKEN_KEYWORD with the function's name, or TOKEN_NONE.
-extern const Token function_table[256];
-
-// N-BASIC (PC-8001; Micro Disk Basic programs, OsType 2), laid out the same way
-// (render/nbasic_tokens.cpp).
-extern const Token nbasic_token_table[256];
-extern const Token nbasic_function_table[256];
-
-// The codes with a rule of their own in each dialect. ELSE is stored after a colon
-// (3A ELSE) and the apostrophe as a colon, REM and its own code (3A 8F APOSTROPHE); both
-// dialects share REM (0x8F), DATA (0x84) and PRINT (0x91).
-constexpr uint8_t kN88Else = 0x9F;
-constexpr uint8_t kN88Apostrophe = 0xE9;
-constexpr uint8_t kN88While = 0xAF;  // a following '+' (0xF3) is not listed
-constexpr uint8_t kNbasicElse = 0xA1;
-constexpr uint8_t kNbasicApostrophe = 0xE4;
-constexpr uint8_t kTokenRem = 0x8F;
-constexpr uint8_t kTokenData = 0x84;
-constexpr uint8_t kTokenPrint = 0x91;
-
-// Body bytes of a program line with a meaning of their own, the same in both dialects.
-constexpr uint8_t kLineBreak = 0x0A;   // a line break inside a program line
-constexpr uint8_t kOctalWord = 0x0B;   // &O and 2 bytes
-constexpr uint8_t kHexWord = 0x0C;     // &H and 2 bytes
-constexpr uint8_t kLinePointer = 0x0D; // 2 bytes, an address in the program
-constexpr uint8_t kLineNumber = 0x0E;  // 2 bytes, decimal
-constexpr uint8_t kByteInt = 0x0F;     // 1 byte, decimal
-constexpr uint8_t kDigit0 = 0x11;      // 0x11..0x1A: the digits 0..9
-constexpr uint8_t kDigit9 = 0x1A;
-constexpr uint8_t kWordInt = 0x1C;     // 2 bytes, signed decimal
-constexpr uint8_t kSingle = 0x1D;      // 4 bytes, MBF single precision
-constexpr uint8_t kDouble = 0x1F;      // 8 bytes, MBF double precision
-constexpr uint8_t kQuote = 0x22;
-constexpr uint8_t kColon = 0x3A;
-constexpr uint8_t kPlus = 0xF3;        // the operator +; dropped after WHILE
-constexpr uint8_t kFunction = 0xFF;    // 1 byte: index into the function table
-
-// One dialect's tables and rule codes.
-struct TokenSet {
-  const Token* tokens;     // [256], indexed by the byte value
-  const Token* functions;  // [256], indexed by the byte after 0xFF
-  uint8_t else_code;
-  uint8_t apostrophe_code;
-  uint8_t while_code;      // 0: the dialect has no WHILE
-};
-
-// The tables of a volume's dialect: N-BASIC for OS_MICRO, N88-BASIC for any other value.
-const TokenSet& tokens_for(uint8_t os_type);
+// The tables of a dialect: N-BASIC for OS_MICRO, N88-BASIC for any other value.
+constexpr const TokenSet& tokens_for(uint8_t os_type) {
+  return os_type == OS_MICRO ? kNbasicTokens : kN88Tokens;
+}
 
 // --- BASIC lister (render/list_basic.cpp) ---
 
@@ -120,6 +74,16 @@ size_t format_double(const uint8_t b[8], char* out);
 constexpr size_t kNumberRoom = 48;
 size_t format_single_in_room(const uint8_t b[4], char* out);
 size_t format_double_in_room(const uint8_t b[8], char* out);
+// The MBF bytes of a decimal constant as the machine's number reader computes them: the
+// decimal digits among digits[0..ndigits) (leading zeros allowed; any other character, a
+// point or a space, is skipped) as one integer, times ten to the power exponent10, as a
+// single (width 4) or double (width 8) precision number. The integer is exact while it
+// fits the mantissa; each further digit, and each power of ten, is one multiplication
+// (4x + x, doubled) or division by ten, rounded half up to the mantissa. A value below
+// the smallest MBF number becomes 0. Returns 0, or 1 when the value is too large for the
+// format.
+int decimal_to_mbf(const char* digits, size_t ndigits, long exponent10, unsigned width,
+                   uint8_t* out);
 // format_single's text appended under the whole-or-nothing rule.
 void single_to_text(LineBuffer& lb, const uint8_t b[4]);
 
@@ -132,6 +96,25 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
 // back into it, or before N-BASIC's text area at 0x8021). An empty program (an end mark
 // first) is a program.
 bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type);
+
+// --- A program's dialect (render/list_basic.cpp, render/extract.cpp) ---
+
+// True when the line links of the program at data form a chain as the machine leaves it
+// with its text loaded at `base` (kN88TextBase or kMicroTextBase): each link is the
+// address of the byte after its line's 0x00, up to the end mark (a link of 0, or for
+// N-BASIC 0x8020), with at least one line. A chain that runs on past `length` (the bytes
+// at hand are the program's start) holds as far as it goes.
+bool links_chain_from(const uint8_t* data, uint32_t length, uint16_t base);
+
+// The dialect of a tokenized BASIC program (OS_N88 or OS_MICRO) on a disk of dialect
+// disk_os_type: the disk's when it is a Micro Disk Basic disk (its own signature says
+// so); otherwise the program's own: N-BASIC when its links chain from 0x8021 (a PC-8001
+// program on a disk of the N88 directory format: PC-8001 disk BASICs, a PC-8801 in N
+// mode), else N88-BASIC.
+uint8_t program_dialect(const uint8_t* data, uint32_t length, uint8_t disk_os_type);
+
+// The name of a program's BASIC: "N88-BASIC" for OS_N88, "N-BASIC" for OS_MICRO.
+const char* basic_dialect_name(uint8_t os_type);
 
 // Text or binary for a request of VIEW_TEXT, VIEW_BINARY or VIEW_AUTO.
 char choose_view_mode(char request, const CatalogEntry& entry);
@@ -156,6 +139,9 @@ bool is_device_name(const char* s, size_t n);
 // ASCII and BASIC files (it may be nullptr for the others).
 uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type);
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
-// (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect.
+// (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect; a
+// BASIC program lists in program_dialect's, or in `dialect` (OS_N88 or OS_MICRO) when the
+// caller chose one.
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
-                     const uint8_t* content, uint8_t os_type, bool keep_header);
+                     const uint8_t* content, uint8_t os_type, bool keep_header,
+                     uint8_t dialect = 0);

@@ -2,7 +2,8 @@
 //
 // One pass over the text: each program line is crunched into a fixed buffer on the stack,
 // its link is set once its length is known, and it is written with one call. The keyword
-// index and the per-byte classes are built once from the lister's token tables.
+// index and the per-byte classes of each dialect are built from the lister's token tables
+// when the program is compiled.
 #include "render/tokenize.h"
 
 #include <cstdarg>
@@ -15,10 +16,6 @@ namespace {
 
 constexpr uint8_t kRem = kTokenRem;
 constexpr uint8_t kPrint = kTokenPrint;
-constexpr uint8_t kGreater = 0xF0;
-constexpr uint8_t kEqual = 0xF1;
-constexpr uint8_t kLess = 0xF2;
-constexpr uint8_t kMinus = 0xF4;
 constexpr uint8_t kEndOfText = 0x1A;
 
 constexpr unsigned kLineNumberMax = 65529;
@@ -26,134 +23,17 @@ constexpr unsigned kIntegerMax = 32767;
 constexpr unsigned kSingleDigitsMax = 7;  // more significant digits make a double
 
 // ---------------------------------------------------------------------------------------
-// MBF numbers as the machine's number reader computes them
-
-// value = m * 2^e with m of exactly w bits, or zero.
-struct Binary {
-  uint64_t m;
-  int e;
-  bool zero;
-};
-
-inline unsigned bit_length(uint64_t v) {
-#if defined(__GNUC__) || defined(__clang__)
-  return v == 0 ? 0 : 64u - static_cast<unsigned>(__builtin_clzll(v));
-#else
-  unsigned n = 0;
-  for (; v >= 0x10000; v >>= 16) n += 16;
-  for (; v != 0; v >>= 1) ++n;
-  return n;
-#endif
-}
-
-// v * 2^e (v below 2^62) rounded half up to w bits.
-Binary normalize(uint64_t v, int e, unsigned w) {
-  if (v == 0) return {0, 0, true};
-  const unsigned bits = bit_length(v);
-  if (bits > w) {
-    const unsigned s = bits - w;
-    v = (v + (uint64_t(1) << (s - 1))) >> s;
-    e += static_cast<int>(s);
-    if ((v >> w) != 0) {  // rounded up to the next power of two
-      v >>= 1;
-      ++e;
-    }
-  } else {
-    v <<= (w - bits);
-    e -= static_cast<int>(w - bits);
-  }
-  return {v, e, false};
-}
-
-// The MBF exponent byte of x: value = (m / 2^w) * 2^(byte - 128).
-inline long exponent_byte(const Binary& x, unsigned w) { return long(x.e) + long(w) + 128; }
-
-// x * 10 as the machine multiplies by ten: 4x + x, rounded, then doubled.
-inline Binary times_ten(const Binary& x, unsigned w) {
-  if (x.zero) return x;
-  return normalize(x.m * 5, x.e + 1, w);
-}
-
-// x / 10, rounded half up: the quotient to one bit more than the mantissa, then rounded
-// on that bit.
-inline Binary tenth(const Binary& x, unsigned w) {
-  if (x.zero) return x;
-  uint64_t q = (x.m << 5) / 10;  // 1.6 * 2^w <= q < 3.2 * 2^w
-  int e = x.e - 5;
-  if ((q >> (w + 1)) != 0) {
-    q >>= 1;
-    ++e;
-  }
-  uint64_t m = (q + 1) >> 1;
-  ++e;
-  if ((m >> w) != 0) {
-    m >>= 1;
-    ++e;
-  }
-  return {m, e, false};
-}
-
-// x + d for a digit d, rounded half up.
-inline Binary plus_digit(const Binary& x, unsigned d, unsigned w) {
-  if (d == 0) return x;
-  if (x.zero) return normalize(d, 0, w);
-  if (x.e <= 0) return normalize(x.m + (uint64_t(d) << -x.e), x.e, w);
-  if (x.e < 5) return normalize((x.m << x.e) + d, 0, w);
-  return x;  // d is below half of the last place
-}
-
-// The digits of a[0..na) then b[0..nb) times 10^exponent10, in w mantissa bits, into out
-// (w / 8 + 1 bytes). Returns 1 when the value is too large.
-int mbf_from_digits(const char* a, size_t na, const char* b, size_t nb, long exponent10,
-                    unsigned w, uint8_t* out) {
-  // The digits as an integer: exact while below 2^w, where the machine's steps lose
-  // nothing; any further digit takes a rounded multiplication and addition.
-  uint64_t v = 0;
-  size_t k = 0;
-  const size_t n = na + nb;
-  for (; k < n; ++k) {
-    const unsigned d = static_cast<unsigned>((k < na ? a[k] : b[k - na]) - '0');
-    const uint64_t next = v * 10 + d;
-    if ((next >> w) != 0) break;
-    v = next;
-  }
-  Binary x = normalize(v, 0, w);
-  for (; k < n; ++k) {
-    const unsigned d = static_cast<unsigned>((k < na ? a[k] : b[k - na]) - '0');
-    x = plus_digit(times_ten(x, w), d, w);
-    if (!x.zero && exponent_byte(x, w) > 255) return 1;
-  }
-  for (; exponent10 > 0 && !x.zero; --exponent10) {
-    x = times_ten(x, w);
-    if (exponent_byte(x, w) > 255) return 1;
-  }
-  for (; exponent10 < 0 && !x.zero; ++exponent10) {
-    x = tenth(x, w);
-    if (exponent_byte(x, w) < 1) x.zero = true;  // below the smallest number: 0
-  }
-  const unsigned nbytes = w / 8;
-  if (x.zero) {
-    memset(out, 0, nbytes + 1);
-    return 0;
-  }
-  const uint64_t m = x.m & ~(uint64_t(1) << (w - 1));  // the top bit is the sign: +
-  for (unsigned i = 0; i < nbytes; ++i) out[i] = static_cast<uint8_t>(m >> (8 * i));
-  out[nbytes] = static_cast<uint8_t>(exponent_byte(x, w));
-  return 0;
-}
-
-// ---------------------------------------------------------------------------------------
-// The dialect: token tables, the codes with rules of their own, the keyword index
+// The dialect: the codes with rules of their own, the keyword index, the byte classes
 
 enum KeywordKind : uint8_t {
   KW_PLAIN,
-  KW_LINE,   // numbers after it are line numbers
-  KW_ELSE,   // 3A and the ELSE code; numbers after it are line numbers
-  KW_ERL,    // a number compared with it is a line number
-  KW_REM,    // the rest of the line unchanged
-  KW_DATA,   // the rest of the statement unchanged
+  KW_LINE,      // numbers after it are line numbers
+  KW_ELSE,      // 3A and the ELSE code; numbers after it are line numbers
+  KW_REM,       // the rest of the line unchanged
+  KW_DATA,      // the rest of the statement unchanged
   KW_PRINT,
-  KW_WHILE,  // stored with a '+' token after it
+  KW_WHILE,     // stored with a '+' token after it
+  KW_OPERATOR,  // > = < + - * / ^ \: leaves a line-number list going
 };
 
 struct Keyword {
@@ -162,6 +42,7 @@ struct Keyword {
   uint8_t code[2];
   uint8_t ncode;
   uint8_t kind;
+  bool free;  // taken whatever follows it, under either rule: a word ending in '(', FN, USR
 };
 
 // What a text byte is outside strings and comments.
@@ -181,12 +62,12 @@ enum CharClass : uint8_t {
   C_KEYWORD, // an operator character: its keyword
 };
 
-constexpr size_t kMaxKeywords = 512;
+constexpr size_t kMaxKeywords = 320;
 
 struct Dialect {
   uint16_t text_base;
-  uint8_t else_code;
   uint8_t apostrophe_code;
+  uint8_t keyword_rule;  // KeywordRule
   uint8_t cls[256];
   uint8_t plain[256];  // C_SELF or C_BAD: a character that starts no keyword after all
   uint8_t upper[256];
@@ -194,93 +75,107 @@ struct Dialect {
   uint16_t first[257];  // the keywords starting with byte c: kw[first[c] .. first[c + 1])
 };
 
-const char* const kLineKeywords[] = {"GOTO",   "GOSUB",  "THEN",   "RESTORE", "RUN",
-                                     "LIST",   "LLIST",  "RESUME", "RETURN",  "DELETE",
-                                     "RENUM",  "AUTO",   "EDIT"};
+constexpr bool same_text(const char* a, const char* b) {
+  for (; *a != '\0' || *b != '\0'; ++a, ++b)
+    if (*a != *b) return false;
+  return true;
+}
 
-uint8_t kind_of(const char* text) {
+constexpr bool is_letter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The keywords after which the machine reads numbers as line numbers.
+constexpr const char* kLineKeywords[] = {"GOTO",   "GOSUB",  "THEN",   "RESTORE", "RUN",
+                                         "LIST",   "LLIST",  "RESUME", "RETURN",  "DELETE",
+                                         "RENUM",  "AUTO",   "EDIT",   "ERL"};
+
+constexpr uint8_t kind_of(const char* text) {
   for (const char* k : kLineKeywords)
-    if (strcmp(text, k) == 0) return KW_LINE;
-  if (strcmp(text, "ELSE") == 0) return KW_ELSE;
-  if (strcmp(text, "ERL") == 0) return KW_ERL;
-  if (strcmp(text, "REM") == 0) return KW_REM;
-  if (strcmp(text, "DATA") == 0) return KW_DATA;
-  if (strcmp(text, "PRINT") == 0) return KW_PRINT;
-  if (strcmp(text, "WHILE") == 0) return KW_WHILE;
+    if (same_text(text, k)) return KW_LINE;
+  if (same_text(text, "ELSE")) return KW_ELSE;
+  if (same_text(text, "REM")) return KW_REM;
+  if (same_text(text, "DATA")) return KW_DATA;
+  if (same_text(text, "PRINT")) return KW_PRINT;
+  if (same_text(text, "WHILE")) return KW_WHILE;
+  if (!is_letter(static_cast<uint8_t>(text[0]))) return KW_OPERATOR;
   return KW_PLAIN;
 }
 
-void add_keyword(Keyword* list, size_t& n, const Token& t, uint8_t c0, uint8_t c1, uint8_t ncode,
-                 uint8_t kind) {
-  if (n >= kMaxKeywords) return;
-  Keyword& k = list[n++];
-  memset(&k, 0, sizeof k);
-  memcpy(k.text, t.text, t.len);
+constexpr Keyword make_keyword(const Token& t, uint8_t c0, uint8_t c1, uint8_t ncode,
+                               uint8_t kind) {
+  Keyword k{};
+  for (size_t i = 0; i < t.len; ++i) k.text[i] = t.text[i];
   k.len = t.len;
   k.code[0] = c0;
   k.code[1] = c1;
   k.ncode = ncode;
   k.kind = kind;
+  k.free = t.text[t.len - 1] == '(' || same_text(k.text, "FN") || same_text(k.text, "USR");
+  return k;
 }
 
-void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base, bool go_to) {
-  memset(&d, 0, sizeof d);
-  const Token* const tokens = set.tokens;
-  const Token* const functions = set.functions;
-  const uint8_t else_code = set.else_code;
-  const uint8_t apostrophe_code = set.apostrophe_code;
-  d.text_base = text_base;
-  d.else_code = else_code;
-  d.apostrophe_code = apostrophe_code;
+constexpr Token text_token(const char* s, uint8_t len) {
+  Token t{TOKEN_KEYWORD, len, {}};
+  for (uint8_t i = 0; i < len; ++i) t.text[i] = s[i];
+  return t;
+}
 
-  // Every keyword of both tables, statements before functions.
-  Keyword all[kMaxKeywords];
+// Every keyword of both tables, statements before functions, bucketed by first character
+// and longest first within a bucket (equal lengths keep that order), and the class of
+// every byte.
+constexpr Dialect make_dialect(const TokenSet& set) {
+  Dialect d{};
+  d.text_base = set.text_base;
+  d.apostrophe_code = set.apostrophe_code;
+  d.keyword_rule = set.keyword_rule;
+
+  Keyword all[kMaxKeywords]{};
   size_t n = 0;
   bool have_else = false;
   for (unsigned b = 0; b < 256; ++b) {
-    const Token& t = tokens[b];
-    if (t.kind != TOKEN_KEYWORD || b == apostrophe_code) continue;
+    const Token& t = set.tokens[b];
+    if (t.kind != TOKEN_KEYWORD || b == set.apostrophe_code) continue;
     uint8_t kind = kind_of(t.text);
-    if (b == else_code) kind = KW_ELSE;
+    if (b == set.else_code) kind = KW_ELSE;
     if (kind == KW_WHILE && b != set.while_code) kind = KW_PLAIN;
     if (kind == KW_ELSE) {
-      add_keyword(all, n, t, kColon, else_code, 2, KW_ELSE);
+      all[n++] = make_keyword(t, kColon, set.else_code, 2, KW_ELSE);
       have_else = true;
     } else {
-      add_keyword(all, n, t, static_cast<uint8_t>(b), 0, 1, kind);
+      all[n++] = make_keyword(t, static_cast<uint8_t>(b), 0, 1, kind);
     }
   }
-  if (!have_else) {
-    Token t{TOKEN_KEYWORD, 4, {'E', 'L', 'S', 'E'}};
-    add_keyword(all, n, t, kColon, else_code, 2, KW_ELSE);
-  }
-  // N-BASIC takes GOTO typed as GO TO too (and lists it GOTO).
-  for (unsigned b = 0; go_to && b < 256; ++b)
-    if (tokens[b].kind == TOKEN_KEYWORD && strcmp(tokens[b].text, "GOTO") == 0) {
-      Token t{TOKEN_KEYWORD, 5, {'G', 'O', ' ', 'T', 'O'}};
-      add_keyword(all, n, t, static_cast<uint8_t>(b), 0, 1, KW_LINE);
-    }
+  if (!have_else) all[n++] = make_keyword(text_token("ELSE", 4), kColon, set.else_code, 2, KW_ELSE);
+  // GOTO typed as GO TO (and listed GOTO).
+  for (unsigned b = 0; set.go_space_to && b < 256; ++b)
+    if (set.tokens[b].kind == TOKEN_KEYWORD && same_text(set.tokens[b].text, "GOTO"))
+      all[n++] = make_keyword(text_token("GO TO", 5), static_cast<uint8_t>(b), 0, 1, KW_LINE);
   for (unsigned b = 0; b < 256; ++b) {
-    const Token& t = functions[b];
-    if (t.kind == TOKEN_KEYWORD) add_keyword(all, n, t, kFunction, static_cast<uint8_t>(b), 2, KW_PLAIN);
+    const Token& t = set.functions[b];
+    if (t.kind == TOKEN_KEYWORD)
+      all[n++] = make_keyword(t, kFunction, static_cast<uint8_t>(b), 2, KW_PLAIN);
   }
 
-  // Bucketed by first character, longest first; equal lengths keep the order above.
-  size_t out = 0;
+  unsigned count[256]{};
+  for (size_t i = 0; i < n; ++i) ++count[static_cast<uint8_t>(all[i].text[0])];
+  unsigned next[256]{};
+  unsigned at = 0;
   for (unsigned c = 0; c < 256; ++c) {
-    d.first[c] = static_cast<uint16_t>(out);
-    for (unsigned len = 9; len >= 1; --len)
-      for (size_t i = 0; i < n; ++i)
-        if (static_cast<uint8_t>(all[i].text[0]) == c && all[i].len == len) d.kw[out++] = all[i];
+    d.first[c] = static_cast<uint16_t>(at);
+    next[c] = at;
+    at += count[c];
   }
-  d.first[256] = static_cast<uint16_t>(out);
+  d.first[256] = static_cast<uint16_t>(at);
+  for (unsigned len = 9; len >= 1; --len)
+    for (size_t i = 0; i < n; ++i)
+      if (all[i].len == len) d.kw[next[static_cast<uint8_t>(all[i].text[0])]++] = all[i];
 
   for (unsigned c = 0; c < 256; ++c) {
     d.upper[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     uint8_t cl = C_BAD;
-    if (c < 0x80 && tokens[c].kind == TOKEN_SELF) cl = C_SELF;
+    if (c < 0x80 && set.tokens[c].kind == TOKEN_SELF) cl = C_SELF;
     if (d.first[c + 1] != d.first[c]) cl = C_KEYWORD;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) cl = C_LETTER;
+    if (is_letter(c)) cl = C_LETTER;
     if (c >= '0' && c <= '9') cl = C_DIGIT;
     switch (c) {
       case ' ': cl = C_SPACE; break;
@@ -295,32 +190,35 @@ void build_dialect(Dialect& d, const TokenSet& set, uint16_t text_base, bool go_
     }
     if (c < 0x20 || c >= 0x80) cl = C_BAD;
     d.cls[c] = cl;
-    d.plain[c] = c >= 0x20 && c < 0x80 && tokens[c].kind == TOKEN_SELF ? C_SELF : C_BAD;
+    d.plain[c] = c >= 0x20 && c < 0x80 && set.tokens[c].kind == TOKEN_SELF ? C_SELF : C_BAD;
   }
+  return d;
 }
 
+constexpr Dialect kN88Dialect = make_dialect(kN88Tokens);
+constexpr Dialect kMicroDialect = make_dialect(kNbasicTokens);
+static_assert(kN88Dialect.first[256] <= kMaxKeywords && kMicroDialect.first[256] <= kMaxKeywords,
+              "room for every keyword");
+
 const Dialect& dialect_for(uint8_t os_type) {
-  static const Dialect* const n88 = [] {
-    static Dialect d;
-    build_dialect(d, tokens_for(OS_N88), kN88TextBase, false);
-    return &d;
-  }();
-  static const Dialect* const micro = [] {
-    static Dialect d;
-    build_dialect(d, tokens_for(OS_MICRO), kMicroTextBase, true);
-    return &d;
-  }();
-  return os_type == OS_MICRO ? *micro : *n88;
+  return os_type == OS_MICRO ? kMicroDialect : kN88Dialect;
 }
 
 // ---------------------------------------------------------------------------------------
-// Crunching
+// A program line being built
 
 enum Mode : uint8_t {
   MODE_CODE,    // crunching
   MODE_STRING,  // inside quotes
   MODE_REST,    // after REM or the apostrophe: to the end of the line
   MODE_DATA,    // after DATA: to a colon outside quotes
+};
+
+// What a digit is, as the machine keeps it while crunching.
+enum Numbers : uint8_t {
+  NUM_CONSTANT,  // it begins a constant
+  NUM_LINE,      // it begins a line number (after GOTO and the like)
+  NUM_NAME,      // it is part of the text (after a name)
 };
 
 struct Line {
@@ -331,10 +229,8 @@ struct Line {
   unsigned text_line;                       // where it begins in the text
   // Crunching state, kept over the text lines that continue the program line.
   uint8_t mode;
-  bool data_quote;    // inside quotes after DATA
-  bool line_numbers;  // a number is a line number
-  bool erl;           // after ERL: a number compared with it is a line number
-  bool name;          // the last character was part of a name
+  bool data_quote;  // inside quotes after DATA
+  uint8_t numbers;  // Numbers
 };
 
 constexpr size_t kBodyEnd = 4 + kTokenizedBodyMax;
@@ -360,7 +256,11 @@ inline void emit_word(Line& l, uint8_t code, unsigned v) {
   emit(l, b, 3);
 }
 
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+// A character that is neither a keyword nor a name ends a name: digits after it begin a
+// constant again; it leaves a line-number list going.
+inline void after_other(Line& l) {
+  if (l.numbers == NUM_NAME) l.numbers = NUM_CONSTANT;
+}
 
 void fail(TokenizeError& err, unsigned line, const char* fmt, ...) {
   err.line = line;
@@ -373,57 +273,85 @@ void fail(TokenizeError& err, unsigned line, const char* fmt, ...) {
 }
 
 // "'['" for a printable character, "byte 0xNN" for any other.
-void describe(uint8_t c, char out[16]) {
+void fail_character(TokenizeError& err, unsigned line, uint8_t c) {
+  char what[16];
   if (c > 0x20 && c < 0x7F)
-    snprintf(out, 16, "'%c'", c);
+    snprintf(what, sizeof what, "'%c'", c);
   else
-    snprintf(out, 16, "byte 0x%02X", c);
+    snprintf(what, sizeof what, "byte 0x%02X", c);
+  fail(err, line, "%s cannot stand outside a string or a comment", what);
 }
 
-// A decimal constant at s (a digit, or a point before a digit). Appends its token and
-// returns the position after it, or nullptr when it is too large (err set).
+// ---------------------------------------------------------------------------------------
+// Numbers
+
+inline const uint8_t* skip_spaces(const uint8_t* s, const uint8_t* e) {
+  while (s < e && *s == ' ') ++s;
+  return s;
+}
+
+// A decimal constant as the machine's number reader takes it from s (a digit, or a point
+// before a digit): digits and one point, spaces between them skipped; then an exponent
+// (E or D, a sign, digits) and a type suffix (% ! #), spaces before them skipped too.
+// Spaces after the constant are not part of it. Appends its token and returns the
+// position after it, or nullptr on a fault (err set).
 const uint8_t* crunch_number(const uint8_t* s, const uint8_t* e, Line& l, unsigned text_line,
                              TokenizeError& err) {
   const uint8_t* const start = s;
-  const uint8_t* int_begin = s;
-  while (s < e && is_digit(*s)) ++s;
-  const uint8_t* int_end = s;
-  const uint8_t* frac_begin = s;
-  const uint8_t* frac_end = s;
+  // The mantissa: its digits, where the point stands, and the first significant digit.
+  size_t significant = 0;   // digits from the first that is not a leading zero
+  long places = 0;          // digits after the point
+  unsigned long whole = 0;  // the value while it is small, for the integer forms
   bool point = false;
-  if (s < e && *s == '.') {
-    point = true;
-    frac_begin = ++s;
-    while (s < e && is_digit(*s)) ++s;
-    frac_end = s;
+  const uint8_t* q = s;
+  for (;;) {
+    if (q < e && is_digit(*q)) {
+      if (significant != 0 || *q != '0') ++significant;
+      if (point) ++places;
+      if (whole <= kIntegerMax) whole = whole * 10 + unsigned(*q - '0');
+      s = ++q;
+    } else if (q < e && *q == '.' && !point) {
+      point = true;
+      s = ++q;
+    } else if (q < e && *q == ' ') {
+      ++q;
+    } else {
+      break;
+    }
   }
+  const uint8_t* const mantissa_end = s;
+
   char exp_letter = 0;
   long exponent = 0;
-  if (s < e && (*s == 'E' || *s == 'e' || *s == 'D' || *s == 'd')) {
-    const uint8_t* q = s + 1;
+  q = skip_spaces(s, e);
+  if (q < e && (*q == 'E' || *q == 'e' || *q == 'D' || *q == 'd')) {
+    const uint8_t* r = skip_spaces(q + 1, e);
     bool negative = false;
-    if (q < e && (*q == '+' || *q == '-')) negative = *q++ == '-';
-    if (q < e && is_digit(*q)) {
-      exp_letter = static_cast<char>(*s & ~0x20);
-      while (q < e && is_digit(*q)) {
-        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
-        ++q;
+    if (r < e && (*r == '+' || *r == '-')) negative = *r++ == '-';
+    r = skip_spaces(r, e);
+    if (r < e && is_digit(*r)) {
+      exp_letter = static_cast<char>(*q & ~0x20);
+      for (;;) {
+        if (r < e && is_digit(*r)) {
+          if (exponent < 100000) exponent = exponent * 10 + (*r - '0');
+          s = ++r;
+        } else if (r < e && *r == ' ') {
+          ++r;
+        } else {
+          break;
+        }
       }
       if (negative) exponent = -exponent;
-      s = q;
     }
   }
   char suffix = 0;
-  if (s < e && (*s == '!' || *s == '#')) suffix = static_cast<char>(*s++);
-
-  // The significant digits: from the first that is not a leading zero.
-  while (int_begin < int_end && *int_begin == '0') ++int_begin;
-  if (int_begin == int_end)
-    while (frac_begin < frac_end && *frac_begin == '0') ++frac_begin;
-  const size_t nint = static_cast<size_t>(int_end - int_begin);
-  const size_t nfrac = static_cast<size_t>(frac_end - frac_begin);
-  const size_t significant = nint + nfrac;
-  const long places = static_cast<long>(frac_end - (point ? int_end + 1 : int_end));
+  q = skip_spaces(s, e);
+  if (q < e && (*q == '%' || *q == '!' || *q == '#')) {
+    suffix = static_cast<char>(*q);
+    s = q + 1;
+  }
+  const int shown = static_cast<int>(s - start > 40 ? 40 : s - start);
+  const char* const text = reinterpret_cast<const char*>(start);
 
   bool dbl;
   if (suffix == '#' || exp_letter == 'D') {
@@ -431,37 +359,82 @@ const uint8_t* crunch_number(const uint8_t* s, const uint8_t* e, Line& l, unsign
   } else if (suffix == '!') {
     dbl = false;
   } else if (point || exp_letter == 'E') {
+    if (suffix == '%') {
+      fail(err, text_line, "the number %.*s is no integer", shown, text);
+      return nullptr;
+    }
     dbl = significant > kSingleDigitsMax;
   } else {
-    if (significant <= 5) {
-      unsigned v = 0;
-      for (const uint8_t* q = int_begin; q < int_end; ++q) v = v * 10 + unsigned(*q - '0');
-      if (v <= kIntegerMax) {
-        if (v <= 9) {
-          emit1(l, static_cast<uint8_t>(kDigit0 + v));
-        } else if (v <= 255) {
-          const uint8_t b[2] = {kByteInt, static_cast<uint8_t>(v)};
-          emit(l, b, 2);
-        } else {
-          emit_word(l, kWordInt, v);
-        }
-        return s;
+    if (significant <= 5 && whole <= kIntegerMax) {
+      if (whole <= 9) {
+        emit1(l, static_cast<uint8_t>(kDigit0 + whole));
+      } else if (whole <= 255) {
+        const uint8_t b[2] = {kByteInt, static_cast<uint8_t>(whole)};
+        emit(l, b, 2);
+      } else {
+        emit_word(l, kWordInt, static_cast<unsigned>(whole));
       }
+      return s;
+    }
+    if (suffix == '%') {
+      fail(err, text_line, "the number %.*s is too large for an integer", shown, text);
+      return nullptr;
     }
     dbl = significant > kSingleDigitsMax;
   }
   uint8_t b[9];
   b[0] = dbl ? kDouble : kSingle;
-  if (mbf_from_digits(reinterpret_cast<const char*>(int_begin), nint,
-                      reinterpret_cast<const char*>(frac_begin), nfrac, exponent - places,
-                      dbl ? 56 : 24, b + 1) != 0) {
-    fail(err, text_line, "the number %.*s is too large for %s precision",
-         static_cast<int>(s - start > 40 ? 40 : s - start), reinterpret_cast<const char*>(start),
+  if (decimal_to_mbf(text, static_cast<size_t>(mantissa_end - start), exponent - places,
+                     dbl ? 8 : 4, b + 1) != 0) {
+    fail(err, text_line, "the number %.*s is too large for %s precision", shown, text,
          dbl ? "double" : "single");
     return nullptr;
   }
   emit(l, b, dbl ? 9 : 5);
   return s;
+}
+
+// A line number at s (a digit): 0x0E and its two bytes. Returns the position after it, or
+// nullptr when it is out of range (err set).
+const uint8_t* crunch_line_number(const uint8_t* s, const uint8_t* e, Line& l,
+                                  unsigned text_line, TokenizeError& err) {
+  unsigned long v = 0;
+  const uint8_t* q = s;
+  while (q < e && is_digit(*q)) {
+    if (v <= kLineNumberMax) v = v * 10 + unsigned(*q - '0');
+    ++q;
+  }
+  if (v > kLineNumberMax) {
+    fail(err, text_line, "line number %.*s is out of range (0 to %u)",
+         static_cast<int>(q - s > 20 ? 20 : q - s), reinterpret_cast<const char*>(s),
+         kLineNumberMax);
+    return nullptr;
+  }
+  emit_word(l, kLineNumber, static_cast<unsigned>(v));
+  return q;
+}
+
+// A digit or a point at s, as what the line's state makes it: part of a name, a line
+// number or a constant. Returns the position after it, or nullptr on a fault (err set).
+const uint8_t* crunch_digits(const uint8_t* s, const uint8_t* e, Line& l, unsigned text_line,
+                             TokenizeError& err) {
+  const uint8_t c = *s;
+  if (l.numbers == NUM_NAME) {  // after a name: as typed
+    emit1(l, c);
+    return s + 1;
+  }
+  if (l.numbers == NUM_LINE) {
+    if (c == '.') {
+      emit1(l, c);
+      return s + 1;
+    }
+    return crunch_line_number(s, e, l, text_line, err);
+  }
+  if (c == '.' && !(s + 1 < e && is_digit(s[1]))) {  // a point that begins no number
+    emit1(l, c);
+    return s + 1;
+  }
+  return crunch_number(s, e, l, text_line, err);
 }
 
 // &H, &O or & and octal digits at s. Appends the constant and returns the position after
@@ -506,6 +479,101 @@ const uint8_t* crunch_radix(const uint8_t* s, const uint8_t* e, Line& l, unsigne
   return q;
 }
 
+// ---------------------------------------------------------------------------------------
+// Words: keywords and names
+
+// The longest keyword of the dialect that the text at s spells (letters in any case), or
+// nullptr.
+inline const Keyword* match_keyword(const Dialect& d, const uint8_t* s, const uint8_t* e) {
+  const uint8_t u = d.upper[*s];
+  const size_t room = static_cast<size_t>(e - s);
+  const Keyword* k = d.kw + d.first[u];
+  const Keyword* const kend = d.kw + d.first[u + 1];
+  for (; k < kend; ++k) {
+    if (k->len > room) continue;
+    size_t i = 1;
+    while (i < k->len && d.upper[s[i]] == static_cast<uint8_t>(k->text[i])) ++i;
+    if (i == k->len) return k;
+  }
+  return nullptr;
+}
+
+// Whether the dialect's rule takes keyword k where it was found at s.
+inline bool keyword_stands(const Dialect& d, const Keyword& k, const uint8_t* s, const uint8_t* e) {
+  if (d.keyword_rule == KEYWORD_ANYWHERE || k.free || !is_letter(static_cast<uint8_t>(k.text[0])))
+    return true;
+  const uint8_t* after = s + k.len;
+  return !(after < e && (is_letter(*after) || is_digit(*after) || *after == '.'));
+}
+
+// Stores keyword k, found at s, and sets the line's state after it; returns the position
+// after its text.
+const uint8_t* store_keyword(const Keyword& k, const uint8_t* s, const uint8_t* e, Line& l) {
+  s += k.len;
+  emit(l, k.code, k.ncode);
+  switch (k.kind) {
+    case KW_LINE:
+    case KW_ELSE:
+      l.numbers = NUM_LINE;
+      break;
+    case KW_REM:
+      l.mode = MODE_REST;
+      break;
+    case KW_DATA:
+      l.mode = MODE_DATA;
+      l.data_quote = false;
+      l.numbers = NUM_CONSTANT;
+      break;
+    case KW_PRINT:
+      l.numbers = NUM_CONSTANT;
+      if (s + 1 == e && *s == ' ') ++s;  // the space the lister writes at the line's end
+      break;
+    case KW_WHILE:
+      emit1(l, kPlus);
+      l.numbers = NUM_CONSTANT;
+      break;
+    case KW_OPERATOR:
+      after_other(l);
+      break;
+    default:
+      l.numbers = NUM_CONSTANT;
+      break;
+  }
+  return s;
+}
+
+// A name at s (a letter): under N88-BASIC's rule the whole word, its letters, digits and
+// points; under N-BASIC's the one letter. Stored in upper case; returns the position after
+// it.
+const uint8_t* store_name(const Dialect& d, const uint8_t* s, const uint8_t* e, Line& l) {
+  const uint8_t* q = s + 1;
+  if (d.keyword_rule == KEYWORD_DELIMITED)
+    while (q < e && (is_letter(*q) || is_digit(*q) || *q == '.')) ++q;
+  for (const uint8_t* p = s; p < q; ++p) emit1(l, d.upper[*p]);
+  l.numbers = NUM_NAME;
+  return q;
+}
+
+// A keyword, a name or a character that is itself at s. Returns the position after it,
+// or nullptr on a fault (err set).
+const uint8_t* crunch_word(const Dialect& d, const uint8_t* s, const uint8_t* e, Line& l,
+                           unsigned text_line, TokenizeError& err) {
+  const uint8_t c = *s;
+  const Keyword* k = match_keyword(d, s, e);
+  if (k != nullptr && keyword_stands(d, *k, s, e)) return store_keyword(*k, s, e, l);
+  if (d.cls[c] == C_LETTER) return store_name(d, s, e, l);
+  if (d.plain[c] != C_SELF) {
+    fail_character(err, text_line, c);
+    return nullptr;
+  }
+  emit1(l, c);
+  after_other(l);
+  return s + 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Crunching a text line
+
 // Copies the rest of the text line into a string, DATA or comment per the line's mode;
 // returns where crunching goes on (e when the line is done).
 const uint8_t* copy_raw(const uint8_t* s, const uint8_t* e, Line& l) {
@@ -546,26 +614,19 @@ int crunch(const Dialect& d, const uint8_t* s, const uint8_t* e, Line& l, unsign
     }
     const uint8_t c = *s;
     switch (d.cls[c]) {
-      case C_SPACE:
+      case C_SPACE:  // as typed; what a digit is stays as it was
         emit1(l, c);
         ++s;
-        l.name = false;
-        break;
-      case C_COMMA:
-        emit1(l, c);
-        ++s;
-        l.name = l.erl = false;
         break;
       case C_COLON:
         emit1(l, c);
         ++s;
-        l.name = l.line_numbers = l.erl = false;
+        l.numbers = NUM_CONSTANT;
         break;
       case C_QUOTE:
         emit1(l, c);
         ++s;
         l.mode = MODE_STRING;
-        l.name = l.line_numbers = l.erl = false;
         break;
       case C_APOSTROPHE: {
         const uint8_t b[3] = {kColon, kRem, d.apostrophe_code};
@@ -577,135 +638,43 @@ int crunch(const Dialect& d, const uint8_t* s, const uint8_t* e, Line& l, unsign
       case C_QUESTION:
         emit1(l, kPrint);
         ++s;
-        l.name = l.line_numbers = l.erl = false;
-        if (s < e && *s == ' ' && (s + 1 == e || s[1] == kColon)) ++s;  // the lister's space
+        l.numbers = NUM_CONSTANT;
         break;
       case C_DIGIT:
-      case C_POINT: {
-        if (l.name) {  // digits and points inside a name
-          emit1(l, c);
-          ++s;
-          break;
-        }
-        if (c == '.' && !(s + 1 < e && is_digit(s[1]) && !l.line_numbers && !l.erl)) {
-          emit1(l, c);
-          ++s;
-          l.line_numbers = l.erl = false;
-          break;
-        }
-        if (l.line_numbers || l.erl) {
-          unsigned long v = 0;
-          const uint8_t* q = s;
-          while (q < e && is_digit(*q)) {
-            if (v <= kLineNumberMax) v = v * 10 + unsigned(*q - '0');
-            ++q;
-          }
-          if (v > kLineNumberMax) {
-            fail(err, text_line, "line number %.*s is out of range (0 to %u)",
-                 static_cast<int>(q - s > 20 ? 20 : q - s), reinterpret_cast<const char*>(s),
-                 kLineNumberMax);
-            return 1;
-          }
-          emit_word(l, kLineNumber, static_cast<unsigned>(v));
-          s = q;
-          l.erl = false;
-          break;
-        }
-        s = crunch_number(s, e, l, text_line, err);
-        if (!s) return 1;
+      case C_POINT:
+        s = crunch_digits(s, e, l, text_line, err);
         break;
-      }
       case C_AMP: {
         const uint8_t* q = crunch_radix(s, e, l, text_line, err);
-        if (!q) return 1;
-        if (q == s) {
+        if (q == s) {  // a lone '&'
           emit1(l, c);
-          ++s;
-        } else {
-          s = q;
+          ++q;
         }
-        l.name = l.line_numbers = l.erl = false;
+        s = q;
+        l.numbers = NUM_CONSTANT;
         break;
       }
       case C_LETTER:
-      case C_KEYWORD: {
-        const uint8_t u = d.upper[c];
-        const size_t room = static_cast<size_t>(e - s);
-        const Keyword* k = d.kw + d.first[u];
-        const Keyword* const kend = d.kw + d.first[u + 1];
-        for (; k < kend; ++k) {
-          if (k->len > room) continue;
-          size_t i = 1;
-          while (i < k->len && d.upper[s[i]] == static_cast<uint8_t>(k->text[i])) ++i;
-          if (i == k->len) break;
-        }
-        if (k == kend) {
-          if (d.cls[c] != C_LETTER && d.plain[c] != C_SELF) {
-            char what[16];
-            describe(c, what);
-            fail(err, text_line, "%s cannot stand outside a string or a comment", what);
-            return 1;
-          }
-          emit1(l, u);  // a letter of a name (or a character that is itself)
-          ++s;
-          l.name = d.cls[c] == C_LETTER;
-          l.line_numbers = l.erl = false;
-          break;
-        }
-        s += k->len;
-        emit(l, k->code, k->ncode);
-        l.name = false;
-        const uint8_t code = k->code[0];
-        switch (k->kind) {
-          case KW_LINE:
-          case KW_ELSE:
-            l.line_numbers = true;
-            l.erl = false;
-            break;
-          case KW_ERL:
-            l.line_numbers = false;
-            l.erl = true;
-            break;
-          case KW_REM:
-            l.mode = MODE_REST;
-            break;
-          case KW_DATA:
-            l.mode = MODE_DATA;
-            l.data_quote = false;
-            l.line_numbers = l.erl = false;
-            break;
-          case KW_PRINT:
-            l.line_numbers = l.erl = false;
-            if (s < e && *s == ' ' && (s + 1 == e || s[1] == kColon)) ++s;  // the lister's space
-            break;
-          case KW_WHILE:
-            emit1(l, kPlus);
-            l.line_numbers = l.erl = false;
-            break;
-          default:
-            // A range or a list of line numbers goes on over a minus sign; a comparison
-            // with ERL over the comparison operators.
-            if (code != kMinus) l.line_numbers = false;
-            if (code != kEqual && code != kLess && code != kGreater) l.erl = false;
-            break;
-        }
+      case C_KEYWORD:
+        s = crunch_word(d, s, e, l, text_line, err);
         break;
-      }
+      case C_COMMA:
       case C_SELF:
         emit1(l, c);
         ++s;
-        l.name = l.line_numbers = l.erl = false;
+        after_other(l);
         break;
-      default: {
-        char what[16];
-        describe(c, what);
-        fail(err, text_line, "%s cannot stand outside a string or a comment", what);
+      default:
+        fail_character(err, text_line, c);
         return 1;
-      }
     }
+    if (s == nullptr) return 1;
   }
   return 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// The program: text lines in, program lines out
 
 bool is_blank(const uint8_t* s, const uint8_t* e) {
   for (; s < e; ++s)
@@ -713,79 +682,54 @@ bool is_blank(const uint8_t* s, const uint8_t* e) {
   return true;
 }
 
-}  // namespace
-
-int decimal_to_mbf(const char* digits, size_t ndigits, long exponent10, unsigned width,
-                   uint8_t* out) {
-  return mbf_from_digits(digits, ndigits, nullptr, 0, exponent10, width == 8 ? 56 : 24, out);
+// Refuses a NUL byte wherever it stands: it would end a line of the program early.
+int refuse_nul(const uint8_t* p, size_t n, TokenizeError& err) {
+  const void* z = n ? memchr(p, 0, n) : nullptr;
+  if (z == nullptr) return 0;
+  unsigned line = 1;
+  for (const uint8_t* q = p; q < static_cast<const uint8_t*>(z); ++q) line += *q == '\n';
+  fail(err, line, "a NUL byte");
+  return 1;
 }
 
-int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
-                     TokenizeError& err) {
-  err.line = 0;
-  err.message[0] = '\0';
-  const Dialect& d = dialect_for(os_type);
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-  const uint8_t* const end = p + n;
+class Tokenizer {
+ public:
+  Tokenizer(const Dialect& d, Output& out, TokenizeError& err) : d_(d), out_(out), err_(err) {}
 
-  // A NUL byte would end a line of the program early: refused wherever it stands.
-  if (const void* z = n ? memchr(p, 0, n) : nullptr) {
-    unsigned line = 1;
-    for (const uint8_t* q = p; q < static_cast<const uint8_t*>(z); ++q) line += *q == '\n';
-    fail(err, line, "a NUL byte");
-    return 1;
+  // One text line s..e (without its line end), the text's line `text_line`.
+  int take_line(const uint8_t* s, const uint8_t* e, unsigned text_line) {
+    if (is_blank(s, e)) return 0;
+    if (!is_digit(*s)) return continue_line(s, e, text_line);
+    return begin_line(s, e, text_line);
   }
 
-  Line l{};
-  bool pending = false;  // l holds a program line not yet written
-  size_t offset = 0;         // bytes written so far
-  unsigned text_line = 0;
-
-  // Finishes the pending line: its link, then one write.
-  auto flush = [&]() -> int {
-    if (l.over) {
-      fail(err, l.text_line, "line %u is too long: more than %u bytes tokenized", l.number,
-           static_cast<unsigned>(kTokenizedBodyMax));
+  // The last program line and the end mark.
+  int finish() {
+    if (pending_ && flush() != 0) return 1;
+    const uint8_t end_mark[2] = {0x00, 0x00};
+    out_write(out_, end_mark, 2);
+    if (out_.failed) {
+      fail(err_, 0, "the tokenized program could not be written");
       return 1;
     }
-    l.buf[l.len++] = 0x00;
-    const size_t next = d.text_base + offset + l.len;
-    if (next + 2 > 0x10000) {
-      fail(err, l.text_line, "the program is too large for the machine's text area");
-      return 1;
-    }
-    l.buf[0] = static_cast<uint8_t>(next & 0xFF);
-    l.buf[1] = static_cast<uint8_t>(next >> 8);
-    out_write(out, l.buf, l.len);
-    offset += l.len;
-    pending = false;
     return 0;
-  };
+  }
 
-  while (p < end) {
-    const void* nl = memchr(p, '\n', static_cast<size_t>(end - p));
-    const uint8_t* const next = nl ? static_cast<const uint8_t*>(nl) + 1 : end;
-    const uint8_t* e = nl ? static_cast<const uint8_t*>(nl) : end;
-    if (e > p && e[-1] == '\r') --e;
-    const uint8_t* s = p;
-    p = next;
-    ++text_line;
-    if (s < e && *s == kEndOfText) break;
-    if (is_blank(s, e)) continue;
-
-    if (!is_digit(*s)) {  // continues the program line above
-      if (!pending) {
-        fail(err, text_line, "a program line starts with its number");
-        return 1;
-      }
-      if (l.mode == MODE_CODE) {
-        l.name = l.line_numbers = l.erl = false;
-      }
-      emit1(l, kLineBreak);
-      if (crunch(d, s, e, l, text_line, err) != 0) return 1;
-      continue;
+ private:
+  // A text line that does not begin with a digit: it continues the program line above
+  // it after a 0x0A line break, a line-number list ended.
+  int continue_line(const uint8_t* s, const uint8_t* e, unsigned text_line) {
+    if (!pending_) {
+      fail(err_, text_line, "a program line starts with its number");
+      return 1;
     }
+    if (l_.mode == MODE_CODE) l_.numbers = NUM_CONSTANT;
+    emit1(l_, kLineBreak);
+    return crunch(d_, s, e, l_, text_line, err_);
+  }
 
+  // "NUMBER BODY": writes the line before, then crunches this one's body.
+  int begin_line(const uint8_t* s, const uint8_t* e, unsigned text_line) {
     unsigned long number = 0;
     const uint8_t* q = s;
     while (q < e && is_digit(*q)) {
@@ -793,36 +737,81 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
       ++q;
     }
     if (number > kLineNumberMax) {
-      fail(err, text_line, "line number %.*s is out of range (0 to %u)",
-           static_cast<int>(q - s > 20 ? 20 : q - s), reinterpret_cast<const char*>(s), kLineNumberMax);
+      fail(err_, text_line, "line number %.*s is out of range (0 to %u)",
+           static_cast<int>(q - s > 20 ? 20 : q - s), reinterpret_cast<const char*>(s),
+           kLineNumberMax);
       return 1;
     }
-    if (pending) {
-      if (number <= l.number) {
-        fail(err, text_line, "line numbers must rise: %lu after %u", number, l.number);
+    if (pending_) {
+      if (number <= l_.number) {
+        fail(err_, text_line, "line numbers must rise: %lu after %u", number, l_.number);
         return 1;
       }
       if (flush() != 0) return 1;
     }
     if (q < e && *q == ' ') ++q;  // the separator the lister writes
 
-    l.len = 4;
-    l.over = false;
-    l.number = static_cast<unsigned>(number);
-    l.text_line = text_line;
-    l.buf[2] = static_cast<uint8_t>(number & 0xFF);
-    l.buf[3] = static_cast<uint8_t>(number >> 8);
-    l.mode = MODE_CODE;
-    l.data_quote = l.line_numbers = l.erl = l.name = false;
-    pending = true;
-    if (crunch(d, q, e, l, text_line, err) != 0) return 1;
+    l_.len = 4;
+    l_.over = false;
+    l_.number = static_cast<unsigned>(number);
+    l_.text_line = text_line;
+    l_.buf[2] = static_cast<uint8_t>(number & 0xFF);
+    l_.buf[3] = static_cast<uint8_t>(number >> 8);
+    l_.mode = MODE_CODE;
+    l_.data_quote = false;
+    l_.numbers = NUM_CONSTANT;
+    pending_ = true;
+    return crunch(d_, q, e, l_, text_line, err_);
   }
-  if (pending && flush() != 0) return 1;
-  const uint8_t end_mark[2] = {0x00, 0x00};
-  out_write(out, end_mark, 2);
-  if (out.failed) {
-    fail(err, 0, "the tokenized program could not be written");
-    return 1;
+
+  // Finishes the pending line: its end, its link, then one write.
+  int flush() {
+    if (l_.over) {
+      fail(err_, l_.text_line, "line %u is too long: more than %u bytes tokenized", l_.number,
+           static_cast<unsigned>(kTokenizedBodyMax));
+      return 1;
+    }
+    l_.buf[l_.len++] = 0x00;
+    const size_t next = d_.text_base + offset_ + l_.len;
+    if (next + 2 > 0x10000) {
+      fail(err_, l_.text_line, "the program is too large for the machine's text area");
+      return 1;
+    }
+    l_.buf[0] = static_cast<uint8_t>(next & 0xFF);
+    l_.buf[1] = static_cast<uint8_t>(next >> 8);
+    out_write(out_, l_.buf, l_.len);
+    offset_ += l_.len;
+    pending_ = false;
+    return 0;
   }
-  return 0;
+
+  const Dialect& d_;
+  Output& out_;
+  TokenizeError& err_;
+  Line l_{};
+  bool pending_ = false;  // l_ holds a program line not yet written
+  size_t offset_ = 0;     // bytes written so far
+};
+
+}  // namespace
+
+int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
+                     TokenizeError& err) {
+  err.line = 0;
+  err.message[0] = '\0';
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t* const end = p + n;
+  if (refuse_nul(p, n, err) != 0) return 1;
+
+  Tokenizer t(dialect_for(os_type), out, err);
+  for (unsigned text_line = 1; p < end; ++text_line) {
+    const void* nl = memchr(p, '\n', static_cast<size_t>(end - p));
+    const uint8_t* e = nl ? static_cast<const uint8_t*>(nl) : end;
+    const uint8_t* const s = p;
+    p = nl ? e + 1 : end;
+    if (e > s && e[-1] == '\r') --e;
+    if (s < e && *s == kEndOfText) break;
+    if (t.take_line(s, e, text_line) != 0) return 1;
+  }
+  return t.finish();
 }

@@ -11,35 +11,43 @@
 //   - line ends LF or CRLF; blank text lines are skipped; a 0x1A at the start of a text
 //     line ends the text (the end mark of a file saved as ASCII).
 //
-// Crunching a body, outside strings and comments, in one pass:
+// Crunching a body, outside strings and comments, in one pass, as the dialect's own
+// cruncher does:
 //   - keywords: the longest keyword of the dialect's token table or 0xFF function table
-//     starting at the position, letters in any case; keywords are found inside names as
-//     the machine finds them ("FORI=1TO9"); the operators > = < + - * / ^ \ are keywords;
+//     starting at the position, letters in any case; the operators > = < + - * / ^ \ are
+//     keywords. Where a keyword may stand is the dialect's KeywordRule (tokens.h):
+//     N-BASIC finds keywords wherever their letters match, inside names too
+//     ("FORI=1TO9" is FOR I = 1 TO 9, "SCORE" is S C OR E); N88-BASIC takes a keyword only
+//     when no letter, digit or point follows it (words ending in '(' and FN and USR
+//     excepted), and stores any other word whole as a name ("OUTPUT", "FORI");
 //   - ELSE is stored as 3A and the dialect's ELSE code, the apostrophe as 3A 8F and the
 //     dialect's apostrophe code, `?` as PRINT, WHILE (N88) as WHILE and a '+' token;
 //     N-BASIC takes GOTO typed as GO TO too;
 //   - REM and the apostrophe take the rest of the line unchanged, DATA takes it up to a
 //     colon outside quotes; a string is copied up to its closing quote (or the line end);
-//   - after GOTO, GOSUB, THEN, ELSE, RESTORE, RUN, LIST, LLIST, RESUME, RETURN, DELETE,
-//     RENUM, AUTO and EDIT (and over the spaces, commas and minus signs that follow), and
-//     after ERL and a comparison, a run of digits is a line number, 0x0E and 2 bytes;
-//   - other numbers, as the machine chooses: 0..9 as 0x11..0x1A, 10..255 as 0x0F nn,
-//     256..32767 as 0x1C nn nn; a larger whole number, a point, an E exponent or a `!`
-//     make a single (0x1D, 4 bytes MBF) when there are at most 7 significant digits,
-//     more digits, a D exponent or a `#` a double (0x1F, 8 bytes MBF); &H and &O (or `&`
-//     and octal digits) as 0x0C and 0x0B with 2 bytes;
-//   - the MBF value is what the machine's number reader computes: the digits as an
-//     integer, then one multiplication (as 4x + x, doubled) or division by ten per place
-//     of the decimal exponent, each rounded half up to the format's mantissa; values
-//     below the smallest MBF number become 0, values above the largest are refused;
-//   - a letter that starts no keyword is part of a name, and the digits and points right
-//     after it belong to the name; lower-case letters are raised to upper case;
-//   - a single space after PRINT before a colon or the line end is the one the lister
-//     writes there, and is dropped.
+//   - what a digit is depends on what came before, as the machine keeps it: right after
+//     a name (spaces between or not) digits and points are part of the text, as typed;
+//     after GOTO, GOSUB, THEN, ELSE, RESTORE, RUN, LIST, LLIST, RESUME, RETURN, DELETE,
+//     RENUM, AUTO, EDIT and ERL a run of digits is a line number, 0x0E and 2 bytes, and
+//     so on over operators, commas and spaces up to a colon, another keyword or a name;
+//     anywhere else it begins a constant;
+//   - a constant is read as the machine's number reader reads it: spaces inside it are
+//     skipped ("1 2" is 12, and spaces after it stay in the line); a '%', '!' or '#' after
+//     it sets its type and is not stored; E or D and digits are its exponent. It is
+//     stored as the machine chooses: 0..9 as 0x11..0x1A, 10..255 as 0x0F nn, 256..32767
+//     as 0x1C nn nn; a larger whole number, a point, an E exponent or a `!` make a single
+//     (0x1D, 4 bytes MBF) when there are at most 7 significant digits, more digits, a D
+//     exponent or a `#` a double (0x1F, 8 bytes MBF), with the value decimal_to_mbf
+//     (render.h) computes; &H and &O (or `&` and octal digits) as 0x0C and 0x0B with 2
+//     bytes;
+//   - letters of names are raised to upper case; spaces are stored as typed, but for one:
+//     a space right after PRINT that ends the text line is the one the lister writes
+//     there, and is dropped.
 // Refused, with a message naming the text line: a character the lister could not show
 // again outside a string or a comment (control codes, [ ] _ ` { | } ~, 8-bit bytes), &H or
 // &O without digits or above FFFF, a line number out of range or not rising, a constant
-// too large for its type, a body longer than kTokenizedBodyMax bytes, a NUL byte.
+// too large for its type (or with a fraction and a '%'), a body longer than
+// kTokenizedBodyMax bytes, a NUL byte.
 //
 // Program file:
 //   offset  size  meaning
@@ -55,12 +63,10 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "render/tokens.h"
 
 // The longest body of one tokenized line: the machine's line buffer.
 constexpr size_t kTokenizedBodyMax = 255;
-
-constexpr uint16_t kN88TextBase = 0x0001;
-constexpr uint16_t kMicroTextBase = 0x8021;
 
 struct TokenizeError {
   unsigned line;      // text line of the fault, from 1; 0 when it is not one line's
@@ -74,10 +80,3 @@ struct TokenizeError {
 // of out is a failure too.
 int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
                      TokenizeError& err);
-
-// The MBF bytes of a decimal constant as the machine's number reader computes them:
-// `digits` (ndigits decimal digits, leading zeros allowed) times ten to the power
-// exponent10, as a single (width 4) or double (width 8) precision number. Returns 0, or 1
-// when the value is too large for the format.
-int decimal_to_mbf(const char* digits, size_t ndigits, long exponent10, unsigned width,
-                   uint8_t* out);

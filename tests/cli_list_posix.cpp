@@ -20,10 +20,10 @@ using tool::toruvo;
 
 namespace {
 
-// 10 PRINT"♠♥":A=&O17+1.5# / 20 END, with links as N88-BASIC stores them at 0x8021.
-const Bytes kN88 = {0x3B, 0x80, 0x0A, 0x00, 0x91, 0x22, 0xE8, 0xE9, 0x22, 0x3A, 'A', 0xF1, 0x0B,
+// 10 PRINT"♠♥":A=&O17+1.5# / 20 END, with links as N88-BASIC stores them, from 0x0001.
+const Bytes kN88 = {0x1B, 0x00, 0x0A, 0x00, 0x91, 0x22, 0xE8, 0xE9, 0x22, 0x3A, 'A', 0xF1, 0x0B,
                     0x0F, 0x00, 0xF3, 0x1F, 0, 0, 0, 0, 0, 0, 0x40, 0x81, 0x00,
-                    0x41, 0x80, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
+                    0x21, 0x00, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
 const char kN88Listing[] = "10 PRINT\"\xE8\xE9\":A=&O17+1.5#\r\n20 END\r\n";
 
 // 10 IF A THEN 20 ELSE 30 ' C / 20 CSAVE / 30 END, an N-BASIC program at 0x8021; it ends
@@ -74,6 +74,74 @@ TEST(CliList, ListsAProgramFileAsViewListsItFromADisk) {
   r = toruvo({"list", micro.string(), "--micro"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kMicroListing);
+}
+
+// A program lists in its own dialect when nothing says otherwise: N-BASIC when its links
+// chain from 0x8021, wherever it lies; the Micro signature of a disk wins, and --n88 and
+// --micro choose. What differs from the disk's dialect is said.
+TEST(CliList, AProgramListsInItsOwnDialectUnlessOneIsChosen) {
+  d88::TempDir dir;
+  fs::path micro = write(dir, "guess.bas", micro_program());
+  tool::Run r = toruvo({"list", micro.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kMicroListing);
+  EXPECT_NE(r.err.find("listed as N-BASIC"), std::string::npos) << r.err;
+  r = toruvo({"list", micro.string(), "--n88"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "10 IF A ROLL 20 :TROFF 30 :REM\xE4 C\r\n20 OUT\r\n30 END\r\n");  // N88's codes
+  EXPECT_EQ(toruvo({"list", micro.string(), "--n88", "--micro"}).status, 2);
+
+  // On a disk of the N88 directory format (a PC-8001 disk BASIC, a PC-8801 in N mode).
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("GUESS", 0x80, micro_program());
+  w.add_file("PROG", 0x80, kN88);
+  w.add_file("NOTE", 0x00, {'H', 'I', 0x1A});
+  fs::path img = write(dir, "n.d88", w.build());
+  r = toruvo({"view", img.string(), "GUESS"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kMicroListing);
+  EXPECT_EQ(r.err, "toruvo: GUESS: an N-BASIC program on an N88-DISK BASIC disk; listed as N-BASIC\n");
+  r = toruvo({"view", img.string(), "PROG"});
+  EXPECT_EQ(r.out, kN88Listing);
+  EXPECT_EQ(r.err, "");
+  r = toruvo({"view", img.string(), "GUESS", "--n88"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out, kMicroListing);
+  EXPECT_EQ(toruvo({"view", img.string(), "PROG", "--micro"}).status, 0);
+
+  r = toruvo({"ls", img.string(), "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"host_name\":\"GUESS\",\"dialect\":\"N-BASIC\"}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"host_name\":\"PROG\",\"dialect\":\"N88-BASIC\"}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"host_name\":\"NOTE\",\"dialect\":\"N88-BASIC\"}"), std::string::npos) << r.out;
+
+  fs::path out = dir.path() / "x";
+  ASSERT_EQ(toruvo({"extract", img.string(), "-d", out.string()}).status, 0);
+  EXPECT_EQ(slurp(out / "GUESS"), kMicroListing);
+  EXPECT_EQ(slurp(out / "PROG"), kN88Listing);
+  fs::path out2 = dir.path() / "y";
+  ASSERT_EQ(toruvo({"extract", img.string(), "-d", out2.string(), "--micro"}).status, 0);
+  EXPECT_EQ(slurp(out2 / "GUESS"), kMicroListing);
+
+  // A Micro Disk Basic disk says N-BASIC for every file.
+  d88::VolumeWriter m(d88::Dialect::Micro);
+  m.add_micro_file("GUESS", 0xFFFF, 0, micro_program(), 0x80);
+  fs::path mimg = write(dir, "m.d88", m.build());
+  r = toruvo({"ls", mimg.string(), "--json"});
+  EXPECT_NE(r.out.find("\"dialect\":\"N-BASIC\"}"), std::string::npos) << r.out;
+  r = toruvo({"view", mimg.string(), "GUESS"});
+  EXPECT_EQ(r.out, kMicroListing);
+  EXPECT_EQ(r.err, "");
+
+  // put --tokenize --micro writes an N-BASIC program on an N88 disk; it lists back as such.
+  fs::path text = dir.path() / "g.bas";
+  d88::write_file(text, Bytes(kMicroListing, kMicroListing + sizeof kMicroListing - 1));
+  ASSERT_EQ(toruvo({"put", img.string(), text.string(), "--tokenize", "--micro", "--as", "G2"}).status, 0);
+  r = toruvo({"view", img.string(), "G2"});
+  EXPECT_EQ(r.out, kMicroListing);
+  EXPECT_NE(r.err.find("listed as N-BASIC"), std::string::npos) << r.err;
 }
 
 TEST(CliList, OutputFileRules) {

@@ -13,13 +13,12 @@ namespace {
 
 using tool::toruvo;
 
-const std::string kViewUsage =
-    "usage: toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--utf8] [--charset pc88|sjis] "
-    "[-o OUT] [--force]\n";
-const std::string kSeeView = "`toruvo help view` describes it.\n";
-const std::string kLsUsage =
-    "usage: toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]\n"
-    "`toruvo help ls` describes it.\n";
+// The usage line a usage error of cmd ends with: the first line of `toruvo help CMD`, then
+// where to read more.
+std::string usage_of(const std::string& cmd) {
+  const std::string help = toruvo({"help", cmd}).out;
+  return help.substr(0, help.find('\n') + 1) + "`toruvo help " + cmd + "` describes it.\n";
+}
 
 TEST(CliUsage, TheToolAndEachCommandDescribeThemselves) {
   const std::vector<std::vector<std::string>> about_tool = {{}, {"help"}, {"--help"}, {"-h"}};
@@ -47,6 +46,8 @@ TEST(CliUsage, TheToolAndEachCommandDescribeThemselves) {
 }
 
 TEST(CliUsage, ErrorsSayWhatIsWrongAndShowTheUsageLine) {
+  const std::string view = usage_of("view"), ls = usage_of("ls");
+  ASSERT_EQ(view.rfind("usage: toruvo view IMAGE ENTRY [--disk N]", 0), 0u) << view;
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -54,22 +55,22 @@ TEST(CliUsage, ErrorsSayWhatIsWrongAndShowTheUsageLine) {
       {{"frob"}, "toruvo: unknown command frob; `toruvo help` lists them\n"},
       {{"help", "frob"}, "toruvo: unknown command frob; `toruvo help` lists them\n"},
       {{"--frob"}, "toruvo: unknown option --frob; `toruvo help` lists the commands and options\n"},
-      {{"view", "x.d88", "A", "--disk", "0"}, "toruvo: --disk counts from 1\n" + kViewUsage + kSeeView},
+      {{"view", "x.d88", "A", "--disk", "0"}, "toruvo: --disk counts from 1\n" + view},
       {{"view", "x.d88", "A", "--disk", "two"},
-       "toruvo: --disk takes the number of a disk, counted from 1\n" + kViewUsage + kSeeView},
-      {{"view", "x.d88", "A", "--disk"}, "toruvo: --disk needs a value\n" + kViewUsage + kSeeView},
-      {{"view", "x.d88"}, "toruvo: ENTRY missing\n" + kViewUsage + kSeeView},
-      {{"view", "x.d88", "A", "B"}, "toruvo: one argument too many: B\n" + kViewUsage + kSeeView},
-      {{"view", "x.d88", "A", "--frob"}, "toruvo: unknown option --frob\n" + kViewUsage + kSeeView},
+       "toruvo: --disk takes the number of a disk, counted from 1\n" + view},
+      {{"view", "x.d88", "A", "--disk"}, "toruvo: --disk needs a value\n" + view},
+      {{"view", "x.d88"}, "toruvo: ENTRY missing\n" + view},
+      {{"view", "x.d88", "A", "B"}, "toruvo: one argument too many: B\n" + view},
+      {{"view", "x.d88", "A", "--frob"}, "toruvo: unknown option --frob\n" + view},
       {{"view", "x.d88", "A", "--text", "--binary"},
-       "toruvo: --text and --binary exclude each other\n" + kViewUsage + kSeeView},
-      {{"view", "x.d88", "A", "--charset", "latin1"}, "toruvo: --charset is pc88 or sjis\n" + kViewUsage + kSeeView},
-      {{"view", "x.d88", "A", "--lang", "fr"}, "toruvo: --lang is en or ja\n" + kViewUsage + kSeeView},
-      {{"ls"}, "toruvo: IMAGE missing\n" + kLsUsage},
-      {{"ls", "x.d88", "-l", "--json"}, "toruvo: -l and --json exclude each other\n" + kLsUsage},
+       "toruvo: --text and --binary exclude each other\n" + view},
+      {{"view", "x.d88", "A", "--charset", "latin1"}, "toruvo: --charset is pc88 or sjis\n" + view},
+      {{"view", "x.d88", "A", "--lang", "fr"}, "toruvo: --lang is en or ja\n" + view},
+      {{"ls"}, "toruvo: IMAGE missing\n" + ls},
+      {{"ls", "x.d88", "-l", "--json"}, "toruvo: -l and --json exclude each other\n" + ls},
       // In Japanese, the same.
       {{"view", "x.d88", "A", "--disk", "0", "--lang", "ja"},
-       "toruvo: --diskは1から数えます\n" + kViewUsage + "詳しくは `toruvo help view` を見てください。\n"},
+       "toruvo: --diskは1から数えます\n" + view.substr(0, view.find('\n') + 1) + "詳しくは `toruvo help view` を見てください。\n"},
       {{"--lang", "ja", "frob"}, "toruvo: frobというコマンドはありません。コマンドの一覧は `toruvo help` にあります\n"},
   };
   for (const auto& c : cases) {

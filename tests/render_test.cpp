@@ -26,10 +26,10 @@ TEST(TokenTable, ClassesCoverEveryByteAsListed) {
     ASSERT_LE(token_table[b].kind, TOKEN_KEYWORD) << b;
     ++count[token_table[b].kind];
   }
-  EXPECT_EQ(count[TOKEN_NONE], 60);
+  EXPECT_EQ(count[TOKEN_NONE], 59);
   EXPECT_EQ(count[TOKEN_SPECIAL], 22);
   EXPECT_EQ(count[TOKEN_SELF], 55);
-  EXPECT_EQ(count[TOKEN_KEYWORD], 119);
+  EXPECT_EQ(count[TOKEN_KEYWORD], 120);
 
   for (unsigned b : {0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x0Eu, 0x0Fu, 0xFFu}) EXPECT_EQ(token_table[b].kind, TOKEN_SPECIAL) << b;
   for (unsigned b = 0x11; b <= 0x1F; ++b) EXPECT_EQ(token_table[b].kind, TOKEN_SPECIAL) << b;
@@ -39,7 +39,7 @@ TEST(TokenTable, ClassesCoverEveryByteAsListed) {
   for (unsigned b = 0x3C; b <= 0x3F; ++b) EXPECT_EQ(token_table[b].kind, TOKEN_NONE) << b;
   for (unsigned b = 0x5B; b <= 0x80; ++b) EXPECT_EQ(token_table[b].kind, TOKEN_NONE) << b;
   // Holes among the keywords.
-  for (unsigned b : {0x80u, 0x93u, 0x9Fu, 0xB2u, 0xB3u, 0xB4u, 0xDAu, 0xE9u, 0x00u, 0x10u})
+  for (unsigned b : {0x80u, 0x9Fu, 0xB2u, 0xB3u, 0xB4u, 0xDAu, 0xE9u, 0x00u, 0x10u})
     EXPECT_EQ(token_table[b].kind, TOKEN_NONE) << b;
 }
 
@@ -69,6 +69,7 @@ TEST(TokenTable, EdgeEntries) {
   EXPECT_EQ(keyword(0x84), "DATA");
   EXPECT_EQ(keyword(0x8F), "REM");
   EXPECT_EQ(keyword(0x91), "PRINT");
+  EXPECT_EQ(keyword(0x93), "LIST");  // between CLEAR and NEW, as in every related BASIC
   EXPECT_EQ(keyword(0x9B), "LPRINT");
   EXPECT_EQ(keyword(0xAF), "WHILE");
   EXPECT_EQ(keyword(0xB9), "RANDOMIZE");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -227,27 +228,134 @@ TEST(Tokenize, BodyRules) {
       {"PRINT TAB(2);SPC(3)", {0x91, 0x20, 0xDE, 0x13, ')', ';', 0xE2, 0x14, ')'}},
       {"IF A<=B THEN OUT 1,A", {0x8B, 0x20, 'A', 0xF2, 0xF1, 'B', 0x20, 0xDD, 0x20, 0x9A, 0x20, 0x12, ',', 'A'}},
       {"print x", {0x91, 0x20, 'X'}},
-      {"FORI=1TO9", {0x82, 'I', 0xF1, 0x12, 0xDC, 0x1A}},
+      {"FOR I=1TO 9", {0x82, ' ', 'I', 0xF1, 0x12, 0xDC, ' ', 0x1A}},
       {"?A", {0x91, 'A'}},
       {"?", {0x91}},
       {"PRINT ", {0x91}},           // the space the lister writes at the end
-      {"PRINT :END", {0x91, ':', 0x81}},  // and before a colon
+      {"PRINT :END", {0x91, ' ', ':', 0x81}},  // a space before a colon is as typed
       {"PRINT  :END", {0x91, ' ', ' ', ':', 0x81}},
       {"PRINT 'x", {0x91, ' ', 0x3A, 0x8F, 0xE9, 'x'}},
       {"IF A THEN PRINT ELSE 9", {0x8B, ' ', 'A', ' ', 0xDD, ' ', 0x91, ' ', 0x3A, 0x9F, ' ', 0x0E, 9, 0}},
       {"INPUT#1,A:INPUT A", {0x85, '#', 0x12, ',', 'A', ':', 0x85, ' ', 'A'}},
       {"A=INP(1)+INSTR(A$,\"x\")", {'A', 0xF1, 0xFF, 0x90, '(', 0x12, ')', 0xF3, 0xE8, '(', 'A', '$', ',', '"', 'x', '"', ')'}},
       {"KEY OFF:DEFINT I-N", {0xFF, 0xDB, ' ', 0xEE, ':', 0xAB, ' ', 'I', 0xF4, 'N'}},
-      {"LIST .", {'L', 'I', 'S', 'T', ' ', '.'}},  // no LIST in the N88 table
+      {"LIST .", {0x93, ' ', '.'}},
       {"A=.:B=&", {'A', 0xF1, '.', ':', 'B', 0xF1, '&'}},
       {"A=1ELSE", {'A', 0xF1, 0x12, 0x3A, 0x9F}},
-      {"A%=5%", {'A', '%', 0xF1, 0x16, '%'}},
-      {"SCORE=1", {'S', 'C', 0xF9, 'E', 0xF1, 0x12}},  // keywords inside names, as the machine finds them
+      {"A%=5%", {'A', '%', 0xF1, 0x16}},
+      {"SCORE=1", {'S', 'C', 'O', 'R', 'E', 0xF1, 0x12}},  // no keyword inside a name
       {"GOTO 10,20 30", {0x89, ' ', 0x0E, 10, 0, ',', 0x0E, 20, 0, ' ', 0x0E, 30, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(body_of(c.text), hex(c.body));
+  }
+}
+
+// How each dialect crunches typed text: lines saved by the machines themselves (real),
+// and the rules of the Microsoft BASIC each descends from. N88-BASIC takes a keyword only
+// before a character that is no letter, digit or point and stores other words whole as
+// names (BASIC-80 5.x); N-BASIC finds keywords wherever they match.
+struct CrunchVector {
+  const char* text;
+  const char* body;  // hex
+  bool real;         // bytes saved by the machine
+};
+
+void expect_crunch(const CrunchVector* v, size_t n, uint8_t os_type) {
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(std::string(v[i].real ? "real: " : "rule: ") + v[i].text);
+    EXPECT_EQ(body_of(v[i].text, os_type), hex(from_hex(v[i].body)));
+  }
+}
+
+TEST(Tokenize, N88CrunchesAsBasic80FiveDoes) {
+  const CrunchVector cases[] = {
+      {"OPEN\"CK.DAT\" FOR OUTPUT AS #1", "BB 22 43 4B 2E 44 41 54 22 20 82 20 4F 55 54 50 55 54 20 41 53 20 23 12", true},
+      {"OPEN\"TMP\"FOR INPUT AS #1", "BB 22 54 4D 50 22 82 20 85 20 41 53 20 23 12", true},
+      {"WIDTH 80:SCREEN,,0:CLS", "9E 20 0F 50 3A D3 2C 2C 11 3A CE", true},
+      {"FOR J=11 TO 1 STEP -1", "82 20 4A F1 0F 0B 20 DC 20 12 20 DF 20 F4 12", true},
+      {"XP$=INPUT$(143,1) ' Padding", "58 50 24 F1 85 24 28 0F 8F 2C 12 29 20 3A 8F E9 20 50 61 64 64 69 6E 67", true},
+      {"IF KP$<>V1$ THEN PRINT\"X\"", "8B 20 4B 50 24 F2 F0 56 31 24 20 DD 20 91 22 58 22", true},
+      {"+256-11+(I MOD 11))MOD 256)XOR 128)",
+       "F3 1C 00 01 F4 0F 0B F3 28 49 20 FD 20 0F 0B 29 29 FD 20 1C 00 01 29 FA 20 0F 80 29", true},
+      {"PRINT #1,CK$;", "91 20 23 12 2C 43 4B 24 3B", true},
+      {"*KPRINT2", "F5 4B 50 52 49 4E 54 32", true},
+      {"     GOSUB *SJIS.JIS", "20 20 20 20 20 8D 20 F5 53 4A 49 53 2E 4A 49 53", true},
+      {"LMAX=LEN(A$)", "4C 4D 41 58 F1 FF 92 28 41 24 29", true},
+      {"IF A$=\"\" THEN RETURN", "8B 20 41 24 F1 22 22 20 DD 20 8E", true},
+      {" CLEAR ,&HE5FF ' check", "20 92 20 2C 0C FF E5 20 3A 8F E9 20 63 68 65 63 6B", true},
+      {"FOR I=0 TO 20 STEP .5", "82 20 49 F1 11 20 DC 20 0F 14 20 DF 20 1D 00 00 00 80", false},  // a quoted dump
+      {"FORI=1TO10", "46 4F 52 49 F1 12 54 4F 31 30", false},
+      {"FOR I=1TO 10", "82 20 49 F1 12 DC 20 0F 0A", false},
+      {"SCORE=1", "53 43 4F 52 45 F1 12", false},
+      {"TOTAL=1", "54 4F 54 41 4C F1 12", false},
+      {"PRINTA", "50 52 49 4E 54 41", false},
+      {"INPUTA", "49 4E 50 55 54 41", false},
+      {"NEXTI", "4E 45 58 54 49", false},
+      {"GOTO100", "47 4F 54 4F 31 30 30", false},
+      {"CLS3", "43 4C 53 33", false},
+      {"DEFFNA(X)=X", "44 45 46 46 4E 41 28 58 29 F1 58", false},
+      {"FNA(X)", "E1 41 28 58 29", false},
+      {"PRINT TAB(2)", "91 20 DE 13 29", false},
+      {"OPEN \"A\" FOR APPEND AS #1", "BB 20 22 41 22 20 82 20 41 50 50 45 4E 44 20 41 53 20 23 12", false},
+      {"REMARK", "52 45 4D 41 52 4B", false},
+      {"PRINT.5", "50 52 49 4E 54 2E 35", false},
+      {"?A", "91 41", false},
+      {"IF A THEN 100 ELSE 200", "8B 20 41 20 DD 20 0E 64 00 20 3A 9F 20 0E C8 00", false},
+      {"WHILE A<2", "AF F3 20 41 F2 13", false},
+      {"LIST 100-200", "93 20 0E 64 00 F4 0E C8 00", false},
+      {"PRINT ERL+1", "91 20 E4 F3 0E 01 00", false},
+      {"print score", "91 20 53 43 4F 52 45", false},
+  };
+  expect_crunch(cases, std::size(cases), OS_N88);
+}
+
+TEST(Tokenize, NBasicFindsKeywordsWhereverTheyMatch) {
+  const CrunchVector cases[] = {
+      {"A%=1234+&H1234+&O1234", "41 25 F1 1C D2 04 F3 0C 34 12 F3 0B 9C 02", true},
+      {"C#=1234.125#", "43 23 F1 1F 00 00 00 00 00 44 1A 8B", true},
+      {"GOTO 80", "89 20 0E 50 00", true},
+      {"E!=-1.123E+10:PRINT E!", "45 21 F1 F4 1D 0E 57 27 A2 3A 91 20 45 21", true},
+      {" IF I<>IC THEN GOTO 250", "20 8B 20 49 F2 F0 49 43 20 D8 20 89 20 0E FA 00", true},
+      {" 'FOR T=1 TO 25:NEXT T", "20 3A 8F E4 46 4F 52 20 54 3D 31 20 54 4F 20 32 35 3A 4E 45 58 54 20 54", true},
+      {" O0=I MOD &H100:O1=I / &H100", "20 4F 30 F1 49 20 FD 20 0C 00 01 3A 4F 31 F1 49 20 F6 20 0C 00 01", true},
+      {"IF L0<=0 THEN 230", "8B 20 4C 30 F2 F1 11 20 D8 20 0E E6 00", true},
+      {"DATA &H40,&H20", "84 20 26 48 34 30 2C 26 48 32 30", true},
+      {"DIM D0(8):FOR I=1 TO 8:READ D0(I):NEXT I",
+       "86 20 44 30 28 19 29 3A 82 20 49 F1 12 20 D7 20 19 3A 87 20 44 30 28 49 29 3A 83 20 49", true},
+      {"T0$=RIGHT$(TIME$,2):T0=VAL(T0$)", "54 30 24 F1 FF 82 28 EA 2C 13 29 3A 54 30 F1 FF 94 28 54 30 24 29", true},
+      {"FORI=1TO10", "82 49 F1 12 D7 0F 0A", false},
+      {"SCORE=1", "53 43 F9 45 F1 12", false},
+      {"GO TO 100", "89 20 0E 64 00", false},
+      {"IF A THEN 100 ELSE 200", "8B 20 41 20 D8 20 0E 64 00 20 3A A1 20 0E C8 00", false},
+      {"LIST 100-200", "93 20 0E 64 00 F4 0E C8 00", false},
+  };
+  expect_crunch(cases, std::size(cases), OS_MICRO);
+}
+
+// The number reader and what a digit is after a name, alike in both dialects.
+TEST(Tokenize, NumbersAsTheMachinesReaderTakesThemInBothDialects) {
+  const CrunchVector cases[] = {
+      {"X=5%", "58 F1 16", false},                    // the suffix sets the type, not stored
+      {"X=5#", "58 F1 1F 00 00 00 00 00 00 20 83", false},
+      {"A=1 2", "41 F1 0F 0C", false},                // spaces inside a number are skipped
+      {"A=1 . 5 :B", "41 F1 1D 00 00 40 81 20 3A 42", false},  // and those after it stay
+      {"A=1 E 3", "41 F1 1D 00 00 7A 8A", false},
+      {"A=2 %", "41 F1 13", false},
+      {"PRINT A 1", "91 20 41 20 31", false},         // after a name, past a space: as typed
+      {"PRINT A$ 1", "91 20 41 24 20 12", false},     // after a '$': a constant again
+      {"PRINT :", "91 20 3A", false},                 // spaces are stored as typed
+      {"PRINT ", "91", false},                        // but the lister's own at the end
+      {"PRINT  ", "91 20 20", false},
+      {"? ", "91 20", false},
+      {"GOTO 10,20 30", "89 20 0E 0A 00 2C 0E 14 00 20 0E 1E 00", false},
+      {"ON A GOTO 10 ,(20)", "95 20 41 20 89 20 0E 0A 00 20 2C 28 0E 14 00 29", false},
+      {"GOTO 10:A=10", "89 20 0E 0A 00 3A 41 F1 0F 0A", false},
+  };
+  for (uint8_t os_type : {OS_N88, OS_MICRO}) {
+    SCOPED_TRACE(os_type == OS_MICRO ? "N-BASIC" : "N88-BASIC");
+    expect_crunch(cases, std::size(cases), os_type);
   }
 }
 
@@ -290,6 +398,8 @@ TEST(Tokenize, RefusedTextsNameTheirLine) {
       {"10 A=&O200000\n", "line 1: the constant &O200000 is above &HFFFF"},
       {"10 A=1E39\n", "line 1: the number 1E39 is too large for single precision"},
       {"10 A=1D39\n", "line 1: the number 1D39 is too large for double precision"},
+      {"10 A=40000%\n", "line 1: the number 40000% is too large for an integer"},
+      {"10 A=1.5%\n", "line 1: the number 1.5% is no integer"},
       {"10 GOTO 65530\n", "line 1: line number 65530 is out of range (0 to 65529)"},
       {"65530 END\n", "line 1: line number 65530 is out of range (0 to 65529)"},
       {"20 END\n10 END\n", "line 2: line numbers must rise: 10 after 20"},
@@ -445,10 +555,18 @@ struct ProgramMaker {
     }
   }
   std::string statement() {
+    // Words typed against keywords, as the machine's cruncher stores them: names whole
+    // in N88-BASIC (OUTPUT, SCORE, TOTAL), keywords inside them in N-BASIC.
     static const char* const kN88[] = {"GOSUB 100", "RETURN", "WHILE A<3", "WEND", "CLS 3",
-                                       "RANDOMIZE 1", "LINE (0,0)-(10,10),1"};
+                                       "RANDOMIZE 1", "LINE (0,0)-(10,10),1",
+                                       "OPEN \"F\" FOR OUTPUT AS #1", "SCORE=TOTAL+1",
+                                       "LIST 10-20", "X%=5%:PRINT A 1;B", "FORI=1TO 9",
+                                       "GOSUB *LABEL2", "IF ERL=10 THEN RESUME 20"};
     static const char* const kMicro[] = {"GOSUB 100", "RETURN", "CSAVE \"X\"", "SRQ",
-                                         "MOUNT 1", "KILL \"F\"", "PRINT SPC(2)"};
+                                         "MOUNT 1", "KILL \"F\"", "PRINT SPC(2)",
+                                         "FORI=1TO10:NEXT", "SCORE=TOTAL+1", "LIST 10-20",
+                                         "X%=5%:PRINT A 1;B", "GO TO 10", "A=1 2",
+                                         "IF ERL=10 THEN RESUME 20"};
     switch (below(10)) {
       case 0: return "A=" + number() + "+" + number();
       case 1: return "PRINT " + number() + ";\"x\xB1\xE8\";B$";
@@ -459,7 +577,7 @@ struct ProgramMaker {
       case 6: return "A$=MID$(\"ABC\"," + number() + ",2)+CHR$(65)";
       case 7: return "DEF FNA(X)=X*" + number();
       case 8: return "Z#=-" + number();
-      default: return micro ? kMicro[below(7)] : kN88[below(7)];
+      default: return micro ? kMicro[below(14)] : kN88[below(14)];
     }
   }
   std::string program() {

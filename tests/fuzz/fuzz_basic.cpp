@@ -9,7 +9,8 @@
 // The first four and the first eight program bytes also go through format_single and
 // format_double, each from a block of exactly its payload's size, whose texts must hold
 // only a number's characters within the longest form; and the whole program, cut into
-// pieces, through append_str and append_chr. looks_like_program reads the same bytes.
+// pieces, through append_str and append_chr. looks_like_program and program_dialect read
+// the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool empty = first == 0 || (os_type == OS_MICRO && first == 0x8020);
     check(empty ? w.lines == 0 : w.lines >= 1, "a program by looks_like_program lists no line");
   }
+
+  // The dialect of a program on a disk that does not say reads only the program's bytes.
+  const uint8_t dialect = program_dialect(program.get(), length, os_type);
+  check(dialect == OS_N88 || dialect == OS_MICRO, "a program's dialect is one of the two");
+  check(os_type != OS_MICRO || dialect == OS_MICRO, "a Micro disk's programs are N-BASIC");
 
   check_numbers(program.get(), length);
   check_appends(program.get(), length);

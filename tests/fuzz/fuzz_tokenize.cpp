@@ -5,8 +5,8 @@
 // A refused text must come with a message and a text line within the text. A tokenized
 // program must be whole: links that each give the address of the next line from the
 // dialect's text base, lines that end with 0x00, bodies of at most kTokenizedBodyMax
-// bytes, rising line numbers, the end mark 00 00 and nothing after it. Listed again, it
-// must show no unknown code.
+// bytes, rising line numbers, the end mark 00 00 and nothing after it; its links tell
+// its dialect. Listed again, it must show no unknown code.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = next;
   }
   check(at + 2 == len, "nothing after the end mark");
+  // Its links tell its dialect, as a program found on a disk that does not say.
+  if (!first)
+    check(program_dialect(p, static_cast<uint32_t>(len), OS_N88) == os_type, "the program's links tell its dialect");
 
   std::string listing;
   Output lo{&collect, &listing, false};

@@ -366,6 +366,16 @@ try {
   const local = await openPage(browser, "file://" + PAGE_FILE, "en-US");
   await openFiles(local, [sound[0]]);
   await checkFile(local, 0, sound[0], { deep: false });
+  // A file dropped on the page opens as one chosen in the file picker.
+  const dropped = sound.find((p) => basename(p) === "micro.d88") || sound[1];
+  await local.evaluate((name, data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const dt = new DataTransfer();
+    dt.items.add(new File([bytes], name));
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, basename(dropped), readFileSync(dropped).toString("base64"));
+  await local.waitForFunction(() => document.querySelectorAll("#file-list li").length >= 2, { timeout: STEP });
+  await checkFile(local, 1, dropped, { deep: false });
   expect("no exception or console error (file://)", local.problems.length === 0, local.problems.join(" | "));
   await local.close();
 } finally {

@@ -1,0 +1,281 @@
+// toruvo info: what a D88 file holds, disk by disk, as a preservationist asks it first:
+// the header's fields, the layout the reader found and why, the tracks and sectors there
+// are, their sizes, and every sector header that is not what the machine's format writes.
+//
+// Sector record of a track (16-byte header, then its data):
+//   offset  size  meaning
+//   0       1     C, cylinder
+//   1       1     H, head
+//   2       1     R, sector number
+//   3       1     N, size code: 128 << N data bytes (1: 256)
+//   4       2     sectors in this track (little-endian)
+//   6       1     density: 0x00 double (MFM), 0x40 single (FM)
+//   7       1     0x10: deleted data mark
+//   8       1     status of the read (0x00 normal; others: CRC errors, no address mark)
+//   9       5     reserved
+//   14      2     data bytes that follow (little-endian)
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/disks.h"
+#include "cli/session.h"
+#include "host/bytes.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 0x20;
+constexpr size_t kRecordHeader = 16;
+constexpr size_t kMaxTracks = 164;  // some tools write a table of 164 entries
+
+struct Irregular {
+  unsigned track;
+  int c = -1, h = -1, r = -1;
+  std::string what;
+};
+
+struct DiskFacts {
+  unsigned tracks = 0, sectors = 0, table_entries = 0;
+  std::map<unsigned, unsigned> sizes;  // data bytes -> sectors
+  std::vector<Irregular> irregular;
+};
+
+std::string hex2(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
+  return b;
+}
+
+// Walks every track of a disk's bytes (the disk's own offsets) and notes what is there.
+// `spt` is the sectors a track of the layout holds (0 when none was found).
+DiskFacts walk(const std::vector<uint8_t>& d, unsigned spt) {
+  DiskFacts f;
+  if (d.size() < kHeaderSize) return f;
+  // The table runs from 0x20 to the first track's data (160 or 164 entries).
+  size_t first = d.size();
+  for (size_t i = 0; i < kMaxTracks && kHeaderSize + 4 * i + 4 <= d.size(); ++i) {
+    const uint32_t off = u32le(&d[kHeaderSize + 4 * i]);
+    if (off != 0 && off < first) first = off;
+  }
+  const size_t entries = std::min<size_t>(kMaxTracks, first > kHeaderSize ? (first - kHeaderSize) / 4 : 0);
+  f.table_entries = static_cast<unsigned>(entries);
+  for (unsigned t = 0; t < entries; ++t) {
+    const uint32_t off = u32le(&d[kHeaderSize + 4 * t]);
+    if (off == 0) continue;
+    ++f.tracks;
+    std::vector<unsigned> seen;
+    size_t at = off;
+    unsigned count = 0, k = 0;
+    int tc = -1, th = -1;
+    for (;;) {
+      if (at + kRecordHeader > d.size()) {
+        if (k < count || k == 0) f.irregular.push_back({t, tc, th, -1, "its sector records are cut short by the end of the disk"});
+        break;
+      }
+      const uint8_t* h = &d[at];
+      if (k == 0) {
+        count = u16le(h + 4);
+        tc = h[0];
+        th = h[1];
+      }
+      ++f.sectors;
+      const unsigned n = h[3], size = u16le(h + 14);
+      ++f.sizes[size];
+      Irregular base{t, h[0], h[1], h[2], ""};
+      auto note = [&](const std::string& what) {
+        Irregular i = base;
+        i.what = what;
+        f.irregular.push_back(i);
+      };
+      if (n != 1) note("N=" + std::to_string(n) + " (" + std::to_string(128u << (n & 7)) + " bytes)");
+      if (size != (128u << (n & 7))) note("holds " + std::to_string(size) + " data bytes, N says " + std::to_string(128u << (n & 7)));
+      if (h[6] == 0x40) note("single density (FM)");
+      else if (h[6] != 0) note("density byte " + hex2(h[6]));
+      if (h[7] != 0) note(h[7] == 0x10 ? std::string("deleted data mark") : "deleted-data byte " + hex2(h[7]));
+      if (h[8] != 0) note("status " + hex2(h[8]));
+      if (u16le(h + 4) != count) note("says " + std::to_string(u16le(h + 4)) + " sectors in the track, its first " + std::to_string(count));
+      if (h[0] != tc || h[1] != th) note("C=" + std::to_string(h[0]) + " H=" + std::to_string(h[1]) + " in a track of C=" + std::to_string(tc) + " H=" + std::to_string(th));
+      for (unsigned r : seen)
+        if (r == h[2]) {
+          note("R=" + std::to_string(h[2]) + " a second time");
+          break;
+        }
+      seen.push_back(h[2]);
+      at += kRecordHeader + size;
+      if (++k >= count) break;
+    }
+    for (unsigned r = 1; r <= spt; ++r) {
+      bool found = false;
+      for (unsigned s : seen) found = found || s == r;
+      if (!found) f.irregular.push_back({t, tc, th, static_cast<int>(r), "missing"});
+    }
+  }
+  return f;
+}
+
+// Why the reader took the layout it mounted the disk in.
+std::string layout_reason(const Volume& vol, const DiskHeader& h) {
+  const DiskLayout& l = vol_layout(vol);
+  std::string reserved;
+  for (unsigned i = 0; i < l.reserved_count; ++i)
+    reserved += (i ? (i + 1 == l.reserved_count ? " and " : ", ") : "") + std::to_string(l.reserved[i]);
+  std::string why = "its FAT (C" + std::to_string(l.system_cylinder) + " H" + std::to_string(l.system_head) +
+                    " sector " + std::to_string(l.fat_sector) + ") reads and marks cluster" +
+                    (l.reserved_count > 1 ? "s " : " ") + reserved + " reserved";
+  if (vol.image.layout == LAYOUT_2D) return "read as 2D, the first layout tried: " + why;
+  why += ", its copies in sectors " + std::to_string(l.fat_copies[0]) + " and " + std::to_string(l.fat_copies[1]) +
+         " agree";
+  why += h.media == l.media ? "; the media byte names it" : "; the media byte " + hex2(h.media) + " names another";
+  if (vol.image.one_step) why += "; cylinder C's track at table index C";
+  return "not 2D; " + why;
+}
+
+void put_text(std::string& out, const std::string& path, unsigned n, unsigned total, const DiskSlot& s,
+              bool mounted, const Volume& vol, const std::string& failure, const DiskFacts& f) {
+  const DiskHeader& h = s.header;
+  char line[160];
+  out += path + ": disk " + std::to_string(n) + " of " + std::to_string(total) + "\n";
+  out += "  name           " + (h.name[0] ? "\"" + disk_name_utf8(h) + "\"" : std::string("(none)")) + "\n";
+  out += std::string("  write-protect  ") + (h.write_protect == 0x10 ? "yes" : "no") + " (" + hex2(h.write_protect) + ")\n";
+  out += std::string("  media          ") + media_name(h.media) + " (" + hex2(h.media) + ")\n";
+  std::snprintf(line, sizeof line, "  disk size      %u bytes at offset %llu%s\n", h.disk_size,
+                static_cast<unsigned long long>(s.base), s.past_end ? " (runs past the end of the file)" : "");
+  out += line;
+  if (mounted)
+    out += std::string("  layout         ") + vol_layout(vol).name + ", " + dialect_name(vol.os_type) + ": " +
+           layout_reason(vol, h) + "\n";
+  else
+    out += "  layout         none found: " + failure + "\n";
+  out += "  tracks         " + std::to_string(f.tracks) + " of " + std::to_string(f.table_entries) +
+         " table entries, " + std::to_string(f.sectors) + " sectors\n";
+  out += "  sector sizes  ";
+  for (const auto& kv : f.sizes) out += " " + std::to_string(kv.first) + " bytes: " + std::to_string(kv.second) + ";";
+  if (!f.sizes.empty()) out.pop_back();
+  out += "\n";
+  out += "  irregular      " + (f.irregular.empty() ? std::string("none") : std::to_string(f.irregular.size())) + "\n";
+  for (const Irregular& i : f.irregular) {
+    out += "    track " + std::to_string(i.track);
+    if (i.c >= 0) out += " (C" + std::to_string(i.c) + " H" + std::to_string(i.h) + ")";
+    if (i.r >= 0) out += " R=" + std::to_string(i.r);
+    out += ": " + i.what + "\n";
+  }
+}
+
+void json_uint(std::string& out, const char* key, unsigned long long v) {
+  out += ",\"";
+  out += key;
+  out += "\":" + std::to_string(v);
+}
+
+void put_json(std::string& out, const std::string& path, unsigned n, const DiskSlot& s, bool mounted, const Volume& vol,
+              const std::string& failure, const DiskFacts& f) {
+  const DiskHeader& h = s.header;
+  out += "{\"image\":";
+  json_string(out, path);
+  json_uint(out, "disk", n);
+  out += ",\"disk_name\":";
+  json_string(out, disk_name_utf8(h));
+  out += h.write_protect == 0x10 ? ",\"write_protected\":true" : ",\"write_protected\":false";
+  json_uint(out, "write_protect_byte", h.write_protect);
+  out += ",\"media\":\"";
+  out += media_name(h.media);
+  out += '"';
+  json_uint(out, "media_byte", h.media);
+  json_uint(out, "disk_size", h.disk_size);
+  json_uint(out, "offset", s.base);
+  out += s.past_end ? ",\"past_end\":true" : ",\"past_end\":false";
+  if (mounted) {
+    out += ",\"layout\":\"";
+    out += vol_layout(vol).name;
+    out += "\",\"dialect\":\"";
+    out += dialect_name(vol.os_type);
+    out += "\",\"layout_reason\":";
+    json_string(out, layout_reason(vol, h));
+  } else {
+    out += ",\"layout\":null,\"error\":";
+    json_string(out, failure);
+  }
+  json_uint(out, "table_entries", f.table_entries);
+  json_uint(out, "tracks", f.tracks);
+  json_uint(out, "sectors", f.sectors);
+  out += ",\"sector_sizes\":{";
+  bool first = true;
+  for (const auto& kv : f.sizes) {
+    if (!first) out += ',';
+    first = false;
+    out += "\"" + std::to_string(kv.first) + "\":" + std::to_string(kv.second);
+  }
+  out += "},\"irregular\":[";
+  for (size_t k = 0; k < f.irregular.size(); ++k) {
+    const Irregular& i = f.irregular[k];
+    if (k) out += ',';
+    out += "{\"track\":" + std::to_string(i.track);
+    if (i.c >= 0) out += ",\"c\":" + std::to_string(i.c) + ",\"h\":" + std::to_string(i.h);
+    if (i.r >= 0) out += ",\"r\":" + std::to_string(i.r);
+    out += ",\"what\":";
+    json_string(out, i.what);
+    out += '}';
+  }
+  out += "]}";
+}
+
+}  // namespace
+
+int cmd_info(const InfoArgs& a) {
+  int status = 0;
+  std::string out;
+  unsigned objects = 0;
+  if (a.json) out += '[';
+  for (const std::string& path : a.images) {
+    auto vol = std::make_unique<Volume>();
+    CliSink sink;
+    std::string held;
+    vol->sink = cli_sink(sink);
+    std::vector<DiskSlot> disks;
+    if (open_image_file(path.c_str(), *vol, disks) != 0) {
+      status = 1;
+      if (a.json) {
+        if (objects++) out += ',';
+        out += "{\"image\":";
+        json_string(out, path);
+        out += ",\"error\":";
+        json_string(out, sink.last);
+        out += '}';
+      }
+      continue;
+    }
+    const uint64_t file_size = host_size(vol->image.file);
+    for (unsigned n = 1; n <= disks.size(); ++n) {
+      const DiskSlot& s = disks[n - 1];
+      // The disk's bytes, as far as the file holds them.
+      const uint64_t end = std::min<uint64_t>(file_size, s.base + s.header.disk_size);
+      std::vector<uint8_t> bytes(static_cast<size_t>(end > s.base ? end - s.base : 0));
+      host_seek_set(vol->image.file, s.base);
+      if (!bytes.empty() && host_read(vol->image.file, bytes.data(), bytes.size()) != bytes.size()) bytes.clear();
+      // The reader's mount tells the layout; its messages are the reason when none fits.
+      sink.defer = &held;
+      held.clear();
+      const bool mounted = mount_disk_n(*vol, disks, n) == 0;
+      sink.defer = nullptr;
+      const std::string failure = mounted ? std::string() : sink.last;
+      const unsigned spt = mounted ? vol_layout(*vol).sectors_per_track : s.header.media == 0x20 ? 26 : 16;
+      const DiskFacts f = walk(bytes, spt);
+      if (a.json) {
+        if (objects++) out += ',';
+        put_json(out, path, n, s, mounted, *vol, failure, f);
+      } else {
+        if (!out.empty()) out += '\n';
+        put_text(out, path, n, static_cast<unsigned>(disks.size()), s, mounted, *vol, failure, f);
+      }
+    }
+    close_volume(*vol);
+  }
+  if (a.json) out += "]\n";
+  if (!cli_write(stdout, out) || std::fflush(stdout) != 0) status = 1;
+  return status;
+}
