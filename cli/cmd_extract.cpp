@@ -128,10 +128,8 @@ struct Picked {
 std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, const ExtractArgs& a, Picked& p) {
   std::vector<char> take(vol.catalog_count, a.entries.empty());
   for (size_t k = 0; k < a.entries.size(); ++k) {
-    const char* names[kMaxDirEntries];
-    for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
     EntryHits hits;
-    const EntryMatch m = resolve_entry(names, vol.catalog_count, a.entries[k], hits);
+    const EntryMatch m = resolve_in_catalog(vol, a.entries[k], hits);
     if (m == ENTRY_AMBIGUOUS) {
       pick_entries(vol, a.entries[k], true, image, hits);  // says which
       p.ambiguous = true;
@@ -211,10 +209,8 @@ int entry_given_as_image(const ExtractArgs& a) {
   if (open_volume_disk(a.images[0].c_str(), a.disk ? a.disk : 1, *vol) != 0) return 0;
   int r = 0;
   for (const std::string& m : missing) {
-    const char* names[kMaxDirEntries];
-    for (unsigned k = 0; k < vol->catalog_count; ++k) names[k] = vol->catalog[k]->name;
     EntryHits hits;
-    if (resolve_entry(names, vol->catalog_count, m, hits) != ENTRY_NONE) {
+    if (resolve_in_catalog(*vol, m, hits) != ENTRY_NONE) {
       cli_error(MSG_CLI_ENTRY_NOT_IMAGE, {m, a.images[0]});
       r = 2;
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/index.h"
+#include "cli/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -31,11 +33,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kAttrAscii = 0x00;
-constexpr uint8_t kAttrMachine = 0x01;
-constexpr uint8_t kAttrBasic = 0x80;
-constexpr uint16_t kMicroBasicLoad = 0xFFFF;  // marks a BASIC program in a Micro directory
-constexpr uint8_t kAsciiEnd = 0x1A;
 
 // Reads a whole input file. 0, or 1 with a message.
 int read_host_file(const std::string& path, Bytes& out) {
@@ -85,14 +82,6 @@ int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& giv
     return 1;
   }
   return 0;
-}
-
-// A name's NAME.EXT form as UTF-8 in the machine's character set.
-std::string shown_dotted(const char* name9) {
-  const std::string d = dotted_name(name9);
-  std::string out;
-  pc88_to_utf8(d.data(), d.size(), out);
-  return out;
 }
 
 std::string shown(const uint8_t name[9]) {
@@ -171,6 +160,20 @@ struct DiskEdit {
   ~DiskEdit() { close_volume(*vol); }
 };
 
+// Mounts disk n of the image file at path over `bytes`, the file's first bytes (its disks)
+// as they are meant to be: the file gives the list of its disks, the bytes everything
+// else. 0, or 1 with the messages shown (the file is then closed).
+int mount_in_memory(const std::string& path, unsigned n, Bytes& bytes, Volume& vol) {
+  std::vector<DiskSlot> disks;
+  if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
+  image_over_memory(vol.image, bytes.data(), bytes.size());
+  if (mount_disk_n(vol, disks, n) != 0) {
+    close_volume(vol);
+    return 1;
+  }
+  return 0;
+}
+
 // How much of an image file is loaded for a change: the disks its headers describe. A file
 // of one disk is read whole where it fits (the reader finds that disk's sectors anywhere in
 // it); of several, up to the end of its last whole disk, each disk's reads being bounded.
@@ -201,7 +204,6 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
-  if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
   try {
     ed.file.resize(static_cast<size_t>(load));
   } catch (const std::bad_alloc&) {
@@ -220,11 +222,14 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
     cli_error(MSG_CLI_WRITE_FAILED, {path, host_last_error()});
     return 1;
   }
+  // The disk is mounted over the bytes just read, and written in them.
+  image_over_memory(ed.vol->image, ed.file.data(), ed.file.size());
+  if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
     cli_error(MSG_CLI_WRITE_PROTECTED, {path});
     return 1;
   }
-  return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
+  return wv_open(*ed.v, *ed.vol);
 }
 
 // Used entries of the directory being written.
@@ -251,11 +256,14 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
   bool ok = open_volume_disk(host_path_utf8(new_path).c_str(), ed.disk_n, *vol) == 0 && vol->image.layout == ed.vol->image.layout &&
             vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
             vol->catalog_count == used_entries(*ed.v);
-  if (ok) {
-    std::unique_ptr<WriteVolume> again(new WriteVolume());
-    ok = wv_open(*again, *vol, ed.file.data(), ed.file.size()) == 0;
-  }
   close_volume(*vol);
+  if (ok) {
+    std::unique_ptr<Volume> mem(new Volume());
+    mem->sink = cli_sink(quiet);
+    std::unique_ptr<WriteVolume> again(new WriteVolume());
+    ok = mount_in_memory(host_path_utf8(new_path), ed.disk_n, ed.file, *mem) == 0 && wv_open(*again, *mem) == 0;
+    close_volume(*mem);
+  }
   if (!ok) cli_error(MSG_CLI_VERIFY_FAILED, {ed.path});
   return ok;
 }
@@ -309,22 +317,7 @@ int find_args(const WriteVolume& v, const std::string& arg, bool several, std::v
     index[count++] = static_cast<int>(i);
   }
   EntryHits hits;
-  const EntryMatch m = resolve_entry(names, count, arg, hits);
-  if (m == ENTRY_NONE) {
-    cli_error(MSG_CLI_NO_SUCH_FILE, {arg});
-    return 1;
-  }
-  std::string list;
-  for (unsigned k = 0; k < hits.count; ++k)
-    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + shown_dotted(names[hits.rows[k]]);
-  if (m == ENTRY_AMBIGUOUS) {
-    cli_error(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {arg, list});
-    return 2;
-  }
-  if (hits.count > 1 && !several) {
-    cli_error(MSG_CLI_ENTRY_SEVERAL, {arg, list});
-    return 2;
-  }
+  if (const int r = entry_status(names, arg, several, make_message(MSG_CLI_NO_SUCH_FILE, {arg}), hits, count)) return r;
   for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
   return 0;
 }
@@ -385,114 +378,89 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
-  const bool micro = os_type == OS_MICRO;
-  p.f.load = 0;
-  p.f.exec = 0;
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
     if (!text_to_disk(a.charset, path, text)) return 1;
     in.assign(text.begin(), text.end());
   }
-  if (type == 'B' && a.tokenize) {
-    // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
-    std::string tokens;
-    Output out = string_output(tokens);
-    TokenizeError err;
-    const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
-    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
-      cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
-      return 1;
-    }
-    p.data.assign(tokens.begin(), tokens.end());
-    p.f.attr = kAttrBasic;
-    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
-  } else if (type == 'B') {
-    // A program as the machine saves it is a run of lines, each ending in 0x00; text that
-    // begins with a line number and holds no 0x00 is a listing, not a program.
-    if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+  FileSpec spec{};
+  std::memcpy(spec.name, p.f.name, sizeof spec.name);
+  spec.body = in.data();
+  spec.size = in.size();
+  std::string tokens;
+  if (type == 'B') {
+    spec.type = TYPE_BASIC;
+    if (a.tokenize) {
+      // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
+      Output out = string_output(tokens);
+      TokenizeError err;
+      const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
+      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
+        cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
+        return 1;
+      }
+      spec.body = reinterpret_cast<const uint8_t*>(tokens.data());
+      spec.size = tokens.size();
+    } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+      // A program as the machine saves it is a run of lines, each ending in 0x00; text that
+      // begins with a line number and holds no 0x00 is a listing, not a program.
       cli_error(MSG_CLI_BASIC_TEXT, {path});
       return 1;
     }
-    p.data = in;
-    p.f.attr = kAttrBasic;
-    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
   } else if (type == 'A') {
-    if (micro) {
-      cli_error(MSG_CLI_MICRO_NO_ASCII, {path});
-      return 1;
-    }
-    p.data = in;
-    if (p.data.empty() || p.data.back() != kAsciiEnd) p.data.push_back(kAsciiEnd);
-    p.f.attr = kAttrAscii;
+    spec.type = TYPE_ASCII;
   } else {
-    long load = -1;
-    const uint8_t* body = in.data();
-    size_t body_size = in.size();
+    spec.type = TYPE_MACHINE;
     if (a.raw) {
       if (!a.load.empty()) {
         cli_error(MSG_CLI_RAW_NO_LOAD);
         return 2;
       }
-      if (in.size() < 4) {
+      unsigned named = 0;
+      const int r = read_machine_header(in.data(), in.size(), spec.load, named);
+      if (r == 1) {
         cli_error(MSG_CLI_NO_ADDR_HEADER, {path});
         return 1;
       }
-      load = in[0] | (in[1] << 8);
-      const unsigned end = in[2] | (in[3] << 8);
-      body += 4;
-      body_size -= 4;
-      if (((end - static_cast<unsigned>(load)) & 0xFFFF) != (body_size & 0xFFFF) || body_size > 0xFFFF) {
-        cli_error(MSG_CLI_ADDR_HEADER_SIZE, {path, (end - load) & 0xFFFF, body_size});
+      if (r == 2) {
+        cli_error(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
         return 1;
       }
+      spec.body += kMachineHeaderSize;
+      spec.size -= kMachineHeaderSize;
     } else {
       if (a.load.empty()) {
         cli_error(MSG_CLI_NEEDS_LOAD, {path});
         return 2;
       }
-      load = parse_address(a.load);
+      const long load = parse_address(a.load);
       if (load < 0) {
         cli_error(MSG_CLI_LOAD_VALUE);
         return 2;
       }
+      spec.load = static_cast<uint16_t>(load);
     }
-    if (static_cast<size_t>(load) + body_size > 0x10000) {
-      cli_error(MSG_CLI_PAST_FFFF, {path, body_size});
-      return 1;
-    }
-    long exec = load;
     if (!a.exec.empty()) {
-      exec = parse_address(a.exec);
+      const long exec = parse_address(a.exec);
       if (exec < 0) {
         cli_error(MSG_CLI_EXEC_VALUE);
         return 2;
       }
-      if (!micro) {
-        cli_error(MSG_CLI_EXEC_N88);
-        return 1;
-      }
+      spec.has_exec = true;
+      spec.exec = static_cast<uint16_t>(exec);
     }
-    p.f.attr = kAttrMachine;
-    if (micro) {
-      p.data.assign(body, body + body_size);
-      p.f.load = static_cast<uint16_t>(load);
-      p.f.exec = static_cast<uint16_t>(exec);
-    } else {
-      const unsigned end = static_cast<unsigned>(load + body_size) & 0xFFFF;
-      p.data = {static_cast<uint8_t>(load & 0xFF), static_cast<uint8_t>(load >> 8),
-                static_cast<uint8_t>(end & 0xFF), static_cast<uint8_t>(end >> 8)};
-      p.data.insert(p.data.end(), body, body + body_size);
-    }
-  }
-  if (p.data.empty()) {
-    cli_error(MSG_CLI_FILE_EMPTY, {path});
-    return 1;
   }
   p.type = type;
-  p.f.data = p.data.data();
-  p.f.size = p.data.size();
-  return 0;
+  switch (make_file(os_type, spec, p.data, p.f)) {
+    case FILE_MADE: return 0;
+    case FILE_NO_ASCII_TYPE: cli_error(MSG_CLI_MICRO_NO_ASCII, {path}); return 1;
+    case FILE_PAST_FFFF: cli_error(MSG_CLI_PAST_FFFF, {path, spec.size}); return 1;
+    case FILE_NO_EXEC: cli_error(MSG_CLI_EXEC_N88); return 1;
+    case FILE_EMPTY: break;
+  }
+  cli_error(MSG_CLI_FILE_EMPTY, {path});
+  return 1;
 }
 
 }  // namespace
@@ -675,6 +643,7 @@ int cmd_put(const PutArgs& a) {
     records.swap(r2);  // index_of: one index for all
   }
   std::vector<Prepared> files(paths.size());
+  std::set<std::string> names;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
                                                files[i])
@@ -683,16 +652,14 @@ int cmd_put(const PutArgs& a) {
       status = std::max(status, r);
       continue;
     }
-    for (size_t j = 0; j < i; ++j)
-      if (files[j].type && std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
-        cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
-        status = 1;
-        break;
-      }
+    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
+      cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
+      status = 1;
+    }
   }
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);
-    if (r == 2) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
+    if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
     if (r != 0) status = 1;
   }
   cli_hold_errors(nullptr);
@@ -706,7 +673,7 @@ int cmd_put(const PutArgs& a) {
   if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose)
     for (size_t i = 0; i < files.size(); ++i)
-      cli_print(MSG_CLI_PUT_DONE, {paths[i], shown_dotted(reinterpret_cast<const char*>(files[i].f.name)),
+      cli_print(MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
                                    std::string(1, files[i].type), files[i].f.size});
   return 0;
 }
@@ -748,7 +715,7 @@ int cmd_rm(const RmArgs& a) {
   if (status != 0) return status;
   std::vector<std::string> removed;
   for (int i : picked) {
-    removed.push_back(shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
+    removed.push_back(dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   if (edit_commit(w, ed) != 0) return 1;
@@ -767,12 +734,12 @@ int cmd_rename(const RenameArgs& a) {
   const int i = found[0];
   uint8_t name[9];
   if (name_from_arg(a.new_name, name, a.new_name) != 0) return 1;
-  const std::string old_name = shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i))));
+  const std::string old_name = dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i))));
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
     cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
   }
   if (edit_commit(w, ed) != 0) return 1;
-  if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, shown_dotted(reinterpret_cast<const char*>(name))});
+  if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, dotted_text(reinterpret_cast<const char*>(name))});
   return 0;
 }

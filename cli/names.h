@@ -23,11 +23,19 @@ std::vector<std::string> host_names(const Volume& vol, bool ascii_only);
 // NAME~3.EXT, ... (the number before the last dot). The result is added to taken.
 std::string distinct_host_name(const std::string& name, std::vector<std::string>& taken);
 
+// resolve_entry over the mounted catalogue.
+EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, EntryHits& hits);
+
 // The rows of the mounted catalogue that ENTRY names (volume/names.h). 0 when found; 1 when
 // nothing matches; 2 when the name is ambiguous, or a pattern matches several files and
 // `several` is false. Every failure has been reported; `image` is the image's path.
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
                  EntryHits& hits);
+
+// The same over `count` files whose 9 name bytes are names[i]; `none` is the message shown
+// when nothing matches.
+int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
+                 EntryHits& hits, unsigned count);
 
 // The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
 std::string entry_dotted(const CatalogEntry& e);

@@ -241,8 +241,12 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
 }
 
 void cli_error(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
+  cli_error(make_message(id, args, cause));
+}
+
+void cli_error(const Message& m) {
   std::string out;
-  for (const std::string& text : cli_lines(make_message(id, args, cause))) {
+  for (const std::string& text : cli_lines(m)) {
     if (t_error_hold)
       t_error_hold->push_back(text);
     else
@@ -291,6 +295,7 @@ void report_cannot_open(Volume& vol) {
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
+  image_over_memory(vol.image, nullptr, 0);
 }
 
 std::string utf8_name(const char* name, Charset cs) {

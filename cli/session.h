@@ -48,6 +48,7 @@ struct CliSink {
 MessageSink cli_sink(CliSink& s);
 // A message of the tool itself: "toruvo: TEXT" on stderr.
 void cli_error(uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
+void cli_error(const Message& m);
 // A message of the tool about the image of s, shown as the sink shows the core's.
 void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),

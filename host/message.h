@@ -59,6 +59,8 @@ enum MsgId : uint16_t {
   MSG_DAMAGE_CHAIN_SHARED,   // ... file name, cluster
   MSG_DAMAGE_OVERLAP_FILE,   // ... tracks overlap; the new file would run into another's sectors
   MSG_DAMAGE_OVERLAP_HEADERS,  // ... tracks overlap; the change would run into sector headers
+  MSG_DAMAGE_UNREACHABLE,    // ... cluster, its FAT entry: marked used but no file reaches it
+  MSG_NOT_IN_MEMORY,         // the disk is not held in memory; it cannot be written
   MSG_SECTOR_MISSING_NO_WRITE, // track side, sector R: missing or short, nothing written
   MSG_EMPTY_FILE,            // file name
   MSG_DISK_FULL,             // file name, clusters needed, clusters free

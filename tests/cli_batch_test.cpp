@@ -74,12 +74,13 @@ TEST(CliBatch, PutAndRmChangeAllOrNothingAndSayWhy) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(d88::read_file(img), before);  // the image as it was
   }
-  // A name the disk holds already: the batch says so and writes nothing.
+  // A name the disk holds already (its case kept, as SAVE keeps it): the batch says so and
+  // writes nothing.
   ASSERT_EQ(toruvo({"put", img.string(), a.string()}).status, 0);
   const Bytes with_a = d88::read_file(img);
   const tool::Run r = toruvo({"put", img.string(), (dir.path() / "MEMO.TXT").string(), a.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: nothing was written: A: file exists on the disk (use --force to replace it)\n");
+  EXPECT_EQ(r.err, "toruvo: nothing was written: a: file exists on the disk (use --force to replace it)\n");
   EXPECT_EQ(d88::read_file(img), with_a);
 }
 
