@@ -34,7 +34,7 @@ cpu() {
 
 c_ls=$(cpu "$TORUVO" ls --json "${CORPUS_FILES[@]}")
 c_floor=$(cpu "$FLOOR" "${CORPUS_FILES[@]}")
-r=$(awk -v a="$c_ls" -v b="$c_floor" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+r=$(awk -v a="$c_ls" -v b="$c_floor" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
 printf '%-40s %10.1f ms CPU\n' "toruvo ls --json ($IMAGES images)" "$(awk -v t="$c_ls" 'BEGIN { print t * 1000 }')"
 printf '%-40s %10.1f ms CPU\n' "ls_floor" "$(awk -v t="$c_floor" 'BEGIN { print t * 1000 }')"
 printf '%-40s %10s   (goal: 2 or less)\n' "ratio" "$r"

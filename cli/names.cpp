@@ -75,7 +75,7 @@ EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, Entry
 }
 
 int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
-                 EntryHits& hits, unsigned count) {
+                 EntryHits& hits, unsigned count, uint16_t one) {
   const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
     cli_error(none);
@@ -89,16 +89,16 @@ int entry_status(const char* const* names, const std::string& which, bool severa
     return 2;
   }
   if (hits.count > 1 && !several) {
-    cli_error(MSG_CLI_ENTRY_SEVERAL, {which, list});
+    cli_error(MSG_CLI_ENTRY_SEVERAL, {which, list, msg_text(make_message(one), cli_lang())});
     return 2;
   }
   return 0;
 }
 
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits) {
+                 EntryHits& hits, uint16_t one) {
   const char* names[kMaxDirEntries];
   for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
   return entry_status(names, which, several, make_message(MSG_CLI_NO_SUCH_ENTRY, {which, image}), hits,
-                      vol.catalog_count);
+                      vol.catalog_count, one);
 }

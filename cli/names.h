@@ -29,13 +29,14 @@ EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, Entry
 // The rows of the mounted catalogue that ENTRY names (volume/names.h). 0 when found; 1 when
 // nothing matches; 2 when the name is ambiguous, or a pattern matches several files and
 // `several` is false. Every failure has been reported; `image` is the image's path.
+// `one` is what the message for several matches asks.
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits);
+                 EntryHits& hits, uint16_t one = MSG_HINT_NAME_ONE);
 
 // The same over `count` files whose 9 name bytes are names[i]; `none` is the message shown
 // when nothing matches.
 int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
-                 EntryHits& hits, unsigned count);
+                 EntryHits& hits, unsigned count, uint16_t one = MSG_HINT_NAME_ONE);
 
 // The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
 std::string entry_dotted(const CatalogEntry& e);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -132,16 +134,28 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
   const unsigned threads =
       std::max(1u, std::min(kImageThreads, std::thread::hardware_concurrency()));
   std::atomic<size_t> next{0};
+  // An exception of a helper thread (memory running out) stops the others and is thrown
+  // again on the calling thread once all have ended, so that it ends the command as one
+  // of the calling thread does.
+  std::mutex failed_lock;
+  std::exception_ptr failed;
   auto worker = [&] {
-    Worker w;
-    for (size_t k; (k = next.fetch_add(1)) < count;) work(w, k);
-    close_volume(*w.vol);
+    try {
+      Worker w;
+      for (size_t k; (k = next.fetch_add(1)) < count;) work(w, k);
+      close_volume(*w.vol);
+    } catch (...) {
+      next = count;
+      std::lock_guard<std::mutex> hold(failed_lock);
+      if (!failed) failed = std::current_exception();
+    }
     cli_defer_errors(nullptr);
   };
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
   worker();
   for (auto& h : helpers) h.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 constexpr size_t kImageBatch = 128;  // images opened at a time
@@ -409,6 +423,7 @@ Message host_failure(HostError r, int sys_error) {
     case HOST_ERR_EMPTY: return make_message(MSG_REASON_EMPTY);
     case HOST_ERR_BUSY: return make_message(MSG_REASON_BUSY);
     case HOST_ERR_READ_BACK: return make_message(MSG_REASON_READ_BACK);
+    case HOST_ERR_NO_MEMORY: return make_message(MSG_REASON_NO_MEMORY);
     case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
     default: return make_message(MSG_REASON_SYSTEM, {sys_error});
   }

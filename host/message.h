@@ -81,12 +81,14 @@ enum MsgId : uint16_t {
   MSG_REASON_BUSY,           // another process writes the image
   MSG_REASON_READ_BACK,      // the new image did not read back as written
   MSG_REASON_INTERRUPTED,    // interrupted
+  MSG_REASON_NO_MEMORY,      // out of memory
   MSG_REASON_SYSTEM,         // system error number
   MSG_WORD_STDIN,            // "standard input", where a path would stand
   MSG_WORD_STDOUT,           // "standard output"
   MSG_CLI_FILE_ERROR,        // path, system error number
   MSG_CLI_IS_FOLDER,         // path: a folder where a file was meant
   MSG_CLI_NOT_A_FOLDER,      // path: a file where a folder was meant
+  MSG_CLI_NO_SUCH_FOLDER,    // path
   MSG_CLI_FILE_EXISTS,       // path (--force replaces it)
   MSG_CLI_STDOUT_FAILED,     // (the C library's text of errno, when known)
   MSG_CLI_READ_ERROR,        // path: the file cannot be read whole
@@ -99,7 +101,9 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_SUCH_FILE,      // name as given: not on the disk
   MSG_CLI_NO_SUCH_ENTRY_ANY, // entry as given: in none of the images
   MSG_CLI_ENTRY_CASE_AMBIGUOUS,  // entry as given, the files it names ("#0 A.BAS, #1 a.bas")
-  MSG_CLI_ENTRY_SEVERAL,     // entry as given, the files it matches
+  MSG_CLI_ENTRY_SEVERAL,     // entry as given, the files it matches, what to do (a MSG_HINT_*'s text)
+  MSG_HINT_NAME_ONE,         // name one of them
+  MSG_HINT_NAME_ONE_OR_FOLDER,  // name one of them, or give -o FOLDER for all
   MSG_CLI_ENTRY_NOT_IMAGE,   // word, image: a file of the image given where an image was meant
   MSG_CLI_CANNOT_READ,       // path
   // The index extract writes beside the files.

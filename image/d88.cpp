@@ -144,15 +144,12 @@ struct ClusterPlace {
 
 ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
   const DiskLayout& l = image_layout(img);
-  const unsigned per_side = clusters_per_side(l);
-  const unsigned side = cluster / per_side;
-  const unsigned cyl = side / l.sides;
-  const unsigned head = side % l.sides;
+  const unsigned side = cluster_side(l, cluster);
   ClusterPlace p;
   p.track = side_track(l, img.one_step, side);
-  p.c = static_cast<uint8_t>(cyl);
-  p.h = static_cast<uint8_t>(head);
-  p.first_r = static_cast<uint8_t>(cluster % per_side * l.sectors_per_cluster + 1);
+  p.c = static_cast<uint8_t>(side / l.sides);
+  p.h = static_cast<uint8_t>(side % l.sides);
+  p.first_r = static_cast<uint8_t>(cluster_first_r(l, cluster));
   p.sectors = l.sectors_per_cluster;
   return p;
 }
@@ -270,10 +267,8 @@ uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r) {
 
 uint64_t track_print(DiskImage& img, unsigned t, uint64_t h) {
   auto mix = [&h](uint64_t x) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (x >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
+    h = (h ^ x) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
   };
   if (t >= kTrackCount) return h;
   uint64_t pos = img.base + img.track_table[t];
@@ -284,8 +279,14 @@ uint64_t track_print(DiskImage& img, unsigned t, uint64_t h) {
   for (unsigned i = 0; i < count; ++i) {
     const uint64_t at = pos;
     if (!next_header(img, pos, hdr, at + kRecordBytes * 16)) break;
+    uint64_t lo = 0, hi = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      lo |= static_cast<uint64_t>(hdr[k]) << (8 * k);
+      hi |= static_cast<uint64_t>(hdr[8 + k]) << (8 * k);
+    }
     mix(at);
-    for (unsigned k = 0; k < kSectorHeaderSize; ++k) mix(hdr[k]);
+    mix(lo);
+    mix(hi);
   }
   return h;
 }
@@ -299,6 +300,7 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
   const unsigned t = p.track;
   if (t >= kTrackCount) return 1;  // 2D: c of 320 or more; callers pass at most 255
   const unsigned last_r = p.first_r + p.sectors - 1u;
+  const unsigned last_read = p.first_r + (sectors < p.sectors ? sectors : p.sectors) - 1u;
   for (unsigned r = p.first_r; r <= last_r; ++r) {
     const uint64_t data = find_sector(img, t, r, last_r);
     if (data == 0) {
@@ -310,8 +312,9 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
     // A sector not asked for is only checked to be there whole, as a read would find it.
     const unsigned k = r - p.first_r;
     const uint8_t* bytes = nullptr;
-    if (k < sectors)
-      bytes = fetch(img, data, kSectorSize, data + kSectorSize);
+    if (k < sectors)  // on a regular track the sectors still wanted follow: one read for them
+      bytes = fetch(img, data, kSectorSize,
+                    data + static_cast<uint64_t>(last_read - r) * kRecordBytes + kSectorSize);
     else if (data <= img.end && img.end - data >= kSectorSize)
       bytes = dest;
     if (!bytes) {

@@ -121,6 +121,13 @@ constexpr unsigned cluster_size(const DiskLayout& l) { return l.sectors_per_clus
 constexpr unsigned clusters_per_side(const DiskLayout& l) {
   return l.sectors_per_track / l.sectors_per_cluster;
 }
+// The track sides of a disk of the layout, and the track side (cylinder * sides + head) and
+// first sector of cluster c.
+constexpr unsigned side_count(const DiskLayout& l) { return static_cast<unsigned>(l.cylinders) * l.sides; }
+constexpr unsigned cluster_side(const DiskLayout& l, unsigned c) { return c / clusters_per_side(l); }
+constexpr unsigned cluster_first_r(const DiskLayout& l, unsigned c) {
+  return c % clusters_per_side(l) * l.sectors_per_cluster + 1;
+}
 // The track side (cylinder * sides + head) of the system track.
 constexpr unsigned system_side(const DiskLayout& l) { return l.system_cylinder * l.sides + l.system_head; }
 // The cluster that holds sector r of the system track, and where in it the sector starts.
@@ -267,7 +274,7 @@ uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned
 uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r);
 // A fingerprint of the sector headers a search of track t may examine, walked afresh (from
 // the track's first record, as many as its count says, each record's data size on to the
-// next): FNV-1a over each header's place and bytes, mixed into h.
+// next): each header's place and bytes mixed into h.
 uint64_t track_print(DiskImage& img, unsigned t, uint64_t h);
 
 // Reads cluster c into dest (cluster_size of the layout). 0 on success, 1 on failure;

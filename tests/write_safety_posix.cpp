@@ -557,6 +557,28 @@ TEST(LargeImages, ASparseFileOfGigabytesIsRefusedAtOnceAndLeftAsItWas) {
   (void)disk;
 }
 
+TEST(LargeImages, MemoryThatRunsOutIsAMessageNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a memory limit does not bind a sanitized program";
+#else
+  d88::TempDir dir;
+  ASSERT_EQ(toruvo({"mkdisk", "a.d88"}, dir.path()).status, 0);
+  const Bytes before = d88::read_file(dir.path() / "a.d88");
+  // 200 MB of holes as a file to put: read into memory, then copied, under a 300 MB limit.
+  ASSERT_TRUE(d88::write_file(dir.path() / "big.bin", {1}));
+  ASSERT_EQ(truncate((dir.path() / "big.bin").c_str(), 200 << 20), 0);
+  for (const char* cmd : {"put a.d88 big.bin --load 0", "tokenize big.bin", "list big.bin"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(shell("(ulimit -v 300000; " + quote(kTool) + " " + cmd + " > out 2> err; echo $? > status)", dir.path()), 0);
+    const std::string err = read_text(dir.path() / "err");
+    const std::string st = read_text(dir.path() / "status");
+    EXPECT_TRUE(st == "1\n") << st << err;
+    EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+    EXPECT_EQ(d88::read_file(dir.path() / "a.d88"), before);
+  }
+#endif
+}
+
 TEST(LargeImages, BytesPastTheLastDiskAreKeptExactly) {
   d88::TempDir dir;
   std::ofstream(dir.path() / "t.txt", std::ios::binary) << "HI\r\n";

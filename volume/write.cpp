@@ -53,11 +53,6 @@ void store_u32(uint8_t* p, size_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
 
-unsigned cluster_side(const DiskLayout& lay, unsigned c) { return c / clusters_per_side(lay); }
-unsigned cluster_first_r(const DiskLayout& lay, unsigned c) {
-  return (c % clusters_per_side(lay)) * lay.sectors_per_cluster + 1;
-}
-unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cylinders) * lay.sides; }
 
 
 // Where no file is placed: taken clusters, the IPL's, clusters that miss a sector or hold
