@@ -82,10 +82,6 @@ unsigned allocation_order(const DiskLayout& lay, unsigned* out) {
   return n;
 }
 
-void report_text(const MessageSink& sink, const char* text) {
-  if (sink.report) sink.report(sink.ctx, text);
-}
-
 // A file name as the catalogue shows it: the 9 bytes cleaned, trailing spaces cut.
 void shown_name(const uint8_t name[9], char out[10]) {
   std::memcpy(out, name, 9);
@@ -93,17 +89,13 @@ void shown_name(const uint8_t name[9], char out[10]) {
   fix_disp_name(out);
 }
 
-void refuse_damaged(const WriteVolume& v, const char* what) {
-  char msg[160];
-  std::snprintf(msg, sizeof msg, "damaged disk, not written: %s", what);
-  report_text(v.sink, msg);
+// A refusal to write a damaged disk: one of the MSG_DAMAGE_* messages.
+void refuse_damaged(const WriteVolume& v, uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  sink_report(v.sink, id, args);
 }
 
 void sector_missing(const MessageSink& sink, unsigned side, unsigned r) {
-  char msg[96];
-  std::snprintf(msg, sizeof msg, "sector R=%u of track side %u is missing or short; the disk is not written",
-                r, side);
-  report_text(sink, msg);
+  sink_report(sink, MSG_SECTOR_MISSING_NO_WRITE, {side, r});
 }
 
 }  // namespace
@@ -163,18 +155,20 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
 
 // --- File names ---
 
-int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
+int disk_file_name(const char* text, uint8_t out[9], Message* why) {
+  Message none;
+  Message& w = why ? *why : none;
   static const char kRefused[] = "\"*,./:;<>?\\|";
   std::memset(out, ' ', 9);
   const char* dot = std::strchr(text, '.');
   const size_t base_len = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
   const size_t ext_len = dot ? std::strlen(dot + 1) : 0;
   if (base_len == 0) {
-    std::snprintf(why, cap, "a file name needs 1 to 6 characters before any extension");
+    w = make_message(MSG_NAME_EMPTY);
     return 1;
   }
   if (base_len > 6 || ext_len > 3) {
-    std::snprintf(why, cap, "a file name has at most 6 characters and an extension of at most 3");
+    w = make_message(MSG_NAME_TOO_LONG);
     return 1;
   }
   for (size_t part = 0; part < 2; ++part) {
@@ -185,9 +179,9 @@ int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
       if (b <= 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ||
           (b < 0x80 && std::strchr(kRefused, b))) {
         if (b > 0x20 && b < 0x7F)
-          std::snprintf(why, cap, "the character '%c' cannot stand in a file name", b);
+          w = make_message(MSG_NAME_BAD_CHAR, {b});
         else
-          std::snprintf(why, cap, "the byte 0x%02X cannot stand in a file name", b);
+          w = make_message(MSG_NAME_BAD_BYTE, {b});
         return 1;
       }
       out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
@@ -315,26 +309,18 @@ static int check_fat(WriteVolume& v) {
   if (fat_check(view, lay, true, &f, 1) == 0) return 0;
   char name[10] = "";
   if (f.file >= 0) shown_name(wv_entry(v, entry_of[f.file]), name);
-  char what[128];
   switch (f.kind) {
-    case FIND_FAT_COPY: std::snprintf(what, sizeof what, "the three copies of the FAT differ"); break;
-    case FIND_BAD_VALUE: std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", f.cluster, f.value); break;
-    case FIND_LOOP: std::snprintf(what, sizeof what, "%s: its chain loops (cluster %u)", name, f.cluster); break;
-    case FIND_SHARED:
-      std::snprintf(what, sizeof what, "%s: its chain shares a cluster with another file (cluster %u)", name, f.cluster);
-      break;
-    case FIND_UNREACHABLE:
-      std::snprintf(what, sizeof what, "cluster %u is marked used (0x%02X) but no file reaches it", f.cluster, f.value);
-      break;
-    default: {
+    case FIND_FAT_COPY: refuse_damaged(v, MSG_DAMAGE_FAT_COPIES); break;
+    case FIND_BAD_VALUE: refuse_damaged(v, MSG_DAMAGE_FAT_ENTRY, {f.cluster, f.value}); break;
+    case FIND_LOOP: refuse_damaged(v, MSG_DAMAGE_CHAIN_LOOPS, {disk_name_arg(name), f.cluster}); break;
+    case FIND_SHARED: refuse_damaged(v, MSG_DAMAGE_CHAIN_SHARED, {disk_name_arg(name), f.cluster}); break;
+    case FIND_UNREACHABLE: refuse_damaged(v, MSG_DAMAGE_UNREACHABLE, {f.cluster, f.value}); break;
+    default:
       // A chain that starts or goes on past the disk's last cluster, or into a free or a
       // reserved one: the cluster it runs into.
-      const unsigned c = f.kind == FIND_PAST_END ? f.value : f.cluster;
-      std::snprintf(what, sizeof what, "%s: its chain runs into a cluster that is not the file's (cluster %u)", name, c);
+      refuse_damaged(v, MSG_DAMAGE_CHAIN_FOREIGN, {disk_name_arg(name), f.kind == FIND_PAST_END ? f.value : f.cluster});
       break;
-    }
   }
-  refuse_damaged(v, what);
   return 1;
 }
 
@@ -448,7 +434,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
   v.sink = vol.sink;
   v.entries = lay.dir_entries;
   if (!vol.image.bytes) {
-    report_text(v.sink, "the disk is not held in memory; it cannot be written");
+    sink_report(v.sink, MSG_NOT_IN_MEMORY);
     return WRITE_FAILED;
   }
   const unsigned sys = system_side(lay);
@@ -608,11 +594,9 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const DiskLayout& lay = *v.layout;
   char name[10];
   shown_name(f.name, name);
-  char msg[160];
   if (f.size == 0) {
     // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
-    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_EMPTY_FILE, {disk_name_arg(name)});
     return WRITE_FAILED;
   }
   int slot = wv_find(v, f.name);
@@ -625,13 +609,11 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const size_t need = (f.size + cluster_size(lay) - 1) / cluster_size(lay);
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
-    std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_DISK_FULL, {disk_name_arg(name), need, free_count});
     return WRITE_FAILED;
   }
   if (slot < 0 && (slot = take_slot(v)) < 0) {
-    std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_DIRECTORY_FULL, {disk_name_arg(name)});
     return WRITE_FAILED;
   }
   unsigned chain[256];
@@ -641,7 +623,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const size_t used = (f.size + kSectorSize - 1) / kSectorSize;
   if (file_sectors(v, chain, used, sectors) != 0) return WRITE_FAILED;
   if (runs_into_kept(v, chain, need, sectors, used)) {
-    refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
+    refuse_damaged(v, MSG_DAMAGE_OVERLAP_FILE);
     return WRITE_FAILED;
   }
   write_chain(v, f, chain, need, sectors, used);
@@ -676,6 +658,6 @@ int wv_commit(WriteVolume& v) {
   for (unsigned g = 0; g < v.guarded && kept; ++g)
     kept = std::memcmp(v.image->bytes + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
   if (kept) return WRITE_OK;
-  refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
+  refuse_damaged(v, MSG_DAMAGE_OVERLAP_HEADERS);
   return WRITE_FAILED;
 }

@@ -7,7 +7,7 @@
 // image on the disk is never changed in place and a failure leaves it as it was.
 //
 // Every function that can fail returns 0 on success and 1 with a message reported through
-// the sink (Shift-JIS); the buffer may then hold a half-made change and must not be written.
+// the sink (host/message.h); the buffer may then hold a half-made change and must not be written.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +42,9 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
 // The 9 directory bytes of a file name given as single-byte Shift-JIS text: NAME or
 // NAME.EXT, a name of 1 to 6 and an extension of up to 3 characters, each part padded with
 // spaces, the case kept as given (as the machine's SAVE keeps it). 0, or 1 with the reason
-// in why (ASCII).
-int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap);
+// in *why (if given): MSG_NAME_EMPTY, MSG_NAME_TOO_LONG, MSG_NAME_BAD_CHAR or
+// MSG_NAME_BAD_BYTE.
+int disk_file_name(const char* text, uint8_t out[9], Message* why);
 
 // --- A volume opened for writing ---
 
