@@ -333,8 +333,7 @@ std::string upper(std::string s) {
 
 // The base name of a host path and its extension (upper case, without the dot).
 void split_host_name(const std::string& path, std::string& base, std::string& ext) {
-  const size_t slash = path.rfind('/');
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
+  base = path_file_name(path);  // after the last separator of the system ('\\' too on Windows)
   const size_t dot = base.rfind('.');
   ext = dot == std::string::npos || dot == 0 ? "" : upper(base.substr(dot + 1));
   if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);

@@ -136,7 +136,10 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     } else if (f[0] == "file" && f.size() == 8) {
       IndexFile r;
       r.host = f[1];
-      good = !r.host.empty() && read_hex(f[2], r.name, 9) && f[3].size() == 1 && read_hex(f[4], &r.attr, 1) &&
+      // A host name is a file of the index's own folder, never a path out of it.
+      const bool plain = !r.host.empty() && r.host != "." && r.host != ".." &&
+                         r.host.find_first_of("/\\") == std::string::npos;
+      good = plain && read_hex(f[2], r.name, 9) && f[3].size() == 1 && read_hex(f[4], &r.attr, 1) &&
              read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
              (f[7] == "raw" || f[7] == "sectors" || f[7] == "view");
       r.type = f[3].empty() ? '?' : f[3][0];

@@ -248,6 +248,18 @@ TEST(CliRoundTrip, ExtractedFilesGoBackAsTheyCame) {
   r = toruvo({"mkdisk", (dir.path() / "none.d88").string(), "--from", loose.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("toruvo-index.tsv"), std::string::npos) << r.err;
+  // An index names files of its own folder only.
+  {
+    const fs::path odd = dir.path() / "odd";
+    fs::create_directory(odd);
+    const std::string index = tool::slurp(out / "toruvo-index.tsv");
+    const std::string bad = index.substr(0, index.find("\nfile\t") + 1) + "file\t../a.d88\t414141414141202020\tA\t00\t0000\t0000\traw\n";
+    ASSERT_TRUE(d88::write_file(odd / "toruvo-index.tsv", Bytes(bad.begin(), bad.end())));
+    r = toruvo({"mkdisk", (dir.path() / "odd.d88").string(), "--from", odd.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a record of the index"), std::string::npos) << r.err;
+    fs::remove_all(odd);
+  }
   fs::remove(out / "HELLO");
   r = toruvo({"mkdisk", (dir.path() / "half.d88").string(), "--from", out.string()});
   EXPECT_EQ(r.status, 1);

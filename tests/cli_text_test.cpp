@@ -64,7 +64,10 @@ TEST(CliText, ViewUtf8ThenTokenizeGivesTheDisksBytes) {
   const fs::path own_n88 = dir.path() / "a.d88", own_micro = dir.path() / "b.d88";
   ASSERT_TRUE(d88::write_file(own_n88, a.build()));
   ASSERT_TRUE(d88::write_file(own_micro, b.build()));
-  const std::string samples = std::string(TORUVO_SOURCE_DIR) + "/samples/";
+  // The sample disks, copied: under Wine a path that starts with '/' would read as an option.
+  const fs::path samples_dir = fs::path(TORUVO_SOURCE_DIR) / "samples";
+  for (const char* f : {"n88.d88", "micro.d88"}) fs::copy_file(samples_dir / f, dir.path() / f);
+  const std::string samples = dir.path().string() + std::string(1, fs::path::preferred_separator);
   const struct {
     std::string image, entry;
     bool micro;
