@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr uint8_t kFree = 0xFF;
-constexpr uint8_t kReserved = 0xFE;
-constexpr uint8_t kEnd = 0xC0;
-
 struct Finding {
   explicit Finding(const char* k) : kind(k) {}
   const char* kind;
@@ -41,75 +37,41 @@ std::string hex2(unsigned v) {
   return b;
 }
 
-void check_fat_copies(Volume& vol, std::vector<Finding>& out) {
+// The findings of the volume's FAT health check (volume/fat.h), in its order, as text.
+void check_fat(Volume& vol, std::vector<Finding>& out) {
   const DiskLayout& l = vol_layout(vol);
   auto buf = std::make_unique<uint8_t[]>(kMaxClusterSize);
-  // The mount has read this cluster already; read again, it is served from the search.
-  if (read_cl(vol, system_cluster(l, l.fat_sector), buf.get()) != 0) return;
-  for (uint8_t sector : l.fat_copies) {
-    const uint8_t* copy = buf.get() + system_offset(l, sector);
-    unsigned first = 0, differ = 0;
-    for (unsigned c = 0; c < l.clusters; ++c)
-      if (copy[c] != vol.fat[c] && differ++ == 0) first = c;
-    if (differ == 0) continue;
-    Finding f("fat_copy");
-    f.cluster = first;
-    f.text = "FAT copy in sector " + std::to_string(sector) + " differs from the FAT (" + std::to_string(differ) +
-             (differ == 1 ? " entry" : " entries") + ", the first at this cluster)";
-    out.push_back(f);
-  }
-}
-
-void check_chains(const Volume& vol, std::vector<Finding>& out) {
-  const DiskLayout& l = vol_layout(vol);
-  std::vector<int> owner(256, -1);
-  for (unsigned row = 0; row < vol.catalog_count; ++row) {
-    const CatalogEntry& e = *vol.catalog[row];
-    auto add = [&](const char* kind, unsigned c, std::string text, int other = -1) {
-      Finding f(kind);
-      f.file = static_cast<int>(row);
-      f.cluster = c;
-      f.other = other;
-      f.text = std::move(text);
-      out.push_back(f);
-    };
-    unsigned c = e.first_cluster;
-    if (c >= l.clusters) {
-      add("first_cluster", c, "first cluster past the disk's last (" + std::to_string(l.clusters - 1) + ")");
-      continue;
+  // The mount has searched this cluster's track already; read again, nothing is walked.
+  const bool copies = read_cl(vol, system_cluster(l, l.fat_sector), buf.get()) == 0;
+  std::vector<uint8_t> first(vol.catalog_count);
+  for (unsigned row = 0; row < vol.catalog_count; ++row) first[row] = vol.catalog[row]->first_cluster;
+  FatView view{vol.fat, {nullptr, nullptr}, first.data(), vol.catalog_count};
+  for (unsigned k = 0; copies && k < 2; ++k) view.copies[k] = buf.get() + system_offset(l, l.fat_copies[k]);
+  std::vector<FatFinding> found(2 + vol.catalog_count + 256);
+  found.resize(fat_check(view, l, false, found.data(), static_cast<unsigned>(found.size())));
+  const std::string last = std::to_string(l.clusters - 1);
+  for (const FatFinding& f : found) {
+    static const char* const kKinds[] = {"fat_copy", "first_cluster", "past_end", "end_code",
+                                         "loop",     "shared",        "unreachable"};
+    Finding g(kKinds[f.kind]);
+    g.file = f.file;
+    g.cluster = f.cluster;
+    g.other = f.other;
+    switch (f.kind) {
+      case FIND_FAT_COPY:
+        g.text = "FAT copy in sector " + std::to_string(f.value) + " differs from the FAT (" + std::to_string(f.count) +
+                 (f.count == 1 ? " entry" : " entries") + ", the first at this cluster)";
+        break;
+      case FIND_FIRST_CLUSTER: g.text = "first cluster past the disk's last (" + last + ")"; break;
+      case FIND_PAST_END: g.text = "next cluster " + std::to_string(f.value) + " is past the disk's last (" + last + ")"; break;
+      case FIND_END_CODE:
+        g.text = "the chain ends with " + hex2(f.value) + " (0xC1.." + hex2(FAT_END + l.sectors_per_cluster) + " expected)";
+        break;
+      case FIND_LOOP: g.text = "the chain comes back to this cluster"; break;
+      case FIND_SHARED: g.text = "cluster also in the chain of " + utf8_name(vol.catalog[f.other]->clean_name); break;
+      default: g.text = "marked used (" + hex2(f.value) + ") but no file reaches it"; break;
     }
-    for (;;) {
-      if (owner[c] == static_cast<int>(row)) {
-        add("loop", c, "the chain comes back to this cluster");
-        break;
-      }
-      if (owner[c] != -1) {
-        add("shared", c, "cluster also in the chain of " + utf8_name(vol.catalog[owner[c]]->clean_name), owner[c]);
-        break;
-      }
-      owner[c] = static_cast<int>(row);
-      const uint8_t v = vol.fat[c];
-      if (v >= kEnd) {
-        const unsigned used = v - kEnd;
-        if (used == 0 || used > l.sectors_per_cluster)
-          add("end_code", c, "the chain ends with " + hex2(v) + " (0xC1.." + hex2(kEnd + l.sectors_per_cluster) + " expected)");
-        break;
-      }
-      if (v >= l.clusters) {
-        add("past_end", c, "next cluster " + std::to_string(v) + " is past the disk's last (" +
-                               std::to_string(l.clusters - 1) + ")");
-        break;
-      }
-      c = v;
-    }
-  }
-  for (unsigned c = 0; c < l.clusters; ++c) {
-    const uint8_t v = vol.fat[c];
-    if (v == kFree || v == kReserved || owner[c] != -1) continue;
-    Finding f("unreachable");
-    f.cluster = c;
-    f.text = "marked used (" + hex2(v) + ") but no file reaches it";
-    out.push_back(f);
+    out.push_back(g);
   }
 }
 
@@ -200,8 +162,7 @@ int cmd_check(const CheckArgs& a) {
         } else {
           r.layout = vol_layout(vol).name;
           for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));
-          check_fat_copies(vol, r.findings);
-          check_chains(vol, r.findings);
+          check_fat(vol, r.findings);
         }
         if (r.failed || !r.findings.empty()) j.status = 1;
         if (a.json)

@@ -129,10 +129,8 @@ struct Picked {
 std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, const ExtractArgs& a, Picked& p) {
   std::vector<char> take(vol.catalog_count, a.entries.empty());
   for (size_t k = 0; k < a.entries.size(); ++k) {
-    const char* names[kMaxDirEntries];
-    for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
     EntryHits hits;
-    const EntryMatch m = resolve_entry(names, vol.catalog_count, a.entries[k], hits);
+    const EntryMatch m = resolve_in_catalog(vol, a.entries[k], hits);
     if (m == ENTRY_AMBIGUOUS) {
       pick_entries(vol, a.entries[k], true, image, hits);  // says which
       p.ambiguous = true;
@@ -212,10 +210,8 @@ int entry_given_as_image(const ExtractArgs& a) {
   if (open_volume_disk(a.images[0].c_str(), a.disk ? a.disk : 1, *vol) != 0) return 0;
   int r = 0;
   for (const std::string& m : missing) {
-    const char* names[kMaxDirEntries];
-    for (unsigned k = 0; k < vol->catalog_count; ++k) names[k] = vol->catalog[k]->name;
     EntryHits hits;
-    if (resolve_entry(names, vol->catalog_count, m, hits) != ENTRY_NONE) {
+    if (resolve_in_catalog(*vol, m, hits) != ENTRY_NONE) {
       cli_error(m + ": no such image, but a file of " + a.images[0] + "; to extract only some files, give -e " + m +
                 " (nothing was extracted)");
       r = 2;

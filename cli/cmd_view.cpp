@@ -1,10 +1,13 @@
-// toruvo view and toruvo export: one entry's view or raw bytes, to a file or stdout.
+// toruvo view and toruvo export: one entry's view or raw bytes, to a file or stdout; export
+// also every file a pattern names, into a folder.
 #include <memory>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/names.h"
 #include "cli/session.h"
+#include "host/host_path.h"
 #include "host/text.h"
 
 namespace {
@@ -18,11 +21,12 @@ struct Opened {
 
 // Opens the image, finds the one entry ENTRY names and reads its chain. 0 on success; 1
 // failed; 2 when ENTRY names several files.
-int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o) {
+int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o,
+               const char* one = "name one of them") {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
   EntryHits hits;
-  int r = pick_entries(*o.vol, which, false, image, hits);
+  int r = pick_entries(*o.vol, which, false, image, hits, one);
   if (r == 0) {
     o.entry = o.vol->catalog[hits.rows[0]];
     r = read_entry(*o.vol, *o.entry, o.content);
@@ -58,9 +62,59 @@ int cmd_view(const ViewArgs& a) {
   return out_commit(f, a.force) ? 0 : 1;
 }
 
+namespace {
+
+// -o names a folder: one that is there, or a name that ends in a separator.
+bool names_folder(const std::string& out) {
+  if (out.empty() || out == "-") return false;
+  const char last = out.back();
+#ifdef _WIN32
+  if (last == '\\') return true;
+#endif
+  return last == '/' || (host_exists(HostPath(out)) && host_is_dir(HostPath(out)));
+}
+
+// export of a pattern into a folder: every file it names, each under the host name extract
+// gives it, its path printed. (One file named exactly is never written into a folder.)
+int export_into(const ExportArgs& a) {
+  if (!host_exists(HostPath(a.out)) || !host_is_dir(HostPath(a.out))) {
+    cli_error(a.out + ": no such folder");
+    return 1;
+  }
+  auto vol = std::make_unique<Volume>();
+  CliSink sink;
+  vol->sink = cli_sink(sink);
+  if (open_volume_disk(a.image.c_str(), a.disk ? a.disk : 1, *vol) != 0) return 1;
+  EntryHits hits;
+  int status = pick_entries(*vol, a.entry, true, a.image, hits);
+  const std::vector<std::string> hosts = host_names(*vol, false);
+  std::string content, listing;
+  for (unsigned k = 0; status == 0 && k < hits.count; ++k) {
+    const CatalogEntry& e = *vol->catalog[hits.rows[k]];
+    const std::string path = path_join(a.out, hosts[hits.rows[k]]);
+    OutFile f;
+    if (read_entry(*vol, e, content) != 0 || !out_begin(f, path, a.force)) {
+      status = 1;
+      break;
+    }
+    out_write(f.out, content.data(), content.size());
+    if (!out_commit(f, a.force)) {
+      status = 1;
+      break;
+    }
+    listing += path + "\n";
+  }
+  close_volume(*vol);
+  cli_write(stdout, listing);
+  return status;
+}
+
+}  // namespace
+
 int cmd_export(const ExportArgs& a) {
+  if (is_name_pattern(a.entry) && names_folder(a.out)) return export_into(a);
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o)) return r;
+  if (const int r = open_entry(a.image, a.disk, a.entry, o, "name one of them, or give -o FOLDER for all")) return r;
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "cli/disks.h"
 #include "cli/file_messages.h"
 #include "cli/index.h"
+#include "cli/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -32,11 +34,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kAttrAscii = 0x00;
-constexpr uint8_t kAttrMachine = 0x01;
-constexpr uint8_t kAttrBasic = 0x80;
-constexpr uint16_t kMicroBasicLoad = 0xFFFF;  // marks a BASIC program in a Micro directory
-constexpr uint8_t kAsciiEnd = 0x1A;
 
 // Reads a whole input file. 0, or 1 with a message.
 int read_host_file(const std::string& path, Bytes& out) {
@@ -85,14 +82,6 @@ int name_from_arg(const std::string& arg, uint8_t out[9]) {
     return 1;
   }
   return 0;
-}
-
-// A name's NAME.EXT form as UTF-8 in the machine's character set.
-std::string shown_dotted(const char* name9) {
-  const std::string d = dotted_name(name9);
-  std::string out;
-  pc88_to_utf8(d.data(), d.size(), out);
-  return out;
 }
 
 std::string shown(const uint8_t name[9]) {
@@ -169,6 +158,20 @@ struct DiskEdit {
   ~DiskEdit() { close_volume(*vol); }
 };
 
+// Mounts disk n of the image file at path over `bytes`, the file's first bytes (its disks)
+// as they are meant to be: the file gives the list of its disks, the bytes everything
+// else. 0, or 1 with the messages shown (the file is then closed).
+int mount_in_memory(const std::string& path, unsigned n, Bytes& bytes, Volume& vol) {
+  std::vector<DiskSlot> disks;
+  if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
+  image_over_memory(vol.image, bytes.data(), bytes.size());
+  if (mount_disk_n(vol, disks, n) != 0) {
+    close_volume(vol);
+    return 1;
+  }
+  return 0;
+}
+
 // How much of an image file is loaded for a change: the disks its headers describe. A file
 // of one disk is read whole where it fits (the reader finds that disk's sectors anywhere in
 // it); of several, up to the end of its last whole disk, each disk's reads being bounded.
@@ -199,7 +202,6 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
-  if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
   try {
     ed.file.resize(static_cast<size_t>(load));
   } catch (const std::bad_alloc&) {
@@ -218,11 +220,14 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
     cli_error(path + ": " + system_reason(host_last_error()) + file_msg::kUnchanged);
     return 1;
   }
+  // The disk is mounted over the bytes just read, and written in them.
+  image_over_memory(ed.vol->image, ed.file.data(), ed.file.size());
+  if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
     cli_error(path + ": the disk is write-protected (use --force to write it anyway)");
     return 1;
   }
-  return wv_open(*ed.v, *ed.vol, ed.file.data(), ed.file.size());
+  return wv_open(*ed.v, *ed.vol);
 }
 
 // Used entries of the directory being written.
@@ -249,11 +254,14 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
   bool ok = open_volume_disk(host_path_utf8(new_path).c_str(), ed.disk_n, *vol) == 0 && vol->image.layout == ed.vol->image.layout &&
             vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
             vol->catalog_count == used_entries(*ed.v);
-  if (ok) {
-    std::unique_ptr<WriteVolume> again(new WriteVolume());
-    ok = wv_open(*again, *vol, ed.file.data(), ed.file.size()) == 0;
-  }
   close_volume(*vol);
+  if (ok) {
+    std::unique_ptr<Volume> mem(new Volume());
+    mem->sink = cli_sink(quiet);
+    std::unique_ptr<WriteVolume> again(new WriteVolume());
+    ok = mount_in_memory(host_path_utf8(new_path), ed.disk_n, ed.file, *mem) == 0 && wv_open(*again, *mem) == 0;
+    close_volume(*mem);
+  }
   if (!ok) cli_error(ed.path + ": the changed disk would not read as it should; the image is unchanged");
   return ok;
 }
@@ -305,22 +313,7 @@ int find_args(const WriteVolume& v, const std::string& arg, bool several, std::v
     index[count++] = static_cast<int>(i);
   }
   EntryHits hits;
-  const EntryMatch m = resolve_entry(names, count, arg, hits);
-  if (m == ENTRY_NONE) {
-    cli_error(arg + ": no such file on the disk");
-    return 1;
-  }
-  std::string list;
-  for (unsigned k = 0; k < hits.count; ++k)
-    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + shown_dotted(names[hits.rows[k]]);
-  if (m == ENTRY_AMBIGUOUS) {
-    cli_error(arg + ": names several files when case is ignored (" + list + "); give the name with its case, or #N");
-    return 2;
-  }
-  if (hits.count > 1 && !several) {
-    cli_error(arg + ": matches several files (" + list + "); name one of them");
-    return 2;
-  }
+  if (const int r = entry_status(names, arg, several, "no such file on the disk", hits, count)) return r;
   for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
   return 0;
 }
@@ -374,114 +367,91 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name) != 0) return 1;
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
-  const bool micro = os_type == OS_MICRO;
-  p.f.load = 0;
-  p.f.exec = 0;
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
     if (!text_to_disk(a.charset, path, text)) return 1;
     in.assign(text.begin(), text.end());
   }
-  if (type == 'B' && a.tokenize) {
-    // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
-    std::string tokens;
-    Output out = string_output(tokens);
-    TokenizeError err;
-    const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
-    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
-      cli_error(path + ": " + err.message);
-      return 1;
-    }
-    p.data.assign(tokens.begin(), tokens.end());
-    p.f.attr = kAttrBasic;
-    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
-  } else if (type == 'B') {
-    // A program as the machine saves it is a run of lines, each ending in 0x00; text that
-    // begins with a line number and holds no 0x00 is a listing, not a program.
-    if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+  FileSpec spec{};
+  std::memcpy(spec.name, p.f.name, sizeof spec.name);
+  spec.body = in.data();
+  spec.size = in.size();
+  std::string tokens;
+  if (type == 'B') {
+    spec.type = TYPE_BASIC;
+    if (a.tokenize) {
+      // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
+      Output out = string_output(tokens);
+      TokenizeError err;
+      const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
+      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
+        cli_error(path + ": " + err.message);
+        return 1;
+      }
+      spec.body = reinterpret_cast<const uint8_t*>(tokens.data());
+      spec.size = tokens.size();
+    } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+      // A program as the machine saves it is a run of lines, each ending in 0x00; text that
+      // begins with a line number and holds no 0x00 is a listing, not a program.
       cli_error(path + ": this is BASIC text, not a tokenized program (use --tokenize)");
       return 1;
     }
-    p.data = in;
-    p.f.attr = kAttrBasic;
-    if (micro) p.f.load = p.f.exec = kMicroBasicLoad;
   } else if (type == 'A') {
-    if (micro) {
-      cli_error(path + ": a Micro Disk Basic directory has no type for an ASCII file");
-      return 1;
-    }
-    p.data = in;
-    if (p.data.empty() || p.data.back() != kAsciiEnd) p.data.push_back(kAsciiEnd);
-    p.f.attr = kAttrAscii;
+    spec.type = TYPE_ASCII;
   } else {
-    long load = -1;
-    const uint8_t* body = in.data();
-    size_t body_size = in.size();
+    spec.type = TYPE_MACHINE;
     if (a.raw) {
       if (!a.load.empty()) {
         cli_error("--raw takes the load address from the file; --load is not needed");
         return 2;
       }
-      if (in.size() < 4) {
+      unsigned named = 0;
+      const int r = read_machine_header(in.data(), in.size(), spec.load, named);
+      if (r == 1) {
         cli_error(path + ": no 4-byte address header");
         return 1;
       }
-      load = in[0] | (in[1] << 8);
-      const unsigned end = in[2] | (in[3] << 8);
-      body += 4;
-      body_size -= 4;
-      if (((end - static_cast<unsigned>(load)) & 0xFFFF) != (body_size & 0xFFFF) || body_size > 0xFFFF) {
-        cli_error(path + ": its address header names " + std::to_string((end - load) & 0xFFFF) +
-                  " bytes, the file holds " + std::to_string(body_size));
+      if (r == 2) {
+        cli_error(path + ": its address header names " + std::to_string(named) + " bytes, the file holds " +
+                  std::to_string(in.size() - kMachineHeaderSize));
         return 1;
       }
+      spec.body += kMachineHeaderSize;
+      spec.size -= kMachineHeaderSize;
     } else {
       if (a.load.empty()) {
         cli_error(path + ": a machine-language file needs --load ADDR (or --raw)");
         return 2;
       }
-      load = parse_address(a.load);
+      const long load = parse_address(a.load);
       if (load < 0) {
         cli_error("--load: a hexadecimal address 0000 to FFFF");
         return 2;
       }
+      spec.load = static_cast<uint16_t>(load);
     }
-    if (static_cast<size_t>(load) + body_size > 0x10000) {
-      cli_error(path + ": " + std::to_string(body_size) + " bytes from the load address run past FFFF");
-      return 1;
-    }
-    long exec = load;
     if (!a.exec.empty()) {
-      exec = parse_address(a.exec);
+      const long exec = parse_address(a.exec);
       if (exec < 0) {
         cli_error("--exec: a hexadecimal address 0000 to FFFF");
         return 2;
       }
-      if (!micro) {
-        cli_error("--exec: an N88-DISK BASIC file keeps no execution address");
-        return 1;
-      }
-    }
-    p.f.attr = kAttrMachine;
-    if (micro) {
-      p.data.assign(body, body + body_size);
-      p.f.load = static_cast<uint16_t>(load);
-      p.f.exec = static_cast<uint16_t>(exec);
-    } else {
-      const unsigned end = static_cast<unsigned>(load + body_size) & 0xFFFF;
-      p.data = {static_cast<uint8_t>(load & 0xFF), static_cast<uint8_t>(load >> 8),
-                static_cast<uint8_t>(end & 0xFF), static_cast<uint8_t>(end >> 8)};
-      p.data.insert(p.data.end(), body, body + body_size);
+      spec.has_exec = true;
+      spec.exec = static_cast<uint16_t>(exec);
     }
   }
-  if (p.data.empty()) {
-    cli_error(path + ": the file is empty");
-    return 1;
+  switch (make_file(os_type, spec, p.data, p.f)) {
+    case FILE_MADE: return 0;
+    case FILE_NO_ASCII_TYPE: cli_error(path + ": a Micro Disk Basic directory has no type for an ASCII file"); return 1;
+    case FILE_PAST_FFFF:
+      cli_error(path + ": " + std::to_string(spec.size) + " bytes from the load address run past FFFF");
+      return 1;
+    case FILE_NO_EXEC: cli_error("--exec: an N88-DISK BASIC file keeps no execution address"); return 1;
+    case FILE_EMPTY: break;
   }
-  p.f.data = p.data.data();
-  p.f.size = p.data.size();
-  return 0;
+  cli_error(path + ": the file is empty");
+  return 1;
 }
 
 }  // namespace
@@ -643,20 +613,20 @@ int cmd_put(const PutArgs& a) {
     records.swap(r2);  // index_of: one index for all
   }
   std::vector<Prepared> files(paths.size());
+  std::set<std::string> names;
   for (size_t i = 0; i < paths.size(); ++i) {
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
                                                files[i])
                              : prepare(a, paths[i], ed.v->os_type, files[i]);
     if (r != 0) return r;
-    for (size_t j = 0; j < i; ++j)
-      if (std::memcmp(files[j].f.name, files[i].f.name, 9) == 0) {
-        cli_error(paths[i] + ": " + shown(files[i].f.name) + " is put twice");
-        return 1;
-      }
+    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
+      cli_error(paths[i] + ": " + shown(files[i].f.name) + " is put twice");
+      return 1;
+    }
   }
   for (size_t i = 0; i < files.size(); ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);
-    if (r == 2) cli_error(shown(files[i].f.name) + ": file exists on the disk (use --force to replace it)");
+    if (r == WRITE_EXISTS) cli_error(shown(files[i].f.name) + ": file exists on the disk (use --force to replace it)");
     if (r != 0) return 1;
   }
   return edit_commit(w, ed);
@@ -683,7 +653,7 @@ int cmd_rm(const RmArgs& a) {
   }
   std::string said;
   for (int i : picked) {
-    said += "deleted " + shown_dotted(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))) + "\n";
+    said += "deleted " + dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))) + "\n";
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   const int r = edit_commit(w, ed);

@@ -66,33 +66,39 @@ std::vector<std::string> host_names(const Volume& vol, bool ascii_only) {
   return names;
 }
 
-std::string entry_dotted(const CatalogEntry& e) {
-  const std::string d = dotted_name(e.name);
-  std::string out;
-  pc88_to_utf8(d.data(), d.size(), out);
-  return out;
-}
+std::string entry_dotted(const CatalogEntry& e) { return dotted_text(e.name); }
 
-int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits) {
+EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, EntryHits& hits) {
   const char* names[kMaxDirEntries];
   for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
-  const EntryMatch m = resolve_entry(names, vol.catalog_count, which, hits);
+  return resolve_entry(names, vol.catalog_count, which, hits);
+}
+
+int entry_status(const char* const* names, const std::string& which, bool several, const std::string& none,
+                 EntryHits& hits, unsigned count, const char* one) {
+  const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
-    cli_error(which + ": no such entry in " + image);
+    cli_error(which + ": " + none);
     return 1;
   }
   std::string list;
-  for (unsigned k = 0; k < hits.count; ++k) 
-    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + entry_dotted(*vol.catalog[hits.rows[k]]);
+  for (unsigned k = 0; k < hits.count; ++k)
+    list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + dotted_text(names[hits.rows[k]]);
   if (m == ENTRY_AMBIGUOUS) {
     cli_error(which + ": names several files when case is ignored (" + list +
               "); give the name with its case, or #N");
     return 2;
   }
   if (hits.count > 1 && !several) {
-    cli_error(which + ": matches several files (" + list + "); name one of them");
+    cli_error(which + ": matches several files (" + list + "); " + one);
     return 2;
   }
   return 0;
+}
+
+int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
+                 EntryHits& hits, const char* one) {
+  const char* names[kMaxDirEntries];
+  for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
+  return entry_status(names, which, several, "no such entry in " + image, hits, vol.catalog_count, one);
 }

@@ -23,11 +23,20 @@ std::vector<std::string> host_names(const Volume& vol, bool ascii_only);
 // NAME~3.EXT, ... (the number before the last dot). The result is added to taken.
 std::string distinct_host_name(const std::string& name, std::vector<std::string>& taken);
 
+// resolve_entry over the mounted catalogue.
+EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, EntryHits& hits);
+
 // The rows of the mounted catalogue that ENTRY names (volume/names.h). 0 when found; 1 when
 // nothing matches; 2 when the name is ambiguous, or a pattern matches several files and
 // `several` is false. Every failure has been reported; `image` is the image's path.
+// `one` is what the message for several matches asks.
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits);
+                 EntryHits& hits, const char* one = "name one of them");
+
+// The same over `count` files whose 9 name bytes are names[i]; `none` is the message's text
+// after "ENTRY: " when nothing matches.
+int entry_status(const char* const* names, const std::string& which, bool several, const std::string& none,
+                 EntryHits& hits, unsigned count, const char* one = "name one of them");
 
 // The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
 std::string entry_dotted(const CatalogEntry& e);

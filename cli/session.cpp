@@ -242,6 +242,7 @@ void report_cannot_open(Volume& vol) {
 void close_volume(Volume& vol) {
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
+  image_over_memory(vol.image, nullptr, 0);
 }
 
 std::string utf8_name(const char* name, Charset cs) {

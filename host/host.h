@@ -57,12 +57,14 @@ HostError host_read_whole(const HostChar* path, std::string& out, int* sys_error
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err);
 // Size of the file in bytes.
 uint64_t host_size(HostFile* f);
-// Positions the next read: from the start, or relative to the current position (also
-// backwards). A position past the end is allowed; reads there return 0 bytes.
+// Positions the next read from the start. A position past the end is allowed; reads
+// there return 0 bytes.
 void host_seek_set(HostFile* f, uint64_t offset);
-void host_seek_cur(HostFile* f, int64_t delta);
 // Reads up to n bytes; returns the count actually read (fewer at the end of the file).
 size_t host_read(HostFile* f, void* dest, size_t n);
+// Reads up to n bytes at file offset `at` with one positioned read, past the read window
+// and without moving the position; returns the count read (fewer at the end of the file).
+size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n);
 // Writes n bytes; true when all of them were written.
 bool host_write(HostFile* f, const void* data, size_t n);
 // Closes the file; true when everything written reached the file system.
@@ -74,7 +76,6 @@ bool host_flush(HostFile* f);
 // Folder services.
 bool host_delete_file(const HostChar* path);
 bool host_make_dir(const HostChar* path);
-bool host_remove_dir(const HostChar* path);
 // Renames `from` to `to`, replacing a file of that name, atomically where the system can.
 bool host_rename(const HostChar* from, const HostChar* to);
 // Renames `from` to `to` only when no file is named `to`; false (and nothing changed)

@@ -178,8 +178,6 @@ uint64_t host_size(HostFile* f) { return f->rw.size; }
 
 void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
-void host_seek_cur(HostFile* f, int64_t delta) { f->rw.seek_cur(delta); }
-
 static size_t pread_full(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
   if (f->mem) {
     const size_t got = off >= f->rw.size ? 0 : static_cast<size_t>(std::min<uint64_t>(n, f->rw.size - off));
@@ -204,6 +202,12 @@ size_t host_read(HostFile* f, void* dest, size_t n) {
   return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
     return pread_full(f, d, len, off);
   });
+}
+
+size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
+  if (at >= f->rw.size) return 0;
+  if (n > f->rw.size - at) n = static_cast<size_t>(f->rw.size - at);
+  return pread_full(f, static_cast<uint8_t*>(dest), n, at);
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {
@@ -247,12 +251,6 @@ bool host_delete_file(const HostChar* path) {
 
 bool host_make_dir(const HostChar* path) {
   if (mkdir(path, 0777) == 0) return true;
-  g_last_error = errno;
-  return false;
-}
-
-bool host_remove_dir(const HostChar* path) {
-  if (rmdir(path) == 0) return true;
   g_last_error = errno;
   return false;
 }

@@ -164,8 +164,6 @@ uint64_t host_size(HostFile* f) { return f->rw.size; }
 
 void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
-void host_seek_cur(HostFile* f, int64_t delta) { f->rw.seek_cur(delta); }
-
 // Reads n bytes at file offset off; returns the count read.
 static size_t read_at(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
   if (f->mem) {
@@ -197,6 +195,12 @@ size_t host_read(HostFile* f, void* dest, size_t n) {
   return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
     return read_at(f, d, len, off);
   });
+}
+
+size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
+  if (at >= f->rw.size) return 0;
+  if (n > f->rw.size - at) n = static_cast<size_t>(f->rw.size - at);
+  return read_at(f, static_cast<uint8_t*>(dest), n, at);
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {
@@ -243,12 +247,6 @@ bool host_delete_file(const HostChar* path) {
 
 bool host_make_dir(const HostChar* path) {
   if (CreateDirectoryW(path, nullptr)) return true;
-  keep_error();
-  return false;
-}
-
-bool host_remove_dir(const HostChar* path) {
-  if (RemoveDirectoryW(path)) return true;
   keep_error();
   return false;
 }

@@ -23,13 +23,6 @@ struct ReadWindow {
     win_len = 0;
   }
 
-  void seek_cur(int64_t delta) {
-    if (delta < 0 && static_cast<uint64_t>(-delta) > pos)
-      pos = 0;
-    else
-      pos += static_cast<uint64_t>(delta);
-  }
-
   // read_at(dest, n, offset) reads up to n bytes at offset and returns the count read.
   template <class ReadAt>
   size_t read(uint8_t* window, size_t cap, void* dest, size_t n, ReadAt read_at) {

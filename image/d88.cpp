@@ -1,11 +1,5 @@
-// The D88 container: header checks, the disks of a file, track tables and cluster reading
-// (formats in image/d88.h).
-//
-// A sector is searched for among the headers of its track: from the track's first header,
-// as many as that header's sector count says, the first record with the wanted C, H, R and
-// N = 1. Some tools write N = 0 into every header of a track although each record holds
-// 256 bytes; on a track without a single N = 1 header for its C and H, a record with the
-// wanted C, H and R whose data size is 256 serves instead.
+// The D88 container: header checks, the disks of a file, track tables, the sector search
+// and cluster reading (formats and the search in image/d88.h).
 #include "image/d88.h"
 
 #include <cstdio>
@@ -25,14 +19,26 @@ bool header_values_ok(const uint8_t* h) {
   return (protect == 0x00 || protect == 0x10) && (media == 0x00 || media == 0x10 || media == 0x20);
 }
 
-// Reads up to n bytes at pos of the disk; nothing of it past the disk's limit.
-size_t read_at(const DiskImage& img, uint64_t pos, void* dest, size_t n) {
-  if (img.limit != 0) {
-    if (pos >= img.limit) return 0;
-    if (n > img.limit - pos) n = static_cast<size_t>(img.limit - pos);
-  }
-  host_seek_set(img.file, pos);
-  return host_read(img.file, dest, n);
+// A record of a regular track: its header and 256 bytes of data.
+constexpr unsigned kRecordBytes = kSectorHeaderSize + kSectorSize;
+
+// Where the bytes at pos of the disk are, with at least n of them up to the disk's end:
+// in memory, or read into the run from the file. A read from the file takes in what lies
+// up to `upto` as well (the rest of the stretch a search is about to walk), as far as the
+// run holds; past `upto` (a track laid out otherwise than the regular one: records out of
+// order, of other sizes, more of them) a whole run is read, so that a long walk makes one
+// read per run and not one per header. nullptr when fewer than n bytes are there.
+const uint8_t* fetch(DiskImage& img, uint64_t pos, size_t n, uint64_t upto) {
+  if (pos > img.end || img.end - pos < n) return nullptr;
+  if (img.bytes) return img.bytes + pos;
+  if (pos >= img.run_at && pos - img.run_at + n <= img.run_len) return img.run + (pos - img.run_at);
+  uint64_t want = upto >= pos + n ? upto - pos : kRunBytes;
+  if (want > kRunBytes) want = n > kRunBytes ? n : kRunBytes;
+  if (want > img.end - pos) want = img.end - pos;
+  if (want > kRunBytes) return nullptr;  // callers ask for a header or a sector at most
+  img.run_at = pos;
+  img.run_len = static_cast<uint32_t>(host_read_at(img.file, pos, img.run, static_cast<size_t>(want)));
+  return img.run_len >= n ? img.run : nullptr;
 }
 
 }  // namespace
@@ -41,7 +47,7 @@ int check_d88_header(HostFile* f) {
   uint64_t file_size = host_size(f);
   if (file_size < kHeaderSize) return 1;
   uint8_t h[kHeaderCheckBytes];
-  if (host_read(f, h, sizeof h) < sizeof h) return 1;
+  if (host_read_at(f, 0, h, sizeof h) < sizeof h) return 1;
   uint32_t disk_size = u32le(h + 0x1C);
   if (!header_values_ok(h)) return 1;
   if (disk_size < kHeaderSize || disk_size > file_size) return 1;
@@ -52,8 +58,7 @@ int next_disk(HostFile* f, uint64_t at, DiskHeader* out) {
   const uint64_t file_size = host_size(f);
   if (at >= file_size || file_size - at < kHeaderSize) return DISK_END;
   uint8_t h[kHeaderCheckBytes];
-  host_seek_set(f, at);
-  if (host_read(f, h, sizeof h) < sizeof h) return DISK_END;
+  if (host_read_at(f, at, h, sizeof h) < sizeof h) return DISK_END;
   const uint32_t disk_size = u32le(h + 0x1C);
   if (!header_values_ok(h) || disk_size < kHeaderSize) return DISK_END;
   std::memset(out, 0, sizeof *out);
@@ -64,17 +69,39 @@ int next_disk(HostFile* f, uint64_t at, DiskHeader* out) {
   return disk_size > file_size - at ? DISK_PAST_END : DISK_FOUND;
 }
 
+static void forget_searches(DiskImage& img) {
+  for (TrackSearch& ts : img.search) ts.state = SCAN_NONE;
+}
+
+void image_over_memory(DiskImage& img, uint8_t* bytes, size_t size) {
+  img.bytes = bytes;
+  img.bytes_size = size;
+}
+
+size_t image_read(DiskImage& img, uint64_t pos, void* dest, size_t n) {
+  if (pos >= img.end) return 0;
+  if (n > img.end - pos) n = static_cast<size_t>(img.end - pos);
+  if (img.bytes) {
+    std::memcpy(dest, img.bytes + pos, n);
+    return n;
+  }
+  return host_read_at(img.file, pos, dest, n);
+}
+
 void select_disk(DiskImage& img, uint64_t base, uint32_t size, bool bounded) {
   img.base = base;
   img.limit = bounded ? base + size : 0;
 }
 
 void load_track_table(DiskImage& img) {
+  const uint64_t size = img.bytes ? img.bytes_size : host_size(img.file);
+  img.end = img.limit != 0 && img.limit < size ? img.limit : size;
+  img.run_len = 0;
   uint8_t raw[kTrackCount * 4];
   std::memset(raw, 0, sizeof raw);
-  read_at(img, img.base + kTrackTableOffset, raw, sizeof raw);
+  image_read(img, img.base + kTrackTableOffset, raw, sizeof raw);
   for (unsigned t = 0; t < kTrackCount; ++t) img.track_table[t] = u32le(raw + 4 * t);
-  std::memset(img.track_scan, SCAN_NONE, sizeof img.track_scan);
+  forget_searches(img);
 }
 
 void select_layout(DiskImage& img, uint8_t id, uint8_t one_step) {
@@ -83,8 +110,17 @@ void select_layout(DiskImage& img, uint8_t id, uint8_t one_step) {
   if (img.layout == id && img.one_step == one_step) return;
   img.layout = id;
   img.one_step = one_step;
-  std::memset(img.track_scan, SCAN_NONE, sizeof img.track_scan);
+  forget_searches(img);
 }
+
+namespace {
+
+// Where a cluster lies: its track table index, the C and H its headers carry, and its
+// sectors first_r .. first_r + sectors - 1.
+struct ClusterPlace {
+  unsigned track;
+  uint8_t c, h, first_r, sectors;
+};
 
 ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
   const DiskLayout& l = image_layout(img);
@@ -93,13 +129,15 @@ ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
   const unsigned cyl = side / l.sides;
   const unsigned head = side % l.sides;
   ClusterPlace p;
-  p.track = l.sides == 1 ? (img.one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+  p.track = side_track(l, img.one_step, side);
   p.c = static_cast<uint8_t>(cyl);
   p.h = static_cast<uint8_t>(head);
   p.first_r = static_cast<uint8_t>(cluster % per_side * l.sectors_per_cluster + 1);
   p.sectors = l.sectors_per_cluster;
   return p;
 }
+
+}  // namespace
 
 void report_cluster_out_of_range(const MessageSink& sink, unsigned c) {
   char msg[64];
@@ -115,60 +153,138 @@ static void sector_not_found(const MessageSink& sink, unsigned c, unsigned t, un
   sink_report(sink, msg);
 }
 
-// Walks the headers of track t once: up to the count of its first header, noting where
-// the data of the first matching record of each sector R of this track lies. A search for
-// any one sector from the track's first header would examine the same headers in the same
-// order, so what it finds, and how it ends when it finds nothing, is read from here.
-static void scan_track(DiskImage& img, unsigned t) {
-  const DiskLayout& l = image_layout(img);
-  const unsigned per_track = l.sectors_per_track;
-  uint64_t* at = img.sector_data[t];
-  std::memset(at, 0, sizeof img.sector_data[t]);
-  const bool one_sided_by_cylinder = l.sides == 1 && img.one_step;
-  const uint8_t want_c = static_cast<uint8_t>(one_sided_by_cylinder ? t : t >> 1);
-  const uint8_t want_h = static_cast<uint8_t>(one_sided_by_cylinder ? 0 : t & 1);
-  uint64_t loose[kMaxSectorsPerTrack] = {};  // records of the wanted C, H, R of 256 bytes
-  bool any_n1 = false;                       // a header of this C, H with N = 1
+namespace {
+
+// The sector header at pos: its 16 bytes into hdr, and pos moved on to the next header
+// (past this record's data as its size says). false when the header is not there whole.
+bool next_header(DiskImage& img, uint64_t& pos, uint8_t* hdr, uint64_t upto) {
+  const uint8_t* p = fetch(img, pos, kSectorHeaderSize, upto);
+  if (!p) return false;
+  std::memcpy(hdr, p, kSectorHeaderSize);
+  pos += kSectorHeaderSize + u16le(hdr + 14);
+  return true;
+}
+
+// What a search of one track looks for: the C and H its headers carry and its sectors.
+struct TrackWant {
+  uint8_t c, h;
+  unsigned per_track;
+};
+
+TrackWant track_want(const DiskLayout& l, uint8_t one_step, unsigned t) {
+  const bool by_cylinder = l.sides == 1 && one_step;
+  return TrackWant{static_cast<uint8_t>(by_cylinder ? t : t >> 1), static_cast<uint8_t>(by_cylinder ? 0 : t & 1),
+                   l.sectors_per_track};
+}
+
+void start_search(DiskImage& img, TrackSearch& ts, unsigned t, uint64_t upto) {
+  std::memset(&ts, 0, sizeof ts);
+  ts.next = img.base + img.track_table[t];
   uint8_t hdr[kSectorHeaderSize];
-  uint64_t pos = img.base + img.track_table[t];
-  if (read_at(img, pos, hdr, sizeof hdr) < sizeof hdr) {
-    img.track_scan[t] = SCAN_EMPTY;
+  uint64_t pos = ts.next;
+  if (!next_header(img, pos, hdr, upto)) {
+    ts.state = SCAN_EMPTY;
     return;
   }
-  const unsigned count = u16le(hdr + 4);
-  unsigned found = 0;
-  img.track_scan[t] = SCAN_DONE;
-  for (unsigned i = 0; i < count && found < per_track; ++i) {
-    if (read_at(img, pos, hdr, sizeof hdr) < sizeof hdr) {
-      img.track_scan[t] = SCAN_SHORT;
-      return;
-    }
-    pos += kSectorHeaderSize;
-    const unsigned r = hdr[2];
-    const unsigned size = u16le(hdr + 14);
-    if (hdr[0] == want_c && hdr[1] == want_h) {
-      if (hdr[3] == 1) any_n1 = true;
-      if (r >= 1 && r <= per_track) {
-        if (hdr[3] == 1 && at[r - 1] == 0) {
-          at[r - 1] = pos;
-          ++found;
-        } else if (size == kSectorSize && loose[r - 1] == 0) {
-          loose[r - 1] = pos;
-        }
+  ts.count = u16le(hdr + 4);
+  ts.state = SCAN_OPEN;
+}
+
+// Examines the next header of the track; false when the search has ended.
+bool search_step(DiskImage& img, TrackSearch& ts, const TrackWant& w, uint64_t upto) {
+  if (ts.examined >= ts.count || ts.found >= w.per_track) {
+    ts.state = SCAN_DONE;
+    return false;
+  }
+  uint8_t hdr[kSectorHeaderSize];
+  const uint64_t data = ts.next + kSectorHeaderSize;
+  if (!next_header(img, ts.next, hdr, upto)) {
+    ts.state = SCAN_SHORT;
+    return false;
+  }
+  ++ts.examined;
+  const unsigned r = hdr[2];
+  if (hdr[0] == w.c && hdr[1] == w.h) {
+    if (hdr[3] == 1) ts.any_n1 = true;
+    if (r >= 1 && r <= w.per_track) {
+      if (hdr[3] == 1 && ts.at[r - 1] == 0) {
+        ts.at[r - 1] = data;
+        ++ts.found;
+      } else if (u16le(hdr + 14) == kSectorSize && ts.loose[r - 1] == 0) {
+        ts.loose[r - 1] = data;
       }
     }
-    pos += size;
   }
-  if (!any_n1) std::memcpy(at, loose, sizeof loose);
+  return true;
 }
 
-uint64_t sector_offset(DiskImage& img, unsigned t, unsigned r) {
-  if (t >= kTrackCount || r < 1 || r > image_layout(img).sectors_per_track) return 0;
-  if (img.track_scan[t] == SCAN_NONE) scan_track(img, t);
-  return img.sector_data[t][r - 1];
+// Sector r of the track as the search finds it, searching on as far as needed. `last_r`
+// is the last sector the caller is about to ask for: on a regular track (records 1, 2, ...
+// in order) the file is read once up to its record.
+uint64_t search_sector(DiskImage& img, TrackSearch& ts, const TrackWant& w, unsigned t, unsigned r,
+                       unsigned last_r) {
+  const uint64_t track_at = img.base + img.track_table[t];
+  const uint64_t upto = track_at + static_cast<uint64_t>(last_r) * kRecordBytes;
+  if (ts.state == SCAN_NONE) start_search(img, ts, t, upto);
+  while (ts.at[r - 1] == 0 && ts.state == SCAN_OPEN) search_step(img, ts, w, upto);
+  if (ts.at[r - 1] != 0) return ts.at[r - 1];
+  // Records of the wanted C, H and R of 256 bytes serve only on a track that holds no
+  // N = 1 header of its C and H at all.
+  if (!ts.any_n1 && ts.state != SCAN_OPEN) return ts.loose[r - 1];
+  return 0;
 }
 
-int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest) {
+uint64_t find_sector(DiskImage& img, unsigned t, unsigned r, unsigned last_r) {
+  const DiskLayout& l = image_layout(img);
+  if (t >= kTrackCount || r < 1 || r > l.sectors_per_track) return 0;
+  return search_sector(img, img.search[t], track_want(l, img.one_step, t), t, r, last_r);
+}
+
+}  // namespace
+
+uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned t, unsigned r) {
+  const DiskLayout& l = kLayouts[layout < LAYOUT_COUNT ? layout : static_cast<uint8_t>(LAYOUT_2D)];
+  if (t >= kTrackCount || r < 1 || r > l.sectors_per_track) return 0;
+  TrackSearch ts;
+  ts.state = SCAN_NONE;
+  return search_sector(img, ts, track_want(l, l.sides == 1 ? one_step : 0, t), t, r, r);
+}
+
+uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r) {
+  if (!img.bytes) return nullptr;
+  const uint64_t at = find_sector(img, t, r, r);
+  if (at < kSectorHeaderSize || at > img.end || img.end - at < kSectorSize) return nullptr;
+  if (u16le(img.bytes + at - kSectorHeaderSize + 14) < kSectorSize) return nullptr;
+  return img.bytes + at;
+}
+
+uint64_t track_print(DiskImage& img, unsigned t, uint64_t h) {
+  auto mix = [&h](uint64_t x) {
+    h = (h ^ x) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  };
+  if (t >= kTrackCount) return h;
+  uint64_t pos = img.base + img.track_table[t];
+  uint8_t hdr[kSectorHeaderSize];
+  uint64_t first = pos;
+  if (!next_header(img, first, hdr, pos)) return h;
+  const unsigned count = u16le(hdr + 4);
+  for (unsigned i = 0; i < count; ++i) {
+    const uint64_t at = pos;
+    if (!next_header(img, pos, hdr, at + kRecordBytes * 16)) break;
+    uint64_t lo = 0, hi = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      lo |= static_cast<uint64_t>(hdr[k]) << (8 * k);
+      hi |= static_cast<uint64_t>(hdr[8 + k]) << (8 * k);
+    }
+    mix(at);
+    mix(lo);
+    mix(hi);
+  }
+  return h;
+}
+
+int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest, unsigned sectors) {
   if (img.layout != LAYOUT_2D && c >= image_layout(img).clusters) {
     report_cluster_out_of_range(sink, c);
     return 1;
@@ -176,19 +292,33 @@ int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest) 
   const ClusterPlace p = cluster_place(img, c);
   const unsigned t = p.track;
   if (t >= kTrackCount) return 1;  // 2D: c of 320 or more; callers pass at most 255
-  if (img.track_scan[t] == SCAN_NONE) scan_track(img, t);
-  for (unsigned r = p.first_r; r < p.first_r + p.sectors; ++r) {
-    const uint64_t data = img.sector_data[t][r - 1];
+  const unsigned last_r = p.first_r + p.sectors - 1u;
+  const unsigned last_read = p.first_r + (sectors < p.sectors ? sectors : p.sectors) - 1u;
+  for (unsigned r = p.first_r; r <= last_r; ++r) {
+    const uint64_t data = find_sector(img, t, r, last_r);
     if (data == 0) {
       // A header read cut short ends the search without a message. A track that starts
       // at or too near the end of the file has nothing of it there: not found.
-      if (img.track_scan[t] != SCAN_SHORT) sector_not_found(sink, c, t, r);
+      if (img.search[t].state != SCAN_SHORT) sector_not_found(sink, c, t, r);
       return 1;
     }
-    if (read_at(img, data, dest + (r - p.first_r) * kSectorSize, kSectorSize) < kSectorSize) {
+    // A sector not asked for is only checked to be there whole, as a read would find it.
+    const unsigned k = r - p.first_r;
+    const uint8_t* bytes = nullptr;
+    if (k < sectors)  // on a regular track the sectors still wanted follow: one read for them
+      bytes = fetch(img, data, kSectorSize,
+                    data + static_cast<uint64_t>(last_read - r) * kRecordBytes + kSectorSize);
+    else if (data <= img.end && img.end - data >= kSectorSize)
+      bytes = dest;
+    if (!bytes) {
       sink_report(sink, "File Read error");
       return 1;
     }
+    if (k < sectors) std::memcpy(dest + k * kSectorSize, bytes, kSectorSize);
   }
   return 0;
+}
+
+int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest) {
+  return read_cl_part(img, sink, c, dest, kMaxSectorsPerTrack);
 }

@@ -36,6 +36,22 @@
 
 #include "host/host.h"
 
+// The results of the core's operations: 0 is success everywhere, and each other value
+// names what failed. Values stand as the operations have always returned them, so some
+// share a number: a caller compares with the names of the operation it called.
+enum CoreResult : int {
+  CORE_OK = 0,
+  CORE_FAILED = 1,              // any failure reported through the sink (read_cl, read_chain, ...)
+  MOUNT_IPL_UNREADABLE = 1,     // mount_disk: cluster 0 cannot be read
+  FAT_UNREADABLE = 3,           // load_fat (and mount_disk): the FAT cannot be read
+  FAT_NOT_DISK_BASIC = 4,       // load_fat (and mount_disk): the reserved clusters are not marked
+  CATALOG_UNREADABLE = 1,       // load_catalog: a directory cluster cannot be read, or a bad dialect
+  CATALOG_MACHINE_HEADER = 2,   // load_catalog: an N88 machine-language file's first cluster
+  WRITE_OK = 0,                 // the writer (volume/write.h)
+  WRITE_FAILED = 1,             // refused or failed, the reason reported through the sink
+  WRITE_EXISTS = 2,             // wv_put, wv_rename: the name is taken (nothing reported)
+};
+
 constexpr unsigned kSectorSize = 256;
 constexpr unsigned kHeaderSize = 0x2A0;   // 672: D88 header with its track table
 constexpr unsigned kTrackCount = 160;     // entries of the track table
@@ -143,36 +159,76 @@ int check_d88_header(HostFile* f);
 int next_disk(HostFile* f, uint64_t at, DiskHeader* h);
 
 // ---------------------------------------------------------------------------------------
-// The disk image record: one disk of an open file, its track table and what the search
-// of its tracks found.
+// The sector device: one disk of a D88 file, read from an open file or from the file's
+// bytes held in memory (and then also written in place), its track table and what the
+// search of its tracks has found so far.
+//
+// A sector is searched for among the headers of its track: from the track's first header,
+// as many as that header's sector count says, the first record with the wanted C, H, R and
+// N = 1. Some tools write N = 0 into every header of a track although each record holds
+// 256 bytes; on a track without a single N = 1 header for its C and H, a record with the
+// wanted C, H and R whose data size is 256 serves instead. The search of a track goes only
+// as far as the sectors asked for need, and goes on from there when later ones are asked
+// for, so that a track is walked at most once per mount however often it is read (a track
+// may claim 65535 headers). Reads from a file are positioned reads of what the search and
+// the sectors asked for need, a track's records at most, never more.
 // ---------------------------------------------------------------------------------------
 
-// How the search of a track's sector headers ended (DiskImage::track_scan).
+// How the search of a track's sector headers stands (TrackSearch::state).
 constexpr uint8_t SCAN_NONE = 0;   // not searched since the track table was loaded
-constexpr uint8_t SCAN_DONE = 1;   // all `count` headers examined, or all sectors found
-constexpr uint8_t SCAN_SHORT = 2;  // a header read came up short before that
-constexpr uint8_t SCAN_EMPTY = 3;  // not even the first header is there
+constexpr uint8_t SCAN_OPEN = 1;   // searched part of the way; goes on when asked
+constexpr uint8_t SCAN_DONE = 2;   // all `count` headers examined, or all sectors found
+constexpr uint8_t SCAN_SHORT = 3;  // a header read came up short before that
+constexpr uint8_t SCAN_EMPTY = 4;  // not even the first header is there
+
+// The search of one track in one layout: how far it went and what it found. at[r - 1] is
+// the file offset of the data of sector r with N = 1, loose[r - 1] that of a record of the
+// wanted C, H and R of 256 bytes whatever its N (0: none found so far).
+struct TrackSearch {
+  uint64_t next;        // file offset of the next header to examine
+  uint32_t examined;    // headers examined
+  uint16_t count;       // the count of the track's first header
+  uint8_t state;
+  uint8_t found;        // sectors found with N = 1
+  bool any_n1;          // a header of this track's C and H with N = 1 was seen
+  uint64_t at[kMaxSectorsPerTrack];
+  uint64_t loose[kMaxSectorsPerTrack];
+};
+
+// Positioned reads of a file device land here: the stretch of a track the search needed.
+constexpr unsigned kRunBytes = 8192;
 
 struct DiskImage {
   HostFile* file;        // read-only handle; owned by the front end
+  // The whole D88 file in memory instead of `file` (bytes_size bytes): reads come from it,
+  // and sector_bytes gives its sectors to write in place. Set by image_over_memory.
+  uint8_t* bytes;
+  uint64_t bytes_size;
   uint64_t base;         // file offset of the disk's first byte (0 for the first disk)
   // Reads of this disk stop here: a header or sector past it is cut short as at the end
   // of the file. 0: the end of the file (a file of one disk).
   uint64_t limit;
+  uint64_t end;          // where reads stop: the limit, or the file's size at load_track_table
   uint8_t layout;        // LayoutId the clusters are read in
   // One-sided disks only: tools differ on where cylinder C's track stands in the track
   // table. 0: index 2C (as on two-sided disks); 1: index C.
   uint8_t one_step;
   uint32_t track_table[kTrackCount];  // offset of each track's first sector record
-  // What the search of each track's headers found, so that a track is walked once per
-  // mount however often its sectors are read (a track may claim 65535 headers). Cleared
-  // by load_track_table and select_layout. sector_data[t][r - 1] is the file offset of the
-  // data of sector r as the search found it, 0 when none was found.
-  uint8_t track_scan[kTrackCount];
-  uint64_t sector_data[kTrackCount][kMaxSectorsPerTrack];
+  // The search of each track in the current layout. Cleared by load_track_table and
+  // select_layout.
+  TrackSearch search[kTrackCount];
+  uint64_t run_at;       // file offset of run[0]
+  uint32_t run_len;      // bytes valid in run
+  uint8_t run[kRunBytes];
 };
 
 inline const DiskLayout& image_layout(const DiskImage& img) { return kLayouts[img.layout]; }
+
+// Makes the device read the D88 file held at bytes (size of them) instead of its file,
+// and lets sector_bytes hand out its sectors for writing. The bytes stay the caller's.
+void image_over_memory(DiskImage& img, uint8_t* bytes, size_t size);
+// Reads up to n bytes at file offset pos, none of them past the disk's end; the count read.
+size_t image_read(DiskImage& img, uint64_t pos, void* dest, size_t n);
 
 // Makes img the disk at file offset `base` of `size` bytes. `bounded`: reads stop at the
 // disk's end (a file of several disks); otherwise at the end of the file.
@@ -183,23 +239,42 @@ void load_track_table(DiskImage& img);
 // track search when that changes anything.
 void select_layout(DiskImage& img, uint8_t id, uint8_t one_step);
 
-// Where a cluster lies: its track table index, the C and H its headers carry, and its
-// sectors first_r .. first_r + sectors - 1.
-struct ClusterPlace {
-  unsigned track;
-  uint8_t c, h, first_r, sectors;
+// The layouts (with the track steps of one-sided ones) a disk may be read in. The mount
+// tries the first, 2D, before all others; then those the header's media byte names, then
+// the rest, each group in this order.
+struct LayoutChoice {
+  uint8_t id, one_step;
 };
-ClusterPlace cluster_place(const DiskImage& img, unsigned cluster);
+inline constexpr LayoutChoice kLayoutChoices[] = {
+    {LAYOUT_2D, 0}, {LAYOUT_1D, 0}, {LAYOUT_1D, 1}, {LAYOUT_2DD, 0}, {LAYOUT_2HD, 0}};
+constexpr unsigned kLayoutChoiceCount = sizeof kLayoutChoices / sizeof kLayoutChoices[0];
 
-// The file offset of the 256 data bytes of sector r of track index t, as read_cl finds it;
-// 0 when the sector is not there. r from 1 to the layout's sectors per track.
-uint64_t sector_offset(DiskImage& img, unsigned t, unsigned r);
+// The track-table index of track side `side` (cylinder * sides + head) of a layout.
+constexpr unsigned side_track(const DiskLayout& l, uint8_t one_step, unsigned side) {
+  return l.sides == 1 ? (one_step ? side : 2 * side) : side;
+}
+
+// The file offset of the 256 data bytes of sector r of track index t as the search of
+// another layout (one_step as for DiskImage) finds it, leaving the image's own searches as
+// they are; 0 when the sector is not there. r from 1 to that layout's sectors per track.
+uint64_t probe_sector(DiskImage& img, uint8_t layout, uint8_t one_step, unsigned t, unsigned r);
+// A device in memory: the 256 bytes of sector r of track index t where the reader finds
+// them, to read or write in place; nullptr when the disk has no such sector, or none that
+// can take 256 bytes without running into the next record or past the disk.
+uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r);
+// A fingerprint of the sector headers a search of track t may examine, walked afresh (from
+// the track's first record, as many as its count says, each record's data size on to the
+// next): each header's place and bytes mixed into h.
+uint64_t track_print(DiskImage& img, unsigned t, uint64_t h);
 
 // Reads cluster c into dest (cluster_size of the layout). 0 on success, 1 on failure;
 // "read_cl(): Sector not found CL=%u TR=%u R=%u" and "File Read error" are reported
 // through sink. On 2D disks c must be below 320 (callers pass at most 255); on the other
 // layouts a cluster past the disk's last is refused with the out-of-range message.
 int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest);
+// The same, with the same results and messages, but only the first `sectors` sectors of
+// the cluster are read into dest: the others are only found and checked to be whole.
+int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest, unsigned sectors);
 
 // Reports a Shift-JIS message through a sink (nothing when it has no function).
 inline void sink_report(const MessageSink& sink, const char* sjis_text) {

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kAttrMachine = 1;   // directory attribute of a file with an address header
-constexpr uint32_t kMlHeaderSize = 4;  // start and end address, little-endian
-constexpr uint8_t kAsciiEof = 0x1A;
 
 bool is_unsafe_char(char c) {
   switch (c) {
@@ -79,11 +76,11 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   const uint32_t size = entry.size_bytes;
 
   // 1. Machine language: the bytes the address header announces, after the header.
-  if (entry.attr == kAttrMachine && !keep_header) {
+  if (entry.attr == ATTR_MACHINE && !keep_header) {
     int64_t count = int64_t(entry.end_addr) - int64_t(entry.start_addr) + 1;
-    const int64_t avail = size > kMlHeaderSize ? int64_t(size) - kMlHeaderSize : 0;
+    const int64_t avail = size > kMachineHeaderSize ? int64_t(size) - kMachineHeaderSize : 0;
     if (count > avail) count = avail;
-    if (count > 0) out_write(out, content + kMlHeaderSize, static_cast<size_t>(count));
+    if (count > 0) out_write(out, content + kMachineHeaderSize, static_cast<size_t>(count));
     return;
   }
   // 2. A BASIC program shown as text: its listing.
@@ -95,7 +92,7 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   // 3. ASCII text, in either mode: up to the first end-of-file mark.
   if (entry.type == TYPE_ASCII) {
     if (size == 0) return;
-    const void* eof = memchr(content, kAsciiEof, size);
+    const void* eof = memchr(content, kAsciiEnd, size);
     const size_t n = eof ? static_cast<size_t>(static_cast<const uint8_t*>(eof) - content) : size;
     out_write(out, content, n);
     return;
@@ -150,13 +147,13 @@ uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
 uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type) {
   const uint32_t size = entry.size_bytes;
   if (size == 0) return 0;
-  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.attr == kAttrMachine) {
+  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.attr == ATTR_MACHINE) {
     // The catalogue holds the header's addresses: end_addr is the header's end minus 1.
     const uint32_t body = (static_cast<uint32_t>(entry.end_addr) + 1u - entry.start_addr) & 0xFFFFu;
-    return kMlHeaderSize + body < size ? kMlHeaderSize + body : size;
+    return kMachineHeaderSize + body < size ? kMachineHeaderSize + body : size;
   }
   if (entry.type == TYPE_ASCII) {
-    const void* eof = memchr(content, kAsciiEof, size);
+    const void* eof = memchr(content, kAsciiEnd, size);
     return eof ? static_cast<uint32_t>(static_cast<const uint8_t*>(eof) - content) + 1 : size;
   }
   if (entry.type == TYPE_BASIC) {

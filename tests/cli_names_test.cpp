@@ -105,6 +105,31 @@ TEST(CliEntry, EveryFormNamesTheFileAndCaseDecidesOnlyWhenItMust) {
   }
 }
 
+// export of a pattern that matches several files writes them into a folder -o names,
+// under extract's host names; to a file or standard output it takes one.
+TEST(CliEntry, ExportOfAPatternIntoAFolder) {
+  d88::TempDir dir;
+  const std::string img = write_image(dir, "n.d88", names_disk().build()).string();
+  const fs::path into = dir.path() / "into";
+  fs::create_directory(into);
+  tool::Run r = toruvo({"export", img, "game*", "-o", into.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files_in(into), (std::vector<std::string>{"GAME1.BAS", "GAME2.BAS"}));
+  EXPECT_EQ(slurp(into / "GAME1.BAS").rfind("g1\x1A", 0), 0u);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+  r = toruvo({"export", img, "DEMO", "-o", into.string()});  // a file named exactly goes to a file only
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files_in(into), (std::vector<std::string>{"GAME1.BAS", "GAME2.BAS"}));
+  r = toruvo({"export", img, "game*", "-o", into.string()});  // nothing replaced without --force
+  EXPECT_EQ(r.status, 1);
+  r = toruvo({"export", img, "game*", "-o", into.string(), "--force"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"export", img, "game*", "-o", (dir.path() / "one.bin").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("or give -o FOLDER for all"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "one.bin"));
+}
+
 TEST(CliEntry, RmOfPatternsTakesEveryMatchOrNothingAndSaysWhich) {
   d88::TempDir dir;
   const fs::path img = write_image(dir, "n.d88", names_disk().build());

@@ -30,6 +30,7 @@ struct Outcome {
   unsigned entries = 0;       // catalogue rows
   unsigned chains_read = 0;   // entries whose chain read succeeded
   std::vector<std::string> failures_without_message;  // "stage: what"
+  std::string reading;        // what the reader made of it (reading_of)
 };
 
 uint32_t xorshift(uint32_t& x) {
@@ -46,14 +47,72 @@ Bytes random_bytes(size_t n, uint32_t seed) {
   return b;
 }
 
+// What the reader made of a file, line by line: the results of the mount and the
+// catalogue, the rows, every chain read (its result and a hash of its bytes), and then the
+// messages in order.
+std::string mount_line(int r) { return "mount " + std::to_string(r); }
+std::string catalog_lines(int r, const Volume& vol) {
+  std::string out = " catalog " + std::to_string(r) + " os " + std::to_string(vol.os_type) + " layout " +
+                    std::to_string(vol.image.layout);
+  for (unsigned i = 0; i < vol.catalog_count; ++i) {
+    const CatalogEntry& e = *vol.catalog[i];
+    out += "\n" + std::string(e.name) + " " + std::to_string(e.size_bytes) + " " + std::to_string(e.start_addr) + " " +
+           std::to_string(e.end_addr);
+  }
+  return out;
+}
+std::string chain_line(int rc, const uint8_t* bytes, size_t n) {
+  uint64_t h = 1469598103934665603ull;  // a failed read leaves its bytes undefined
+  for (size_t i = 0; rc == 0 && i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return "\nchain " + std::to_string(rc) + " " + std::to_string(h);
+}
+std::string message_lines(const std::vector<std::string>& messages) {
+  std::string out;
+  for (const std::string& m : messages) out += "\nmessage " + m;
+  return out;
+}
+
+// The same reading of a disk mounted from memory.
+std::string reading_of(Volume& vol, std::vector<std::string>& messages) {
+  const int r = mount_disk(vol);
+  std::string out = mount_line(r);
+  if (r == 0) {
+    const int c = load_catalog(vol);
+    out += catalog_lines(c, vol);
+    for (unsigned i = 0; c == 0 && i < vol.catalog_count; ++i) {
+      const CatalogEntry& e = *vol.catalog[i];
+      std::vector<uint8_t> buf(e.size_bytes);
+      const int rc = read_chain(vol, e.first_cluster, buf.data(), e.size_bytes);
+      out += chain_line(rc, buf.data(), buf.size());
+    }
+  }
+  return out + message_lines(messages);
+}
+
 // Opens the image as the Open command does (open, check, mount, catalogue), then reads
 // every entry's chain into a buffer of its size_bytes, as View and Export do. Checks the
 // shape of the catalogue and that no read wrote past its buffer.
-Outcome open_and_read_all(const Bytes& bytes) {
-  Outcome out;
+Outcome read_all(OpenedImage& img);
+
+// With `compare_memory`, the same bytes are then also read from memory and must read alike.
+Outcome open_and_read_all(const Bytes& bytes, bool compare_memory = false) {
   OpenedImage img(bytes);
   EXPECT_TRUE(img.opened());
-  if (!img.opened()) return out;
+  if (!img.opened()) return Outcome{};
+  Outcome out = read_all(img);
+  out.reading += message_lines(img.messages());
+  if (compare_memory && out.stage != CHECK) {
+    // The sector device reads the file's bytes held in memory exactly as it reads the file.
+    Bytes copy = bytes;
+    d88::MemoryImage from_memory(copy);
+    EXPECT_EQ(reading_of(from_memory.vol(), from_memory.messages()), out.reading);
+    EXPECT_EQ(copy, bytes);
+  }
+  return out;
+}
+
+Outcome read_all(OpenedImage& img) {
+  Outcome out;
   if (img.check() != 0) {
     // The Open command reports the rejection itself.
     out.stage = CHECK;
@@ -63,6 +122,7 @@ Outcome open_and_read_all(const Bytes& bytes) {
   Volume& vol = img.vol();
   size_t before = img.messages().size();
   int r = img.mount();
+  out.reading = mount_line(r);
   if (r != 0) {
     EXPECT_TRUE(r == 1 || r == 3 || r == 4) << r;
     out.stage = MOUNT;
@@ -73,6 +133,7 @@ Outcome open_and_read_all(const Bytes& bytes) {
   EXPECT_TRUE(vol.os_type == OS_N88 || vol.os_type == OS_MICRO);
   before = img.messages().size();
   r = img.catalog();
+  out.reading += catalog_lines(r, vol);
   EXPECT_LE(vol.catalog_count, kDirEntries);
   if (r == 0 || r == 2) {
     // Rows 0..count-1 are the records in order, the slot after the last is empty.
@@ -102,6 +163,7 @@ Outcome open_and_read_all(const Bytes& bytes) {
     std::vector<uint8_t> buf(e.size_bytes + 64, 0xA5);
     before = img.messages().size();
     int rc = read_chain(vol, e.first_cluster, buf.data(), e.size_bytes);
+    out.reading += chain_line(rc, buf.data(), e.size_bytes);
     for (size_t k = e.size_bytes; k < buf.size(); ++k) {
       if (buf[k] != 0xA5) {
         ADD_FAILURE() << "read_chain wrote past its buffer, entry " << i;
@@ -165,7 +227,7 @@ void run_all(const std::vector<Damaged>& images) {
   std::string examples;
   for (const Damaged& d : images) {
     SCOPED_TRACE(d.what);
-    Outcome o = open_and_read_all(d.bytes);
+    Outcome o = open_and_read_all(d.bytes, true);
     if (o.stage == OPENED_ALL) {
       EXPECT_EQ(o.status, 0);
     }

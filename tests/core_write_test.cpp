@@ -94,20 +94,20 @@ Bytes blank(const char* name, bool micro = false, const char* disk_name = "") {
   return b;
 }
 
-// A disk opened for writing: its bytes, the reader's mount of them (from a temporary file)
-// and the write volume over both. `open` returns wv_open's result (-1 when the reader does
-// not mount the disk); the messages are the reader's sink's.
+// A disk opened for writing: its bytes, the reader's mount of them (in memory) and the
+// write volume over it. `open` returns wv_open's result (-1 when the reader does not mount
+// the disk); the messages are the reader's sink's.
 struct Writable {
   Bytes& b;
-  std::unique_ptr<d88::OpenedImage> img;
+  std::unique_ptr<d88::MemoryImage> img;
   std::unique_ptr<WriteVolume> v{new WriteVolume()};
   explicit Writable(Bytes& bytes) : b(bytes) {}
   int open(uint64_t base = 0, uint32_t size = 0) {
-    img.reset(new d88::OpenedImage(b));
-    if (img->check() != 0) return -1;
-    if (size != 0) select_disk(img->vol().image, base, size, true);
+    img.reset(new d88::MemoryImage(b));
+    if (b.size() < kHeaderSize) return -1;
+    if (size != 0) img->select(base, size);
     if (img->mount() != 0 || img->catalog() != 0) return -1;
-    return wv_open(*v, img->vol(), b.data(), b.size());
+    return wv_open(*v, img->vol());
   }
   std::vector<std::string>& texts() { return img->messages(); }
   std::string last() { return texts().empty() ? "" : texts().back(); }
@@ -218,7 +218,7 @@ TEST(WriteMkdisk, A2DDiskMountsInBothDialectsWithAnEmptyCatalogue) {
 // ---------------------------------------------------------------------------------------
 // Names
 
-TEST(WriteNames, SixPlusThreeUpperCaseAndRefusedCharacters) {
+TEST(WriteNames, SixPlusThreeInTheCaseGivenAndRefusedCharacters) {
   struct Case {
     const char* text;
     const char* bytes;  // the 9 bytes, or nullptr when refused
@@ -226,7 +226,8 @@ TEST(WriteNames, SixPlusThreeUpperCaseAndRefusedCharacters) {
   };
   const Case cases[] = {
       {"HELLO", "HELLO    ", ""},
-      {"hello.bas", "HELLO BAS", ""},
+      {"hello.bas", "hello bas", ""},  // the case kept, as the machine's SAVE keeps it
+      {"Mixed.Bas", "Mixed Bas", ""},
       {"A.B", "A     B  ", ""},
       {"ABCDEF.XYZ", "ABCDEFXYZ", ""},
       {"\xB6\xC5", "\xB6\xC5       ", ""},  // half-width katakana
@@ -280,11 +281,12 @@ TEST(WritePut, EntriesAndFatAreTheMachinesBytesAndReadBack) {
   EXPECT_TRUE(w_v.texts().empty());
 
   FactDisk d{kFacts[0], b};
-  // Entries: name 6+3, attribute, first cluster, then zeros; the end mark after them.
+  // Entries: name 6+3, attribute, first cluster, then bytes 11..15 as formatted (0xFF) as the
+  // machine's SAVE leaves them; the end mark after them.
   const Bytes e0(d.entry(0), d.entry(0) + 16), e1(d.entry(1), d.entry(1) + 16), e2(d.entry(2), d.entry(2) + 16);
-  EXPECT_EQ(e0, (Bytes{'P', 'R', 'O', 'G', ' ', ' ', ' ', ' ', ' ', 0x80, 72, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(e1, (Bytes{'T', 'E', 'X', 'T', ' ', ' ', 'D', 'A', 'T', 0x00, 73, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(e2, (Bytes{'M', 'C', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x01, 70, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(e0, (Bytes{'P', 'R', 'O', 'G', ' ', ' ', ' ', ' ', ' ', 0x80, 72, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(e1, (Bytes{'T', 'E', 'X', 'T', ' ', ' ', 'D', 'A', 'T', 0x00, 73, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(e2, (Bytes{'M', 'C', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0x01, 70, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(d.entry(3)[0], 0xFF);
   // Nearest the directory track first: side 36 (72, 73), side 38 (76, 77), side 35 (70, 71).
   const uint8_t* fat = d.fat();
@@ -340,6 +342,111 @@ TEST(WritePut, MicroEntriesCarryTheAddresses) {
   EXPECT_EQ(img.row(1)->start_addr, 0xC000);
   EXPECT_EQ(img.row(1)->end_addr, 0xC1FF);
   EXPECT_EQ(img.row(1)->exec_addr, 0xC010);
+}
+
+// What the machine's own SAVE "hello.bas" leaves on a freshly formatted 2D data disk: its
+// directory sector holds the entry `hello bas` (the case as typed), attribute 0x80, the
+// first cluster and bytes 11..15 still 0xFF as formatted, then 0xFF to the end; its FAT
+// sector holds 0xFE at 74 and 75, 0xC1 (the last cluster, one sector used) at the file's
+// cluster and 0xFF everywhere else; its data sector holds the file's 256 bytes: a one-line
+// program (link 0x0016 from the text base 0x0001, the end mark at 0x15) and then what the
+// machine's buffer held, lines of another program. A put of that file onto a blank disk
+// writes those three sectors byte for byte (the cluster is the writer's first choice).
+TEST(WritePut, AProgramPutAsTheMachineSavesIt) {
+  Bytes hello = {0x16, 0x00, 0x0A, 0x00, 0x91, 0x20, 0x22, 'H', 'e', 'l', 'l', 'o', ',',
+                 ' ',  'W',  'o',  'r',  'l',  'd',  0x22, 0x00, 0x00, 0x00};
+  const Bytes leftover = {0x2E, 0x00, 0xF2, 0x03, 0x20, 0x92, 0x20, 0x2C, 0x0C, 0xFF, 0xE5, 0x20, 0x3A, 0x8F, 0xE9,
+                          0x20, 'c',  'h',  'e',  'c',  'k',  0x00, 0x40, 0x00, 0xFC, 0x03, 0x8E, 0x00};
+  while (hello.size() < 256) hello.push_back(leftover[hello.size() % leftover.size()]);
+  Bytes b = blank("2D");
+  Writable w(b);
+  OPEN_OK(w);
+  FileSpec spec{};
+  char why[96];
+  ASSERT_EQ(disk_file_name("hello.bas", spec.name, why, sizeof why), 0) << why;
+  spec.type = TYPE_BASIC;
+  spec.body = hello.data();
+  spec.size = hello.size();
+  std::vector<uint8_t> stored;
+  PutFile f{};
+  ASSERT_EQ(make_file(OS_N88, spec, stored, f), FILE_MADE);
+  ASSERT_EQ(wv_put(*w, f, false), WRITE_OK);
+  ASSERT_EQ(wv_commit(*w), WRITE_OK);
+
+  FactDisk d{kFacts[0], b};
+  const unsigned cluster = d.entry(0)[10];
+  Bytes dir(256, 0xFF);
+  const Bytes entry = {'h', 'e', 'l', 'l', 'o', ' ', 'b', 'a', 's', 0x80, static_cast<uint8_t>(cluster),
+                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::copy(entry.begin(), entry.end(), dir.begin());
+  EXPECT_EQ(Bytes(d.sector(37, 1), d.sector(37, 1) + 256), dir);
+  Bytes fat(256, 0xFF);
+  fat[74] = fat[75] = 0xFE;
+  fat[cluster] = 0xC1;
+  for (unsigned copy = 0; copy < 3; ++copy) EXPECT_EQ(Bytes(d.fat(copy), d.fat(copy) + 256), fat) << copy;
+  EXPECT_EQ(d.file(cluster), hello);
+
+  // The reader lists it as the machine's: `hello bas`, a BASIC program of one sector.
+  d88::MemoryImage again(b);
+  ASSERT_EQ(again.mount(), CORE_OK);
+  ASSERT_EQ(again.catalog(), CORE_OK);
+  ASSERT_EQ(again.vol().catalog_count, 1u);
+  EXPECT_STREQ(again.row(0)->name, "hello bas");
+  EXPECT_EQ(again.row(0)->type, TYPE_BASIC);
+  EXPECT_EQ(again.row(0)->size_bytes, 256u);
+}
+
+// The disk's rules for a file given by its type and addresses: the bytes it is stored as
+// and its directory fields, per dialect; and what neither dialect can hold.
+TEST(WritePut, FilesAreMadeByTheDialectsRules) {
+  const Bytes body = {1, 2, 3};
+  struct Case {
+    const char* what;
+    uint8_t os;
+    uint8_t type;
+    bool has_exec;
+    uint16_t load;
+    FileFault fault;
+    Bytes stored;
+    uint8_t attr;
+    uint16_t entry_load, entry_exec;
+  };
+  const Case cases[] = {
+      {"N88 BASIC", OS_N88, TYPE_BASIC, false, 0, FILE_MADE, body, 0x80, 0, 0},
+      {"Micro BASIC", OS_MICRO, TYPE_BASIC, false, 0, FILE_MADE, body, 0x80, 0xFFFF, 0xFFFF},
+      {"N88 ASCII gets its end mark", OS_N88, TYPE_ASCII, false, 0, FILE_MADE, {1, 2, 3, 0x1A}, 0x00, 0, 0},
+      {"Micro has no ASCII type", OS_MICRO, TYPE_ASCII, false, 0, FILE_NO_ASCII_TYPE, {}, 0, 0, 0},
+      {"N88 machine code with its header", OS_N88, TYPE_MACHINE, false, 0xC000, FILE_MADE,
+       {0x00, 0xC0, 0x03, 0xC0, 1, 2, 3}, 0x01, 0, 0},
+      {"Micro machine code, addresses in the entry", OS_MICRO, TYPE_MACHINE, true, 0x9000, FILE_MADE, body, 0x01,
+       0x9000, 0x9005},
+      {"N88 keeps no execution address", OS_N88, TYPE_MACHINE, true, 0xC000, FILE_NO_EXEC, {}, 0, 0, 0},
+      {"past FFFF", OS_MICRO, TYPE_MACHINE, false, 0xFFFE, FILE_PAST_FFFF, {}, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FileSpec s{};
+    std::memcpy(s.name, "NAME     ", 9);
+    s.type = k.type;
+    s.load = k.load;
+    s.has_exec = k.has_exec;
+    s.exec = 0x9005;
+    s.body = body.data();
+    s.size = body.size();
+    std::vector<uint8_t> stored;
+    PutFile f{};
+    ASSERT_EQ(make_file(k.os, s, stored, f), k.fault);
+    if (k.fault != FILE_MADE) continue;
+    EXPECT_EQ(Bytes(f.data, f.data + f.size), k.stored);
+    EXPECT_EQ(f.attr, k.attr);
+    EXPECT_EQ(f.load, k.entry_load);
+    EXPECT_EQ(f.exec, k.entry_exec);
+  }
+  FileSpec empty{};
+  empty.type = TYPE_BASIC;
+  std::vector<uint8_t> stored;
+  PutFile f{};
+  EXPECT_EQ(make_file(OS_N88, empty, stored, f), FILE_EMPTY);
 }
 
 TEST(WritePut, EveryLayoutTakesFilesByItsOwnGeometry) {
@@ -567,6 +674,15 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
        "damaged disk, not written: TWO: its chain shares a cluster with another file (cluster 11)"},
       {"chain into a free cluster", [](d88::VolumeWriter& w) { w.add_entry("LOST", 0x00, 20); },
        "damaged disk, not written: LOST: its chain runs into a cluster that is not the file's (cluster 20)"},
+      // What `toruvo check` reports is refused too, so that every disk written passes it.
+      {"a lost cluster", [](d88::VolumeWriter& w) { w.set_fat(60, 0xC1); },
+       "damaged disk, not written: cluster 60 is marked used (0xC1) but no file reaches it"},
+      {"a last cluster without data",
+       [](d88::VolumeWriter& w) {
+         w.add_file_at("EMPTY", 0x00, {10, 11}, Bytes(2048, 1));
+         w.set_fat(11, 0xC0);
+       },
+       "damaged disk, not written: the FAT entry of cluster 11 is 0xC0"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

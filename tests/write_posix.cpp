@@ -229,8 +229,8 @@ TEST(CliWrite, MkdiskPutAndTheFilesReadBack) {
   EXPECT_EQ(r.out,
             "N88-DISK BASIC\n"
             "Filename   Attr  Size  Addr\n"
-            "HELLO      B     1  \n"
-            "MEMO       A     1  \n"
+            "hello      B     1  \n"
+            "memo       A     1  \n"
             "MON   X    M     1  C000-C063\n");
   EXPECT_EQ(toruvo({"view", img, "HELLO"}).out, "10 PRINT\"HI\"\r\n20 END\r\n");
   EXPECT_EQ(toruvo({"view", img, "MEMO"}).out, "HI\r\n");  // up to the 0x1A end mark put added
@@ -265,8 +265,8 @@ TEST(CliWrite, NamesInHalfWidthKatakanaAndLowerCase) {
   EXPECT_EQ(toruvo({"ls", img}).out,
             "N88-DISK BASIC\n"
             "Filename   Attr  Size  Addr\n"
-            "ｶﾅ    TXT  A     1  \n"
-            "ABC        A     1  \n");
+            "ｶﾅ    txt  A     1  \n"
+            "abc        A     1  \n");
   // A katakana name in 6+3 form finds its file; a new one goes in as single-byte codes.
   ASSERT_EQ(toruvo({"rename", img, "ｶﾅ.TXT", "ﾃｽﾄ"}).status, 0);
   EXPECT_EQ(toruvo({"export", img, "ﾃｽﾄ"}).out.substr(0, 2), "x\x1A");
@@ -318,8 +318,8 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"put", img, big.string(), "--type", "A", "--charset", "raw"}, 1, "toruvo: disk full: BIG   DAT needs 158 clusters, 156 free\n"},
-      {{"put", img, prog.string()}, 1, "toruvo: P: file exists on the disk (use --force to replace it)\n"},
+      {{"put", img, big.string(), "--type", "A", "--charset", "raw"}, 1, "toruvo: disk full: big   dat needs 158 clusters, 156 free\n"},
+      {{"put", img, prog.string()}, 1, "toruvo: p: file exists on the disk (use --force to replace it)\n"},
       {{"put", img, prog.string(), "--as", "TOOLONGNAME"}, 1,
        "toruvo: TOOLONGNAME: a file name has at most 6 characters and an extension of at most 3\n"},
       {{"put", img, prog.string(), "--as", "A:B"}, 1, "toruvo: A:B: the character ':' cannot stand in a file name\n"},
@@ -340,7 +340,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
        "toruvo: " + (dir.path() / "none.bas").string() + ": No such file or directory\n"},
       {{"rm", img, "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
       {{"rm", img, "P", "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
-      {{"rename", img, "P", "P"}, 0, ""},
+      {{"rename", img, "p", "p"}, 0, ""},
       {{"rename", img, "P", "X Y"}, 1, "toruvo: X Y: the byte 0x20 cannot stand in a file name\n"},
       {{"put", img, prog.string(), "--disk", "2"}, 1, "toruvo: no disk 2 in the image (it holds 1 disk)\n"},
       {{"mkdisk", img}, 1, "toruvo: " + img + ": file exists (use --force to replace it)\n"},
@@ -355,6 +355,52 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
     EXPECT_EQ(r.err, k.err);
     EXPECT_EQ(d88::read_file(img), before);
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.d88", "big.dat", "list.bas", "p.bas"}));
+  }
+}
+
+// A disk the writing commands accept passes `check` after the change; one on which `check`
+// finds something is refused with the finding, and left as it was.
+TEST(CliWrite, WhatCheckFindsTheWriterRefuses) {
+  struct Case {
+    const char* what;
+    void (*damage)(d88::VolumeWriter&);
+    const char* check_line;  // after "IMAGE: "
+    const char* refusal;     // after "toruvo: "
+  };
+  const Case cases[] = {
+      {"a lost cluster", [](d88::VolumeWriter& w) { w.set_fat(60, 0xC1); },
+       "cluster 60: marked used (0xC1) but no file reaches it",
+       "damaged disk, not written: cluster 60 is marked used (0xC1) but no file reaches it"},
+      {"a chain ending in 0xC0",
+       [](d88::VolumeWriter& w) {
+         w.add_file_at("ZERO", 0x00, {10, 11}, Bytes(2048, 1));
+         w.set_fat(11, 0xC0);
+       },
+       "ZERO: cluster 11: the chain ends with 0xC0 (0xC1..0xC8 expected)",
+       "damaged disk, not written: the FAT entry of cluster 11 is 0xC0"},
+      {"sound", [](d88::VolumeWriter& w) { w.add_file("KEEP", 0x00, Bytes(3000, 2)); }, nullptr, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    d88::TempDir dir;
+    d88::VolumeWriter w;
+    k.damage(w);
+    const Bytes before = w.build();
+    const fs::path img = put_file(dir, "d.d88", before);
+    const fs::path memo = put_file(dir, "memo.txt", {'H', 'I'});
+    const tool::Run check = toruvo({"check", img.string()});
+    const tool::Run put = toruvo({"put", img.string(), memo.string()});
+    if (!k.check_line) {
+      EXPECT_EQ(check.status, 0);
+      ASSERT_EQ(put.status, 0) << put.err;
+      expect_clean(img.string());
+      continue;
+    }
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, img.string() + ": " + k.check_line + "\n");
+    EXPECT_EQ(put.status, 1);
+    EXPECT_EQ(put.err, std::string("toruvo: ") + k.refusal + "\n");
+    EXPECT_EQ(d88::read_file(img), before);
   }
 }
 
@@ -402,7 +448,7 @@ TEST(CliWrite, DiskNOfAFileOfSeveralDisks) {
             "Micro Disk Basic\n"
             "Filename   Attr  Size  Addr\n"
             "SECOND     B     1  \n"
-            "CODE       M     1  9000-90FF,9005\n");
+            "code       M     1  9000-90FF,9005\n");
 }
 
 TEST(CliWrite, EveryLayoutTakesPutRmAndRename) {

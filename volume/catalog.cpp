@@ -118,28 +118,29 @@ bool layout_fits(DiskImage& img, uint8_t id, uint8_t one_step, uint8_t* buf) {
 // first, then the others. LAYOUT_2D (and the image back in 2D) when none fits.
 uint8_t find_layout(Volume& vol) {
   uint8_t head[0x20] = {};
-  host_seek_set(vol.image.file, vol.image.base);
-  host_read(vol.image.file, head, sizeof head);
+  image_read(vol.image, vol.image.base, head, sizeof head);
   const uint8_t media = head[0x1B];
-  struct Candidate { uint8_t id, one_step; };
-  const Candidate all[] = {{LAYOUT_1D, 0}, {LAYOUT_1D, 1}, {LAYOUT_2DD, 0}, {LAYOUT_2HD, 0}};
-  Candidate order[4];
+  LayoutChoice order[kLayoutChoiceCount];
   unsigned n = 0;
-  for (const Candidate& c : all)
-    if (kLayouts[c.id].media == media) order[n++] = c;
-  for (const Candidate& c : all)
-    if (kLayouts[c.id].media != media) order[n++] = c;
+  for (unsigned k = 1; k < kLayoutChoiceCount; ++k)
+    if (kLayouts[kLayoutChoices[k].id].media == media) order[n++] = kLayoutChoices[k];
+  for (unsigned k = 1; k < kLayoutChoiceCount; ++k)
+    if (kLayouts[kLayoutChoices[k].id].media != media) order[n++] = kLayoutChoices[k];
   auto buf = std::make_unique<uint8_t[]>(kMaxClusterSize);
-  for (const Candidate& c : order)
-    if (layout_fits(vol.image, c.id, c.one_step, buf.get())) return c.id;
+  for (unsigned k = 0; k < n; ++k)
+    if (layout_fits(vol.image, order[k].id, order[k].one_step, buf.get())) return order[k].id;
   select_layout(vol.image, LAYOUT_2D, 0);
   return LAYOUT_2D;
 }
 
+// The sectors of cluster 0 the dialect signature may lie in: sector 2, and the 23 bytes
+// of sector 3 it may run on into.
+constexpr unsigned kSignatureSectors = 3;
+
 int mount_2d(Volume& vol) {
-  if (read_cl(vol, 0, vol.cluster) != 0) {
+  if (read_cl_part(vol.image, vol.sink, 0, vol.cluster, kSignatureSectors) != 0) {
     report(vol, "IPL\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // IPLが読めません
-    return 1;
+    return MOUNT_IPL_UNREADABLE;
   }
   vol.os_type = detect_os(vol.cluster);
   return load_fat(vol);
@@ -168,7 +169,7 @@ int mount_disk(Volume& vol) {
   // The boot sectors of another layout may be of another size (2HD track 0): a dialect
   // signature is looked for only when they read.
   const MessageSink quiet{nullptr, nullptr};
-  vol.os_type = read_cl(vol.image, quiet, 0, vol.cluster) == 0 ? detect_os(vol.cluster) : OS_N88;
+  vol.os_type = read_cl_part(vol.image, quiet, 0, vol.cluster, kSignatureSectors) == 0 ? detect_os(vol.cluster) : OS_N88;
   return load_fat(vol);
 }
 
@@ -191,7 +192,7 @@ void clear_catalog(Volume& vol) {
 
 // Reads the layout's directory entries into dir, cluster by cluster: a cluster that is
 // directory through and through straight into dir, the last one through the cluster
-// buffer (2D: cluster 74, then the first half of 75).
+// buffer (2D: cluster 74, then the first half of 75; the rest of 75 is only checked).
 static int read_directory(Volume& vol, uint8_t* dir) {
   const DiskLayout& l = vol_layout(vol);
   const unsigned bytes = l.dir_sectors * kSectorSize;
@@ -202,7 +203,7 @@ static int read_directory(Volume& vol, uint8_t* dir) {
     if (n == csize) {
       if (read_cl(vol, c, dir + done) != 0) return 1;
     } else {
-      if (read_cl(vol, c, vol.cluster) != 0) return 1;
+      if (read_cl_part(vol.image, vol.sink, c, vol.cluster, n / kSectorSize) != 0) return 1;
       std::memcpy(dir + done, vol.cluster, n);
     }
     done += n;
@@ -241,14 +242,15 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
 
 int read_dir_n88(Volume& vol) {
   uint8_t dir[kDirBytes];
-  if (read_directory(vol, dir) != 0) return 1;
-  return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) {
+  if (read_directory(vol, dir) != 0) return CATALOG_UNREADABLE;
+  return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) -> int {
     switch (e.attr) {
-      case 0x00: e.type = TYPE_ASCII; break;
-      case 0x80: e.type = TYPE_BASIC; break;
-      case 0x01:
+      case ATTR_ASCII: e.type = TYPE_ASCII; break;
+      case ATTR_BASIC: e.type = TYPE_BASIC; break;
+      case ATTR_MACHINE:
         e.type = TYPE_MACHINE;
-        if (read_cl(vol, e.first_cluster, vol.cluster) != 0) return 2;
+        // The address header is in the first sector; the cluster must read whole.
+        if (read_cl_part(vol.image, vol.sink, e.first_cluster, vol.cluster, 1) != 0) return CATALOG_MACHINE_HEADER;
         e.start_addr = u16le(vol.cluster);
         e.end_addr = static_cast<uint16_t>(u16le(vol.cluster + 2) - 1);
         e.exec_addr = 0xFFFF;
@@ -261,10 +263,10 @@ int read_dir_n88(Volume& vol) {
 
 int read_dir_micro(Volume& vol) {
   uint8_t dir[kDirBytes];
-  if (read_directory(vol, dir) != 0) return 1;
+  if (read_directory(vol, dir) != 0) return CATALOG_UNREADABLE;
   return build_catalog(vol, dir, [](CatalogEntry& e, const uint8_t* d) {
     uint16_t load = u16le(d + 11);
-    if (load == 0xFFFF) {
+    if (load == MICRO_BASIC_LOAD) {
       e.type = TYPE_BASIC;
     } else {
       e.type = TYPE_MACHINE;
@@ -282,6 +284,6 @@ int load_catalog(Volume& vol) {
     case OS_MICRO: return read_dir_micro(vol);
     default:
       report(vol, "OS_TYPE\x83G\x83\x89\x81[");  // OS_TYPEエラー
-      return 1;
+      return CATALOG_UNREADABLE;
   }
 }

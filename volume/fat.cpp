@@ -1,80 +1,120 @@
-// The FAT and the cluster chains of a Disk-BASIC volume.
+// The FAT and the cluster chains of a Disk-BASIC volume (marks and rules in volume/fat.h).
 //
 // The FAT is the FAT sector of the layout's system track (2D: sector 14 of track 37, the
-// 256 bytes of cluster 75 from byte 1280). Entry c describes cluster c:
-//   0x00..0xBF  the next cluster of the chain (a 2D chain may name any of them; the other
-//               layouts stop at their last cluster)
-//   0xC0..0xFF  the last cluster; the bits of the layout's end mask are the sectors of it
-//               the file uses (2D: the low four bits)
-// The layout's reserved clusters (2D: 74 and 75, the directory track) are marked 0xFE on
-// every Disk-BASIC volume.
+// 256 bytes of cluster 75 from byte 1280). The layout's reserved clusters (2D: 74 and 75,
+// the directory track) are marked 0xFE on every Disk-BASIC volume. The reader measures and
+// reads chains by the lenient rule.
+#include "volume/fat.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "volume/volume.h"
 
-namespace {
-
-constexpr uint8_t kEndMark = 0xC0;
-constexpr uint8_t kDirMark = 0xFE;
-
-inline bool is_end(uint8_t v) { return v >= kEndMark; }
-
-// The chain from a valid start: how many clusters it has and the FAT value of its last
-// one. A chain visits each cluster at most once; a second visit is a loop, and the walk then
-// names the cluster whose entry closes it. A next cluster past the layout's clusters ends
-// the walk too.
-struct ChainWalk {
-  uint32_t clusters;  // 0 for a loop or a cluster past the end
-  uint8_t last;       // FAT value of the last cluster (0xC0..0xFF)
-  unsigned loop_at;   // the cluster whose entry points back into the chain
-  unsigned past;      // the cluster number past the end that the chain names (or 0)
-};
-
-ChainWalk walk_chain(const Volume& vol, unsigned start) {
-  const unsigned limit = vol_layout(vol).chain_limit;
-  bool seen[kMaxCluster + 1] = {};
-  uint32_t n = 1;
-  for (unsigned c = start;; ++n) {
-    const uint8_t v = vol.fat[c];
-    if (is_end(v)) return ChainWalk{n, v, 0, 0};
-    if (v >= limit) return ChainWalk{0, 0, 0, v};
-    seen[c] = true;
-    if (seen[v]) return ChainWalk{0, 0, c, 0};
+ChainWalk fat_walk(const uint8_t* fat, const DiskLayout& l, unsigned start, ChainRule rule, uint16_t* owner,
+                   uint16_t id) {
+  uint16_t local[256];
+  if (!owner) {
+    std::memset(local, 0, sizeof local);
+    owner = local;
+  }
+  const unsigned limit = fat_chain_limit(l, rule);
+  if (start >= limit) return ChainWalk{STOP_BAD_START, 0, 0, start, start};
+  if (owner[start] != 0) return ChainWalk{STOP_SHARED, 0, 0, start, start};
+  // A chain visits each cluster at most once: a second visit is a loop, and the walk then
+  // names the cluster whose entry closes it.
+  uint32_t n = 0;
+  for (unsigned c = start;;) {
+    owner[c] = id;
+    ++n;
+    const uint8_t v = fat[c];
+    if (fat_is_end(v)) {
+      const bool sound = rule == CHAIN_LENIENT || fat_is_sound_end(l, v);
+      return ChainWalk{sound ? STOP_END : STOP_BAD_END, n, v, c, v};
+    }
+    if (v >= limit) return ChainWalk{STOP_PAST_END, n, 0, c, v};
+    if (owner[v] == id) return ChainWalk{STOP_LOOP, n, 0, c, v};
+    if (owner[v] != 0) return ChainWalk{STOP_SHARED, n, 0, c, v};
     c = v;
   }
 }
 
-static_assert(kLayouts[LAYOUT_2D].chain_limit == kMaxCluster + 1, "chain limits fit the walk");
-
-uint32_t walk_bytes(const DiskLayout& l, const ChainWalk& w) {
-  return w.clusters == 0 ? 0 : (w.clusters - 1) * cluster_size(l) + kSectorSize * (w.last & l.end_mask);
+uint32_t chain_walk_bytes(const DiskLayout& l, const ChainWalk& w) {
+  if (w.stop != STOP_END) return 0;
+  return (w.clusters - 1) * cluster_size(l) + kSectorSize * (w.last & l.end_mask);
 }
 
-}  // namespace
+void fat_free_chain(uint8_t* fat, const DiskLayout& l, unsigned start) {
+  uint16_t owner[256] = {};
+  fat_walk(fat, l, start, CHAIN_STRICT, owner);
+  for (unsigned c = 0; c < l.clusters; ++c)
+    if (owner[c] != 0) fat[c] = FAT_FREE;
+}
+
+unsigned fat_check(const FatView& v, const DiskLayout& l, bool values, FatFinding* out, unsigned cap) {
+  unsigned n = 0;
+  auto add = [&](uint8_t kind, int file, unsigned cluster, unsigned value, int other = -1, unsigned count = 0) {
+    if (n < cap) out[n] = FatFinding{kind, file, other, cluster, value, count};
+    ++n;
+  };
+  for (unsigned k = 0; k < 2; ++k) {
+    if (!v.copies[k]) continue;
+    unsigned first = 0, differ = 0;
+    for (unsigned c = 0; c < l.clusters; ++c)
+      if (v.copies[k][c] != v.fat[c] && differ++ == 0) first = c;
+    if (differ != 0) add(FIND_FAT_COPY, -1, first, l.fat_copies[k], -1, differ);
+  }
+  if (values)
+    for (unsigned c = 0; c < l.clusters; ++c) {
+      const uint8_t f = v.fat[c];
+      if (f < l.clusters || fat_is_sound_end(l, f) || f == FAT_RESERVED || f == FAT_FREE) continue;
+      add(FIND_BAD_VALUE, -1, c, f);
+    }
+  uint16_t owner[256] = {};
+  for (unsigned i = 0; i < v.files; ++i) {
+    const int file = static_cast<int>(i);
+    const ChainWalk w = fat_walk(v.fat, l, v.first_clusters[i], CHAIN_STRICT, owner, static_cast<uint16_t>(i + 1));
+    switch (w.stop) {
+      case STOP_END: break;
+      case STOP_BAD_START: add(FIND_FIRST_CLUSTER, file, w.at, w.at); break;
+      case STOP_PAST_END: add(FIND_PAST_END, file, w.at, w.next); break;
+      case STOP_BAD_END: add(FIND_END_CODE, file, w.at, w.last); break;
+      case STOP_LOOP: add(FIND_LOOP, file, w.next, 0); break;
+      case STOP_SHARED: add(FIND_SHARED, file, w.next, 0, owner[w.next] - 1); break;
+    }
+  }
+  for (unsigned c = 0; c < l.clusters; ++c) {
+    const uint8_t f = v.fat[c];
+    if (f == FAT_FREE || f == FAT_RESERVED || owner[c] != 0) continue;
+    add(FIND_UNREACHABLE, -1, c, f);
+  }
+  return n;
+}
 
 int load_fat(Volume& vol) {
   const DiskLayout& l = vol_layout(vol);
-  if (read_cl(vol, system_cluster(l, l.fat_sector), vol.cluster) != 0) {
+  // The cluster is read up to the FAT sector; the rest of it is only checked.
+  const unsigned upto = (l.fat_sector - 1u) % l.sectors_per_cluster + 1u;
+  if (read_cl_part(vol.image, vol.sink, system_cluster(l, l.fat_sector), vol.cluster, upto) != 0) {
     report(vol, "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // FATが読み込めません
-    return 3;
+    return FAT_UNREADABLE;
   }
   std::memcpy(vol.fat, vol.cluster + system_offset(l, l.fat_sector), sizeof vol.fat);
   bool marked = true;
-  for (unsigned i = 0; i < l.reserved_count; ++i) marked = marked && vol.fat[l.reserved[i]] == kDirMark;
-  if (marked) return 0;
+  for (unsigned i = 0; i < l.reserved_count; ++i) marked = marked && vol.fat[l.reserved[i]] == FAT_RESERVED;
+  if (marked) return CORE_OK;
   // Disk-BASICフォーマットではありません
   report(vol, "Disk-BASIC\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
-  return 4;
+  return FAT_NOT_DISK_BASIC;
 }
 
 uint32_t chain_clusters(const Volume& vol, unsigned start) {
-  return start >= vol_layout(vol).chain_limit ? 0 : walk_chain(vol, start).clusters;
+  const ChainWalk w = fat_walk(vol.fat, vol_layout(vol), start, CHAIN_LENIENT);
+  return w.stop == STOP_END ? w.clusters : 0;
 }
 
 uint32_t chain_bytes(const Volume& vol, unsigned start) {
-  if (start >= vol_layout(vol).chain_limit) return 0;
-  return walk_bytes(vol_layout(vol), walk_chain(vol, start));
+  return chain_walk_bytes(vol_layout(vol), fat_walk(vol.fat, vol_layout(vol), start, CHAIN_LENIENT));
 }
 
 static void chain_error(const Volume& vol, const char* what, unsigned c) {
@@ -93,19 +133,20 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   // A chain that runs into a loop would never end: it is refused before anything is read,
   // naming the cluster whose FAT entry closes the loop. So is one that names a cluster
   // past the disk's last.
-  const ChainWalk w = walk_chain(vol, start);
-  if (w.clusters == 0) {
-    if (w.past != 0)
-      report_cluster_out_of_range(vol.sink, w.past);
-    else
-      chain_error(vol, "Cluster chain loops", w.loop_at);
+  const ChainWalk w = fat_walk(vol.fat, l, start, CHAIN_LENIENT);
+  if (w.stop == STOP_PAST_END) {
+    report_cluster_out_of_range(vol.sink, w.next);
+    return 1;
+  }
+  if (w.stop != STOP_END) {
+    chain_error(vol, "Cluster chain loops", w.at);
     return 1;
   }
   uint32_t left = capacity;
   for (unsigned c = start;;) {
     if (read_cl(vol, c, vol.cluster) != 0) return 1;
     uint8_t v = vol.fat[c];
-    if (is_end(v)) {
+    if (fat_is_end(v)) {
       // The last cluster supplies at most its own bytes; a count of sectors beyond the
       // cluster's is filled with zeros.
       uint32_t want = kSectorSize * (v & l.end_mask);

@@ -49,8 +49,7 @@ Forms forms_of(const char* name9) {
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   pc88_to_utf8(shown.data(), shown.size(), f.shown);
-  const std::string dotted = dotted_name(name9);
-  pc88_to_utf8(dotted.data(), dotted.size(), f.dotted);
+  f.dotted = dotted_text(name9);
   // The Windows program's form: trimmed, and the bytes that are no single-byte Shift-JIS
   // character as '_'.
   std::string sjis = shown;
@@ -99,6 +98,15 @@ std::string dotted_name(const char* name9) {
     out += '.';
     out.append(name9 + kBaseBytes, ext);
   }
+  return out;
+}
+
+std::string dotted_text(const char* name9) {
+  std::string d = dotted_name(name9);
+  for (char& c : d)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string out;
+  pc88_to_utf8(d.data(), d.size(), out);
   return out;
 }
 

@@ -25,6 +25,10 @@ constexpr size_t kBaseBytes = 6;
 // them: at most 10 bytes.
 std::string dotted_name(const char* name9);
 
+// The NAME.EXT form as a user reads and types it: UTF-8 in the machine's character set,
+// control codes as '_' (what `ls -b` prints and ENTRY takes).
+std::string dotted_text(const char* name9);
+
 // True when the text holds `*` or `?`.
 bool is_name_pattern(const std::string& text);
 

@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "image/d88.h"
+#include "volume/fat.h"
 
 // The numbers of the 2D layout, the disk most code and tests speak of.
 constexpr unsigned kClusterSize = cluster_size(kLayouts[LAYOUT_2D]);              // 2048
@@ -22,17 +23,30 @@ constexpr unsigned kFatOffset = system_offset(kLayouts[LAYOUT_2D], kLayouts[LAYO
 static_assert(kClusterSize == 2048 && kDirEntries == 192 && kMaxCluster == 191 && kDirCluster == 74 &&
               kFatCluster == 75 && kFatOffset == 1280);
 
-// OsType
+// The dialect of a volume (Volume::os_type)
 constexpr uint8_t OS_N88 = 1;    // N88-DISK BASIC
 constexpr uint8_t OS_MICRO = 2;  // PC-8001 Micro Disk Basic
 
-// EntryType
+// The type of a catalogue entry (CatalogEntry::type)
 constexpr uint8_t TYPE_UNKNOWN = 0;  // "?"
 constexpr uint8_t TYPE_MACHINE = 1;  // "M"
 constexpr uint8_t TYPE_BASIC = 2;    // "B"
 constexpr uint8_t TYPE_ASCII = 3;    // "A"
 
-// The letter the file list shows for an EntryType.
+// Directory attribute bytes of N88-DISK BASIC (entry byte 9); a Micro Disk Basic directory
+// keeps the byte but tells the type by its load address.
+constexpr uint8_t ATTR_ASCII = 0x00;
+constexpr uint8_t ATTR_MACHINE = 0x01;
+constexpr uint8_t ATTR_BASIC = 0x80;
+// A Micro directory's load address (entry bytes 11..12) of a BASIC program.
+constexpr uint16_t MICRO_BASIC_LOAD = 0xFFFF;
+// An N88 machine-language file begins with a 4-byte address header: the load address and
+// the address just after its last byte, both little-endian.
+constexpr unsigned kMachineHeaderSize = 4;
+// An ASCII file ends with this byte.
+constexpr uint8_t kAsciiEnd = 0x1A;
+
+// The letter the file list shows for an entry type.
 char type_letter(uint8_t type);
 // The name of a dialect as the TYPE field shows it: "Micro Disk Basic" for OS_MICRO,
 // "N88-DISK BASIC" for any other value.
@@ -44,7 +58,7 @@ struct CatalogEntry {
   uint16_t start_addr;     // type 1 only
   uint16_t end_addr;       // inclusive; type 1 only
   uint16_t exec_addr;      // 0xFFFF for none; type 1 only
-  uint8_t type;            // EntryType
+  uint8_t type;            // TYPE_UNKNOWN, TYPE_MACHINE, TYPE_BASIC or TYPE_ASCII
   uint8_t attr;            // directory entry byte 9
   uint8_t first_cluster;   // directory entry byte 10
   char name[10];           // directory bytes 0..8 and a NUL, uncleaned
@@ -53,9 +67,9 @@ struct CatalogEntry {
 
 struct Volume {
   DiskImage image;
-  uint8_t cluster[kMaxClusterSize];  // the shared ClusterBuffer (a cluster of the layout)
-  uint8_t fat[256];               // FatTable
-  uint8_t os_type;                // OsType of the mounted volume
+  uint8_t cluster[kMaxClusterSize];  // the shared cluster buffer (a cluster of the layout)
+  uint8_t fat[256];               // the FAT sector as mounted (volume/fat.h)
+  uint8_t os_type;                // the dialect: OS_N88 or OS_MICRO
   CatalogEntry records[kMaxDirEntries];
   // Catalog: references into `records` in directory order; the slot after the last
   // entry is always nullptr.
@@ -88,7 +102,7 @@ inline void load_track_table(Volume& vol) { load_track_table(vol.image); }
 inline int read_cl(Volume& vol, unsigned c, uint8_t* dest) { return read_cl(vol.image, vol.sink, c, dest); }
 
 // --- FAT and cluster chains (volume/fat.cpp) ---
-int load_fat(Volume& vol);  // 0, 3 (FAT unreadable) or 4 (no 0xFE marks)
+int load_fat(Volume& vol);  // CORE_OK, FAT_UNREADABLE, FAT_NOT_DISK_BASIC (no 0xFE marks)
 uint32_t chain_clusters(const Volume& vol, unsigned start);
 uint32_t chain_bytes(const Volume& vol, unsigned start);
 // Copies the chain from `start` into dest, which holds `capacity` bytes. 0 when the whole
@@ -97,9 +111,9 @@ uint32_t chain_bytes(const Volume& vol, unsigned start);
 int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity);
 
 // --- Mount and catalogue (volume/catalog.cpp) ---
-int mount_disk(Volume& vol);  // 0, 1 (IPL unreadable), 3 or 4 (from load_fat)
+int mount_disk(Volume& vol);  // CORE_OK, MOUNT_IPL_UNREADABLE, FAT_UNREADABLE, FAT_NOT_DISK_BASIC
 uint8_t detect_os(const uint8_t* cluster0);
-int load_catalog(Volume& vol);  // 0; 1 directory unreadable or bad OsType; 2 ML header
+int load_catalog(Volume& vol);  // CORE_OK, CATALOG_UNREADABLE, CATALOG_MACHINE_HEADER
 int read_dir_n88(Volume& vol);
 int read_dir_micro(Volume& vol);
 void fix_disp_name(char* s);

@@ -13,15 +13,15 @@
 // A deleted entry has first byte 0x00; the first entry whose first byte is 0xFF ends the
 // directory.
 //
-// FAT (one byte per cluster, the same 256 bytes in the FAT sector and its two copies):
-//   0x00 .. clusters-1   the next cluster of the chain
-//   0xC0 + n             the last cluster, n sectors of it used (1 .. cluster_sectors)
-//   0xFE                 reserved (the system track; the IPL of a Micro disk)
-//   0xFF                 free
+// The FAT is written as a sound disk holds it (volume/fat.h): chains of the disk's own
+// clusters ending in 0xC0 + sectors used (1 .. sectors per cluster), the same 256 bytes in
+// the FAT sector and its two copies.
 #include "volume/write.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "host/bytes.h"
 
@@ -34,9 +34,6 @@ constexpr unsigned kRecordHeader = 16;
 // otherwise: the directory (all 0xFF, as on every formatted disk) shows the format's fill.
 constexpr uint8_t kFormatFill = 0xFF;
 constexpr uint8_t kIdFill = 0x00;            // the ID sector of a data disk
-constexpr uint8_t kFree = 0xFF;
-constexpr uint8_t kReserved = 0xFE;
-constexpr uint8_t kEnd = 0xC0;
 constexpr uint8_t kEntryDeleted = 0x00;
 constexpr uint8_t kEntryEnd = 0xFF;
 
@@ -62,12 +59,11 @@ unsigned cluster_first_r(const DiskLayout& lay, unsigned c) {
 }
 unsigned side_count(const DiskLayout& lay) { return static_cast<unsigned>(lay.cylinders) * lay.sides; }
 
-bool is_end(const DiskLayout& lay, uint8_t v) { return v >= kEnd && v <= kEnd + lay.sectors_per_cluster; }
 
 // Where no file is placed: taken clusters, the IPL's, clusters that miss a sector or hold
 // a guarded one (see wv_open), and past the disk's last.
 bool allocatable(const WriteVolume& v, unsigned c) {
-  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == kFree && !v.blocked[c];
+  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == FAT_FREE && !v.blocked[c];
 }
 
 // The order in which clusters are given to a new file. Where the machine's own order is
@@ -158,10 +154,10 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
   }
   // The system track: directory (already the fill, 0xFF), ID sector, FAT and copies.
   uint8_t fat[256];
-  std::memset(fat, kFree, sizeof fat);
-  for (unsigned i = 0; i < lay.reserved_count; ++i) fat[lay.reserved[i]] = kReserved;
+  std::memset(fat, FAT_FREE, sizeof fat);
+  for (unsigned i = 0; i < lay.reserved_count; ++i) fat[lay.reserved[i]] = FAT_RESERVED;
   if (micro) {
-    for (unsigned c = 0; c < clusters_per_side(lay); ++c) fat[c] = kReserved;
+    for (unsigned c = 0; c < clusters_per_side(lay); ++c) fat[c] = FAT_RESERVED;
     std::memcpy(sector_at(0, 2) + kSignatureAt - kSectorSize, kMicroSignature, sizeof kMicroSignature - 1);
   }
   const unsigned sys = system_side(lay);
@@ -199,10 +195,57 @@ int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
           std::snprintf(why, cap, "the byte 0x%02X cannot stand in a file name", b);
         return 1;
       }
-      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
     }
   }
   return 0;
+}
+
+// --- A file by its type and addresses ---
+
+FileFault make_file(uint8_t os_type, const FileSpec& s, std::vector<uint8_t>& bytes, PutFile& f) {
+  const bool micro = os_type == OS_MICRO;
+  std::memcpy(f.name, s.name, sizeof f.name);
+  f.load = f.exec = 0;
+  bytes.assign(s.body, s.body + s.size);
+  switch (s.type) {
+    case TYPE_BASIC:
+      f.attr = ATTR_BASIC;
+      if (micro) f.load = f.exec = MICRO_BASIC_LOAD;
+      break;
+    case TYPE_ASCII:
+      if (micro) return FILE_NO_ASCII_TYPE;
+      f.attr = ATTR_ASCII;
+      if (bytes.empty() || bytes.back() != kAsciiEnd) bytes.push_back(kAsciiEnd);
+      break;
+    default:
+      if (static_cast<size_t>(s.load) + s.size > 0x10000) return FILE_PAST_FFFF;
+      if (s.has_exec && !micro) return FILE_NO_EXEC;
+      f.attr = ATTR_MACHINE;
+      if (micro) {
+        f.load = s.load;
+        f.exec = s.has_exec ? s.exec : s.load;
+      } else {
+        const unsigned end = (s.load + s.size) & 0xFFFF;
+        const uint8_t header[kMachineHeaderSize] = {static_cast<uint8_t>(s.load & 0xFF), static_cast<uint8_t>(s.load >> 8),
+                                                    static_cast<uint8_t>(end & 0xFF), static_cast<uint8_t>(end >> 8)};
+        bytes.insert(bytes.begin(), header, header + kMachineHeaderSize);
+      }
+      break;
+  }
+  if (bytes.empty()) return FILE_EMPTY;
+  f.data = bytes.data();
+  f.size = bytes.size();
+  return FILE_MADE;
+}
+
+int read_machine_header(const uint8_t* data, size_t n, uint16_t& load, unsigned& named) {
+  if (n < kMachineHeaderSize) return 1;
+  load = static_cast<uint16_t>(u16le(data));
+  const unsigned end = u16le(data + 2);
+  const size_t body = n - kMachineHeaderSize;
+  named = (end - load) & 0xFFFF;
+  return named != (body & 0xFFFF) || body > 0xFFFF ? 2 : 0;
 }
 
 // --- A volume opened for writing ---
@@ -226,72 +269,53 @@ unsigned wv_free_clusters(const WriteVolume& v) {
   return n;
 }
 
-static int check_chains(WriteVolume& v) {
+// The health check of the disk's FAT as `toruvo check` makes it (volume/fat.h), with the
+// FAT entries that are no value of a FAT named first: a disk is written only when it has
+// no finding, so that every disk the writer leaves passes the check.
+static int check_fat(WriteVolume& v) {
   const DiskLayout& lay = *v.layout;
-  char what[128];
-  for (unsigned c = 0; c < lay.clusters; ++c) {
-    const uint8_t f = v.fat[c];
-    if (f < lay.clusters || is_end(lay, f) || f == kReserved || f == kFree) continue;
-    std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", c, f);
-    refuse_damaged(v, what);
-    return 1;
-  }
-  for (unsigned i = 0; i < lay.reserved_count; ++i) {
-    if (v.fat[lay.reserved[i]] == kReserved) continue;
-    std::snprintf(what, sizeof what, "cluster %u is not marked reserved", lay.reserved[i]);
-    refuse_damaged(v, what);
-    return 1;
-  }
-  uint8_t owner[256];
-  std::memset(owner, 0, sizeof owner);
+  uint8_t first[kMaxDirEntries];
+  unsigned entry_of[kMaxDirEntries];
+  unsigned files = 0;
   for (unsigned i = 0; i < v.entries; ++i) {
     const uint8_t* e = wv_entry(v, i);
     if (e[0] == kEntryEnd) break;
     if (e[0] == kEntryDeleted) continue;
-    char name[10];
-    shown_name(e, name);
-    const char* problem = nullptr;
-    unsigned c = e[10];
-    for (;;) {
-      if (c >= lay.clusters || v.fat[c] == kFree || v.fat[c] == kReserved) {
-        problem = "its chain runs into a cluster that is not the file's";
-        break;
-      }
-      if (owner[c] != 0) {
-        problem = owner[c] == i + 1 ? "its chain loops" : "its chain shares a cluster with another file";
-        break;
-      }
-      owner[c] = static_cast<uint8_t>(i + 1);
-      if (is_end(lay, v.fat[c])) break;
-      c = v.fat[c];
-    }
-    if (problem) {
-      std::snprintf(what, sizeof what, "%s: %s (cluster %u)", name, problem, c);
-      refuse_damaged(v, what);
-      return 1;
+    entry_of[files] = i;
+    first[files++] = e[10];
+  }
+  const FatView view{v.fat, {v.fat_copy[1], v.fat_copy[2]}, first, files};
+  FatFinding f;
+  if (fat_check(view, lay, true, &f, 1) == 0) return 0;
+  char name[10] = "";
+  if (f.file >= 0) shown_name(wv_entry(v, entry_of[f.file]), name);
+  char what[128];
+  switch (f.kind) {
+    case FIND_FAT_COPY: std::snprintf(what, sizeof what, "the three copies of the FAT differ"); break;
+    case FIND_BAD_VALUE: std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", f.cluster, f.value); break;
+    case FIND_LOOP: std::snprintf(what, sizeof what, "%s: its chain loops (cluster %u)", name, f.cluster); break;
+    case FIND_SHARED:
+      std::snprintf(what, sizeof what, "%s: its chain shares a cluster with another file (cluster %u)", name, f.cluster);
+      break;
+    case FIND_UNREACHABLE:
+      std::snprintf(what, sizeof what, "cluster %u is marked used (0x%02X) but no file reaches it", f.cluster, f.value);
+      break;
+    default: {
+      // A chain that starts or goes on past the disk's last cluster, or into a free or a
+      // reserved one: the cluster it runs into.
+      const unsigned c = f.kind == FIND_PAST_END ? f.value : f.cluster;
+      std::snprintf(what, sizeof what, "%s: its chain runs into a cluster that is not the file's (cluster %u)", name, c);
+      break;
     }
   }
-  return 0;
+  refuse_damaged(v, what);
+  return 1;
 }
 
 // The 256 bytes of sector r of track side `side`, where the reader finds them; nullptr
-// when the disk has no such sector, or none that can take 256 bytes without running into
-// the next record or past the disk.
-static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side);
-
+// when the disk has no such sector, or none that can take 256 bytes.
 static uint8_t* find_sector(const WriteVolume& v, unsigned side, unsigned r) {
-  const unsigned t = table_index(*v.layout, v.image->one_step, side);
-  const uint64_t at = sector_offset(*v.image, t, r);
-  const uint64_t end = v.image->limit != 0 && v.image->limit < v.file_size ? v.image->limit : v.file_size;
-  if (at < kRecordHeader || at > end || end - at < kSectorSize) return nullptr;
-  if (u16le(v.file + at - kRecordHeader + 14) < kSectorSize) return nullptr;
-  return v.file + at;
-}
-
-// The track-table index of a track side of a layout (one-sided disks: by one_step).
-static unsigned table_index(const DiskLayout& l, uint8_t one_step, unsigned side) {
-  const unsigned cyl = side / l.sides, head = side % l.sides;
-  return l.sides == 1 ? (one_step ? cyl : 2 * cyl) : 2 * cyl + head;
+  return sector_bytes(*v.image, side_track(*v.layout, v.image->one_step, side), r);
 }
 
 // The tracks whose headers the reader may walk for this disk: every track of its layout
@@ -303,46 +327,30 @@ static void walked_tracks(const WriteVolume& v, uint8_t out[kTrackCount]) {
   std::memset(out, 0, kTrackCount);
   const DiskLayout& lay = *v.layout;
   if (v.image->layout != LAYOUT_2D)
-    for (const DiskLayout& l : kLayouts)
-      for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
-        const unsigned t = table_index(l, step, system_side(l));
-        if (t < kTrackCount) out[t] = kWalkGuard;
-      }
+    for (const LayoutChoice& c : kLayoutChoices) {
+      const DiskLayout& l = kLayouts[c.id];
+      const unsigned t = side_track(l, c.one_step, system_side(l));
+      if (t < kTrackCount) out[t] = kWalkGuard;
+    }
   for (unsigned s = 0; s < side_count(lay); ++s) {
-    const unsigned t = table_index(lay, v.image->one_step, s);
+    const unsigned t = side_track(lay, v.image->one_step, s);
     if (t < kTrackCount) out[t] = kWalkOwn;
   }
 }
 
-// A fingerprint of the sector headers of those tracks, walked as the reader walks them
-// (from the track's first record, as many as its count says, each record's data size on
-// to the next): FNV-1a over each header's place and bytes.
+// A fingerprint of the sector headers of those tracks as the reader would walk them.
+// Another layout's system track whose entry lies inside the header (0: no such track) is
+// no track of the disk: a walk from there runs through the header and on at random, and is
+// left to the read-back of the new image. The disk's own tracks are walked wherever their
+// entries point, as the reader walks them.
 static uint64_t header_print(const WriteVolume& v) {
-  const DiskImage& img = *v.image;
-  const uint64_t end = img.limit != 0 && img.limit < v.file_size ? img.limit : v.file_size;
+  DiskImage& img = *v.image;
   uint8_t walk[kTrackCount];
   walked_tracks(v, walk);
   uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint64_t x) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (x >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  };
   for (unsigned t = 0; t < kTrackCount; ++t) {
-    // Another layout's system track whose entry lies inside the header (0: no such track)
-    // is no track of the disk: a walk from there runs through the header and on at random,
-    // and is left to the read-back of the new image. The disk's own tracks are walked
-    // wherever their entries point, as the reader walks them.
     if (walk[t] == 0 || (walk[t] == kWalkGuard && img.track_table[t] < kHeaderSize)) continue;
-    uint64_t pos = img.base + img.track_table[t];
-    if (pos > end || end - pos < kRecordHeader) continue;
-    const unsigned count = u16le(v.file + pos + 4);
-    for (unsigned i = 0; i < count && pos <= end && end - pos >= kRecordHeader; ++i) {
-      mix(pos);
-      for (unsigned k = 0; k < kRecordHeader; ++k) mix(v.file[pos + k]);
-      pos += kRecordHeader + u16le(v.file + pos + 14);
-    }
+    h = track_print(img, t, h);
   }
   return h;
 }
@@ -357,45 +365,71 @@ static uint64_t header_print(const WriteVolume& v) {
 // track; 2HD's FAT sector 24 is past a 2DD track's 16); on a 2HD disk 36, 37 and 80.
 static void guard_other_layouts(WriteVolume& v) {
   DiskImage& img = *v.image;
-  const uint8_t own = img.layout, own_step = img.one_step;
-  if (own == LAYOUT_2D) return;
-  for (uint8_t id = 0; id < LAYOUT_COUNT; ++id) {
-    const DiskLayout& l = kLayouts[id];
-    for (uint8_t step = 0; step < (l.sides == 1 ? 2 : 1); ++step) {
-      if (id == own && step == own_step) continue;
-      select_layout(img, id, step);
-      const unsigned t = table_index(l, step, system_side(l));
-      const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
-      for (unsigned r : rs) {
-        const uint64_t at = sector_offset(img, t, r);
-        if (at == 0 || at + kSectorSize > v.file_size || v.guarded == kLayoutGuards) continue;
-        v.guard_at[v.guarded] = at;
-        std::memcpy(v.guard_bytes[v.guarded], v.file + at, kSectorSize);
-        ++v.guarded;
-      }
+  if (img.layout == LAYOUT_2D) return;
+  for (const LayoutChoice& c : kLayoutChoices) {
+    if (c.id == img.layout && c.one_step == img.one_step) continue;
+    const DiskLayout& l = kLayouts[c.id];
+    const unsigned t = side_track(l, c.one_step, system_side(l));
+    const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
+    for (unsigned r : rs) {
+      const uint64_t at = probe_sector(img, c.id, c.one_step, t, r);
+      if (at == 0 || at + kSectorSize > img.bytes_size || v.guarded == kLayoutGuards) continue;
+      v.guard_at[v.guarded] = at;
+      std::memcpy(v.guard_bytes[v.guarded], img.bytes + at, kSectorSize);
+      ++v.guarded;
     }
   }
-  select_layout(img, own, own_step);
 }
 
 static bool overlaps(uint64_t a, uint64_t b) { return a < b + kSectorSize && b < a + kSectorSize; }
 
-int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
+// Where each cluster's sectors lie (nullptr: missing or too short), cluster by cluster.
+struct ClusterSectors {
+  const uint8_t* at[256][kMaxSectorsPerTrack];
+};
+
+// Notes the clusters whose sectors share a byte with a sector of another cluster, or two of
+// whose own sectors do: the sectors in order of place, each compared with the
+// furthest-reaching one before it. The directory and the FAT are sectors of the system
+// track's clusters, found by the same search, so they are among them.
+static void note_overlaps(WriteVolume& v, const ClusterSectors& cs) {
+  const DiskLayout& lay = *v.layout;
+  struct Placed {
+    const uint8_t* at;
+    unsigned cluster;
+  };
+  std::unique_ptr<Placed[]> all(new Placed[256 * kMaxSectorsPerTrack]);
+  unsigned n = 0;
+  for (unsigned c = 0; c < lay.clusters; ++c)
+    for (unsigned k = 0; k < lay.sectors_per_cluster; ++k)
+      if (cs.at[c][k]) all[n++] = Placed{cs.at[c][k], c};
+  auto by_place = [](const Placed& a, const Placed& b) { return a.at < b.at; };
+  if (!std::is_sorted(all.get(), all.get() + n, by_place)) std::sort(all.get(), all.get() + n, by_place);
+  unsigned reach = 0;  // the sector before that reaches furthest
+  for (unsigned i = 1; i < n; ++i) {
+    if (all[i].at < all[reach].at + kSectorSize) v.overlapping[all[i].cluster] = v.overlapping[all[reach].cluster] = true;
+    if (all[i].at > all[reach].at) reach = i;
+  }
+}
+
+int wv_open(WriteVolume& v, Volume& vol) {
   std::memset(&v, 0, sizeof v);
   const DiskLayout& lay = vol_layout(vol);
-  v.file = file;
-  v.file_size = file_size;
   v.image = &vol.image;
   v.layout = &lay;
   v.os_type = vol.os_type;
   v.sink = vol.sink;
   v.entries = lay.dir_entries;
+  if (!vol.image.bytes) {
+    report_text(v.sink, "the disk is not held in memory; it cannot be written");
+    return WRITE_FAILED;
+  }
   const unsigned sys = system_side(lay);
   for (unsigned k = 0; k < lay.dir_sectors; ++k) {
     v.dir[k] = find_sector(v, sys, 1 + k);
     if (!v.dir[k]) {
       sector_missing(v.sink, sys, 1 + k);
-      return 1;
+      return WRITE_FAILED;
     }
   }
   const unsigned fat_sectors[kFatCopies] = {lay.fat_sector, lay.fat_copies[0], lay.fat_copies[1]};
@@ -403,40 +437,28 @@ int wv_open(WriteVolume& v, Volume& vol, uint8_t* file, size_t file_size) {
     v.fat_copy[k] = find_sector(v, sys, fat_sectors[k]);
     if (!v.fat_copy[k]) {
       sector_missing(v.sink, sys, fat_sectors[k]);
-      return 1;
+      return WRITE_FAILED;
     }
   }
   v.header_print = header_print(v);
   guard_other_layouts(v);
   // The reader reads a cluster whole: one that misses a sector (or has one too short to
   // write) takes no file, and neither does one that holds a guarded sector.
+  std::unique_ptr<ClusterSectors> cs(new ClusterSectors);
   for (unsigned c = 0; c < lay.clusters; ++c) {
     const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
-    for (unsigned r = first; r < first + lay.sectors_per_cluster && !v.blocked[c]; ++r) {
-      const uint8_t* p = find_sector(v, side, r);
+    for (unsigned k = 0; k < lay.sectors_per_cluster; ++k) {
+      const uint8_t* p = cs->at[c][k] = find_sector(v, side, first + k);
       if (!p) v.blocked[c] = true;
       for (unsigned g = 0; p && g < v.guarded; ++g)
-        if (overlaps(static_cast<uint64_t>(p - v.file), v.guard_at[g])) v.blocked[c] = true;
+        if (overlaps(static_cast<uint64_t>(p - v.image->bytes), v.guard_at[g])) v.blocked[c] = true;
     }
   }
   std::memcpy(v.fat, v.fat_copy[0], sizeof v.fat);
-  for (unsigned k = 1; k < kFatCopies; ++k) {
-    // Only the bytes of the disk's clusters are FAT entries.
-    if (std::memcmp(v.fat_copy[k], v.fat, lay.clusters) != 0) {
-      refuse_damaged(v, "the three copies of the FAT differ");
-      return 1;
-    }
-  }
-  return check_chains(v);
-}
-
-static void free_chain(WriteVolume& v, unsigned c) {
-  for (;;) {
-    const uint8_t next = v.fat[c];
-    v.fat[c] = kFree;
-    if (is_end(*v.layout, next)) return;
-    c = next;
-  }
+  if (check_fat(v) != 0) return WRITE_FAILED;
+  v.order_count = allocation_order(lay, v.order);
+  note_overlaps(v, *cs);
+  return WRITE_OK;
 }
 
 // Whether a sector about to be written shares a byte with another of them, with a sector
@@ -456,7 +478,7 @@ static bool overlaps_kept_sector(const WriteVolume& v, uint8_t* const* sectors, 
   for (unsigned k = 0; k < kFatCopies; ++k)
     if (clash(v.fat_copy[k], n)) return true;
   for (unsigned c = 0; c < lay.clusters; ++c) {
-    if (v.fat[c] == kFree) continue;
+    if (v.fat[c] == FAT_FREE) continue;
     const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
     for (unsigned r = first; r < first + lay.sectors_per_cluster; ++r) {
       const uint8_t* p = find_sector(v, side, r);
@@ -464,6 +486,94 @@ static bool overlaps_kept_sector(const WriteVolume& v, uint8_t* const* sectors, 
     }
   }
   return false;
+}
+
+// The directory entry a new file takes: the first deleted entry or the end mark. Entries
+// before v.slot_from are all in use (wv_remove moves it back), so a put of many files
+// looks at each entry once. -1 when the directory is full.
+static int take_slot(WriteVolume& v) {
+  for (unsigned i = v.slot_from; i < v.entries; ++i) {
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == kEntryDeleted || first == kEntryEnd) {
+      v.slot_from = i + 1;
+      return static_cast<int>(i);
+    }
+  }
+  v.slot_from = v.entries;
+  return -1;
+}
+
+// The first `need` free clusters in the allocation order, into chain. The clusters of the
+// order before v.order_from are all taken (freeing a chain moves it back to the start).
+static void take_clusters(WriteVolume& v, size_t need, unsigned* chain) {
+  size_t n = 0;
+  unsigned k = v.order_from;
+  while (k < v.order_count && !allocatable(v, v.order[k])) ++k;
+  v.order_from = k;
+  for (; k < v.order_count && n < need; ++k)
+    if (allocatable(v, v.order[k])) chain[n++] = v.order[k];
+}
+
+// The sectors of the file's clusters, in order, where the reader finds them. 0, or 1 with
+// a message when one is missing.
+static int file_sectors(const WriteVolume& v, const unsigned* chain, size_t used, uint8_t** sectors) {
+  const DiskLayout& lay = *v.layout;
+  for (size_t s = 0; s < used; ++s) {
+    const unsigned c = chain[s / lay.sectors_per_cluster];
+    const unsigned side = cluster_side(lay, c);
+    const unsigned r = cluster_first_r(lay, c) + static_cast<unsigned>(s % lay.sectors_per_cluster);
+    sectors[s] = find_sector(v, side, r);
+    if (!sectors[s]) {
+      sector_missing(v.sink, side, r);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Whether the file's sectors may run into a sector that must be kept: only where one of its
+// clusters shares bytes with another sector of the disk (wv_open notes those) is every
+// sector compared.
+static bool runs_into_kept(const WriteVolume& v, const unsigned* chain, size_t clusters, uint8_t* const* sectors,
+                           size_t used) {
+  bool maybe = false;
+  for (size_t k = 0; k < clusters && !maybe; ++k) maybe = v.overlapping[chain[k]];
+  return maybe && overlaps_kept_sector(v, sectors, used);
+}
+
+// Copies the bytes into the sectors, the last one padded with zeros, and links the chain:
+// each cluster names the next, the last holds 0xC0 + the sectors it uses.
+static void write_chain(WriteVolume& v, const PutFile& f, const unsigned* chain, size_t clusters, uint8_t* const* sectors,
+                        size_t used) {
+  for (size_t s = 0; s < used; ++s) {
+    const size_t from = s * kSectorSize;
+    const size_t len = f.size - from < kSectorSize ? f.size - from : kSectorSize;
+    std::memcpy(sectors[s], f.data + from, len);
+    if (len < kSectorSize) std::memset(sectors[s] + len, 0x00, kSectorSize - len);
+  }
+  for (size_t k = 0; k + 1 < clusters; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
+  const size_t last_sectors = used - (clusters - 1) * v.layout->sectors_per_cluster;
+  v.fat[chain[clusters - 1]] = static_cast<uint8_t>(FAT_END + last_sectors);
+}
+
+// Fills directory entry `slot` for the file. An N88 entry keeps bytes 11..15 as the format
+// left them (0xFF), as the machine's SAVE does; a Micro entry holds the load and execution
+// addresses there. An entry that took the end mark's place makes the next entry the end
+// mark, so that no stale bytes behind the old mark ever show as files.
+static void write_entry(WriteVolume& v, unsigned slot, const PutFile& f, unsigned first_cluster) {
+  uint8_t* e = wv_entry(v, slot);
+  const bool was_end = e[0] == kEntryEnd;
+  std::memcpy(e, f.name, 9);
+  e[9] = f.attr;
+  e[10] = static_cast<uint8_t>(first_cluster);
+  if (v.os_type == OS_MICRO) {
+    store_u16(e + 11, f.load);
+    store_u16(e + 13, f.exec);
+    e[15] = 0;
+  } else {
+    std::memset(e + 11, kFormatFill, 5);
+  }
+  if (was_end && slot + 1 < v.entries) std::memset(wv_entry(v, slot + 1), kEntryEnd, kDirEntrySize);
 }
 
 int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
@@ -475,106 +585,64 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
     // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
     std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
     report_text(v.sink, msg);
-    return 1;
+    return WRITE_FAILED;
   }
   int slot = wv_find(v, f.name);
-  if (slot >= 0 && !replace) return 2;
-  if (slot >= 0) free_chain(v, wv_entry(v, static_cast<unsigned>(slot))[10]);
+  if (slot >= 0 && !replace) return WRITE_EXISTS;
+  if (slot >= 0) {
+    fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
+    v.order_from = 0;
+  }
 
-  const size_t cluster_bytes = static_cast<size_t>(lay.sectors_per_cluster) * kSectorSize;
-  const size_t need = (f.size + cluster_bytes - 1) / cluster_bytes;
+  const size_t need = (f.size + cluster_size(lay) - 1) / cluster_size(lay);
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
     std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
     report_text(v.sink, msg);
-    return 1;
+    return WRITE_FAILED;
   }
-  if (slot < 0) {
-    for (unsigned i = 0; i < v.entries && slot < 0; ++i) {
-      const uint8_t first = wv_entry(v, i)[0];
-      if (first == kEntryDeleted || first == kEntryEnd) slot = static_cast<int>(i);
-    }
-    if (slot < 0) {
-      std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
-      report_text(v.sink, msg);
-      return 1;
-    }
+  if (slot < 0 && (slot = take_slot(v)) < 0) {
+    std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
+    report_text(v.sink, msg);
+    return WRITE_FAILED;
   }
-
-  unsigned order[256];
-  const unsigned order_count = allocation_order(lay, order);
   unsigned chain[256];
-  unsigned n = 0;
-  for (unsigned k = 0; k < order_count && n < need; ++k)
-    if (allocatable(v, order[k])) chain[n++] = order[k];
-
+  take_clusters(v, need, chain);
   // Every sector the file uses is found before a byte is written.
   uint8_t* sectors[256 * kMaxSectorsPerTrack];
-  const size_t used_sectors = (f.size + kSectorSize - 1) / kSectorSize;
-  for (size_t s = 0; s < used_sectors; ++s) {
-    const unsigned c = chain[s / lay.sectors_per_cluster];
-    const unsigned side = cluster_side(lay, c);
-    const unsigned r = cluster_first_r(lay, c) + static_cast<unsigned>(s % lay.sectors_per_cluster);
-    sectors[s] = find_sector(v, side, r);
-    if (!sectors[s]) {
-      sector_missing(v.sink, side, r);
-      return 1;
-    }
-  }
-  if (overlaps_kept_sector(v, sectors, used_sectors)) {
+  const size_t used = (f.size + kSectorSize - 1) / kSectorSize;
+  if (file_sectors(v, chain, used, sectors) != 0) return WRITE_FAILED;
+  if (runs_into_kept(v, chain, need, sectors, used)) {
     refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
-    return 1;
+    return WRITE_FAILED;
   }
-  for (size_t s = 0; s < used_sectors; ++s) {
-    const size_t from = s * kSectorSize;
-    const size_t len = f.size - from < kSectorSize ? f.size - from : kSectorSize;
-    std::memcpy(sectors[s], f.data + from, len);
-    if (len < kSectorSize) std::memset(sectors[s] + len, 0x00, kSectorSize - len);
-  }
-  for (unsigned k = 0; k + 1 < n; ++k) v.fat[chain[k]] = static_cast<uint8_t>(chain[k + 1]);
-  const size_t last_sectors = used_sectors - (n - 1) * lay.sectors_per_cluster;
-  v.fat[chain[n - 1]] = static_cast<uint8_t>(kEnd + last_sectors);
-
-  uint8_t* e = wv_entry(v, static_cast<unsigned>(slot));
-  const bool was_end = e[0] == kEntryEnd;
-  std::memcpy(e, f.name, 9);
-  e[9] = f.attr;
-  e[10] = static_cast<uint8_t>(chain[0]);
-  if (v.os_type == OS_MICRO) {
-    store_u16(e + 11, f.load);
-    store_u16(e + 13, f.exec);
-  } else {
-    store_u16(e + 11, 0);
-    store_u16(e + 13, 0);
-  }
-  e[15] = 0;
-  // The entry took the end mark's place: the next entry becomes the end mark, so that no
-  // stale bytes behind the old mark ever show as files.
-  if (was_end && static_cast<unsigned>(slot) + 1 < v.entries)
-    std::memset(wv_entry(v, static_cast<unsigned>(slot) + 1), kEntryEnd, kDirEntrySize);
-  return 0;
+  write_chain(v, f, chain, need, sectors, used);
+  write_entry(v, static_cast<unsigned>(slot), f, chain[0]);
+  return WRITE_OK;
 }
 
 int wv_remove(WriteVolume& v, unsigned i) {
   uint8_t* e = wv_entry(v, i);
-  free_chain(v, e[10]);
+  fat_free_chain(v.fat, *v.layout, e[10]);
   e[0] = kEntryDeleted;
-  return 0;
+  if (i < v.slot_from) v.slot_from = i;
+  v.order_from = 0;
+  return WRITE_OK;
 }
 
 int wv_rename(WriteVolume& v, unsigned i, const uint8_t name[9]) {
   const int other = wv_find(v, name);
-  if (other >= 0 && static_cast<unsigned>(other) != i) return 2;
+  if (other >= 0 && static_cast<unsigned>(other) != i) return WRITE_EXISTS;
   std::memcpy(wv_entry(v, i), name, 9);
-  return 0;
+  return WRITE_OK;
 }
 
 int wv_commit(WriteVolume& v) {
   for (unsigned k = 0; k < kFatCopies; ++k) std::memcpy(v.fat_copy[k], v.fat, sizeof v.fat);
   bool kept = header_print(v) == v.header_print;
   for (unsigned g = 0; g < v.guarded && kept; ++g)
-    kept = std::memcmp(v.file + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
-  if (kept) return 0;
+    kept = std::memcmp(v.image->bytes + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
+  if (kept) return WRITE_OK;
   refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
-  return 1;
+  return WRITE_FAILED;
 }

@@ -57,12 +57,6 @@ bool parent_exists(const std::string& path) {
   return n && n->dir;
 }
 
-// Everything inside a folder: the paths that begin with "DIR/".
-bool has_children(const std::string& dir) {
-  auto it = nodes().upper_bound(dir + "/");
-  return it != nodes().end() && it->first.compare(0, dir.size() + 1, dir + "/") == 0;
-}
-
 }  // namespace
 
 struct HostFile {
@@ -139,19 +133,20 @@ uint64_t host_size(HostFile* f) { return f->data->size(); }
 
 void host_seek_set(HostFile* f, uint64_t offset) { f->pos = offset; }
 
-void host_seek_cur(HostFile* f, int64_t delta) {
-  if (delta < 0 && static_cast<uint64_t>(-delta) > f->pos)
-    f->pos = 0;
-  else
-    f->pos += static_cast<uint64_t>(delta);
-}
-
 size_t host_read(HostFile* f, void* dest, size_t n) {
   const uint64_t size = f->data->size();
   if (f->pos >= size || n == 0) return 0;
   if (n > size - f->pos) n = static_cast<size_t>(size - f->pos);
   std::memcpy(dest, f->data->data() + f->pos, n);
   f->pos += n;
+  return n;
+}
+
+size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
+  const uint64_t size = f->data->size();
+  if (at >= size || n == 0) return 0;
+  if (n > size - at) n = static_cast<size_t>(size - at);
+  std::memcpy(dest, f->data->data() + at, n);
   return n;
 }
 
@@ -180,15 +175,6 @@ bool host_make_dir(const HostChar* path) {
   if (find(path)) return fail(EEXIST);
   if (!parent_exists(path)) return fail(ENOENT);
   nodes()[path].dir = true;
-  return true;
-}
-
-bool host_remove_dir(const HostChar* path) {
-  const Node* n = find(path);
-  if (!n) return fail(ENOENT);
-  if (!n->dir) return fail(ENOTDIR);
-  if (has_children(path)) return fail(ENOTEMPTY);
-  nodes().erase(path);
   return true;
 }
 

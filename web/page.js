@@ -216,6 +216,7 @@ function showDisk() {
   $("messages").replaceChildren(...msgs.map((m) => el("li", {}, m)));
   $("dialect").textContent = d && !d.error ? `${d.dialect} · ${d.layout}` : "";
   $("zip-disk").disabled = !d || !!d.error;
+  $("catalogue").hidden = !d || !!d.error;
   const body = $("catalogue").tBodies[0];
   const entries = d && d.entries ? d.entries : [];
   body.replaceChildren(...entries.map((e) => {

@@ -62,4 +62,28 @@ class OpenedImage {
   MessageRecorder recorder_;
 };
 
+// A D88 file's bytes mounted straight from memory, without a temporary file: the sector
+// device reads (and the writer writes) the caller's bytes. `disk` selects a disk of a file
+// of several (its offset and size); a file of one disk leaves it empty.
+class MemoryImage {
+ public:
+  explicit MemoryImage(Bytes& bytes) : vol_(new Volume()) {
+    vol_->sink = recorder_.sink();
+    image_over_memory(vol_->image, bytes.data(), bytes.size());
+  }
+  MemoryImage(const MemoryImage&) = delete;
+  MemoryImage& operator=(const MemoryImage&) = delete;
+
+  void select(uint64_t base, uint32_t size) { select_disk(vol_->image, base, size, true); }
+  int mount() { return mount_disk(*vol_); }
+  int catalog() { return load_catalog(*vol_); }
+  Volume& vol() { return *vol_; }
+  std::vector<std::string>& messages() { return recorder_.texts; }
+  const CatalogEntry* row(unsigned n) const { return n <= kMaxDirEntries ? vol_->catalog[n] : nullptr; }
+
+ private:
+  std::unique_ptr<Volume> vol_;
+  MessageRecorder recorder_;
+};
+
 }  // namespace d88

@@ -56,8 +56,9 @@ struct Mounted {
   }
 };
 
-// Mounts the first disk of the scratch file as the tool does. false when the reader refuses.
-bool mount(Mounted& m) {
+// Mounts the first disk of the scratch file as the tool does, reading its sectors from the
+// file or, when given, from the file's bytes in memory. false when the reader refuses.
+bool mount(Mounted& m, Bytes* in_memory = nullptr) {
   Volume& vol = *m.vol;
   std::memset(&vol, 0, sizeof vol);
   vol.sink = MessageSink{on_message, nullptr};
@@ -66,6 +67,7 @@ bool mount(Mounted& m) {
   DiskHeader h{}, next{};
   if (next_disk(vol.image.file, 0, &h) != DISK_FOUND) return false;
   const bool several = next_disk(vol.image.file, h.disk_size, &next) == DISK_FOUND;
+  if (in_memory) image_over_memory(vol.image, in_memory->data(), in_memory->size());
   select_disk(vol.image, 0, h.disk_size, several);
   clear_catalog(vol);
   return mount_disk(vol) == 0 && load_catalog(vol) == 0;
@@ -119,9 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (of.name == "FUZZ  PUT") return 0;  // a name of the input's own
 
   Bytes image(data, data + size);
+  Mounted writing;
+  check(mount(writing, &image), "the disk mounts from its file but not from memory");
   std::unique_ptr<WriteVolume> v(new WriteVolume());
   g_messages = 0;
-  if (wv_open(*v, *before.vol, image.data(), image.size()) != 0) {
+  if (wv_open(*v, *writing.vol) != 0) {
     check(g_messages > 0, "a refusal without a message");
     check(std::memcmp(image.data(), data, size) == 0, "a refused disk was changed");
     return 0;
@@ -181,8 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t old_others = 0;
   for (const File& of : old_files) old_others += of.name != "FUZZ  PUT";
   check(matched == old_others && new_files.size() == old_others + 1, "an earlier file changed");
+  Mounted rewriting;
+  check(mount(rewriting, &image), "the written disk mounts from its file but not from memory");
   std::unique_ptr<WriteVolume> again(new WriteVolume());
-  check(wv_open(*again, *after.vol, image.data(), image.size()) == 0, "the writer finds fault with its own disk");
+  check(wv_open(*again, *rewriting.vol) == 0, "the writer finds fault with its own disk");
 
   // Removing the file gives back a catalogue of the earlier files.
   const int i = wv_find(*again, f.name);

@@ -29,6 +29,7 @@
 #include "host/host.h"
 #include "image/disks.h"
 #include "render/render.h"
+#include "render/tokenize.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
 #include "volume/volume.h"
@@ -2098,6 +2099,45 @@ void sc_disks_damaged() {
   finish(p);
 }
 
+// An N-BASIC program (a PC-8001 program, its text at 0x8021) on a disk of the N88 format
+// lists in N-BASIC; the N88-BASIC program beside it in N88-BASIC.
+void sc_nbasic_on_n88() {
+  reg_editors();
+  const std::string text = "10 IF A THEN 20 ELSE 30\r\n20 PRINT \"N\"\r\n30 END\r\n";
+  Bytes nbasic;
+  Output o{to_bytes, &nbasic, false};
+  TokenizeError err{};
+  CHECK(tokenize_program(text.data(), text.size(), OS_MICRO, o, err) == 0);
+  Bytes as_n88;
+  Output n{to_bytes, &as_n88, false};
+  list_basic(n, nbasic.data(), static_cast<uint32_t>(nbasic.size()), OS_N88);
+  CHECK(std::string(as_n88.begin(), as_n88.end()).find(text) != 0);  // the dialects differ here
+  d88::VolumeWriter disk(d88::Dialect::N88);
+  disk.add_file("NPROG", 0x80, nbasic);
+  disk.add_file("HELLO", 0x80, basic_program());
+  const wstring path = g_work + L"\\nbasic-on-n88.d88";
+  CHECK(write_bytes(path, disk.build()));
+  std::set<wstring> before = scratch_dirs(temp_folder());
+  Prog p;
+  if (!CHECK(start_with(p, path, 2))) return finish(p);
+  wstring scratch = scratch_of(before);
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"N88-DISK BASIC");
+  forget_records();
+  select_only(p, 0);
+  click(p.main, 1004);
+  Record r = wait_record(g_txtedit);
+  CHECK(r.seen);
+  CHECK(std::string(r.bytes.begin(), r.bytes.end()).find(text) == 0);
+  forget_records();
+  select_only(p, 1);
+  click(p.main, 1004);
+  r = wait_record(g_txtedit);
+  CHECK(r.seen);
+  CHECK(std::string(r.bytes.begin(), r.bytes.end()).find("10 PRINT \"HI\"\r\n20 END\r\n") == 0);
+  forget_records();
+  finish(p);
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -2110,6 +2150,7 @@ const Scenario kScenarios[] = {
     {"open_layouts", sc_open_layouts},
     {"disks", sc_disks},
     {"disks_damaged", sc_disks_damaged},
+    {"nbasic_on_n88", sc_nbasic_on_n88},
     {"open_japanese_path", sc_open_japanese_path},
     {"command_line", sc_command_line},
     {"drop", sc_drop},
