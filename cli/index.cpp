@@ -110,7 +110,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     host_close(file);
   }
   if (!ok) {
-    cli_error(path + ": cannot be read");
+    cli_error(MSG_CLI_CANNOT_READ, {path});
     return 2;
   }
   idx = DiskIndex();
@@ -147,7 +147,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
       if (good) idx.files.push_back(r);
     }
     if (!good) {
-      cli_error(path + ": line " + std::to_string(number) + " is not a record of the index");
+      cli_error(MSG_CLI_INDEX_BAD_LINE, {path, number});
       return 2;
     }
   }

@@ -32,6 +32,7 @@ enum HostError {
   HOST_ERR_TOO_LARGE = 6,    // an input longer than kHostInputLimit
   HOST_ERR_EMPTY = 7,        // an input with no bytes at all
   HOST_ERR_READ_BACK = 8,    // the new file, read back, differs from the bytes meant for it
+  HOST_ERR_NO_MEMORY = 9,    // memory ran out
 };
 
 // The most that is read whole into memory from one input (a file to put, a program, a
@@ -51,7 +52,7 @@ HostFile* host_open_stdin();
 // The one way a whole input is read: the file at path (standard input when path is
 // nullptr), opened as host_open_read opens it and read to its end, whatever its size was
 // said to be. HOST_OK; HOST_ERR_EMPTY when it holds no byte; HOST_ERR_TOO_LARGE past
-// kHostInputLimit; HOST_ERR_NOT_FILE for a folder; HOST_ERR_OTHER (*sys_error says why).
+// kHostInputLimit; HOST_ERR_NOT_FILE for a folder; HOST_ERR_NO_MEMORY; HOST_ERR_OTHER (*sys_error says why).
 HostError host_read_whole(const HostChar* path, std::string& out, int* sys_error);
 // Creates a file for writing, not shared. nullptr on failure, *err (if given) says why.
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err);
@@ -187,9 +188,5 @@ inline void out_write(Output& out, const void* data, size_t n) {
 // An Output that writes straight into an open host file (host/host_common.cpp).
 Output host_file_output(HostFile* f);
 
-// Reports a message to the user: a Shift-JIS text, shown by the front end
-// (an OK box captioned "Toruvo", a line on stderr, a recorder in tests).
-struct MessageSink {
-  void (*report)(void* ctx, const char* sjis_text);
-  void* ctx;
-};
+// Messages to the user (MessageSink, the named messages): host/message.h.
+#include "host/message.h"

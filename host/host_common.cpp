@@ -43,7 +43,7 @@ HostError host_read_whole(const HostChar* path, std::string& out, int* sys_error
   } catch (const std::bad_alloc&) {
     out.clear();
     out.shrink_to_fit();
-    result = HOST_ERR_TOO_LARGE;
+    result = HOST_ERR_NO_MEMORY;
   }
   host_close(f);
   if (result == HOST_OK && out.empty()) result = HOST_ERR_EMPTY;

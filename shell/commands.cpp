@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <string>
 
 #include "render/render.h"
 #include "res/resource.h"
@@ -69,76 +70,28 @@ uint8_t* alloc_content(uint32_t size) {
   return static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED, size != 0 ? size : 1));
 }
 
-// Shows the last host failure: its number is put back as the thread's last error first,
-// since the calls after the failure may have changed it.
-void show_host_error() {
-  SetLastError(static_cast<DWORD>(host_last_error()));
-  show_sys_error();
-}
-
-// Closes f, which `out` wrote into. true when every byte reached the file; otherwise the
-// thread's last error is that of the first failure (the write, else the close).
-bool finish_output(HostFile* f, const Output& out) {
-  const int err = out.failed ? host_last_error() : 0;
-  const bool closed = host_close(f);
-  if (out.failed || !closed) SetLastError(static_cast<DWORD>(out.failed ? err : host_last_error()));
-  return !out.failed && closed;
-}
-
-// Writes the content whole into f and closes it, as finish_output.
-bool write_whole(HostFile* f, const uint8_t* data, uint32_t size) {
-  Output out = host_file_output(f);
-  out_write(out, data, size);
-  return finish_output(f, out);
-}
-
-// The folder part of path (up to its last backslash or slash), or "." when it has none.
-void folder_of(const wchar_t* path, wchar_t* out, int cap) {
-  const wchar_t* cut = nullptr;
-  for (const wchar_t* p = path; *p; ++p)
-    if (*p == L'\\' || *p == L'/') cut = p;
-  if (!cut) {
-    lstrcpynW(out, L".", cap);
-    return;
-  }
-  int len = static_cast<int>(cut - path);
-  if (len == 0 || (len == 2 && path[1] == L':')) ++len;  // keep the root's backslash
-  lstrcpynW(out, path, len + 1 < cap ? len + 1 : cap);
-}
-
-// Replaces an existing file by the content: written whole into a temporary file of the
-// same folder first, then moved over the old one. The old file stays as it was on failure.
-void replace_file(const wchar_t* target, const uint8_t* data, uint32_t size) {
-  wchar_t folder[MAX_PATH];
-  wchar_t temp[MAX_PATH];
-  folder_of(target, folder, MAX_PATH);
-  if (!GetTempFileNameW(folder, L"trv", 0, temp)) {
+// Writes one output file whole, as every output file is written (host_replace_file):
+// beside it, flushed, then moved into place, so that a failure leaves what was there.
+// Without `replace` a file already there stays and the result is HOST_ERR_EXISTS, without
+// a message; any other failure has been shown.
+HostError write_output_file(const wchar_t* path, const void* data, size_t size, bool replace) {
+  HostReplace w;
+  w.data = data;
+  w.n = size;
+  w.replace = replace;
+  int err = 0;
+  const HostError r = host_replace_file(path, w, &err);
+  if (r != HOST_OK && r != HOST_ERR_EXISTS) {
+    // A folder or device at the path, or a failure that set no number, is a refusal.
+    SetLastError(err != 0 ? static_cast<DWORD>(err) : ERROR_ACCESS_DENIED);
     show_sys_error();
-    return;
   }
-  HostFile* f = host_create(temp, HOST_CREATE_ALWAYS, nullptr);
-  if (!f) {
-    show_host_error();
-    DeleteFileW(temp);
-    return;
-  }
-  if (!write_whole(f, data, size)) {
-    show_sys_error();
-    DeleteFileW(temp);
-    return;
-  }
-  if (!host_rename(temp, target)) {
-    show_host_error();
-    DeleteFileW(temp);
-  }
+  return r;
 }
 
-// Writes the export into a new file; a file that cannot be written whole is removed.
-void write_new_file(const wchar_t* path, HostFile* f, const uint8_t* data, uint32_t size) {
-  if (!write_whole(f, data, size)) {
-    show_sys_error();
-    DeleteFileW(path);
-  }
+bool gather_output(void* ctx, const uint8_t* data, size_t n) {
+  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
+  return true;
 }
 
 // A disk of a file of several that cannot be listed: no rows and no dialect, but the file
@@ -333,28 +286,17 @@ void view_entry(HWND recv, char request) {
   }
   _snwprintf(path, kScratchChars, L"%ls\\%ls", g_app.scratch_dir, name);
   path[kScratchChars - 1] = L'\0';
-  HostFile* f = host_create(path, HOST_CREATE_ALWAYS, nullptr);
-  if (!f) {
-    show_host_error();
-    LocalFree(content);
-    return;
-  }
   if (read_chain(g_app.vol, e->first_cluster, content, e->size_bytes) != 0) {
-    host_close(f);
     LocalFree(content);
     return;
   }
   bool keep_header = IsDlgButtonChecked(g_app.main, IDC_KEEP_HEADER) == BST_CHECKED;
-  Output out = host_file_output(f);
+  std::string view;
+  Output out{gather_output, &view, false};
   write_view_file(out, *e, mode, content, g_app.vol.os_type, keep_header);
   LocalFree(content);
-  const bool whole = finish_output(f, out);
-  if (!whole) {
-    // A view that did not reach the file whole is not handed to an editor.
-    show_sys_error();
-    DeleteFileW(path);
-    return;
-  }
+  // A view that did not reach the file whole is not handed to an editor.
+  if (write_output_file(path, view.data(), view.size(), true) != HOST_OK) return;
   wchar_t current[kPathChars];
   GetCurrentDirectoryW(kPathChars, current);
   // Quoted, so a scratch path holding spaces reaches the editor as one argument.
@@ -383,18 +325,11 @@ void export_entry(HWND recv) {
     LocalFree(content);
     return;
   }
-  HostError why = HOST_OK;
-  HostFile* f = host_create(path, HOST_CREATE_NEW, &why);
-  if (f) {
-    write_new_file(path, f, content, e->size_bytes);
-  } else if (why == HOST_ERR_EXISTS) {
+  if (write_output_file(path, content, e->size_bytes, false) == HOST_ERR_EXISTS) {
     wchar_t question[128], caption[32];
     sjis_to_wide(kMsgOverwrite, question, 128);
     sjis_to_wide(kCapOverwrite, caption, 32);
-    if (MessageBoxW(recv, question, caption, MB_YESNO) == IDYES)
-      replace_file(path, content, e->size_bytes);
-  } else {
-    show_host_error();
+    if (MessageBoxW(recv, question, caption, MB_YESNO) == IDYES) write_output_file(path, content, e->size_bytes, true);
   }
   LocalFree(content);
 }

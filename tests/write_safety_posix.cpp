@@ -375,7 +375,7 @@ TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWri
   EXPECT_EQ(host_stale_temps(img.c_str(), false), 3u);
   tool::Run r = toruvo({"check", img});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, img + ": clean\n");
+  EXPECT_EQ(r.out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
   EXPECT_NE(r.err.find(".a.d88.toruvo-0.tmp"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(".a.d88.toruvo-4.tmp"), std::string::npos) << r.err;
   // Another image's temporary files are not this one's.
@@ -383,7 +383,7 @@ TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWri
   r = toruvo({"put", img, (dir.path() / "t.txt").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{".b.d88.toruvo-0.tmp", "a.d88", "t.txt"}));
-  EXPECT_EQ(toruvo({"check", img}).out, img + ": clean\n");
+  EXPECT_EQ(toruvo({"check", img}).out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -555,6 +555,28 @@ TEST(LargeImages, ASparseFileOfGigabytesIsRefusedAtOnceAndLeftAsItWas) {
     fs::remove(p);
   }
   (void)disk;
+}
+
+TEST(LargeImages, MemoryThatRunsOutIsAMessageNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a memory limit does not bind a sanitized program";
+#else
+  d88::TempDir dir;
+  ASSERT_EQ(toruvo({"mkdisk", "a.d88"}, dir.path()).status, 0);
+  const Bytes before = d88::read_file(dir.path() / "a.d88");
+  // 200 MB of holes as a file to put: read into memory, then copied, under a 300 MB limit.
+  ASSERT_TRUE(d88::write_file(dir.path() / "big.bin", {1}));
+  ASSERT_EQ(truncate((dir.path() / "big.bin").c_str(), 200 << 20), 0);
+  for (const char* cmd : {"put a.d88 big.bin --load 0", "tokenize big.bin", "list big.bin"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(shell("(ulimit -v 300000; " + quote(kTool) + " " + cmd + " > out 2> err; echo $? > status)", dir.path()), 0);
+    const std::string err = read_text(dir.path() / "err");
+    const std::string st = read_text(dir.path() / "status");
+    EXPECT_TRUE(st == "1\n") << st << err;
+    EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+    EXPECT_EQ(d88::read_file(dir.path() / "a.d88"), before);
+  }
+#endif
 }
 
 TEST(LargeImages, BytesPastTheLastDiskAreKeptExactly) {
