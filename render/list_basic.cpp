@@ -347,32 +347,10 @@ inline char* copy_data(const uint8_t** pp, const uint8_t* end, char* w, const ch
   return w;
 }
 
-// A string after its opening quote (already written): its bytes, and the closing quote if
-// the line has one; a string left open runs to the end of the line. *pp moves past it.
-inline char* copy_string(const uint8_t** pp, const uint8_t* end, char* w, const char* limit) {
-  const uint8_t* p = *pp;
-  const uint8_t* q = p;
-  while (q < end && *q != 0 && *q != kQuote) ++q;
-  w = put_raw(w, limit, p, static_cast<size_t>(q - p));
-  if (q < end && *q == kQuote) {
-    w = put(w, limit, kQuote);
-    ++q;
-  }
-  *pp = q;
-  return w;
-}
-
-// The text of a class-1 code b whose operand bytes start at *pp: a number, a line
-// pointer's line number, a function. *pp moves past the operand; one cut off appends
-// nothing and moves to the end.
-inline char* put_operand(const PieceTable& table, uint8_t b, const uint8_t** pp,
-                         const uint8_t* end, char* w, const char* limit, LineMap* lines) {
-  const uint8_t* p = *pp;
-  const size_t used = operand_size(b);
-  if (static_cast<size_t>(end - p) < used) {
-    *pp = end;
-    return w;
-  }
+// The text of a class-1 code b whose operand bytes (all of them there) start at p: a
+// number, a line pointer's line number, a function.
+inline char* put_operand(const PieceTable& table, uint8_t b, const uint8_t* p, char* w,
+                         const char* limit, LineMap* lines) {
   // With room for a number's text and its scratch the text is written in place;
   // otherwise it is made aside and goes in whole or not at all.
   char tmp[kNumberRoom];
@@ -420,7 +398,6 @@ inline char* put_operand(const PieceTable& table, uint8_t b, const uint8_t** pp,
       n = function_text(table, p[0], t);
       break;
   }
-  *pp = p + used;
   return in_place ? w + n : put_n(w, limit, tmp, n);
 }
 
@@ -441,9 +418,20 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
       case ACT_END:
         *pp = p;
         return w;
-      case ACT_QUOTE:
-        w = copy_string(&p, end, put(w, limit, b), limit);
+      case ACT_QUOTE: {
+        // The opening quote, the string, and the closing quote if the line has one;
+        // a string left open runs to the end of the line.
+        w = put(w, limit, b);
+        const uint8_t* q = p;
+        while (q < end && *q != 0 && *q != kQuote) ++q;
+        w = put_raw(w, limit, p, static_cast<size_t>(q - p));
+        p = q;
+        if (p < end && *p == kQuote) {
+          w = put(w, limit, kQuote);
+          ++p;
+        }
         break;
+      }
       case ACT_COLON:  // ':', or the apostrophe (3A 8F code) and the rest, or ELSE (3A code)
         if (end - p >= 2 && p[0] == kTokenRem && p[1] == table.apostrophe_code) {
           p += 2;
@@ -473,9 +461,16 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
         w = put_field(w, limit, pc.text, pc.len);
         if (p < end && *p == kPlus) ++p;
         break;
-      default:  // ACT_OPERAND
-        w = put_operand(table, b, &p, end, w, limit, lines);
+      default: {  // ACT_OPERAND
+        const size_t used = operand_size(b);
+        if (static_cast<size_t>(end - p) < used) {
+          p = end;  // cut off: nothing is appended
+          break;
+        }
+        w = put_operand(table, b, p, w, limit, lines);
+        p += used;
         break;
+      }
     }
   }
   *pp = p;
