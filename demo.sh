@@ -12,7 +12,8 @@ if [ "${1:-}" = web ]; then
   echo "The page: http://127.0.0.1:8088/ (Ctrl+C stops the server; build/web/page/index.html also opens as a file)"
   exec python3 -m http.server 8088 --bind 127.0.0.1 --directory build/web/page
 fi
-scripts/deps.sh build test
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target toruvo
-scripts/demo.sh build/release/cli/toruvo
+# Only the tool is built, without the tests, so only what it needs is installed.
+scripts/deps.sh tool
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORUVO_TESTS=OFF >/dev/null
+cmake --build build/demo -j "$(nproc)" --target toruvo
+scripts/demo.sh build/demo/cli/toruvo

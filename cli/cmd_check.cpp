@@ -9,6 +9,7 @@
 //   shared         a chain runs into a cluster of another file's chain
 //   unreachable    a cluster marked used in the FAT that no file's chain reaches
 // Cluster numbers are the layout's own, in decimal.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,7 +17,6 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
-#include "cli/file_messages.h"
 #include "host/host_path.h"
 #include "cli/session.h"
 
@@ -81,6 +81,7 @@ struct DiskReport {
   bool several = false;      // the file holds several disks
   bool failed = false;
   std::string error;         // UTF-8, when failed
+  const char* error_code = "";
   const char* layout = "";
   std::vector<std::string> names;  // file names of the catalogue rows (UTF-8)
   std::vector<Finding> findings;
@@ -90,15 +91,15 @@ struct DiskReport {
 void report_stale_temps(const std::string& image) {
   if (image == "-" || host_writer_active(HostPath(image))) return;
   host_stale_temps(HostPath(image), false, [](void* ctx, const HostChar* temp) {
-    cli_error(*static_cast<const std::string*>(ctx) + ": " + file_msg::kStaleTemp + host_path_utf8(temp));
+    cli_error(MSG_CLI_STALE_TEMP, {*static_cast<const std::string*>(ctx), host_path_utf8(temp)});
   }, const_cast<std::string*>(&image));
 }
 
-void print_text(std::string& out, const DiskReport& r) {
+void print_text(std::string& out, const DiskReport& r, bool quiet) {
   std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
   if (r.failed) return;  // the messages are on stderr
   if (r.findings.empty()) {
-    out += where + ": clean\n";
+    if (!quiet) out += where + ": clean\n";
     return;
   }
   for (const Finding& f : r.findings) {
@@ -115,7 +116,9 @@ void json_report(std::string& out, const DiskReport& r) {
   if (r.failed) {
     out += ",\"error\":";
     json_string(out, r.error);
-    out += '}';
+    out += ",\"error_code\":\"";
+    out += r.error_code;
+    out += "\"}";
     return;
   }
   out += ",\"layout\":\"";
@@ -147,6 +150,7 @@ void json_report(std::string& out, const DiskReport& r) {
 
 int cmd_check(const CheckArgs& a) {
   int status = 0;
+  std::atomic<unsigned> clean{0}, damaged{0}, unreadable{0};  // disks, for the summary
   bool array = false;    // JSON: an array, unless the one image holds one disk
   unsigned printed = 0;  // JSON objects printed so far
   for_each_disk(
@@ -159,16 +163,18 @@ int cmd_check(const CheckArgs& a) {
         if (!j.mounted) {
           r.failed = true;
           r.error = sink.last;
+          r.error_code = sink.last_code;
         } else {
           r.layout = vol_layout(vol).name;
           for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));
           check_fat(vol, r.findings);
         }
         if (r.failed || !r.findings.empty()) j.status = 1;
+        ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);
         if (a.json)
           json_report(j.out, r);
         else
-          print_text(j.out, r);
+          print_text(j.out, r, a.quiet);
       },
       [&](DiskJob& j) {
         if (!j.messages.empty()) {
@@ -186,9 +192,13 @@ int cmd_check(const CheckArgs& a) {
         cli_write(stdout, j.out);
       });
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
+  // The summary: an image that cannot be read counts as one disk, unreadable.
+  if (!a.json && !a.quiet)
+    cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), clean + damaged + unreadable, clean.load(), damaged.load(),
+                                      unreadable.load()});
   for (const std::string& image : a.images) report_stale_temps(image);
   if (std::fflush(stdout) != 0) {
-    cli_error("standard output: write error");
+    cli_error(MSG_CLI_STDOUT_FAILED);
     status = 1;
   }
   return status;

@@ -17,7 +17,6 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
-#include "cli/file_messages.h"
 #include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
@@ -61,22 +60,22 @@ void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
     case HOST_FOLDER_OK:
       return;
     case HOST_FOLDER_EXISTS:
-      cli_error(path + ": file exists (use --force to replace it)");
+      cli_error(MSG_CLI_FILE_EXISTS, {path});
       return;
     case HOST_FOLDER_LINK:
-      cli_error(path + ": is a symbolic link; nothing is written through it");
+      cli_error(MSG_CLI_SYMLINK, {path});
       return;
     case HOST_FOLDER_IS_FOLDER:
-      cli_error(path + ": " + file_msg::kIsFolder);
+      cli_error(MSG_CLI_IS_FOLDER, {path});
       return;
     case HOST_FOLDER_NOT_FOLDER:
-      cli_error(path + ": not a folder");
+      cli_error(MSG_CLI_NOT_A_FOLDER, {path});
       return;
     case HOST_FOLDER_NOT_FILE:
-      cli_error(path + ": " + file_msg::kNotFile);
+      cli_error(MSG_CLI_NOT_FILE, {path});
       return;
     case HOST_FOLDER_FAILED:
-      cli_error(path + ": " + system_reason(sys_error));
+      cli_error(MSG_CLI_FILE_ERROR, {path, sys_error});
       return;
   }
 }
@@ -212,8 +211,7 @@ int entry_given_as_image(const ExtractArgs& a) {
   for (const std::string& m : missing) {
     EntryHits hits;
     if (resolve_in_catalog(*vol, m, hits) != ENTRY_NONE) {
-      cli_error(m + ": no such image, but a file of " + a.images[0] + "; to extract only some files, give -e " + m +
-                " (nothing was extracted)");
+      cli_error(MSG_CLI_ENTRY_NOT_IMAGE, {m, a.images[0]});
       r = 2;
     }
   }
@@ -291,12 +289,15 @@ int cmd_extract(const ExtractArgs& a) {
           std::fflush(stdout);
           cli_write(stderr, j.messages);
         }
-        cli_write(stdout, j.out);
+        if (!a.quiet) cli_write(stdout, j.out);
         if (j.status != 0) status = 1;
       });
   for (size_t k = 0; k < matched.size(); ++k)
     if (!matched[k] && !ambiguous) {
-      cli_error(a.entries[k] + ": no such entry in " + (n == 1 ? a.images[0] : std::string("any image")));
+      if (n == 1)
+        cli_error(MSG_CLI_NO_SUCH_ENTRY, {a.entries[k], a.images[0]});
+      else
+        cli_error(MSG_CLI_NO_SUCH_ENTRY_ANY, {a.entries[k]});
       status = 1;
     }
   if (std::fflush(stdout) != 0) status = 1;

@@ -12,12 +12,11 @@ int cmd_list(const ListArgs& a) {
   // 0x8021, else N88-BASIC.
   const uint8_t os_type = a.micro ? OS_MICRO : a.n88 ? OS_N88 : program_dialect(bytes, length, OS_N88);
   if (!looks_like_program(bytes, length, os_type)) {
-    cli_error(a.file + (os_type == OS_MICRO ? ": not a tokenized PC-8001 (Micro Disk Basic) program"
-                                            : ": not a tokenized N88-BASIC program"));
+    cli_error(os_type == OS_MICRO ? MSG_CLI_NOT_MICRO_PROGRAM : MSG_CLI_NOT_N88_PROGRAM, {a.file});
     return 1;
   }
   if (!a.micro && !a.n88 && os_type == OS_MICRO)
-    cli_error(a.file + ": an N-BASIC program (its lines are linked from 0x8021); listed as N-BASIC");
+    cli_error(MSG_CLI_LISTED_AS_NBASIC, {a.file});
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   if (a.utf8) {

@@ -249,13 +249,15 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
 
 // {"image": PATH, "error": TEXT}, with the disk's number and header facts when the file
 // holds several.
-void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const std::string& text) {
+void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const CliSink& sink) {
   out += "{\"image\":";
   json_string(out, path);
   if (slot) json_disk_fields(out, n, slot->header);
   out += ",\"error\":";
-  json_string(out, text);
-  out += '}';
+  json_string(out, sink.last);
+  out += ",\"error_code\":\"";
+  out += sink.last_code;
+  out += "\"}";
 }
 
 // One disk's part of the listing (or its image's, when it could not be opened).
@@ -266,11 +268,11 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   if (!j.mounted) j.status = 1;
   if (a.json || a.jsonl) {
     if (j.disk == 0)
-      json_error(j.out, path, nullptr, 0, sink.last);
+      json_error(j.out, path, nullptr, 0, sink);
     else if (j.mounted)
       json_disk(j.out, path, n, j.slot->header, vol, sink, charset_named(a.charset));
     else
-      json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink.last);
+      json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink);
     if (a.jsonl) j.out += '\n';
     return;
   }
@@ -323,7 +325,7 @@ int cmd_ls(const LsArgs& a) {
       });
   if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
   if (std::fflush(stdout) != 0) {
-    cli_error("standard output: write error");
+    cli_error(MSG_CLI_STDOUT_FAILED);
     status = 1;
   }
   return status;

@@ -12,7 +12,7 @@ int cmd_tokenize(const TokenizeArgs& a) {
   if (!out_begin(f, a.out, a.force)) return 1;
   TokenizeError err;
   if (tokenize_program(text.data(), text.size(), a.micro ? OS_MICRO : OS_N88, f.out, err) != 0) {
-    cli_error(a.text + ": " + err.message);
+    cli_error(MSG_CLI_TOKENIZE_FAILED, {a.text, err.message});
     return 1;  // nothing is written
   }
   return out_commit(f, a.force) ? 0 : 1;

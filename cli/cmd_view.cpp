@@ -22,7 +22,7 @@ struct Opened {
 // Opens the image, finds the one entry ENTRY names and reads its chain. 0 on success; 1
 // failed; 2 when ENTRY names several files.
 int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o,
-               const char* one = "name one of them") {
+               uint16_t one = MSG_HINT_NAME_ONE) {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
   EntryHits hits;
@@ -47,7 +47,7 @@ int cmd_view(const ViewArgs& a) {
   const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
       program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
   if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os)
-    cli_error(a.entry + ": an N-BASIC program on an N88-DISK BASIC disk; listed as N-BASIC");
+    cli_error(MSG_CLI_NBASIC_ON_N88, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   if (a.utf8) {
@@ -78,7 +78,7 @@ bool names_folder(const std::string& out) {
 // gives it, its path printed. (One file named exactly is never written into a folder.)
 int export_into(const ExportArgs& a) {
   if (!host_exists(HostPath(a.out)) || !host_is_dir(HostPath(a.out))) {
-    cli_error(a.out + ": no such folder");
+    cli_error(MSG_CLI_NO_SUCH_FOLDER, {a.out});
     return 1;
   }
   auto vol = std::make_unique<Volume>();
@@ -114,7 +114,7 @@ int export_into(const ExportArgs& a) {
 int cmd_export(const ExportArgs& a) {
   if (is_name_pattern(a.entry) && names_folder(a.out)) return export_into(a);
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o, "name one of them, or give -o FOLDER for all")) return r;
+  if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE_OR_FOLDER)) return r;
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

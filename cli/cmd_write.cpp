@@ -20,7 +20,6 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
-#include "cli/file_messages.h"
 #include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
@@ -69,16 +68,17 @@ int to_single_byte(const std::string& utf8, std::string& out) {
   return 0;
 }
 
-// The 9 directory bytes of a name given on the command line. 0, or 1 with a message.
-int name_from_arg(const std::string& arg, uint8_t out[9]) {
+// The 9 directory bytes of a name given on the command line. 0, or 1 with a message about
+// `given` (what the user typed the name as: the name, or the file it comes from).
+int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given) {
   std::string sjis;
   if (to_single_byte(arg, sjis) != 0) {
-    cli_error(arg + ": a file name holds only ASCII and half-width katakana");
+    cli_error(MSG_CLI_NAME_CHARSET, {given});
     return 1;
   }
-  char why[96];
-  if (disk_file_name(sjis.c_str(), out, why, sizeof why) != 0) {
-    cli_error(arg + ": " + why);
+  Message why;
+  if (disk_file_name(sjis.c_str(), out, &why) != 0) {
+    cli_error(MSG_CLI_BAD_NAME, {given}, &why);
     return 1;
   }
   return 0;
@@ -113,7 +113,7 @@ struct ImageWrite {
   ImageWrite() { host_hold_signals(); }
   ~ImageWrite() {
     host_unlock_writer(lock);
-    if (host_signal_noted() && !told) cli_error(path + ": " + file_msg::kInterruptedUnchanged);
+    if (host_signal_noted() && !told) cli_error(MSG_CLI_INTERRUPTED, {path});
     host_release_signals();
   }
 };
@@ -123,11 +123,13 @@ struct ImageWrite {
 int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
   w.path = path;
   if (path == "-") {
-    cli_error(std::string(file_msg::kStdin) + ": " + file_msg::kNotFile);
+    const Message why = make_message(MSG_REASON_NOT_REGULAR);
+    cli_error(MSG_CLI_ABOUT, {msg_text(make_message(MSG_WORD_STDIN), cli_lang())}, &why);
     return 1;
   }
   if (host_kind(HostPath(path)) == HOST_KIND_OTHER) {
-    cli_error(path + ": " + file_msg::kNotFile);
+    const Message why = make_message(MSG_REASON_NOT_REGULAR);
+    cli_error(MSG_CLI_ABOUT, {path}, &why);
     return 1;
   }
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
@@ -137,11 +139,11 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
   }
   w.told = r == HOST_ERR_INTERRUPTED;
   if (r == HOST_ERR_BUSY)
-    cli_error(path + ": " + file_msg::kBusy + file_msg::kBusyHint);
+    cli_error(MSG_CLI_IMAGE_BUSY, {path});
   else if (r == HOST_ERR_INTERRUPTED)
-    cli_error(path + ": " + file_msg::kInterruptedUnchanged);
+    cli_error(MSG_CLI_INTERRUPTED, {path});
   else
-    cli_error(path + ": " + system_reason(host_last_error()) + file_msg::kUnchanged);
+    cli_error(MSG_CLI_WRITE_FAILED, {path, host_last_error()});
   return 1;
 }
 
@@ -182,11 +184,11 @@ int loaded_size(const std::string& path, uint64_t file_size, const std::vector<D
     if (!s.past_end) end = s.base + s.header.disk_size;
   if (disks.size() == 1 && file_size <= kHostInputLimit) end = file_size;
   if (end > kHostInputLimit) {
-    cli_error(path + ": " + file_msg::kDisksTooLarge);
+    cli_error(MSG_CLI_DISKS_TOO_LARGE, {path});
     return 1;
   }
   if (file_size - end > kHostInputLimit) {
-    cli_error(path + ": " + file_msg::kTailTooLarge);
+    cli_error(MSG_CLI_TAIL_TOO_LARGE, {path});
     return 1;
   }
   load = end;
@@ -205,7 +207,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   try {
     ed.file.resize(static_cast<size_t>(load));
   } catch (const std::bad_alloc&) {
-    cli_error(path + ": " + file_msg::kNoMemory);
+    cli_error(MSG_CLI_NO_MEMORY, {path});
     return 1;
   }
   HostFile* f = ed.vol->image.file;
@@ -217,14 +219,14 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
     got += r;
   }
   if (got != ed.file.size()) {
-    cli_error(path + ": " + system_reason(host_last_error()) + file_msg::kUnchanged);
+    cli_error(MSG_CLI_WRITE_FAILED, {path, host_last_error()});
     return 1;
   }
   // The disk is mounted over the bytes just read, and written in them.
   image_over_memory(ed.vol->image, ed.file.data(), ed.file.size());
   if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
-    cli_error(path + ": the disk is write-protected (use --force to write it anyway)");
+    cli_error(MSG_CLI_WRITE_PROTECTED, {path});
     return 1;
   }
   return wv_open(*ed.v, *ed.vol);
@@ -262,20 +264,22 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
     ok = mount_in_memory(host_path_utf8(new_path), ed.disk_n, ed.file, *mem) == 0 && wv_open(*again, *mem) == 0;
     close_volume(*mem);
   }
-  if (!ok) cli_error(ed.path + ": the changed disk would not read as it should; the image is unchanged");
+  if (!ok) cli_error(MSG_CLI_VERIFY_FAILED, {ed.path});
   return ok;
 }
 
 // Shows how a write of an image ended when it did not end plainly. 0 when written.
 int tell_outcome(ImageWrite& w, HostError r, int err) {
   if (host_signal_noted()) {
-    cli_error(w.path + ": " + (r == HOST_OK ? file_msg::kInterruptedWritten : file_msg::kInterruptedUnchanged));
+    cli_error(r == HOST_OK ? MSG_CLI_INTERRUPTED_WRITTEN : MSG_CLI_INTERRUPTED, {w.path});
     w.told = true;
   } else if (r == HOST_ERR_EXISTS) {
-    cli_error(w.path + ": file exists (use --force to replace it)");
-  } else if (r != HOST_OK && (r != HOST_ERR_OTHER || err != 0)) {
-    const std::string why = host_failure(r, err);
-    cli_error(w.path + ": " + why + (r == HOST_ERR_OTHER ? file_msg::kUnchanged : ""));
+    cli_error(MSG_CLI_FILE_EXISTS, {w.path});
+  } else if (r == HOST_ERR_OTHER && err != 0) {
+    cli_error(MSG_CLI_WRITE_FAILED, {w.path, err});
+  } else if (r != HOST_OK && r != HOST_ERR_OTHER) {
+    const Message why = host_failure(r, err);
+    cli_error(MSG_CLI_ABOUT, {w.path}, &why);
   }
   return r == HOST_OK ? 0 : 1;
 }
@@ -313,7 +317,7 @@ int find_args(const WriteVolume& v, const std::string& arg, bool several, std::v
     index[count++] = static_cast<int>(i);
   }
   EntryHits hits;
-  if (const int r = entry_status(names, arg, several, "no such file on the disk", hits, count)) return r;
+  if (const int r = entry_status(names, arg, several, make_message(MSG_CLI_NO_SUCH_FILE, {arg}), hits, count)) return r;
   for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
   return 0;
 }
@@ -336,35 +340,42 @@ void split_host_name(const std::string& path, std::string& base, std::string& ex
 struct Prepared {
   PutFile f{};
   Bytes data;
+  char type = 0;  // B, A or M
 };
+
+// The type an extension tells (BAS, TXT, ASC, BIN), or 0.
+char type_of_extension(const std::string& ext) {
+  return ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
+}
 
 int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
   std::string base, ext;
   split_host_name(path, base, ext);
   char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
   if (!a.type.empty() && (a.type.size() != 1 || (type != 'B' && type != 'A' && type != 'M'))) {
-    cli_error("--type: B, A or M");
+    cli_error(MSG_CLI_TYPE_VALUE);
     return 2;
   }
-  if (!type && ext.empty() && !a.as.empty()) {
-    // A file without an extension takes the type from the name it gets: --as MEMO.TXT.
-    std::string as_base;
-    split_host_name(a.as, as_base, ext);
+  // The name on the disk tells the type before the host file's name does.
+  if (!type && !a.as.empty()) {
+    std::string as_base, as_ext;
+    split_host_name(a.as, as_base, as_ext);
+    type = type_of_extension(as_ext);
   }
-  if (!type) type = ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
+  if (!type) type = type_of_extension(ext);
   if (!type) {
-    cli_error(path + ": the extension does not tell the type; give --type B, A or M");
+    cli_error(MSG_CLI_TYPE_UNKNOWN, {path});
     return 2;
   }
   if (type != 'M' && (!a.load.empty() || !a.exec.empty() || a.raw)) {
-    cli_error("--load, --exec and --raw are for machine-language files (type M)");
+    cli_error(MSG_CLI_ONLY_MACHINE);
     return 2;
   }
   if (a.tokenize && type != 'B') {
-    cli_error("--tokenize is for BASIC programs (type B)");
+    cli_error(MSG_CLI_ONLY_BASIC);
     return 2;
   }
-  if (name_from_arg(a.as.empty() ? base : a.as, p.f.name) != 0) return 1;
+  if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
   if (type == 'A' || (type == 'B' && a.tokenize)) {
@@ -386,7 +397,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
       TokenizeError err;
       const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
       if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
-        cli_error(path + ": " + err.message);
+        cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
         return 1;
       }
       spec.body = reinterpret_cast<const uint8_t*>(tokens.data());
@@ -394,7 +405,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
       // A program as the machine saves it is a run of lines, each ending in 0x00; text that
       // begins with a line number and holds no 0x00 is a listing, not a program.
-      cli_error(path + ": this is BASIC text, not a tokenized program (use --tokenize)");
+      cli_error(MSG_CLI_BASIC_TEXT, {path});
       return 1;
     }
   } else if (type == 'A') {
@@ -403,30 +414,29 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     spec.type = TYPE_MACHINE;
     if (a.raw) {
       if (!a.load.empty()) {
-        cli_error("--raw takes the load address from the file; --load is not needed");
+        cli_error(MSG_CLI_RAW_NO_LOAD);
         return 2;
       }
       unsigned named = 0;
       const int r = read_machine_header(in.data(), in.size(), spec.load, named);
       if (r == 1) {
-        cli_error(path + ": no 4-byte address header");
+        cli_error(MSG_CLI_NO_ADDR_HEADER, {path});
         return 1;
       }
       if (r == 2) {
-        cli_error(path + ": its address header names " + std::to_string(named) + " bytes, the file holds " +
-                  std::to_string(in.size() - kMachineHeaderSize));
+        cli_error(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
         return 1;
       }
       spec.body += kMachineHeaderSize;
       spec.size -= kMachineHeaderSize;
     } else {
       if (a.load.empty()) {
-        cli_error(path + ": a machine-language file needs --load ADDR (or --raw)");
+        cli_error(MSG_CLI_NEEDS_LOAD, {path});
         return 2;
       }
       const long load = parse_address(a.load);
       if (load < 0) {
-        cli_error("--load: a hexadecimal address 0000 to FFFF");
+        cli_error(MSG_CLI_LOAD_VALUE);
         return 2;
       }
       spec.load = static_cast<uint16_t>(load);
@@ -434,23 +444,22 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     if (!a.exec.empty()) {
       const long exec = parse_address(a.exec);
       if (exec < 0) {
-        cli_error("--exec: a hexadecimal address 0000 to FFFF");
+        cli_error(MSG_CLI_EXEC_VALUE);
         return 2;
       }
       spec.has_exec = true;
       spec.exec = static_cast<uint16_t>(exec);
     }
   }
+  p.type = type;
   switch (make_file(os_type, spec, p.data, p.f)) {
     case FILE_MADE: return 0;
-    case FILE_NO_ASCII_TYPE: cli_error(path + ": a Micro Disk Basic directory has no type for an ASCII file"); return 1;
-    case FILE_PAST_FFFF:
-      cli_error(path + ": " + std::to_string(spec.size) + " bytes from the load address run past FFFF");
-      return 1;
-    case FILE_NO_EXEC: cli_error("--exec: an N88-DISK BASIC file keeps no execution address"); return 1;
+    case FILE_NO_ASCII_TYPE: cli_error(MSG_CLI_MICRO_NO_ASCII, {path}); return 1;
+    case FILE_PAST_FFFF: cli_error(MSG_CLI_PAST_FFFF, {path, spec.size}); return 1;
+    case FILE_NO_EXEC: cli_error(MSG_CLI_EXEC_N88); return 1;
     case FILE_EMPTY: break;
   }
-  cli_error(path + ": the file is empty");
+  cli_error(MSG_CLI_FILE_EMPTY, {path});
   return 1;
 }
 
@@ -471,30 +480,30 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   DiskIndex idx;
   if (!a.from.empty()) {
     const int r = read_index(a.from, idx);
-    if (r == 1) cli_error(a.from + ": no " + kIndexName + " in it (extract writes one beside the files)");
+    if (r == 1) cli_error(MSG_CLI_NO_INDEX, {a.from, kIndexName});
     if (r != 0) return 1;
   }
   const std::string layout = !a.layout.empty() ? a.layout : idx.has_disk ? idx.layout : "2D";
   const bool micro = a.micro || (a.layout.empty() && idx.has_disk && idx.os_type == OS_MICRO);
   const DiskLayout* lay = find_layout(upper(layout).c_str());
   if (!lay) {
-    cli_error("--layout: 1D, 2D, 2DD or 2HD");
+    cli_error(MSG_CLI_LAYOUT_VALUE);
     return 2;
   }
   if (micro && lay != &kLayouts[LAYOUT_2D]) {
-    cli_error("--micro: Micro Disk Basic disks are 2D");
+    cli_error(MSG_CLI_MICRO_2D);
     return 2;
   }
   std::string name;
   if (to_single_byte(a.name, name) != 0 || name.size() > 16) {
-    cli_error("--name: at most 16 characters, ASCII or half-width katakana");
+    cli_error(MSG_CLI_DISK_NAME_VALUE);
     return 2;
   }
   if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   ImageWrite w;
   if (write_lock(w, a.image, a.wait) != 0) return 1;
   if (!a.force && host_exists(HostPath(a.image))) {
-    cli_error(a.image + ": file exists (use --force to replace it)");
+    cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
   }
   Bytes disk(blank_disk_size(*lay));
@@ -507,7 +516,10 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   if (a.from.empty()) {
     blank.replace = a.force;
     const HostError made = host_replace_file(HostPath(a.image), blank, &err);
-    return tell_outcome(w, made, err);
+    const int status = tell_outcome(w, made, err);
+    if (status == 0 && a.verbose)
+      cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
+    return status;
   }
   // With --from the files are put on the new disk under a temporary name beside it, which
   // becomes the image only once every file is on it.
@@ -515,11 +527,17 @@ int cmd_mkdisk(const MkdiskArgs& a) {
       folder_of(a.image) + "." + path_file_name(a.image) + "." + std::to_string(getpid()) + ".new";
   const HostError r = host_replace_file(HostPath(target), blank, &err);
   if (r != HOST_OK) {
-    cli_error(a.image + ": " + host_failure(r, err));
+    if (r == HOST_ERR_INTERRUPTED) {
+      cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
+    } else {
+      const Message why = host_failure(r, err);
+      cli_error(MSG_CLI_ABOUT, {a.image}, &why);
+    }
     return 1;
   }
   PutArgs put;
   put.image = target;
+  put.verbose = a.verbose;
   for (const IndexFile& f : idx.files) put.files.push_back(path_join(a.from, f.host));
   int status = put.files.empty() ? 0 : cmd_put(put);
   if (status == 0) {
@@ -527,12 +545,15 @@ int cmd_mkdisk(const MkdiskArgs& a) {
                                : host_rename_new(HostPath(target), HostPath(a.image));
     if (!moved) {
       const int why = host_last_error();
-      cli_error(a.image + (host_error_exists(why) ? std::string(": file exists (use --force to replace it)")
-                                                  : ": " + system_reason(why)));
+      if (host_error_exists(why))
+        cli_error(MSG_CLI_FILE_EXISTS, {a.image});
+      else
+        cli_error(MSG_CLI_FILE_ERROR, {a.image, why});
       status = 1;
     }
   }
   if (status != 0) host_delete_file(HostPath(target));
+  if (status == 0 && a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
   return status;
 }
 
@@ -541,22 +562,22 @@ int cmd_mkdisk(const MkdiskArgs& a) {
 int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
                     uint8_t os_type, Prepared& p) {
   if (idx.has_disk && idx.os_type != os_type) {
-    cli_error(path + ": its index was written for a " + dialect_name(idx.os_type) + " disk; give --type to put it here");
+    cli_error(MSG_CLI_INDEX_OTHER_DIALECT, {path, dialect_name(idx.os_type)});
     return 1;
   }
   if (a.as.empty())
     std::memcpy(p.f.name, rec.name, 9);
-  else if (name_from_arg(a.as, p.f.name) != 0)
+  else if (name_from_arg(a.as, p.f.name, a.as) != 0)
     return 1;
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
   std::string why;
   if (index_disk_bytes(rec, os_type, in, p.data, why) != 0) {
-    cli_error(path + ": " + why);
+    cli_error(MSG_CLI_TOKENIZE_FAILED, {path, why});
     return 1;
   }
   if (p.data.empty()) {
-    cli_error(path + ": the file is empty");
+    cli_error(MSG_CLI_FILE_EMPTY, {path});
     return 1;
   }
   p.f.attr = rec.attr;
@@ -564,18 +585,24 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
   p.f.exec = os_type == OS_MICRO ? rec.exec : 0;
   p.f.data = p.data.data();
   p.f.size = p.data.size();
+  p.type = rec.type;
   return 0;
 }
 
 int cmd_put(const PutArgs& a) {
   if (!a.as.empty() && a.files.size() != 1) {
-    cli_error("--as names one file; give one FILE with it");
+    cli_error(MSG_CLI_AS_ONE_FILE);
     return 2;
   }
   ImageWrite w;
   if (write_lock(w, a.image, a.wait) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  // Every file is made ready and put, or none: the failures of a batch are gathered and
+  // then told, each saying that nothing was written.
+  std::vector<std::string> failures;
+  cli_hold_errors(&failures);
+  int status = 0;
   // The indexes extract wrote in the files' folders, and each file's record in its own.
   std::vector<std::pair<std::string, DiskIndex>> indexes;
   std::vector<std::string> paths;
@@ -588,7 +615,10 @@ int cmd_put(const PutArgs& a) {
     while (k < indexes.size() && indexes[k].first != folder) ++k;
     if (k == indexes.size()) {
       DiskIndex idx;
-      if (read_index(folder.empty() ? std::string(".") : folder, idx) == 2) return 1;
+      if (read_index(folder.empty() ? std::string(".") : folder, idx) == 2) {
+        status = 1;
+        continue;
+      }
       indexes.emplace_back(folder, std::move(idx));
     }
     paths.push_back(path);
@@ -614,22 +644,38 @@ int cmd_put(const PutArgs& a) {
   }
   std::vector<Prepared> files(paths.size());
   std::set<std::string> names;
-  for (size_t i = 0; i < paths.size(); ++i) {
+  for (size_t i = 0; i < paths.size() && status != 2; ++i) {
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
                                                files[i])
                              : prepare(a, paths[i], ed.v->os_type, files[i]);
-    if (r != 0) return r;
+    if (r != 0) {
+      status = std::max(status, r);
+      continue;
+    }
     if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      cli_error(paths[i] + ": " + shown(files[i].f.name) + " is put twice");
-      return 1;
+      cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
+      status = 1;
     }
   }
-  for (size_t i = 0; i < files.size(); ++i) {
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);
-    if (r == WRITE_EXISTS) cli_error(shown(files[i].f.name) + ": file exists on the disk (use --force to replace it)");
-    if (r != 0) return 1;
+    if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
+    if (r != 0) status = 1;
   }
-  return edit_commit(w, ed);
+  cli_hold_errors(nullptr);
+  for (const std::string& why : failures) {
+    if (status == 1 && paths.size() > 1)
+      cli_error(MSG_CLI_NOTHING_WRITTEN, {why});
+    else
+      cli_write(stderr, "toruvo: " + why + "\n");
+  }
+  if (status != 0) return status;
+  if (edit_commit(w, ed) != 0) return 1;
+  if (a.verbose)
+    for (size_t i = 0; i < files.size(); ++i)
+      cli_print(MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
+                                   std::string(1, files[i].type), files[i].f.size});
+  return 0;
 }
 
 // Every name must pick a file, or nothing is deleted; a pattern's files are printed once
@@ -639,11 +685,19 @@ int cmd_rm(const RmArgs& a) {
   if (write_lock(w, a.image, a.wait) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  // Every file named is removed, or none: each name not found is told.
+  std::vector<std::string> failures;
+  cli_hold_errors(&failures);
   std::vector<int> picked;
   bool pattern = false;
+  int status = 0;
   for (const std::string& name : a.names) {
     std::vector<int> found;
-    if (const int r = find_args(*ed.v, name, true, found)) return r;
+    const int r = find_args(*ed.v, name, true, found);
+    if (r != 0) {
+      status = std::max(status, r);
+      continue;
+    }
     pattern = pattern || is_name_pattern(name);
     for (int i : found) {
       bool again = false;
@@ -651,14 +705,23 @@ int cmd_rm(const RmArgs& a) {
       if (!again) picked.push_back(i);
     }
   }
-  std::string said;
+  cli_hold_errors(nullptr);
+  for (const std::string& why : failures) {
+    if (status == 1 && a.names.size() > 1)
+      cli_error(MSG_CLI_NOTHING_REMOVED, {why});
+    else
+      cli_write(stderr, "toruvo: " + why + "\n");
+  }
+  if (status != 0) return status;
+  std::vector<std::string> removed;
   for (int i : picked) {
-    said += "deleted " + dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))) + "\n";
+    removed.push_back(dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
-  const int r = edit_commit(w, ed);
-  if (r == 0 && pattern) cli_write(stdout, said);
-  return r;
+  if (edit_commit(w, ed) != 0) return 1;
+  if (pattern || a.verbose)
+    for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
+  return 0;
 }
 
 int cmd_rename(const RenameArgs& a) {
@@ -670,10 +733,13 @@ int cmd_rename(const RenameArgs& a) {
   if (const int r = find_args(*ed.v, a.old_name, false, found)) return r;
   const int i = found[0];
   uint8_t name[9];
-  if (name_from_arg(a.new_name, name) != 0) return 1;
+  if (name_from_arg(a.new_name, name, a.new_name) != 0) return 1;
+  const std::string old_name = dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i))));
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
-    cli_error(shown(name) + ": a file of that name is on the disk");
+    cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
   }
-  return edit_commit(w, ed);
+  if (edit_commit(w, ed) != 0) return 1;
+  if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, dotted_text(reinterpret_cast<const char*>(name))});
+  return 0;
 }

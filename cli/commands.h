@@ -36,6 +36,7 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
+  bool quiet = false;  // -q: no list of the paths written
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
 };
 struct InfoArgs {
@@ -45,6 +46,7 @@ struct InfoArgs {
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool quiet = false;  // -q: no clean disks, no summary
 };
 
 // wait: --wait SECONDS, how long a writing command waits for another writer of the image.
@@ -53,6 +55,7 @@ struct MkdiskArgs {
   std::string image, layout, name;  // layout: 2D when not given
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
+  bool verbose = false;  // -v: say what was done
   unsigned wait = kDefaultWait;
 };
 struct PutArgs {
@@ -61,6 +64,7 @@ struct PutArgs {
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  bool verbose = false;  // -v: say what was put
   bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
@@ -69,12 +73,14 @@ struct RmArgs {
   std::vector<std::string> names;
   unsigned disk = 1;
   bool force = false;
+  bool verbose = false;
   unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
   std::string image, old_name, new_name;
   unsigned disk = 1;
   bool force = false;
+  bool verbose = false;
   unsigned wait = kDefaultWait;
 };
 
@@ -84,7 +90,8 @@ struct TokenizeArgs {
   bool micro = false, force = false;
 };
 
-// Each returns the exit status: 0 done, 1 failed.
+// Each returns the exit status: 0 done, 1 failed (check: or found damage), 2 a usage error
+// (the message shown; the caller adds the command's usage line).
 int cmd_ls(const LsArgs& a);
 int cmd_view(const ViewArgs& a);
 int cmd_export(const ExportArgs& a);

@@ -8,9 +8,11 @@
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
   // "-" is standard input, read whole as any pipe is.
   const HostPath host(path);
-  const int r = open_d88(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host), &vol.image.file, disks);
+  Message why;
+  const int r = open_d88(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host), &vol.image.file,
+                         disks, &why);
   if (r == D88_CANNOT_OPEN) report_cannot_open(vol);
-  if (r == D88_BAD_FORMAT) report(vol, kMsgBadFormat);
+  if (r == D88_BAD_FORMAT) report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
   return r == D88_OPENED ? 0 : 1;
 }
 
@@ -18,15 +20,11 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
   const unsigned before = messages_shown(vol);
   clear_catalog(vol);
   if (n == 0 || n > disks.size()) {
-    const std::string text = "no disk " + std::to_string(n) + " in the image (it holds " +
-                             std::to_string(disks.size()) + (disks.size() == 1 ? " disk)" : " disks)");
-    report(vol, text.c_str());
+    report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
     return 1;
   }
   if (choose_disk(vol.image, disks, n - 1) == DISK_PAST_END) {
-    const std::string text = "disk " + std::to_string(n) + ": its size (" +
-                             std::to_string(disks[n - 1].header.disk_size) + " bytes) runs past the end of the file";
-    report(vol, text.c_str());
+    report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
     return 1;
   }
   if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {

@@ -101,7 +101,8 @@ int read_index(const std::string& dir, DiskIndex& idx) {
   int err = 0;
   const HostError got = host_read_whole(HostPath(path), text, &err);
   if (got != HOST_OK && got != HOST_ERR_EMPTY) {
-    cli_error(path + ": " + host_failure(got, err));
+    const Message why = host_failure(got, err);
+    cli_error(MSG_CLI_ABOUT, {path}, &why);
     return 2;
   }
   idx = DiskIndex();
@@ -138,7 +139,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
       if (good) idx.files.push_back(r);
     }
     if (!good) {
-      cli_error(path + ": line " + std::to_string(number) + " is not a record of the index");
+      cli_error(MSG_CLI_INDEX_BAD_LINE, {path, number});
       return 2;
     }
   }

@@ -1,5 +1,9 @@
 // toruvo: the command-line front end. Each command opens its image as the Windows
 // program's Open command does and prints the program's messages on stderr.
+//
+// The arguments are parsed by CLI11, but every value is checked here and every complaint is
+// one of the tool's own messages: a usage error prints its message, the command's usage
+// line and where to read more, and exits with 2.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,48 +23,137 @@
 #endif
 
 #include "cli/commands.h"
-#include "cli/file_messages.h"
+#include "cli/session.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]\n"
-    "       toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
-    "       toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]\n"
-    "       toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] [--force]\n"
-    "       toruvo check IMAGE... [--json]\n"
-    "       toruvo info IMAGE... [--json]\n"
-    "       toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]\n"
-    "       toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]\n"
-    "       toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS]\n"
-    "       toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] [--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--force] [--wait SECONDS]\n"
-    "       toruvo rm IMAGE NAME... [--disk N] [--force] [--wait SECONDS]\n"
-    "       toruvo rename IMAGE OLD NEW [--disk N] [--force] [--wait SECONDS]\n"
-    "       toruvo --help | toruvo help COMMAND | toruvo --version\n"
-    "ENTRY is #N (catalogue row N, from 0) or a file name: NAME.EXT, or as `toruvo ls` shows it, in any case;\n"
-    "view, export, extract -e and rm also take the patterns * and ? (quoted).\n";
+// Each command: its name, its usage line, its summary and what `help` adds (messages, in
+// the language; 0 for nothing more).
+struct Command {
+  const char* name;
+  const char* usage;
+  uint16_t summary;
+  uint16_t more = 0;
+};
+const Command kCommands[] = {
+    {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
+    {"view",
+     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] "
+     "[--charset pc88|sjis] [-o OUT] [--force]",
+     MSG_HELP_VIEW},
+    {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
+    {"extract",
+     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] "
+     "[--force] [-q]",
+     MSG_HELP_EXTRACT},
+    {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
+    {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
+    {"list", "toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
+    {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
+    {"mkdisk",
+     "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
+     "[-v]",
+     MSG_HELP_MKDISK},
+    {"put",
+     "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
+     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--force] [--wait SECONDS] [-v]",
+     MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
+    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
+    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"help", "toruvo help [COMMAND]", MSG_HELP_HELP},
+};
 
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "toruvo: %s\n%s", what.c_str(), kUsage);
+const Command* command_named(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::string say_text(uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  return msg_text(make_message(id, args), cli_lang());
+}
+
+// The usage line of the command and where to read more, after its message.
+void print_usage_of(const Command& c) {
+  cli_write(stderr, "usage: " + std::string(c.usage) + "\n" + say_text(MSG_HELP_SEE, {c.name}) + "\n");
+}
+
+int usage_error(const Command* c, uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  cli_error(id, args);
+  if (c) print_usage_of(*c);
   return 2;
 }
 
-// --charset pc88|sjis: how the disk's 8-bit bytes are turned into UTF-8.
-void add_charset(CLI::App* cmd, std::string& value, const char* what) {
-  cmd->add_option("--charset", value, what)->check(CLI::IsMember({"pc88", "sjis"}));
+// The tool described: what it does, its commands, ENTRY, exit statuses.
+std::string tool_help() {
+  std::string s = say_text(MSG_HELP_TOOL) + "\n\nusage: toruvo COMMAND ARGUMENT... [--lang en|ja]\n\n" +
+                  say_text(MSG_HELP_COMMANDS) + ":\n";
+  for (const Command& c : kCommands) {
+    std::string name = c.name;
+    name.resize(10, ' ');
+    s += "  " + name + say_text(c.summary) + "\n";
+  }
+  s += "\n" + say_text(MSG_HELP_ENTRY) + "\n" + say_text(MSG_HELP_EXIT) + "\n" + say_text(MSG_HELP_MORE) + "\n";
+  return s;
 }
 
-// --n88 and --micro: a BASIC program's dialect chosen instead of the one the disk or the
-// program gives.
-void add_dialect(CLI::App* cmd, bool& n88, bool& micro, const std::string& what) {
-  auto* f = cmd->add_flag("--n88", n88, what + " N88-BASIC");
-  cmd->add_flag("--micro", micro, what + " N-BASIC (PC-8001, Micro Disk Basic)")->excludes(f);
+// A command described: its usage line, what it does and its options.
+std::string command_help(const Command& c, const CLI::App* sub) {
+  std::string s = "usage: " + std::string(c.usage) + "\n\n" + say_text(c.summary) + "\n";
+  if (c.more) s += say_text(c.more) + "\n";
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const CLI::Option* o : sub->get_options()) {
+    if (o->get_positional() || o->get_name() == "--help") continue;
+    std::string names = o->get_name(false, true);
+    if (o->get_type_size() != 0 && !o->get_type_name().empty()) names += " " + o->get_type_name();
+    rows.emplace_back(names, o->get_description());
+  }
+  if (!rows.empty()) {
+    s += "\n" + say_text(MSG_HELP_OPTIONS) + ":\n";
+    size_t width = 0;
+    for (const auto& r : rows) width = std::max(width, r.first.size());
+    for (const auto& r : rows) s += "  " + r.first + std::string(width + 2 - r.first.size(), ' ') + r.second + "\n";
+  }
+  return s;
 }
 
-// --wait SECONDS: how long a writing command waits while another process writes the image.
-void add_wait(CLI::App* cmd, unsigned& value) {
-  cmd->add_option("--wait", value, "Seconds to wait while another process writes the image (default 5)")
-      ->check(CLI::Range(0u, 3600u));
+// --lang en|ja, wherever it stands; the locale when not given. Read before the arguments
+// are parsed, so that every complaint about them is in the language too.
+void choose_language(int argc, char** argv) {
+  MsgLang lang = lang_from_environment();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string v;
+    if (a == "--lang" && i + 1 < argc)
+      v = argv[i + 1];
+    else if (a.rfind("--lang=", 0) == 0)
+      v = a.substr(7);
+    if (v == "en") lang = MSG_EN;
+    if (v == "ja") lang = MSG_JA;
+  }
+  cli_set_lang(lang);
+}
+
+// The command the arguments name: the first word that is not an option of the tool.
+const Command* command_in(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--lang") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') continue;
+    return command_named(a);
+  }
+  return nullptr;
+}
+
+// --disk N: a disk from 1. "" when not given (0 then).
+bool disk_number(const std::string& text, unsigned& out) {
+  if (text.empty()) return true;
+  if (text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return false;
+  out = static_cast<unsigned>(std::stoul(text));
+  return true;
 }
 
 }  // namespace
@@ -69,199 +162,340 @@ static int parse_and_run(int argc, char** argv);
 
 // No command ends on an exception: running out of memory, or anything else thrown, is a
 // message and status 1.
+static int parse_and_run(int argc, char** argv);
+
 static int run(int argc, char** argv) {
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "toruvo: %s\n", file_msg::kNoMemory);
+    cli_error(MSG_CLI_OUT_OF_MEMORY);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "toruvo: %s\n", e.what());
+    cli_error(MSG_CLI_FAILURE, {e.what()});
   }
   return 1;
 }
 
 static int parse_and_run(int argc, char** argv) {
-  CLI::App app{"Looks inside NEC PC-8801/PC-8001 floppy-disk images (D88) with a Disk-BASIC volume.",
-               "toruvo"};
+  choose_language(argc, argv);
+  const Command* named = command_in(argc, argv);
+  CLI::App app{say_text(MSG_HELP_TOOL), "toruvo"};
+  app.set_help_flag("-h,--help", "");
   app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
   app.require_subcommand(0, 1);
+  app.allow_extras();
+  std::string lang;
+  app.add_option("--lang", lang, "Language of the messages: en or ja (default: from the locale)");
+
+  std::vector<CLI::App*> subs;
+  auto sub = [&](const char* name) {
+    CLI::App* s = app.add_subcommand(name, say_text(command_named(name)->summary));
+    subs.push_back(s);
+    s->allow_extras();
+    s->fallthrough();
+    s->set_help_flag("-h,--help", "");
+    return s;
+  };
+  // Options shared by several commands, taken as text and checked below.
+  std::string disk_text, charset = "pc88", text_charset = "pc88", wait_text;
+  auto add_wait = [&](CLI::App* s) {
+    s->add_option("--wait", wait_text, "Seconds to wait while another process writes the image (default 5)")
+        ->type_name("SECONDS");
+  };
+  auto add_disk = [&](CLI::App* s, const char* what) { s->add_option("--disk", disk_text, what)->type_name("N"); };
+  // --n88 and --micro: a BASIC program's dialect chosen instead of the one the disk or
+  // the program gives (one of them at most, checked below).
+  auto add_dialect = [&](CLI::App* s, bool& n88, bool& micro, const std::string& what) {
+    s->add_flag("--n88", n88, what + " N88-BASIC");
+    s->add_flag("--micro", micro, what + " N-BASIC (PC-8001, Micro Disk Basic)");
+  };
+  auto add_charset = [&](CLI::App* s, const char* what) {
+    s->add_option("--charset", charset, what)->type_name("pc88|sjis");
+  };
 
   LsArgs ls;
-  auto* c_ls = app.add_subcommand("ls", "List the catalogue of each image.");
-  c_ls->add_option("IMAGE", ls.images, "D88 image files")->required();
-  auto* f_json = c_ls->add_flag("--json", ls.json, "Print one JSON document");
-  auto* f_jsonl = c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk")->excludes(f_json);
-  auto* f_long = c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name")
-                     ->excludes(f_json)
-                     ->excludes(f_jsonl);
-  c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line")
-      ->excludes(f_json)
-      ->excludes(f_jsonl)
-      ->excludes(f_long);
-  c_ls->add_option("--disk", ls.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
-  add_charset(c_ls, ls.charset, "Show names in the machine's character set (pc88) or as Shift-JIS");
+  auto* c_ls = sub("ls");
+  c_ls->add_option("IMAGE", ls.images, "D88 image files");
+  c_ls->add_flag("--json", ls.json, "Print one JSON document");
+  c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk");
+  c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name");
+  c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
+  add_disk(c_ls, "Only disk N of each file (from 1)");
+  add_charset(c_ls, "Show names in the machine's character set (pc88) or as Shift-JIS");
 
   ViewArgs view;
-  auto* c_view = app.add_subcommand("view", "Write the view of one entry (BASIC as its listing).");
-  c_view->add_option("IMAGE", view.image, "D88 image file")->required();
-  c_view->add_option("ENTRY", view.entry, "#N or a file name")->required();
-  c_view->add_option("--disk", view.disk, "Disk N of a file of several (from 1; default 1)")->check(CLI::PositiveNumber);
-  auto* f_text = c_view->add_flag("--text", view.text, "Text view");
-  c_view->add_flag("--binary", view.binary, "Binary view")->excludes(f_text);
+  auto* c_view = sub("view");
+  c_view->add_option("IMAGE", view.image, "D88 image file");
+  c_view->add_option("ENTRY", view.entry, "#N or a file name");
+  add_disk(c_view, "Disk N of a file of several (from 1; default 1)");
+  c_view->add_flag("--text", view.text, "Text view");
+  c_view->add_flag("--binary", view.binary, "Binary view");
   c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
-  add_charset(c_view, view.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+  add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
-  c_view->add_option("-o", view.out, "Output file (default: standard output)");
+  c_view->add_option("-o", view.out, "Output file (default: standard output)")->type_name("OUT");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
 
   ExportArgs exp;
-  auto* c_export = app.add_subcommand("export", "Write one entry's bytes unchanged.");
-  c_export->add_option("IMAGE", exp.image, "D88 image file")->required();
-  c_export->add_option("ENTRY", exp.entry, "#N or a file name")->required();
-  c_export->add_option("--disk", exp.disk, "Disk N of a file of several (from 1; default 1)")->check(CLI::PositiveNumber);
-  c_export->add_option("-o", exp.out, "Output file (default: standard output)");
+  auto* c_export = sub("export");
+  c_export->add_option("IMAGE", exp.image, "D88 image file");
+  c_export->add_option("ENTRY", exp.entry, "#N or a file name");
+  add_disk(c_export, "Disk N of a file of several (from 1; default 1)");
+  c_export->add_option("-o", exp.out, "Output file (default: standard output)")->type_name("OUT");
   c_export->add_flag("--force", exp.force, "Replace an existing output file");
 
   ExtractArgs ext;
-  auto* c_extract = app.add_subcommand(
-      "extract", "Write every file, or those -e names, into a folder as NAME.EXT (several disks: DIR/N/; "
-                 "several images: DIR/STEM/).");
-  c_extract->add_option("IMAGE", ext.images, "D88 image files")->required();
+  auto* c_extract = sub("extract");
+  c_extract->add_option("IMAGE", ext.images, "D88 image files");
   c_extract->add_option("-e,--entry", ext.entries, "Only the files this ENTRY or pattern names (repeatable)")
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->type_name("ENTRY");
   c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
-  c_extract->add_option("-d", ext.dir, "Folder (default: the current one)");
-  c_extract->add_option("--disk", ext.disk, "Only disk N of each file (from 1)")->check(CLI::PositiveNumber);
-  auto* f_raw = c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
-  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes")->excludes(f_raw);
+  c_extract->add_option("-d", ext.dir, "Folder (default: the current one)")->type_name("DIR");
+  add_disk(c_extract, "Only disk N of each file (from 1)");
+  c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
+  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
+  c_extract->add_flag("-q,--quiet", ext.quiet, "Print only errors, not the paths written");
 
   ListArgs list;
-  auto* c_list = app.add_subcommand("list", "List a tokenized BASIC program file (not in an image).");
-  c_list->add_option("FILE", list.file, "Tokenized BASIC program")->required();
+  auto* c_list = sub("list");
+  c_list->add_option("FILE", list.file, "Tokenized BASIC program");
   add_dialect(c_list, list.n88, list.micro, "List the program as");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
-  add_charset(c_list, list.charset, "With --utf8: the machine's character set (pc88) or Shift-JIS");
-  c_list->add_option("-o", list.out, "Output file (default: standard output)");
+  add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+  c_list->add_option("-o", list.out, "Output file (default: standard output)")->type_name("OUT");
   c_list->add_flag("--force", list.force, "Replace an existing output file");
+
   InfoArgs info;
-  auto* c_info = app.add_subcommand(
-      "info", "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.");
-  c_info->add_option("IMAGE", info.images, "D88 image files")->required();
+  auto* c_info = sub("info");
+  c_info->add_option("IMAGE", info.images, "D88 image files");
   c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
   CheckArgs chk;
-  auto* c_check = app.add_subcommand("check", "Report the health of each disk: FAT copies, chains, clusters.");
-  c_check->add_option("IMAGE", chk.images, "D88 image files")->required();
+  auto* c_check = sub("check");
+  c_check->add_option("IMAGE", chk.images, "D88 image files");
   c_check->add_flag("--json", chk.json, "Print one JSON document");
+  c_check->add_flag("-q,--quiet", chk.quiet, "Print only findings and errors, no clean disks and no summary");
 
   MkdiskArgs mk;
-  auto* c_mkdisk = app.add_subcommand("mkdisk", "Make a blank formatted data disk.");
-  c_mkdisk->add_option("IMAGE", mk.image, "D88 image file to make")->required();
-  c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD");
-  c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)");
+  auto* c_mkdisk = sub("mkdisk");
+  c_mkdisk->add_option("IMAGE", mk.image, "D88 image file to make");
+  c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD")->type_name("1D|2D|2DD|2HD");
+  c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)")->type_name("NAME");
   c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
-  c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them");
+  c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them")
+      ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
-  add_wait(c_mkdisk, mk.wait);
+  c_mkdisk->add_flag("-v,--verbose", mk.verbose, "Say what was made");
+  add_wait(c_mkdisk);
 
   PutArgs put;
-  auto* c_put = app.add_subcommand(
-      "put", "Add files to a disk. Type from --type or the extension: .BAS tokenized BASIC (or its text, "
-             "with --tokenize), "
-             ".TXT/.ASC ASCII (0x1A end mark added), .BIN machine language; the disk name is the "
-             "file name without that extension, in 6+3 form and upper case.");
-  c_put->add_option("IMAGE", put.image, "D88 image file")->required();
-  c_put->add_option("FILE", put.files, "Files to add")->required();
-  c_put->add_option("--disk", put.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
-  c_put->add_option("--as", put.as, "Name on the disk (one FILE)");
-  c_put->add_option("--type", put.type, "B (BASIC), A (ASCII) or M (machine language)");
-  c_put->add_option("--load", put.load, "Load address of machine language (hex)");
-  c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)");
+  auto* c_put = sub("put");
+  c_put->add_option("IMAGE", put.image, "D88 image file");
+  c_put->add_option("FILE", put.files, "Files to add");
+  add_disk(c_put, "Disk of a multi-disk file, from 1");
+  c_put->add_option("--as", put.as, "Name on the disk (one FILE); its extension tells the type too")->type_name("NAME");
+  c_put->add_option("--type", put.type, "B (BASIC), A (ASCII) or M (machine language)")->type_name("B|A|M");
+  c_put->add_option("--load", put.load, "Load address of machine language (hex)")->type_name("ADDR");
+  c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)")->type_name("ADDR");
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
-  c_put->add_option("--charset", put.charset,
+  c_put->add_option("--charset", text_charset,
                     "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
                     "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
-      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
+      ->type_name("pc88|sjis|raw");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
-  add_wait(c_put, put.wait);
+  c_put->add_flag("-v,--verbose", put.verbose, "Say what is put, file by file");
+  add_wait(c_put);
 
   RmArgs rm;
-  auto* c_rm = app.add_subcommand("rm", "Delete files from a disk.");
-  c_rm->add_option("IMAGE", rm.image, "D88 image file")->required();
-  c_rm->add_option("NAME", rm.names, "#N or a file name")->required();
-  c_rm->add_option("--disk", rm.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
+  auto* c_rm = sub("rm");
+  c_rm->add_option("IMAGE", rm.image, "D88 image file");
+  c_rm->add_option("ENTRY", rm.names, "#N or a file name");
+  add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
-  add_wait(c_rm, rm.wait);
+  c_rm->add_flag("-v,--verbose", rm.verbose, "Say what is removed, file by file");
+  add_wait(c_rm);
 
   RenameArgs ren;
-  auto* c_rename = app.add_subcommand("rename", "Rename a file on a disk.");
-  c_rename->add_option("IMAGE", ren.image, "D88 image file")->required();
-  c_rename->add_option("OLD", ren.old_name, "#N or a file name")->required();
-  c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)")->required();
-  c_rename->add_option("--disk", ren.disk, "Disk of a multi-disk file, from 1")->check(CLI::PositiveNumber);
+  auto* c_rename = sub("rename");
+  c_rename->add_option("IMAGE", ren.image, "D88 image file");
+  c_rename->add_option("ENTRY", ren.old_name, "#N or a file name");
+  c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)");
+  add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
-  add_wait(c_rename, ren.wait);
+  c_rename->add_flag("-v,--verbose", ren.verbose, "Say what is renamed");
+  add_wait(c_rename);
 
   TokenizeArgs tok;
-  auto* c_tokenize = app.add_subcommand("tokenize", "Tokenize a BASIC program's text as the machine saves it.");
-  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)")->required();
+  auto* c_tokenize = sub("tokenize");
+  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
-  c_tokenize->add_option("--charset", tok.charset,
+  c_tokenize->add_option("--charset", text_charset,
                          "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
                          "the machine's 8-bit bytes as they are (raw)")
-      ->check(CLI::IsMember({"pc88", "sjis", "raw"}));
-  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)");
+      ->type_name("pc88|sjis|raw");
+  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
   std::string help_topic;
-  auto* c_help = app.add_subcommand("help", "Describe a command.");
+  auto* c_help = sub("help");
   c_help->add_option("COMMAND", help_topic);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    // -h or --help: of the command when one is named, else of the tool.
+    if (named && named != command_named("help")) {
+      for (CLI::App* s : subs)
+        if (s->get_name() == named->name) std::fputs(command_help(*named, s).c_str(), stdout);
+    } else {
+      std::fputs(tool_help().c_str(), stdout);
+    }
     return 0;
   } catch (const CLI::CallForAllHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    std::fputs(tool_help().c_str(), stdout);
     return 0;
   } catch (const CLI::CallForVersion&) {
     std::printf("toruvo %s\n", TORUVO_VERSION);
     return 0;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // An option without its value: the parser's text begins with the option's name.
+    const std::string what = e.what();
+    const size_t colon = what.find(':');
+    if (!what.empty() && what[0] == '-' && colon != std::string::npos)
+      return usage_error(named, MSG_CLI_NEEDS_VALUE, {what.substr(0, colon)});
+    return usage_error(named, MSG_CLI_USAGE, {what});
   } catch (const CLI::ParseError& e) {
-    return usage_error(e.what());
+    return usage_error(named, MSG_CLI_USAGE, {e.what()});
   }
 
-  if (c_ls->parsed()) return cmd_ls(ls);
-  if (c_view->parsed()) return cmd_view(view);
-  if (c_export->parsed()) return cmd_export(exp);
-  if (c_extract->parsed()) return cmd_extract(ext);
-  if (c_list->parsed()) return cmd_list(list);
-  if (c_check->parsed()) return cmd_check(chk);
-  if (c_info->parsed()) return cmd_info(info);
-  if (c_mkdisk->parsed()) return cmd_mkdisk(mk);
-  if (c_put->parsed()) return cmd_put(put);
-  if (c_rm->parsed()) return cmd_rm(rm);
-  if (c_rename->parsed()) return cmd_rename(ren);
-  if (c_tokenize->parsed()) return cmd_tokenize(tok);
-  if (c_help->parsed()) {
+  // Words the parser did not take: an unknown command, option or a word too many.
+  CLI::App* chosen = nullptr;
+  for (CLI::App* s : subs)
+    if (s->parsed()) chosen = s;
+  std::vector<std::string> extras = app.remaining();
+  if (chosen)
+    for (const std::string& w : chosen->remaining()) extras.push_back(w);
+  if (!chosen && !extras.empty()) {
+    if (extras[0].size() > 1 && extras[0][0] == '-') return usage_error(nullptr, MSG_CLI_UNKNOWN_TOOL_OPTION, {extras[0]});
+    return usage_error(nullptr, MSG_CLI_UNKNOWN_COMMAND, {extras[0]});
+  }
+  if (!chosen) {
+    std::fputs(tool_help().c_str(), stdout);
+    return 0;
+  }
+  const Command* cmd = command_named(chosen->get_name());
+  for (const std::string& w : extras) {
+    if (w == "--") continue;
+    if (w.size() > 1 && w[0] == '-') return usage_error(cmd, MSG_CLI_UNKNOWN_OPTION, {w});
+    return usage_error(cmd, MSG_CLI_EXTRA_ARGUMENT, {w});
+  }
+  if (!lang.empty() && lang != "en" && lang != "ja") return usage_error(cmd, MSG_CLI_LANG_VALUE);
+  if (charset != "pc88" && charset != "sjis") return usage_error(cmd, MSG_CLI_CHARSET_VALUE);
+  if (text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
+    return usage_error(cmd, MSG_CLI_TEXT_CHARSET_VALUE);
+  unsigned wait = kDefaultWait;
+  if (!wait_text.empty() && (!disk_number(wait_text, wait) || wait > 3600)) return usage_error(cmd, MSG_CLI_WAIT_VALUE);
+  unsigned disk = 0;
+  if (!disk_number(disk_text, disk)) return usage_error(cmd, MSG_CLI_DISK_VALUE);
+  if (!disk_text.empty() && disk == 0) return usage_error(cmd, MSG_CLI_DISK_FROM_1);
+  // What each command needs before it can start.
+  auto missing = [&](const char* what) { return usage_error(cmd, MSG_CLI_MISSING_ARGUMENT, {what}); };
+
+  int status = 0;
+  // Options of which a command takes one at most.
+  auto exclusive = [&](std::initializer_list<std::pair<const char*, bool>> given) {
+    const char* first = nullptr;
+    for (const auto& g : given) {
+      if (!g.second) continue;
+      if (first) return usage_error(cmd, MSG_CLI_EXCLUDE, {first, g.first});
+      first = g.first;
+    }
+    return 0;
+  };
+
+  if (chosen == c_ls) {
+    if (ls.images.empty()) return missing("IMAGE");
+    if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
+    ls.disk = disk;
+    ls.charset = charset;
+    status = cmd_ls(ls);
+  } else if (chosen == c_view) {
+    if (view.image.empty()) return missing("IMAGE");
+    if (view.entry.empty()) return missing("ENTRY");
+    if (exclusive({{"--text", view.text}, {"--binary", view.binary}})) return 2;
+    if (exclusive({{"--n88", view.n88}, {"--micro", view.micro}})) return 2;
+    view.disk = disk;
+    view.charset = charset;
+    status = cmd_view(view);
+  } else if (chosen == c_export) {
+    if (exp.image.empty()) return missing("IMAGE");
+    if (exp.entry.empty()) return missing("ENTRY");
+    exp.disk = disk;
+    status = cmd_export(exp);
+  } else if (chosen == c_extract) {
+    if (ext.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
+    if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
+    ext.disk = disk;
+    status = cmd_extract(ext);
+  } else if (chosen == c_list) {
+    if (list.file.empty()) return missing("FILE");
+    if (exclusive({{"--n88", list.n88}, {"--micro", list.micro}})) return 2;
+    list.charset = charset;
+    status = cmd_list(list);
+  } else if (chosen == c_check) {
+    if (chk.images.empty()) return missing("IMAGE");
+    status = cmd_check(chk);
+  } else if (chosen == c_info) {
+    if (info.images.empty()) return missing("IMAGE");
+    status = cmd_info(info);
+  } else if (chosen == c_mkdisk) {
+    if (mk.image.empty()) return missing("IMAGE");
+    mk.wait = wait;
+    status = cmd_mkdisk(mk);
+  } else if (chosen == c_put) {
+    if (put.image.empty()) return missing("IMAGE");
+    if (put.files.empty()) return missing("FILE");
+    if (exclusive({{"--n88", put.n88}, {"--micro", put.micro}})) return 2;
+    if (disk) put.disk = disk;
+    put.wait = wait;
+    put.charset = text_charset;
+    status = cmd_put(put);
+  } else if (chosen == c_rm) {
+    if (rm.image.empty()) return missing("IMAGE");
+    if (rm.names.empty()) return missing("ENTRY");
+    if (disk) rm.disk = disk;
+    rm.wait = wait;
+    status = cmd_rm(rm);
+  } else if (chosen == c_rename) {
+    if (ren.image.empty()) return missing("IMAGE");
+    if (ren.old_name.empty()) return missing("ENTRY");
+    if (ren.new_name.empty()) return missing("NEW");
+    if (disk) ren.disk = disk;
+    ren.wait = wait;
+    status = cmd_rename(ren);
+  } else if (chosen == c_tokenize) {
+    if (tok.text.empty()) return missing("TEXT");
+    tok.charset = text_charset;
+    status = cmd_tokenize(tok);
+  } else if (chosen == c_help) {
     if (help_topic.empty()) {
-      std::fputs(app.help().c_str(), stdout);
+      std::fputs(tool_help().c_str(), stdout);
       return 0;
     }
-    for (auto* sub : {c_ls, c_view, c_export, c_extract, c_check, c_info, c_list, c_tokenize, c_mkdisk, c_put, c_rm, c_rename,
-                      c_help})
-      if (sub->get_name() == help_topic) {
-        std::fputs(sub->help().c_str(), stdout);
-        return 0;
-      }
-    return usage_error("no such command: " + help_topic);
+    const Command* topic = command_named(help_topic);
+    if (!topic) return usage_error(nullptr, MSG_CLI_UNKNOWN_COMMAND, {help_topic});
+    for (CLI::App* s : subs)
+      if (s->get_name() == help_topic) std::fputs(command_help(*topic, s).c_str(), stdout);
+    return 0;
   }
-  return usage_error("no command given");
+  // A command that found its arguments wrong has said why; the usage line follows.
+  if (status == 2) print_usage_of(*cmd);
+  return status;
 }
 
 #ifdef _WIN32

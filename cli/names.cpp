@@ -74,31 +74,31 @@ EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, Entry
   return resolve_entry(names, vol.catalog_count, which, hits);
 }
 
-int entry_status(const char* const* names, const std::string& which, bool several, const std::string& none,
-                 EntryHits& hits, unsigned count, const char* one) {
+int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
+                 EntryHits& hits, unsigned count, uint16_t one) {
   const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
-    cli_error(which + ": " + none);
+    cli_error(none);
     return 1;
   }
   std::string list;
   for (unsigned k = 0; k < hits.count; ++k)
     list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + dotted_text(names[hits.rows[k]]);
   if (m == ENTRY_AMBIGUOUS) {
-    cli_error(which + ": names several files when case is ignored (" + list +
-              "); give the name with its case, or #N");
+    cli_error(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
     return 2;
   }
   if (hits.count > 1 && !several) {
-    cli_error(which + ": matches several files (" + list + "); " + one);
+    cli_error(MSG_CLI_ENTRY_SEVERAL, {which, list, msg_text(make_message(one), cli_lang())});
     return 2;
   }
   return 0;
 }
 
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits, const char* one) {
+                 EntryHits& hits, uint16_t one) {
   const char* names[kMaxDirEntries];
   for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
-  return entry_status(names, which, several, "no such entry in " + image, hits, vol.catalog_count, one);
+  return entry_status(names, which, several, make_message(MSG_CLI_NO_SUCH_ENTRY, {which, image}), hits,
+                      vol.catalog_count, one);
 }

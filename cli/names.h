@@ -31,12 +31,12 @@ EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, Entry
 // `several` is false. Every failure has been reported; `image` is the image's path.
 // `one` is what the message for several matches asks.
 int pick_entries(const Volume& vol, const std::string& which, bool several, const std::string& image,
-                 EntryHits& hits, const char* one = "name one of them");
+                 EntryHits& hits, uint16_t one = MSG_HINT_NAME_ONE);
 
-// The same over `count` files whose 9 name bytes are names[i]; `none` is the message's text
-// after "ENTRY: " when nothing matches.
-int entry_status(const char* const* names, const std::string& which, bool several, const std::string& none,
-                 EntryHits& hits, unsigned count, const char* one = "name one of them");
+// The same over `count` files whose 9 name bytes are names[i]; `none` is the message shown
+// when nothing matches.
+int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
+                 EntryHits& hits, unsigned count, uint16_t one = MSG_HINT_NAME_ONE);
 
 // The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
 std::string entry_dotted(const CatalogEntry& e);

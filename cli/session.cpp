@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -22,7 +23,6 @@
 #endif
 
 #include "cli/disks.h"
-#include "cli/file_messages.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -49,29 +49,69 @@ bool cli_write(std::FILE* f, const char* data, size_t n) {
   return std::fwrite(data, 1, n, f) == n;
 }
 
-static void say(CliSink& s, const std::string& utf8_text) {
-  ++s.count;
-  s.last = utf8_text;
-  for (char& c : s.last)
-    if (c == '\r' || c == '\n') c = ' ';
-  std::string line = "toruvo: ";
-  if (!s.image.empty()) line += s.image + ": ";
-  line += s.last + "\n";
-  if (s.defer)
-    *s.defer += line;
-  else
-    cli_write(stderr, line);
+static MsgLang g_lang = MSG_EN;
+
+MsgLang cli_lang() { return g_lang; }
+void cli_set_lang(MsgLang lang) { g_lang = lang; }
+
+MsgLang lang_from_environment() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return std::strncmp(v, "ja", 2) == 0 ? MSG_JA : MSG_EN;
+  }
+  return MSG_EN;
 }
 
-static void print_message(void* ctx, const char* sjis) {
-  std::string text;
-  sjis_to_utf8(sjis, std::strlen(sjis), text);
-  say(*static_cast<CliSink*>(ctx), text);
+std::vector<std::string> cli_lines(const Message& m) {
+  std::vector<std::string> lines;
+  std::string text = msg_text(m, g_lang);
+  if (m.cause) {
+    if (g_lang == MSG_JA && program_shows(m.id)) {
+      if (program_shows(m.cause->id)) lines.push_back(msg_text(*m.cause, g_lang));
+    } else {
+      text += ": " + msg_text(*m.cause, g_lang);
+    }
+  }
+  lines.push_back(text);
+  for (std::string& l : lines)
+    for (char& c : l)
+      if (c == '\r' || c == '\n') c = ' ';
+  return lines;
 }
+
+std::string cli_text(const Message& m) { return cli_lines(m).back(); }
+
+// Where this thread's messages are kept instead of printed (a batch), or nullptr.
+static thread_local std::vector<std::string>* t_error_hold = nullptr;
+
+void cli_hold_errors(std::vector<std::string>* to) { t_error_hold = to; }
+
+static void say(CliSink& s, const Message& m) {
+  for (const std::string& text : cli_lines(m)) {
+    ++s.count;
+    s.last = text;
+    if (t_error_hold && !s.defer) {
+      t_error_hold->push_back(text);
+      continue;
+    }
+    std::string line = "toruvo: ";
+    if (!s.image.empty()) line += s.image + ": ";
+    line += text + "\n";
+    if (s.defer)
+      *s.defer += line;
+    else
+      cli_write(stderr, line);
+  }
+  s.last_code = msg_code(m.id);
+}
+
+static void print_message(void* ctx, const Message& m) { say(*static_cast<CliSink*>(ctx), m); }
 
 MessageSink cli_sink(CliSink& s) { return MessageSink{print_message, &s}; }
 
-void cli_say(CliSink& s, const std::string& utf8_text) { say(s, utf8_text); }
+void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
+  say(s, make_message(id, args, cause));
+}
 
 // Where this thread's own messages go instead of stderr (a worker of a batch), or nullptr.
 static thread_local std::string* t_error_defer = nullptr;
@@ -215,11 +255,27 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
   }
 }
 
-void cli_error(const std::string& utf8_text) {
+void cli_error(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
+  cli_error(make_message(id, args, cause));
+}
+
+void cli_error(const Message& m) {
+  std::string out;
+  for (const std::string& text : cli_lines(m)) {
+    if (t_error_hold)
+      t_error_hold->push_back(text);
+    else
+      out += "toruvo: " + text + "\n";
+  }
+  if (out.empty()) return;
   if (t_error_defer)
-    *t_error_defer += "toruvo: " + utf8_text + "\n";
+    *t_error_defer += out;
   else
-    cli_write(stderr, "toruvo: " + utf8_text + "\n");
+    cli_write(stderr, out);
+}
+
+void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
+  cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
 }
 
 std::string system_reason(int e) {
@@ -236,22 +292,19 @@ unsigned messages_shown(const Volume& vol) {
 // file; the tool then says so itself, so that no failure goes unexplained.
 void report_if_silent(Volume& vol, unsigned count_before) {
   if (messages_shown(vol) == count_before)
-    report(vol, vol.image.limit != 0 ? "Sector header cut short by the end of the disk"
-                                     : "Sector header cut short by the end of the image");
+    report(vol, vol.image.limit != 0 ? MSG_CLI_HEADER_CUT_DISK : MSG_CLI_HEADER_CUT_IMAGE);
 }
 
 int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
 
 void report_cannot_open(Volume& vol) {
   const int why = host_last_error();
-  if (vol.sink.report != print_message) {
-    report(vol, kMsgCannotOpen);
-    return;
+  if (host_error_too_large(why)) {
+    const std::string reason = msg_text(make_message(MSG_REASON_TOO_LARGE), g_lang);
+    report(vol, MSG_CANNOT_OPEN_WHY, {reason});
+  } else {
+    report(vol, MSG_CANNOT_OPEN, {why});
   }
-  std::string text;
-  sjis_to_utf8(kMsgCannotOpen, std::strlen(kMsgCannotOpen), text);
-  const std::string reason = host_error_too_large(why) ? file_msg::kTooLarge : system_reason(why);
-  say(*static_cast<CliSink*>(vol.sink.ctx), text + " (" + reason + ")");
 }
 
 void close_volume(Volume& vol) {
@@ -295,18 +348,11 @@ bool text_to_disk(const std::string& charset, const std::string& what, std::stri
     text.swap(bytes);
     return true;
   }
-  std::string msg = what + ": line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ": ";
-  if (f.code == 0) {
-    char b[64];
-    std::snprintf(b, sizeof b, "the byte 0x%02X is not UTF-8", f.byte);
-    msg += std::string(b) + " (a file of the machine's 8-bit bytes: --charset raw)";
-  } else {
-    char u[16];
-    std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(f.code));
-    msg += "'" + text.substr(f.offset, f.length) + "' (" + u + ") " +
-           (cs == Charset::ShiftJis ? "has no Shift-JIS code" : "is no character of the machine");
-  }
-  cli_error(msg + "; nothing was written");
+  if (f.code == 0)
+    cli_error(MSG_CLI_TEXT_NOT_UTF8, {what, f.line, f.column, f.byte});
+  else
+    cli_error(cs == Charset::ShiftJis ? MSG_CLI_TEXT_NO_SJIS : MSG_CLI_TEXT_NOT_MACHINE,
+              {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
   return false;
 }
 
@@ -321,7 +367,6 @@ std::string for_terminal(const std::string& view, Charset cs) {
   return utf8;
 }
 
-static const char kExists[] = ": file exists (use --force to replace it)";
 
 #ifdef _WIN32
 static bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -347,15 +392,16 @@ bool out_begin(OutFile& o, const std::string& target, bool force) {
   if (o.target.empty()) return true;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
-    cli_error(target + ": " + file_msg::kIsFolder);
+    cli_error(MSG_CLI_IS_FOLDER, {target});
     return false;
   }
   if (kind == HOST_KIND_OTHER) {
-    cli_error(target + ": " + file_msg::kNotFile);
+    const Message why = make_message(MSG_REASON_NOT_REGULAR);
+    cli_error(MSG_CLI_ABOUT, {target}, &why);
     return false;
   }
   if (!force && host_exists(HostPath(target))) {
-    cli_error(target + kExists);
+    cli_error(MSG_CLI_FILE_EXISTS, {target});
     return false;
   }
   return true;
@@ -371,24 +417,16 @@ std::string path_file_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string host_failure(HostError r, int sys_error) {
+Message host_failure(HostError r, int sys_error) {
   switch (r) {
-    case HOST_ERR_NOT_FILE:
-      return file_msg::kNotFile;
-    case HOST_ERR_TOO_LARGE:
-      return file_msg::kTooLarge;
-    case HOST_ERR_EMPTY:
-      return file_msg::kEmpty;
-    case HOST_ERR_BUSY:
-      return file_msg::kBusy;
-    case HOST_ERR_READ_BACK:
-      return file_msg::kReadBack;
-    case HOST_ERR_NO_MEMORY:
-      return file_msg::kNoMemory;
-    case HOST_ERR_INTERRUPTED:
-      return "interrupted";
-    default:
-      return system_reason(sys_error);
+    case HOST_ERR_NOT_FILE: return make_message(MSG_REASON_NOT_REGULAR);
+    case HOST_ERR_TOO_LARGE: return make_message(MSG_REASON_TOO_LARGE);
+    case HOST_ERR_EMPTY: return make_message(MSG_REASON_EMPTY);
+    case HOST_ERR_BUSY: return make_message(MSG_REASON_BUSY);
+    case HOST_ERR_READ_BACK: return make_message(MSG_REASON_READ_BACK);
+    case HOST_ERR_NO_MEMORY: return make_message(MSG_REASON_NO_MEMORY);
+    case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
+    default: return make_message(MSG_REASON_SYSTEM, {sys_error});
   }
 }
 
@@ -396,15 +434,20 @@ bool read_input(const std::string& arg, std::string& out) {
   int err = 0;
   const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
   if (r == HOST_OK) return true;
-  const std::string what = arg == "-" ? file_msg::kStdin : arg;
-  cli_error(what + ": " + (r == HOST_ERR_NOT_FILE ? std::string(file_msg::kIsFolder) : host_failure(r, err)));
+  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), g_lang) : arg;
+  if (r == HOST_ERR_NOT_FILE) {
+    cli_error(MSG_CLI_IS_FOLDER, {what});
+  } else {
+    const Message why = host_failure(r, err);
+    cli_error(MSG_CLI_ABOUT, {what}, &why);
+  }
   return false;
 }
 
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
     if (!cli_write(stdout, o.data) || std::fflush(stdout) != 0) {
-      cli_error(std::string(file_msg::kStdout) + ": " + std::strerror(errno));
+      cli_error(MSG_CLI_STDOUT_FAILED, {std::strerror(errno)});
       return false;
     }
     return true;
@@ -416,7 +459,12 @@ bool out_commit(OutFile& o, bool force) {
   int err = 0;
   const HostError r = host_replace_file(HostPath(o.target), w, &err);
   if (r == HOST_OK) return true;
-  cli_error(o.target + (r == HOST_ERR_EXISTS ? std::string(kExists) : ": " + host_failure(r, err)));
+  if (r == HOST_ERR_EXISTS) {
+    cli_error(MSG_CLI_FILE_EXISTS, {o.target});
+  } else {
+    const Message why = host_failure(r, err);
+    cli_error(MSG_CLI_ABOUT, {o.target}, &why);
+  }
   return false;
 }
 

@@ -11,22 +11,55 @@
 #include "render/render.h"
 #include "volume/volume.h"
 
+// Messages. Every message the tool shows is a named message of the one table in
+// host/message.cpp (code, English, Japanese); nothing prints a text of its own. To add one:
+// a MSG_CLI_* name in host/message.h (with a comment on its details) and its row in the
+// table. Then, from a command:
+//     cli_error(MSG_CLI_FILE_EXISTS, {path});           // "toruvo: PATH: file exists ..."
+//     cli_say(sink, MSG_CLI_NO_SUCH_FILE, {name});      // the same, about the sink's image
+//     report(vol, MSG_DISK_FULL, {...});                // through the volume's sink
+// Details are numbers, texts (std::string or const char*, UTF-8) or disk_name_arg(bytes).
+// A message with a cause (the failure that led to it) reads, in English, "TEXT: CAUSE"
+// ("FAT unreadable: sector 14 of track 37 missing (cluster 75)"); in Japanese a message of
+// the Windows program is shown as that program shows it (the cause's text on a line before
+// it when the program shows the cause, no detail otherwise), any other as "TEXT: CAUSE".
+// In JSON, beside the text, the message's code: msg_code(id), kept in CliSink::last_code.
+
+// The language of the messages: --lang, else the locale.
+MsgLang cli_lang();
+void cli_set_lang(MsgLang lang);
+// The language the environment asks for: the first set of LC_ALL, LC_MESSAGES and LANG;
+// Japanese when it begins with "ja", English otherwise.
+MsgLang lang_from_environment();
+// The lines the tool shows for m (without "toruvo: "), in the language of the tool.
+std::vector<std::string> cli_lines(const Message& m);
+// The text of m as one line (JSON "error"): the last of its lines.
+std::string cli_text(const Message& m);
+
 // Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces), or as
-// "toruvo: IMAGE: TEXT" when `image` is set, and keeps the last TEXT.
+// "toruvo: IMAGE: TEXT" when `image` is set, and keeps the last TEXT and its code.
 struct CliSink {
   std::string last;               // UTF-8
+  const char* last_code = "";     // msg_code of the last message
   unsigned count = 0;             // messages shown so far
   std::string* defer = nullptr;   // when set, the lines are gathered here, not printed
   std::string image;              // the image the messages are about, when a command has several
 };
 MessageSink cli_sink(CliSink& s);
-// A message of the tool itself (UTF-8).
-void cli_error(const std::string& utf8_text);
+// A message of the tool itself: "toruvo: TEXT" on stderr.
+void cli_error(uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
+void cli_error(const Message& m);
 // A message of the tool about the image of s, shown as the sink shows the core's.
-void cli_say(CliSink& s, const std::string& utf8_text);
+void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
 // for a worker whose output is printed later in order.
 void cli_defer_errors(std::string* to);
+// From now on this thread's messages (cli_error, and those of sinks that are not deferred)
+// are kept in *to as their texts, one a line, and not printed (nullptr: printed again): a
+// batch that is done whole or not at all says afterwards why nothing was done.
+void cli_hold_errors(std::vector<std::string>* to);
+// A line of the tool's output on standard output (what -v tells).
+void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
 
 // Runs work(vol, sink, k) for every k below count, on a few threads (at most
 // kImageThreads), each with a Volume and a message sink of its own; returns when all are
@@ -72,8 +105,8 @@ inline bool cli_write(std::FILE* f, const std::string& s) { return cli_write(f, 
 // and the image is closed. A file that cannot be opened is reported with the system's
 // reason.
 int open_volume(const char* path, Volume& vol);
-// Reports that an image could not be opened: the program's text, and with the tool's sink
-// the system's reason for the last failure of the host layer.
+// Reports that an image could not be opened (MSG_CANNOT_OPEN) with the system's reason for
+// the last failure of the host layer.
 void report_cannot_open(Volume& vol);
 void close_volume(Volume& vol);
 
@@ -119,9 +152,9 @@ bool out_commit(OutFile& o, bool force);
 // Reads a whole input, the file at `arg` or standard input for "-" (host_read_whole). true,
 // or false with the message shown.
 bool read_input(const std::string& arg, std::string& out);
-// The message for a host failure of a file operation on `what`: the system's reason, or the
-// tool's own text for the host layer's own results.
-std::string host_failure(HostError r, int sys_error);
+// Why a file operation failed, as the cause of a message about the file (MSG_CLI_ABOUT):
+// the system's reason, or one of the MSG_REASON_* messages for the host layer's own results.
+Message host_failure(HostError r, int sys_error);
 
 // Messages the volume's CliSink has shown so far, and a message of the tool's own when a
 // failure since then showed none.

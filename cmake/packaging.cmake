@@ -8,11 +8,13 @@ include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME toruvo)
 set(CPACK_PACKAGE_VENDOR "Toruvo developers")
-set(CPACK_PACKAGE_CONTACT "Toruvo developers <toruvo@localhost>")
+set(CPACK_PACKAGE_CONTACT "Toruvo developers <toruvo@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Look inside NEC PC-8801/PC-8001 floppy-disk images (D88)")
 set(CPACK_PACKAGE_DESCRIPTION "toruvo reads D88 floppy-disk images of NEC PC-8801 and PC-8001
-computers, mounts their N88-DISK BASIC or Micro Disk Basic volume, lists the catalogue,
-turns tokenized BASIC programs into text listings and extracts files.")
+computers, mounts their N88-DISK BASIC or Micro Disk Basic volume, lists
+the catalogue, turns tokenized BASIC programs into text listings and
+extracts files. It also makes blank disks and puts, deletes and renames
+files on them.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
@@ -38,7 +40,23 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME toruvo-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/toruvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # As Debian's policy asks: the manual page and the changelog compressed with gzip -9n
+  # (no name or time stamp inside, so the same sources give the same package).
+  set(TORUVO_DEB_VERSION ${PROJECT_VERSION}-1)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.Debian.in ${CMAKE_BINARY_DIR}/changelog.Debian @ONLY)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/toruvo.1.gz ${CMAKE_BINARY_DIR}/changelog.Debian.gz
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/docs/toruvo.1 ${CMAKE_BINARY_DIR}/toruvo.1.gz
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" gzip ${CMAKE_BINARY_DIR}/changelog.Debian
+            ${CMAKE_BINARY_DIR}/changelog.Debian.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/toruvo.1 ${CMAKE_BINARY_DIR}/changelog.Debian
+    VERBATIM)
+  add_custom_target(toruvo_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/toruvo.1.gz ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/toruvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo)
+  # What lintian is told to let pass, each with its reason (cmake/lintian-overrides).
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME toruvo)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   # Debian's copyright file: this program's licence and that of CLI11, compiled in.
@@ -48,6 +66,7 @@ else()
   install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)  # the Debian revision: version 0.1.0-1
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
   # The libraries it really needs, from dpkg-shlibdeps (libstdc++ and libgcc are linked in).

@@ -188,9 +188,5 @@ inline void out_write(Output& out, const void* data, size_t n) {
 // An Output that writes straight into an open host file (host/host_common.cpp).
 Output host_file_output(HostFile* f);
 
-// Reports a message to the user: a Shift-JIS text, shown by the front end
-// (an OK box captioned "Toruvo", a line on stderr, a recorder in tests).
-struct MessageSink {
-  void (*report)(void* ctx, const char* sjis_text);
-  void* ctx;
-};
+// Messages to the user (MessageSink, the named messages): host/message.h.
+#include "host/message.h"

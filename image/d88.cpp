@@ -43,14 +43,34 @@ const uint8_t* fetch(DiskImage& img, uint64_t pos, size_t n, uint64_t upto) {
 
 }  // namespace
 
-int check_d88_header(HostFile* f) {
+int check_d88_header(HostFile* f, Message* why) {
+  Message none;
+  Message& w = why ? *why : none;
   uint64_t file_size = host_size(f);
-  if (file_size < kHeaderSize) return 1;
+  if (file_size < kHeaderSize) {
+    w = make_message(MSG_FILE_TOO_SHORT, {file_size});
+    return 1;
+  }
   uint8_t h[kHeaderCheckBytes];
-  if (host_read_at(f, 0, h, sizeof h) < sizeof h) return 1;
+  if (host_read_at(f, 0, h, sizeof h) < sizeof h) {
+    w = make_message(MSG_BAD_FORMAT);
+    return 1;
+  }
   uint32_t disk_size = u32le(h + 0x1C);
-  if (!header_values_ok(h)) return 1;
-  if (disk_size < kHeaderSize || disk_size > file_size) return 1;
+  if (!header_values_ok(h)) {
+    const uint8_t protect = h[0x1A];
+    w = protect == 0x00 || protect == 0x10 ? make_message(MSG_BAD_MEDIA_BYTE, {h[0x1B]})
+                                           : make_message(MSG_BAD_PROTECT_BYTE, {protect});
+    return 1;
+  }
+  if (disk_size < kHeaderSize) {
+    w = make_message(MSG_SIZE_BELOW_HEADER, {disk_size});
+    return 1;
+  }
+  if (disk_size > file_size) {
+    w = make_message(MSG_SIZE_PAST_FILE, {disk_size, file_size});
+    return 1;
+  }
   return 0;
 }
 
@@ -137,17 +157,7 @@ ClusterPlace cluster_place(const DiskImage& img, unsigned cluster) {
 }  // namespace
 
 void report_cluster_out_of_range(const MessageSink& sink, unsigned c) {
-  char msg[64];
-  // ｸﾗｽﾀ番号が領域外です
-  std::snprintf(msg, sizeof msg,
-                "\xb8\xd7\xbd\xc0\x94\xd4\x8d\x86\x82\xaa\x97\xcc\x88\xe6\x8aO\x82\xc5\x82\xb7 CL=%02x", c);
-  sink_report(sink, msg);
-}
-
-static void sector_not_found(const MessageSink& sink, unsigned c, unsigned t, unsigned r) {
-  char msg[80];
-  std::snprintf(msg, sizeof msg, "read_cl(): Sector not found CL=%u TR=%u R=%u", c, t, r);
-  sink_report(sink, msg);
+  sink_report(sink, MSG_CLUSTER_OUT_OF_RANGE, {c});
 }
 
 namespace {
@@ -296,7 +306,7 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
     if (data == 0) {
       // A header read cut short ends the search without a message. A track that starts
       // at or too near the end of the file has nothing of it there: not found.
-      if (img.search[t].state != SCAN_SHORT) sector_not_found(sink, c, t, r);
+      if (img.search[t].state != SCAN_SHORT) sink_report(sink, MSG_SECTOR_NOT_FOUND, {c, t, r});
       return 1;
     }
     // A sector not asked for is only checked to be there whole, as a read would find it.
@@ -308,7 +318,7 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
     else if (data <= img.end && img.end - data >= kSectorSize)
       bytes = dest;
     if (!bytes) {
-      sink_report(sink, "File Read error");
+      sink_report(sink, MSG_FILE_READ_ERROR, {c, t, r});
       return 1;
     }
     if (k < sectors) std::memcpy(dest + k * kSectorSize, bytes, kSectorSize);

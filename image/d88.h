@@ -159,8 +159,11 @@ constexpr int DISK_END = 1;        // the end of the file, or bytes that are not
 constexpr int DISK_PAST_END = 2;   // a header that would pass, but its size runs past the file
 
 // 0 when the freshly opened file is an acceptable D88 image (its first disk), 1 when not.
-// Reads from the file's current position, its start. No message.
-int check_d88_header(HostFile* f);
+// Reads from the file's current position, its start. No message; *why (if given) is set
+// to the reason on failure (MSG_FILE_TOO_SHORT, MSG_SIZE_PAST_FILE, MSG_SIZE_BELOW_HEADER,
+// MSG_BAD_PROTECT_BYTE, MSG_BAD_MEDIA_BYTE; MSG_BAD_FORMAT when the file cannot be read),
+// for the caller's MSG_BAD_FORMAT as its cause.
+int check_d88_header(HostFile* f, Message* why = nullptr);
 // Examines the header of a disk at file offset `at` (a multiple disk file's next disk
 // starts at the previous one's offset plus its size). Fills *h when one is there.
 int next_disk(HostFile* f, uint64_t at, DiskHeader* h);
@@ -275,7 +278,8 @@ uint8_t* sector_bytes(DiskImage& img, unsigned t, unsigned r);
 uint64_t track_print(DiskImage& img, unsigned t, uint64_t h);
 
 // Reads cluster c into dest (cluster_size of the layout). 0 on success, 1 on failure;
-// "read_cl(): Sector not found CL=%u TR=%u R=%u" and "File Read error" are reported
+// MSG_SECTOR_NOT_FOUND ("read_cl(): Sector not found CL=%u TR=%u R=%u") and
+// MSG_FILE_READ_ERROR ("File Read error"), each with the cluster, track and R, are reported
 // through sink. On 2D disks c must be below 320 (callers pass at most 255); on the other
 // layouts a cluster past the disk's last is refused with the out-of-range message.
 int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest);
@@ -283,9 +287,6 @@ int read_cl(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest);
 // the cluster are read into dest: the others are only found and checked to be whole.
 int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* dest, unsigned sectors);
 
-// Reports a Shift-JIS message through a sink (nothing when it has no function).
-inline void sink_report(const MessageSink& sink, const char* sjis_text) {
-  if (sink.report) sink.report(sink.ctx, sjis_text);
-}
-// "ｸﾗｽﾀ番号が領域外です CL=%02x": a cluster number past the disk's clusters.
+// MSG_CLUSTER_OUT_OF_RANGE ("ｸﾗｽﾀ番号が領域外です CL=%02x"): a cluster number past the
+// disk's clusters.
 void report_cluster_out_of_range(const MessageSink& sink, unsigned c);

@@ -1,10 +1,10 @@
 #include "image/disks.h"
 
-int open_d88(const HostChar* path, HostFile** file, std::vector<DiskSlot>& disks) {
+int open_d88(const HostChar* path, HostFile** file, std::vector<DiskSlot>& disks, Message* why) {
   disks.clear();
   *file = path ? host_open_read(path) : host_open_stdin();
   if (!*file) return D88_CANNOT_OPEN;
-  if (check_d88_header(*file) != 0) {
+  if (check_d88_header(*file, why) != 0) {
     host_close(*file);
     *file = nullptr;
     return D88_BAD_FORMAT;

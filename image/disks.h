@@ -28,9 +28,10 @@ constexpr int D88_BAD_FORMAT = 2;   // the header of its first disk fails the ch
 
 // Opens the file at path (standard input when path is nullptr) for reading, checks its
 // first disk and lists its disks. On success *file is the open handle (the caller closes
-// it) and disks holds at least one disk. On failure *file is nullptr and nothing is left open. No message: each front end
-// tells its user in its own way.
-int open_d88(const HostChar* path, HostFile** file, std::vector<DiskSlot>& disks);
+// it) and disks holds at least one disk. On failure *file is nullptr and nothing is left
+// open. No message: each front end tells its user in its own way; for D88_BAD_FORMAT *why
+// (if given) is the header check's reason (check_d88_header).
+int open_d88(const HostChar* path, HostFile** file, std::vector<DiskSlot>& disks, Message* why = nullptr);
 
 // The disks of an open file whose first disk passed check_d88_header.
 void list_disks(HostFile* f, std::vector<DiskSlot>& disks);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Inspects the packages that scripts/package.sh made in build/packages/:
-#   the Debian package: its files and dependencies; installed with dpkg into a clean
+#   the Debian package: its files and dependencies, lintian's verdict (no error or warning);
+#     installed with dpkg into a clean
 #     Debian root (debootstrap --variant=minbase, kept under build/clean-root; when not
 #     root or without debootstrap, unpacked into a folder instead), where `toruvo --version`
 #     and `toruvo ls` of the sample disk run;
@@ -27,15 +28,27 @@ if [ -z "$deb" ]; then
 else
   echo "== $deb"
   files=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-  for f in ./usr/bin/toruvo ./usr/share/man/man1/toruvo.1 \
-           ./usr/share/bash-completion/completions/toruvo ./usr/share/doc/toruvo/copyright; do
+  for f in ./usr/bin/toruvo ./usr/share/man/man1/toruvo.1.gz \
+           ./usr/share/bash-completion/completions/toruvo ./usr/share/doc/toruvo/copyright \
+           ./usr/share/doc/toruvo/changelog.Debian.gz; do
     grep -qx "$f" <<<"$files" && ok "has $f" || fail "$deb lacks $f"
   done
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
   grep -q 'libc6' <<<"$depends" || fail "Depends does not name libc6"
   [ "$(dpkg-deb -f "$deb" Package)" = toruvo ] || fail "package name"
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "version is not $version-1"
+  # Debian's own checks of a package. Its notes (I:) are shown; an error or a warning fails.
+  if command -v lintian >/dev/null; then
+    lintian --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true
+    if lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
+      ok "lintian finds no error or warning"
+    else
+      fail "lintian"
+    fi
+  else
+    fail "lintian is not installed (scripts/deps.sh package-check)"
+  fi
   want=$(sample_ls build/package-deb/cli/toruvo 2>/dev/null || true)
 
   clean=build/clean-root
@@ -66,7 +79,7 @@ else
       [ "$got" = "toruvo $version" ] && ok "toruvo --version in the clean root: $got" || fail "toruvo --version gave '$got'"
       got=$(chroot "$clean" toruvo ls /tmp/n88.d88 2>&1 || true)
       [ -n "$want" ] && [ "$got" = "$want" ] && ok "toruvo ls of the sample disk in the clean root" || fail "toruvo ls in the clean root gave: $got"
-      chroot "$clean" test -f /usr/share/man/man1/toruvo.1 && ok "manual page installed" || fail "manual page"
+      chroot "$clean" test -f /usr/share/man/man1/toruvo.1.gz && ok "manual page installed" || fail "manual page"
       chroot "$clean" dpkg --purge toruvo >/dev/null 2>&1 || true
       rm -f "$clean/tmp/toruvo.deb" "$clean/tmp/n88.d88"
     fi

@@ -11,6 +11,8 @@ echo "\$ toruvo ls $disk"
 echo
 echo "\$ toruvo view $disk DEMO --utf8"
 "$toruvo" view "$disk" DEMO --utf8
+echo "(63 program lines in 64 lines of text: line 650 holds a line feed, after which the"
+echo " machine's LIST goes on in a new line, the one that begins with a space.)"
 echo
 echo "The other files of the sample disks:"
 while IFS='@' read -r cmd what; do

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a task needs are installed: installs the missing ones when
 # run as root, otherwise prints the one apt line to run and fails.
-#   scripts/deps.sh build|test|wine|fuzz|bench|package|mingw|web ...
+#   scripts/deps.sh tool|build|test|wine|fuzz|bench|package|package-check|mingw|web ...
 set -euo pipefail
 
 declare -A PKGS=(
+  # The command-line tool alone (./demo.sh); build adds what the tests and benchmarks read.
+  [tool]="cmake ninja-build g++ libcli11-dev"
   [build]="cmake ninja-build g++ nlohmann-json3-dev libcli11-dev"
   [test]="libgtest-dev libgmock-dev"
   [bench]="libbenchmark-dev hyperfine time"
   [fuzz]="clang libclang-rt-14-dev"
-  [package]="dpkg-dev file debootstrap"
+  # Making the Debian package (scripts/package.sh deb), and checking it (the package stage
+  # of test.sh: lintian, and a clean Debian root to install it into).
+  [package]="dpkg-dev file"
+  [package-check]="lintian debootstrap"
   [mingw]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
   # The web page: Emscripten (with Debian's node), the browser its test drives and a font
   # for its Japanese, npm for the page's packages, Python's http.server to serve it.

@@ -23,7 +23,7 @@ for stage in "${stages[@]}"; do
     asan) groups+=(test) ;;
     fuzz) groups+=(fuzz) ;;
     wine) groups+=(test wine) ;;
-    package) groups+=(package mingw wine) ;;
+    package) groups+=(package package-check mingw wine) ;;
     web) groups+=(web) ;;
   esac
 done

@@ -26,7 +26,10 @@ void show_message(const char* sjis_text) {
   MessageBoxW(g_app.main, text, L"Toruvo", MB_OK);
 }
 
-static void report_box(void*, const char* sjis_text) { show_message(sjis_text); }
+// A core message as the program shows it: its own Shift-JIS text, in a box of its own (a
+// message with a cause shows the cause's box first).
+static void show_text(void*, const char* sjis_text) { show_message(sjis_text); }
+static void report_box(void*, const Message& m) { program_texts(m, show_text, nullptr); }
 
 MessageSink box_sink() { return MessageSink{report_box, nullptr}; }
 

@@ -130,7 +130,7 @@ TEST(CliDisks, DisksThatDoNotFitTheirFileFail) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Disk 1: A\n\nDisk 2:\n");
   EXPECT_EQ(r.err,
-            "toruvo: read_cl(): Sector not found CL=75 TR=37 R=9\ntoruvo: FATが読み込めません\n"
+            "toruvo: FAT unreadable: sector 9 of track 37 missing (cluster 75)\n"
             "toruvo: disk 2: its size (16777216 bytes) runs past the end of the file\n");
 }
 
@@ -179,7 +179,8 @@ TEST(CliDisks, ExtractOfSeveralImagesGivesAFolderPerImage) {
   fs::path out = dir.path() / "all";
   tool::Run r = toruvo({"extract", a.string(), b.string(), bad.string(), two.string(), "-d", out.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: " + bad.string() + ": フォーマットが不正です\n");  // several images: named
+  EXPECT_EQ(r.err, "toruvo: " + bad.string() +  // several images: named
+                       ": not a D88 image: the file holds 10 bytes, fewer than the 688 of a D88 header\n");
   EXPECT_EQ(slurp(out / "game" / "A"), "aa");
   EXPECT_EQ(slurp(out / "GAME~2" / "B"), "bb");
   EXPECT_FALSE(fs::exists(out / "bad"));
@@ -237,6 +238,9 @@ TEST(CliCheck, ReportsEachFindingWithItsFileAndCluster) {
     tool::Run r = toruvo({"check", p.string()});
     std::string want;
     for (const std::string& l : k.lines) want += p.string() + ": " + l + "\n";
+    const bool clean = k.lines == std::vector<std::string>{"clean"};
+    want += clean ? "1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n"
+                  : "1 image, 1 disk: 0 clean, 1 with findings, 0 unreadable\n";
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.status, k.lines == std::vector<std::string>{"clean"} ? 0 : 1) << r.err;
   }
@@ -267,11 +271,15 @@ TEST(CliCheck, JsonAndDisksThatCannotBeRead) {
   EXPECT_EQ(j[2]["disk"], 2);
   EXPECT_EQ(j[2]["layout"], "2HD");
   EXPECT_EQ(j[2]["clean"], true);
-  EXPECT_EQ(j[3]["error"], "フォーマットが不正です");
+  EXPECT_EQ(j[3]["error"], "not a D88 image: the size in the header (0) is smaller than the header itself");
+  EXPECT_EQ(j[3]["error_code"], "bad_format");
+  r = tool::toruvo_lang("ja", {"check", "--json", bad.string()});
+  EXPECT_EQ(nlohmann::json::parse(r.out)["error"], "フォーマットが不正です");
 
   r = toruvo({"check", two.string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, two.string() + " disk 1: clean\n" + two.string() + " disk 2: clean\n");
+  EXPECT_EQ(r.out, two.string() + " disk 1: clean\n" + two.string() + " disk 2: clean\n" +
+                       "1 image, 2 disks: 2 clean, 0 with findings, 0 unreadable\n");
 }
 
 // Disk sizes that add up past 4 GiB: the second disk starts beyond 2^32 in a sparse file

@@ -113,18 +113,32 @@ TEST(CliLs, SeveralImagesGiveAnArrayAndAFailureDoesNotStopTheOthers) {
   d88::TempDir dir;
   fs::path good = write_image(dir, "good.d88", sample_disk().build());
   fs::path bad = write_image(dir, "bad.d88", Bytes(100, 0));
-  CliRun r = toruvo({"ls", "--json", good.string(), bad.string(), (dir.path() / "none.d88").string(),
-                  good.string()});
-  EXPECT_EQ(r.status, 1);
-  auto j = nlohmann::json::parse(r.out);
-  ASSERT_TRUE(j.is_array());
-  ASSERT_EQ(j.size(), 4u);
-  EXPECT_EQ(j[0]["entries"].size(), 4u);
-  EXPECT_EQ(j[1]["error"], "フォーマットが不正です");
-  EXPECT_EQ(j[2]["error"], "ファイルが開けません (" + not_found() + ")");
-  EXPECT_EQ(j[3]["entries"][3]["name"], "ｶﾅ");
-  EXPECT_EQ(r.err, "toruvo: " + bad.string() + ": フォーマットが不正です\ntoruvo: " +
-                       (dir.path() / "none.d88").string() + ": ファイルが開けません (" + not_found() + ")\n");
+  // The messages in either language; the codes beside them the same in both.
+  const struct {
+    const char* lang;
+    std::string bad_format, cannot_open;
+  } langs[] = {
+      {"en", "not a D88 image: the file holds 100 bytes, fewer than the 688 of a D88 header",
+       "cannot open the file (" + not_found() + ")"},
+      {"ja", "フォーマットが不正です", "ファイルが開けません (" + not_found() + ")"},
+  };
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.lang);
+    CliRun r = tool::toruvo_lang(l.lang, {"ls", "--json", good.string(), bad.string(),
+                                          (dir.path() / "none.d88").string(), good.string()});
+    EXPECT_EQ(r.status, 1);
+    auto j = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(j.is_array());
+    ASSERT_EQ(j.size(), 4u);
+    EXPECT_EQ(j[0]["entries"].size(), 4u);
+    EXPECT_EQ(j[1]["error"], l.bad_format);
+    EXPECT_EQ(j[1]["error_code"], "bad_format");
+    EXPECT_EQ(j[2]["error"], l.cannot_open);
+    EXPECT_EQ(j[2]["error_code"], "cannot_open");
+    EXPECT_EQ(j[3]["entries"][3]["name"], "ｶﾅ");
+    EXPECT_EQ(r.err, "toruvo: " + bad.string() + ": " + l.bad_format + "\ntoruvo: " +
+                         (dir.path() / "none.d88").string() + ": " + l.cannot_open + "\n");
+  }
 }
 
 // With one image a message is "toruvo: TEXT"; when a command has several, each line names
@@ -136,28 +150,47 @@ TEST(CliMessages, NameTheirImageWhenACommandHasSeveral) {
   const std::string nofat = write_image(dir, "nofat.d88", d88::build(img)).string();
   const std::string good = write_image(dir, "good.d88", sample_disk().build()).string();
   const std::string none = (dir.path() / "none.d88").string();
-  const std::string cannot_open = "ファイルが開けません (" + not_found() + ")";
-  const std::string no_fat = "read_cl(): Sector not found CL=75 TR=37 R=14";
+  // In English the FAT's message says why in one line; in Japanese the lines are the
+  // Windows program's messages, in its order.
   const struct {
-    std::vector<std::string> args;
-    std::string err;
-  } cases[] = {
-      {{"ls", none}, "toruvo: " + cannot_open + "\n"},
-      {{"view", none, "#0"}, "toruvo: " + cannot_open + "\n"},
-      {{"export", none, "#0"}, "toruvo: " + cannot_open + "\n"},
-      {{"extract", none, "-d", (dir.path() / "out").string()}, "toruvo: " + cannot_open + "\n"},
-      {{"ls", nofat}, "toruvo: " + no_fat + "\ntoruvo: FATが読み込めません\n"},
-      {{"ls", none, good, nofat},
-       "toruvo: " + none + ": " + cannot_open + "\ntoruvo: " + nofat + ": " + no_fat + "\ntoruvo: " + nofat +
-           ": FATが読み込めません\n"},
-      {{"ls", "--json", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
-      {{"check", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
-      {{"extract", good, none, "-d", (dir.path() / "out2").string()}, "toruvo: " + none + ": " + cannot_open + "\n"},
+    const char* lang;
+    std::string cannot_open;
+    std::vector<std::string> no_fat;
+  } langs[] = {
+      {"en", "cannot open the file (" + not_found() + ")",
+       {"FAT unreadable: sector 14 of track 37 missing (cluster 75)"}},
+      {"ja", "ファイルが開けません (" + not_found() + ")",
+       {"read_cl(): Sector not found CL=75 TR=37 R=14", "FATが読み込めません"}},
   };
-  for (const auto& c : cases) {
-    CliRun r = toruvo(c.args);
-    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
-    EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.lang);
+    auto lines = [](const std::string& prefix, const std::vector<std::string>& texts) {
+      std::string s;
+      for (const std::string& t : texts) s += "toruvo: " + prefix + t + "\n";
+      return s;
+    };
+    const std::string cannot_open = l.cannot_open;
+    const struct {
+      std::vector<std::string> args;
+      std::string err;
+    } cases[] = {
+        {{"ls", none}, "toruvo: " + cannot_open + "\n"},
+        {{"view", none, "#0"}, "toruvo: " + cannot_open + "\n"},
+        {{"export", none, "#0"}, "toruvo: " + cannot_open + "\n"},
+        {{"extract", none, "-d", (dir.path() / ("out-" + std::string(l.lang))).string()},
+         "toruvo: " + cannot_open + "\n"},
+        {{"ls", nofat}, lines("", l.no_fat)},
+        {{"ls", none, good, nofat}, "toruvo: " + none + ": " + cannot_open + "\n" + lines(nofat + ": ", l.no_fat)},
+        {{"ls", "--json", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
+        {{"check", good, none}, "toruvo: " + none + ": " + cannot_open + "\n"},
+        {{"extract", good, none, "-d", (dir.path() / ("out2-" + std::string(l.lang))).string()},
+         "toruvo: " + none + ": " + cannot_open + "\n"},
+    };
+    for (const auto& c : cases) {
+      CliRun r = tool::toruvo_lang(l.lang, c.args);
+      EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+      EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+    }
   }
 }
 
@@ -166,10 +199,13 @@ TEST(CliLs, MessagesComeInTheProgramsOrder) {
   d88::Image img = sample_disk().to_image();
   d88::remove_sector(img.tracks[37], 14);  // the FAT sector
   fs::path p = write_image(dir, "nofat.d88", d88::build(img));
-  CliRun r = toruvo({"ls", p.string()});
+  CliRun r = tool::toruvo_lang("ja", {"ls", p.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "toruvo: read_cl(): Sector not found CL=75 TR=37 R=14\ntoruvo: FATが読み込めません\n");
+  r = toruvo({"ls", p.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: FAT unreadable: sector 14 of track 37 missing (cluster 75)\n");
 }
 
 TEST(CliLs, AFailureWithoutAMessageOfTheCoreIsStillExplained) {
@@ -208,7 +244,7 @@ TEST(CliPaths, AnyFileNameOpensAndIsNamedAsGiven) {
   CliRun r = toruvo({"ls", name, name + ".none"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(name + ":\nN88-DISK BASIC\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "toruvo: " + name + ".none: ファイルが開けません (" + not_found() + ")\n");
+  EXPECT_EQ(r.err, "toruvo: " + name + ".none: cannot open the file (" + not_found() + ")\n");
   const fs::path out = dir.path() / fs::u8path("出力");
   r = toruvo({"extract", name, "-d", out.u8string(), "--raw"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -239,12 +275,12 @@ TEST(CliUsage, ExitStatusAndHelp) {
     bool usage_on_stderr;
   };
   const Case cases[] = {
-      {{}, 2, true},
-      {{"frobnicate"}, 2, true},
+      {{}, 0, false},  // describes the tool
+      {{"frobnicate"}, 2, false},  // points to `toruvo help`
       {{"ls"}, 2, true},
       {{"view", "x.d88"}, 2, true},
       {{"view", "x.d88", "#0", "--text", "--binary"}, 2, true},
-      {{"help", "nosuch"}, 2, true},
+      {{"help", "nosuch"}, 2, false},
       {{"--help"}, 0, false},
       {{"help", "extract"}, 0, false},
       {{"--version"}, 0, false},
@@ -333,8 +369,11 @@ TEST(CliView, UnknownEntryAndUnreadableChain) {
 
   CliRun bad = toruvo({"view", p.string(), "HELLO", "-o", (dir.path() / "out.txt").string()});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "toruvo: read_cl(): Sector not found CL=2 TR=1 R=3\n");
+  EXPECT_EQ(bad.err, "toruvo: sector 3 of track 1 missing (cluster 2)\n");
   EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+  bad = tool::toruvo_lang("ja", {"view", p.string(), "HELLO", "-o", (dir.path() / "out.txt").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "toruvo: read_cl(): Sector not found CL=2 TR=1 R=3\n");
   EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"a.d88"});
 }
 
@@ -422,6 +461,6 @@ TEST(CliExtract, AnUnreadableEntryIsReportedAndSkipped) {
   fs::path p = write_image(dir, "a.d88", d88::build(img));
   CliRun r = toruvo({"extract", p.string()}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "toruvo: read_cl(): Sector not found CL=2 TR=1 R=3\n");
+  EXPECT_EQ(r.err, "toruvo: sector 3 of track 1 missing (cluster 2)\n");
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"MC", "NOTE", "a.d88", "toruvo-index.tsv", "ｶﾅ"}));
 }

@@ -116,8 +116,8 @@ struct Writable {
 
 std::array<uint8_t, 9> name9(const char* text) {
   std::array<uint8_t, 9> n{};
-  char why[96];
-  EXPECT_EQ(disk_file_name(text, n.data(), why, sizeof why), 0) << text << ": " << why;
+  Message why;
+  EXPECT_EQ(disk_file_name(text, n.data(), &why), 0) << text << ": " << msg_text(why, MSG_EN);
   return n;
 }
 
@@ -233,8 +233,8 @@ TEST(WriteNames, SixPlusThreeInTheCaseGivenAndRefusedCharacters) {
       {"\xB6\xC5", "\xB6\xC5       ", ""},  // half-width katakana
       {"X-1_#$", "X-1_#$   ", ""},
       {"ABC.", "ABC      ", ""},
-      {"ABCDEFG", nullptr, "a file name has at most 6 characters and an extension of at most 3"},
-      {"A.BCDE", nullptr, "a file name has at most 6 characters and an extension of at most 3"},
+      {"ABCDEFG", nullptr, "name longer than 6+3"},
+      {"A.BCDE", nullptr, "name longer than 6+3"},
       {"", nullptr, "a file name needs 1 to 6 characters before any extension"},
       {".BAS", nullptr, "a file name needs 1 to 6 characters before any extension"},
       {"A B", nullptr, "the byte 0x20 cannot stand in a file name"},
@@ -251,14 +251,14 @@ TEST(WriteNames, SixPlusThreeInTheCaseGivenAndRefusedCharacters) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     uint8_t out[9];
-    char why[96] = "";
-    const int r = disk_file_name(k.text, out, why, sizeof why);
+    Message why;
+    const int r = disk_file_name(k.text, out, &why);
     if (k.bytes) {
-      EXPECT_EQ(r, 0) << why;
+      EXPECT_EQ(r, 0) << msg_text(why, MSG_EN);
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 9), std::string(k.bytes, 9));
     } else {
       EXPECT_EQ(r, 1);
-      EXPECT_STREQ(why, k.why);
+      EXPECT_EQ(msg_text(why, MSG_EN), k.why);
     }
   }
 }
@@ -362,8 +362,8 @@ TEST(WritePut, AProgramPutAsTheMachineSavesIt) {
   Writable w(b);
   OPEN_OK(w);
   FileSpec spec{};
-  char why[96];
-  ASSERT_EQ(disk_file_name("hello.bas", spec.name, why, sizeof why), 0) << why;
+  Message why;
+  ASSERT_EQ(disk_file_name("hello.bas", spec.name, &why), 0) << msg_text(why, MSG_EN);
   spec.type = TYPE_BASIC;
   spec.body = hello.data();
   spec.size = hello.size();

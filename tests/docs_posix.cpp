@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,19 +33,24 @@ std::vector<std::string> section_words(const std::string& help, const std::strin
   return words;
 }
 
-// The options of each command in the completion: `  CMD | CMD) opts="..." ;;`.
+// The options of each command in the completion: `  CMD | CMD) opts="..." ;;`. (Read by
+// hand: std::regex draws -Wmaybe-uninitialized warnings from GCC's own headers.)
 std::map<std::string, std::set<std::string>> completion_options(const std::string& text) {
   std::map<std::string, std::set<std::string>> out;
-  const std::regex line(R"re(^\s*([a-z]+(?: \| [a-z]+)*)\) opts="([^"]*)")re");
   std::istringstream in(text);
   std::string l;
-  std::smatch m;
   while (std::getline(in, l)) {
-    if (!std::regex_search(l, m, line)) continue;
+    const size_t start = l.find_first_not_of(' ');
+    const size_t close = l.find(") opts=\"");
+    if (start == std::string::npos || close == std::string::npos || close < start) continue;
+    const std::string names = l.substr(start, close - start);  // "rm | rename"
+    if (names.find_first_not_of("abcdefghijklmnopqrstuvwxyz |") != std::string::npos) continue;
+    const size_t from = close + 8, to = l.find('"', from);
+    if (to == std::string::npos) continue;
     std::set<std::string> opts;
-    std::istringstream o(m[2].str());
+    std::istringstream o(l.substr(from, to - from));
     for (std::string w; o >> w;) opts.insert(w);
-    std::istringstream cmds(m[1].str());
+    std::istringstream cmds(names);
     for (std::string c; cmds >> c;)
       if (c != "|") out[c] = opts;
   }
@@ -74,7 +78,7 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
   for (std::string w; words >> w;) completed.insert(w);
   const tool::Run top = tool::toruvo({"--help"});
   ASSERT_EQ(top.status, 0);
-  const std::vector<std::string> commands = section_words(top.out, "Subcommands");
+  const std::vector<std::string> commands = section_words(top.out, "Commands");
   ASSERT_GE(commands.size(), 4u) << top.out;
   for (const std::string& cmd : commands) {
     EXPECT_NE(man.find("\\fBtoruvo " + cmd + "\\fR"), std::string::npos) << cmd << " has no synopsis";
@@ -97,5 +101,17 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
   EXPECT_NE(man.find("\"" + version.out.substr(0, version.out.find('\n')) + "\""), std::string::npos) << version.out;
   for (const char* section : {".SH ENTRY", ".SH EXIT STATUS", ".SH EXAMPLES"})
     EXPECT_NE(man.find(section), std::string::npos) << section;
+  // README's synopsis is the tool's own usage lines.
+  const std::string readme = tool::slurp(kSource + "/README.md");
+  for (const std::string& cmd : commands) {
+    if (cmd == "help") continue;
+    const std::string usage = tool::toruvo({"help", cmd}).out;
+    const std::string line = usage.substr(0, usage.find('\n'));
+    ASSERT_EQ(line.rfind("usage: toruvo " + cmd + " ", 0), 0u) << usage;
+    EXPECT_NE(readme.find("\n    " + line.substr(7) + "\n"), std::string::npos) << line << " is not in README";
+  }
+  // `man toruvo` reads the same in the C locale: the page is ASCII.
+  for (size_t i = 0; i < man.size(); ++i)
+    EXPECT_LT(static_cast<unsigned char>(man[i]), 0x80u) << "byte " << i << " of the manual is not ASCII";
 }
 #endif

@@ -73,8 +73,11 @@ inline HANDLE inheritable_file(const std::filesystem::path& p) {
 }
 
 // Runs the tool with the arguments, in `cwd` when given.
+// The messages are in English unless the arguments ask otherwise (--lang): the tool is
+// started with LC_ALL=C, whatever the locale of the tests.
 inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
   d88::TempDir tmp;
+  SetEnvironmentVariableW(L"LC_ALL", L"C");
   std::wstring exe = wide(TORUVO_CLI_PATH);
   for (wchar_t& c : exe)
     if (c == L'/') c = L'\\';
@@ -106,12 +109,14 @@ inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::p
   return r;
 }
 #elif defined(TORUVO_CLI_PATH)
-// Runs the tool with the arguments, in `cwd` when given.
-inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
+// Runs the tool with the arguments, in `cwd` when given, in the C locale (English messages)
+// or with the environment's assignments `env` ("LANG=ja_JP.UTF-8").
+inline Run toruvo_env(const std::string& env, const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd = {}) {
   d88::TempDir tmp;
   std::string cmd;
   if (!cwd.empty()) cmd = "cd " + quote(cwd.string()) + " && ";
-  cmd += quote(TORUVO_CLI_PATH);
+  cmd += "env -u LC_ALL -u LC_MESSAGES -u LANG " + env + " " + quote(TORUVO_CLI_PATH);
   for (const auto& a : args) cmd += " " + quote(a);
   cmd += " >" + quote((tmp.path() / "out").string()) + " 2>" + quote((tmp.path() / "err").string());
   Run r;
@@ -120,6 +125,18 @@ inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::p
   r.out = slurp(tmp.path() / "out");
   r.err = slurp(tmp.path() / "err");
   return r;
+}
+inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) {
+  return toruvo_env("LC_ALL=C", args, cwd);
+}
+#endif
+
+#ifdef TORUVO_CLI_PATH
+// The tool run with its messages in a language: "en" or "ja" (--lang).
+inline Run toruvo_lang(const std::string& lang, std::vector<std::string> args, const std::filesystem::path& cwd = {}) {
+  args.push_back("--lang");
+  args.push_back(lang);
+  return toruvo(args, cwd);
 }
 #endif
 

@@ -207,7 +207,7 @@ const Bytes kProgram = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00
 void expect_clean(const std::string& img) {
   const tool::Run r = toruvo({"check", img});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, img + ": clean\n");
+  EXPECT_EQ(r.out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
 }
 
 }  // namespace
@@ -321,7 +321,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
       {{"put", img, big.string(), "--type", "A", "--charset", "raw"}, 1, "toruvo: disk full: big   dat needs 158 clusters, 156 free\n"},
       {{"put", img, prog.string()}, 1, "toruvo: p: file exists on the disk (use --force to replace it)\n"},
       {{"put", img, prog.string(), "--as", "TOOLONGNAME"}, 1,
-       "toruvo: TOOLONGNAME: a file name has at most 6 characters and an extension of at most 3\n"},
+       "toruvo: TOOLONGNAME: name longer than 6+3\n"},
       {{"put", img, prog.string(), "--as", "A:B"}, 1, "toruvo: A:B: the character ':' cannot stand in a file name\n"},
       {{"put", img, prog.string(), "--as", "かな"}, 1,
        "toruvo: かな: a file name holds only ASCII and half-width katakana\n"},
@@ -339,7 +339,7 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
       {{"put", img, (dir.path() / "none.bas").string()}, 1,
        "toruvo: " + (dir.path() / "none.bas").string() + ": No such file or directory\n"},
       {{"rm", img, "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
-      {{"rm", img, "P", "NOPE"}, 1, "toruvo: NOPE: no such file on the disk\n"},
+      {{"rm", img, "P", "NOPE"}, 1, "toruvo: nothing was removed: NOPE: no such file on the disk\n"},
       {{"rename", img, "p", "p"}, 0, ""},
       {{"rename", img, "P", "X Y"}, 1, "toruvo: X Y: the byte 0x20 cannot stand in a file name\n"},
       {{"put", img, prog.string(), "--disk", "2"}, 1, "toruvo: no disk 2 in the image (it holds 1 disk)\n"},
@@ -352,7 +352,14 @@ TEST(CliWrite, FailuresExplainThemselvesAndLeaveTheImageAsItWas) {
     SCOPED_TRACE(k.args[0] + " " + (k.args.size() > 2 ? k.args[2] : ""));
     tool::Run r = toruvo(k.args);
     EXPECT_EQ(r.status, k.status);
-    EXPECT_EQ(r.err, k.err);
+    if (k.status == 2) {  // a usage error: its message, then the command's usage line
+      const std::string usage = "usage: toruvo " + k.args[0] + " ";
+      EXPECT_EQ(r.err.substr(0, k.err.size() + usage.size()), k.err + usage) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+                "`toruvo help " + k.args[0] + "` describes it.\n");
+    } else {
+      EXPECT_EQ(r.err, k.err);
+    }
     EXPECT_EQ(d88::read_file(img), before);
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"a.d88", "big.dat", "list.bas", "p.bas"}));
   }
@@ -397,7 +404,7 @@ TEST(CliWrite, WhatCheckFindsTheWriterRefuses) {
       continue;
     }
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, img.string() + ": " + k.check_line + "\n");
+    EXPECT_EQ(check.out, img.string() + ": " + k.check_line + "\n1 image, 1 disk: 0 clean, 1 with findings, 0 unreadable\n");
     EXPECT_EQ(put.status, 1);
     EXPECT_EQ(put.err, std::string("toruvo: ") + k.refusal + "\n");
     EXPECT_EQ(d88::read_file(img), before);

@@ -375,7 +375,7 @@ TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWri
   EXPECT_EQ(host_stale_temps(img.c_str(), false), 3u);
   tool::Run r = toruvo({"check", img});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, img + ": clean\n");
+  EXPECT_EQ(r.out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
   EXPECT_NE(r.err.find(".a.d88.toruvo-0.tmp"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(".a.d88.toruvo-4.tmp"), std::string::npos) << r.err;
   // Another image's temporary files are not this one's.
@@ -383,7 +383,7 @@ TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWri
   r = toruvo({"put", img, (dir.path() / "t.txt").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{".b.d88.toruvo-0.tmp", "a.d88", "t.txt"}));
-  EXPECT_EQ(toruvo({"check", img}).out, img + ": clean\n");
+  EXPECT_EQ(toruvo({"check", img}).out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -410,7 +410,7 @@ TEST(StreamInputs, PipesAndStandardInputAreReadToTheirEnd) {
       {"list from a pipe", "cat p.txt | " + t + " tokenize - | " + t + " list -", "10 PRINT \"HI\"\r\n"},
       {"ls of an image from a pipe", "cat a.d88 | " + t + " ls - | head -1", "N88-DISK BASIC\n"},
       {"view - to -o -", "cat a.d88 | " + t + " view - P -o -", "10 PRINT \"HI\"\r\n"},
-      {"check of a file of two disks from a pipe", "cat a.d88 a.d88 | " + t + " check -", "- disk 1: clean\n- disk 2: clean\n"},
+      {"check of a file of two disks from a pipe", "cat a.d88 a.d88 | " + t + " check - | head -2", "- disk 1: clean\n- disk 2: clean\n"},
       {"put --tokenize from a pipe",
        "cat p.txt | " + t + " put a.d88 - --as Q --type B --tokenize && " + t + " view a.d88 Q", "10 PRINT \"HI\"\r\n"},
   };

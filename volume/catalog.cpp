@@ -78,19 +78,27 @@ uint8_t detect_os(const uint8_t* cluster0) {
 namespace {
 
 // Messages held while a disk is tried as 2D, shown only when no other layout fits.
+// They are the reader's own, whose details are numbers; each is kept with its cause.
 struct HeldMessages {
   static constexpr unsigned kMax = 8;
-  char text[kMax][96];
+  HeldMessage held[kMax];
+  HeldMessage cause[kMax];
   unsigned count = 0;
 
-  static void hold(void* ctx, const char* sjis) {
+  static void hold(void* ctx, const Message& m) {
     auto* h = static_cast<HeldMessages*>(ctx);
     if (h->count == kMax) return;
-    std::snprintf(h->text[h->count++], sizeof h->text[0], "%s", sjis);
+    HeldMessage::hold(&h->held[h->count], m);
+    if (m.cause) HeldMessage::hold(&h->cause[h->count], *m.cause);
+    ++h->count;
   }
   MessageSink sink() { return MessageSink{hold, this}; }
   void replay(const MessageSink& to) const {
-    for (unsigned i = 0; i < count; ++i) sink_report(to, text[i]);
+    for (unsigned i = 0; i < count; ++i) {
+      Message m = held[i].m;
+      m.cause = cause[i].cause();
+      sink_report(to, m);
+    }
   }
 };
 
@@ -138,8 +146,9 @@ uint8_t find_layout(Volume& vol) {
 constexpr unsigned kSignatureSectors = 3;
 
 int mount_2d(Volume& vol) {
-  if (read_cl_part(vol.image, vol.sink, 0, vol.cluster, kSignatureSectors) != 0) {
-    report(vol, "IPL\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // IPLが読めません
+  HeldMessage why;  // the read's failure, reported as the cause of "IPL unreadable"
+  if (read_cl_part(vol.image, why.sink(), 0, vol.cluster, kSignatureSectors) != 0) {
+    report(vol, MSG_IPL_UNREADABLE, {}, why.cause());
     return MOUNT_IPL_UNREADABLE;
   }
   vol.os_type = detect_os(vol.cluster);
@@ -283,7 +292,7 @@ int load_catalog(Volume& vol) {
     case OS_N88: return read_dir_n88(vol);
     case OS_MICRO: return read_dir_micro(vol);
     default:
-      report(vol, "OS_TYPE\x83G\x83\x89\x81[");  // OS_TYPEエラー
+      report(vol, MSG_OS_TYPE_ERROR, {vol.os_type});
       return CATALOG_UNREADABLE;
   }
 }

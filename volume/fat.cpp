@@ -95,16 +95,16 @@ int load_fat(Volume& vol) {
   const DiskLayout& l = vol_layout(vol);
   // The cluster is read up to the FAT sector; the rest of it is only checked.
   const unsigned upto = (l.fat_sector - 1u) % l.sectors_per_cluster + 1u;
-  if (read_cl_part(vol.image, vol.sink, system_cluster(l, l.fat_sector), vol.cluster, upto) != 0) {
-    report(vol, "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1");  // FATが読み込めません
+  HeldMessage why;  // the read's failure, reported as the cause of "FAT unreadable"
+  if (read_cl_part(vol.image, why.sink(), system_cluster(l, l.fat_sector), vol.cluster, upto) != 0) {
+    report(vol, MSG_FAT_UNREADABLE, {}, why.cause());
     return FAT_UNREADABLE;
   }
   std::memcpy(vol.fat, vol.cluster + system_offset(l, l.fat_sector), sizeof vol.fat);
   bool marked = true;
   for (unsigned i = 0; i < l.reserved_count; ++i) marked = marked && vol.fat[l.reserved[i]] == FAT_RESERVED;
   if (marked) return CORE_OK;
-  // Disk-BASICフォーマットではありません
-  report(vol, "Disk-BASIC\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+  report(vol, MSG_NOT_DISK_BASIC);
   return FAT_NOT_DISK_BASIC;
 }
 
@@ -117,11 +117,6 @@ uint32_t chain_bytes(const Volume& vol, unsigned start) {
   return chain_walk_bytes(vol_layout(vol), fat_walk(vol.fat, vol_layout(vol), start, CHAIN_LENIENT));
 }
 
-static void chain_error(const Volume& vol, const char* what, unsigned c) {
-  char msg[80];
-  std::snprintf(msg, sizeof msg, "read_chain(): %s CL=%02x", what, c);
-  report(vol, msg);
-}
 
 int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   const DiskLayout& l = vol_layout(vol);
@@ -139,7 +134,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
     return 1;
   }
   if (w.stop != STOP_END) {
-    chain_error(vol, "Cluster chain loops", w.at);
+    report(vol, MSG_CHAIN_LOOPS, {w.at});
     return 1;
   }
   uint32_t left = capacity;
@@ -151,7 +146,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       // cluster's is filled with zeros.
       uint32_t want = kSectorSize * (v & l.end_mask);
       if (want > left) {
-        chain_error(vol, "Chain longer than its file", c);
+        report(vol, MSG_CHAIN_TOO_LONG, {c});
         return 1;
       }
       uint32_t have = want < csize ? want : csize;
@@ -160,7 +155,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       return 0;
     }
     if (left < csize) {
-      chain_error(vol, "Chain longer than its file", c);
+      report(vol, MSG_CHAIN_TOO_LONG, {c});
       return 1;
     }
     std::memcpy(dest, vol.cluster, csize);

@@ -83,16 +83,14 @@ struct Volume {
 // out (NUL-terminated).
 size_t addr_text(const CatalogEntry& e, char out[16]);
 
-// The texts with which a front end's Open reports an image it cannot use (Shift-JIS).
-// "ファイルが開けません": the file cannot be opened.
-inline constexpr char kMsgCannotOpen[] =
-    "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
-// "フォーマットが不正です": the header check failed.
-inline constexpr char kMsgBadFormat[] =
-    "\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
+// The texts with which a front end's Open reports an image it cannot use, kMsgCannotOpen
+// and kMsgBadFormat, are in host/message.h.
 
-// Reports a Shift-JIS message through the volume's sink.
-inline void report(const Volume& vol, const char* sjis_text) { sink_report(vol.sink, sjis_text); }
+// Reports a named message through the volume's sink (host/message.h).
+inline void report(const Volume& vol, uint16_t id, std::initializer_list<MsgArg> args = {},
+                   const Message* cause = nullptr) {
+  sink_report(vol.sink, id, args, cause);
+}
 
 inline const DiskLayout& vol_layout(const Volume& vol) { return image_layout(vol.image); }
 

@@ -82,10 +82,6 @@ unsigned allocation_order(const DiskLayout& lay, unsigned* out) {
   return n;
 }
 
-void report_text(const MessageSink& sink, const char* text) {
-  if (sink.report) sink.report(sink.ctx, text);
-}
-
 // A file name as the catalogue shows it: the 9 bytes cleaned, trailing spaces cut.
 void shown_name(const uint8_t name[9], char out[10]) {
   std::memcpy(out, name, 9);
@@ -93,17 +89,13 @@ void shown_name(const uint8_t name[9], char out[10]) {
   fix_disp_name(out);
 }
 
-void refuse_damaged(const WriteVolume& v, const char* what) {
-  char msg[160];
-  std::snprintf(msg, sizeof msg, "damaged disk, not written: %s", what);
-  report_text(v.sink, msg);
+// A refusal to write a damaged disk: one of the MSG_DAMAGE_* messages.
+void refuse_damaged(const WriteVolume& v, uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  sink_report(v.sink, id, args);
 }
 
 void sector_missing(const MessageSink& sink, unsigned side, unsigned r) {
-  char msg[96];
-  std::snprintf(msg, sizeof msg, "sector R=%u of track side %u is missing or short; the disk is not written",
-                r, side);
-  report_text(sink, msg);
+  sink_report(sink, MSG_SECTOR_MISSING_NO_WRITE, {side, r});
 }
 
 }  // namespace
@@ -163,18 +155,20 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
 
 // --- File names ---
 
-int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
+int disk_file_name(const char* text, uint8_t out[9], Message* why) {
+  Message none;
+  Message& w = why ? *why : none;
   static const char kRefused[] = "\"*,./:;<>?\\|";
   std::memset(out, ' ', 9);
   const char* dot = std::strchr(text, '.');
   const size_t base_len = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
   const size_t ext_len = dot ? std::strlen(dot + 1) : 0;
   if (base_len == 0) {
-    std::snprintf(why, cap, "a file name needs 1 to 6 characters before any extension");
+    w = make_message(MSG_NAME_EMPTY);
     return 1;
   }
   if (base_len > 6 || ext_len > 3) {
-    std::snprintf(why, cap, "a file name has at most 6 characters and an extension of at most 3");
+    w = make_message(MSG_NAME_TOO_LONG);
     return 1;
   }
   for (size_t part = 0; part < 2; ++part) {
@@ -185,9 +179,9 @@ int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap) {
       if (b <= 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ||
           (b < 0x80 && std::strchr(kRefused, b))) {
         if (b > 0x20 && b < 0x7F)
-          std::snprintf(why, cap, "the character '%c' cannot stand in a file name", b);
+          w = make_message(MSG_NAME_BAD_CHAR, {b});
         else
-          std::snprintf(why, cap, "the byte 0x%02X cannot stand in a file name", b);
+          w = make_message(MSG_NAME_BAD_BYTE, {b});
         return 1;
       }
       out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
@@ -249,13 +243,44 @@ uint8_t* wv_entry(const WriteVolume& v, unsigned i) {
   return v.dir[i / (kSectorSize / kDirEntrySize)] + (i % (kSectorSize / kDirEntrySize)) * kDirEntrySize;
 }
 
-int wv_find(const WriteVolume& v, const uint8_t name[9]) {
+static unsigned name_hash(const uint8_t name[9]) {
+  unsigned h = 0;
+  for (unsigned k = 0; k < 9; ++k) h = h * 31 + name[k];
+  return h % 64;
+}
+
+static void index_name(WriteVolume& v, unsigned i) {
+  const unsigned h = name_hash(wv_entry(v, i));
+  v.name_next[i] = v.name_head[h];
+  v.name_head[h] = static_cast<int16_t>(i);
+}
+
+static void unindex_name(WriteVolume& v, unsigned i) {
+  for (int16_t* at = &v.name_head[name_hash(wv_entry(v, i))]; *at >= 0; at = &v.name_next[*at])
+    if (*at == static_cast<int16_t>(i)) {
+      *at = v.name_next[i];
+      return;
+    }
+}
+
+// The index of the used entries, in directory order up to the end mark.
+static void index_names(WriteVolume& v) {
+  std::memset(v.name_head, 0xFF, sizeof v.name_head);
   for (unsigned i = 0; i < v.entries; ++i) {
-    const uint8_t* e = wv_entry(v, i);
-    if (e[0] == kEntryEnd) break;
-    if (e[0] != kEntryDeleted && std::memcmp(e, name, 9) == 0) return static_cast<int>(i);
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == kEntryEnd) break;
+    if (first != kEntryDeleted) index_name(v, i);
   }
-  return -1;
+}
+
+int wv_find(const WriteVolume& v, const uint8_t name[9]) {
+  // Of several entries of one name, the first in directory order.
+  int found = -1;
+  for (int i = v.name_head[name_hash(name)]; i >= 0; i = v.name_next[i]) {
+    const uint8_t* e = wv_entry(v, static_cast<unsigned>(i));
+    if (e[0] != kEntryDeleted && std::memcmp(e, name, 9) == 0 && (found < 0 || i < found)) found = i;
+  }
+  return found;
 }
 
 unsigned wv_free_clusters(const WriteVolume& v) {
@@ -284,26 +309,18 @@ static int check_fat(WriteVolume& v) {
   if (fat_check(view, lay, true, &f, 1) == 0) return 0;
   char name[10] = "";
   if (f.file >= 0) shown_name(wv_entry(v, entry_of[f.file]), name);
-  char what[128];
   switch (f.kind) {
-    case FIND_FAT_COPY: std::snprintf(what, sizeof what, "the three copies of the FAT differ"); break;
-    case FIND_BAD_VALUE: std::snprintf(what, sizeof what, "the FAT entry of cluster %u is 0x%02X", f.cluster, f.value); break;
-    case FIND_LOOP: std::snprintf(what, sizeof what, "%s: its chain loops (cluster %u)", name, f.cluster); break;
-    case FIND_SHARED:
-      std::snprintf(what, sizeof what, "%s: its chain shares a cluster with another file (cluster %u)", name, f.cluster);
-      break;
-    case FIND_UNREACHABLE:
-      std::snprintf(what, sizeof what, "cluster %u is marked used (0x%02X) but no file reaches it", f.cluster, f.value);
-      break;
-    default: {
+    case FIND_FAT_COPY: refuse_damaged(v, MSG_DAMAGE_FAT_COPIES); break;
+    case FIND_BAD_VALUE: refuse_damaged(v, MSG_DAMAGE_FAT_ENTRY, {f.cluster, f.value}); break;
+    case FIND_LOOP: refuse_damaged(v, MSG_DAMAGE_CHAIN_LOOPS, {disk_name_arg(name), f.cluster}); break;
+    case FIND_SHARED: refuse_damaged(v, MSG_DAMAGE_CHAIN_SHARED, {disk_name_arg(name), f.cluster}); break;
+    case FIND_UNREACHABLE: refuse_damaged(v, MSG_DAMAGE_UNREACHABLE, {f.cluster, f.value}); break;
+    default:
       // A chain that starts or goes on past the disk's last cluster, or into a free or a
       // reserved one: the cluster it runs into.
-      const unsigned c = f.kind == FIND_PAST_END ? f.value : f.cluster;
-      std::snprintf(what, sizeof what, "%s: its chain runs into a cluster that is not the file's (cluster %u)", name, c);
+      refuse_damaged(v, MSG_DAMAGE_CHAIN_FOREIGN, {disk_name_arg(name), f.kind == FIND_PAST_END ? f.value : f.cluster});
       break;
-    }
   }
-  refuse_damaged(v, what);
   return 1;
 }
 
@@ -409,6 +426,7 @@ static void note_overlaps(WriteVolume& v, const ClusterSectors& cs) {
 
 int wv_open(WriteVolume& v, Volume& vol) {
   std::memset(&v, 0, sizeof v);
+  std::memset(v.name_head, 0xFF, sizeof v.name_head);  // no entry indexed yet
   const DiskLayout& lay = vol_layout(vol);
   v.image = &vol.image;
   v.layout = &lay;
@@ -416,7 +434,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
   v.sink = vol.sink;
   v.entries = lay.dir_entries;
   if (!vol.image.bytes) {
-    report_text(v.sink, "the disk is not held in memory; it cannot be written");
+    sink_report(v.sink, MSG_NOT_IN_MEMORY);
     return WRITE_FAILED;
   }
   const unsigned sys = system_side(lay);
@@ -453,6 +471,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
   if (check_fat(v) != 0) return WRITE_FAILED;
   v.order_count = allocation_order(lay, v.order);
   note_overlaps(v, *cs);
+  index_names(v);
   return WRITE_OK;
 }
 
@@ -575,11 +594,9 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const DiskLayout& lay = *v.layout;
   char name[10];
   shown_name(f.name, name);
-  char msg[160];
   if (f.size == 0) {
     // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
-    std::snprintf(msg, sizeof msg, "%s: an empty file cannot be put on a disk", name);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_EMPTY_FILE, {disk_name_arg(name)});
     return WRITE_FAILED;
   }
   int slot = wv_find(v, f.name);
@@ -592,13 +609,11 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const size_t need = (f.size + cluster_size(lay) - 1) / cluster_size(lay);
   const unsigned free_count = wv_free_clusters(v);
   if (need > free_count) {
-    std::snprintf(msg, sizeof msg, "disk full: %s needs %zu clusters, %u free", name, need, free_count);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_DISK_FULL, {disk_name_arg(name), need, free_count});
     return WRITE_FAILED;
   }
   if (slot < 0 && (slot = take_slot(v)) < 0) {
-    std::snprintf(msg, sizeof msg, "directory full: no room for %s", name);
-    report_text(v.sink, msg);
+    sink_report(v.sink, MSG_DIRECTORY_FULL, {disk_name_arg(name)});
     return WRITE_FAILED;
   }
   unsigned chain[256];
@@ -608,17 +623,20 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const size_t used = (f.size + kSectorSize - 1) / kSectorSize;
   if (file_sectors(v, chain, used, sectors) != 0) return WRITE_FAILED;
   if (runs_into_kept(v, chain, need, sectors, used)) {
-    refuse_damaged(v, "its tracks overlap, and the new file would run into another file's sectors");
+    refuse_damaged(v, MSG_DAMAGE_OVERLAP_FILE);
     return WRITE_FAILED;
   }
   write_chain(v, f, chain, need, sectors, used);
+  const bool was_used = wv_find(v, f.name) == slot;
   write_entry(v, static_cast<unsigned>(slot), f, chain[0]);
+  if (!was_used) index_name(v, static_cast<unsigned>(slot));
   return WRITE_OK;
 }
 
 int wv_remove(WriteVolume& v, unsigned i) {
   uint8_t* e = wv_entry(v, i);
   fat_free_chain(v.fat, *v.layout, e[10]);
+  unindex_name(v, i);
   e[0] = kEntryDeleted;
   if (i < v.slot_from) v.slot_from = i;
   v.order_from = 0;
@@ -628,7 +646,9 @@ int wv_remove(WriteVolume& v, unsigned i) {
 int wv_rename(WriteVolume& v, unsigned i, const uint8_t name[9]) {
   const int other = wv_find(v, name);
   if (other >= 0 && static_cast<unsigned>(other) != i) return WRITE_EXISTS;
+  unindex_name(v, i);
   std::memcpy(wv_entry(v, i), name, 9);
+  index_name(v, i);
   return WRITE_OK;
 }
 
@@ -638,6 +658,6 @@ int wv_commit(WriteVolume& v) {
   for (unsigned g = 0; g < v.guarded && kept; ++g)
     kept = std::memcmp(v.image->bytes + v.guard_at[g], v.guard_bytes[g], kSectorSize) == 0;
   if (kept) return WRITE_OK;
-  refuse_damaged(v, "its tracks overlap, and the change would run into their sector headers");
+  refuse_damaged(v, MSG_DAMAGE_OVERLAP_HEADERS);
   return WRITE_FAILED;
 }

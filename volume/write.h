@@ -7,7 +7,7 @@
 // image on the disk is never changed in place and a failure leaves it as it was.
 //
 // Every function that can fail returns 0 on success and 1 with a message reported through
-// the sink (Shift-JIS); the buffer may then hold a half-made change and must not be written.
+// the sink (host/message.h); the buffer may then hold a half-made change and must not be written.
 #pragma once
 
 #include <cstddef>
@@ -42,8 +42,9 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
 // The 9 directory bytes of a file name given as single-byte Shift-JIS text: NAME or
 // NAME.EXT, a name of 1 to 6 and an extension of up to 3 characters, each part padded with
 // spaces, the case kept as given (as the machine's SAVE keeps it). 0, or 1 with the reason
-// in why (ASCII).
-int disk_file_name(const char* text, uint8_t out[9], char* why, size_t cap);
+// in *why (if given): MSG_NAME_EMPTY, MSG_NAME_TOO_LONG, MSG_NAME_BAD_CHAR or
+// MSG_NAME_BAD_BYTE.
+int disk_file_name(const char* text, uint8_t out[9], Message* why);
 
 // --- A volume opened for writing ---
 
@@ -73,6 +74,10 @@ struct WriteVolume {
   unsigned order_from;                   // the clusters of the order before it are taken
   unsigned slot_from;                    // the directory entries before it are in use
   bool overlapping[256];
+  // The used directory entries by a hash of their names (wv_find): the first entry of each
+  // hash and the next entry of the same hash, -1 at the end; kept by put, rm and rename.
+  int16_t name_head[64];
+  int16_t name_next[kMaxDirEntries];
 };
 
 // Opens a disk for writing. `vol` is the disk mounted by the reader over the D88 file's
@@ -87,7 +92,8 @@ int wv_open(WriteVolume& v, Volume& vol);
 
 // The 16 bytes of directory entry i.
 uint8_t* wv_entry(const WriteVolume& v, unsigned i);
-// Index of the used entry with these 9 name bytes, or -1. Entries after the end mark
+// Index of the used entry with these 9 name bytes (the first of several), or -1, from an
+// index of the names kept since wv_open. Entries after the end mark
 // (first byte 0xFF) are not part of the directory.
 int wv_find(const WriteVolume& v, const uint8_t name[9]);
 // Free clusters.

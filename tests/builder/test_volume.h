@@ -18,13 +18,17 @@
 
 namespace d88 {
 
-// A MessageSink that keeps every Shift-JIS text in the order reported.
+// A MessageSink that keeps every message as the Windows program shows it: its Shift-JIS
+// texts in the order of the boxes (a cause's first), and the names of the messages.
 struct MessageRecorder {
   std::vector<std::string> texts;
+  std::vector<uint16_t> ids;  // the MsgId of each message (not of the causes)
 
   MessageSink sink() { return MessageSink{&MessageRecorder::record, this}; }
-  static void record(void* ctx, const char* sjis_text) {
-    static_cast<MessageRecorder*>(ctx)->texts.emplace_back(sjis_text);
+  static void record(void* ctx, const Message& m) {
+    auto* r = static_cast<MessageRecorder*>(ctx);
+    r->ids.push_back(m.id);
+    program_texts(m, [](void* to, const char* sjis) { static_cast<MessageRecorder*>(to)->texts.emplace_back(sjis); }, r);
   }
 };
 

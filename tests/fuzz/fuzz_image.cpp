@@ -45,9 +45,11 @@ void check(bool ok, const char* what) {
 }
 
 // A message must be a short NUL-terminated text.
-void on_message(void*, const char* text) {
-  check(text != nullptr, "message is null");
-  check(std::strlen(text) < 256, "message longer than any message of the program");
+void on_message(void*, const Message& m) {
+  check(m.id < MSG_COUNT, "message of no name");
+  char text[512];
+  check(program_text(m, text, sizeof text) < 256, "message longer than any message of the program");
+  check(!msg_text(m, MSG_EN).empty() && !msg_text(m, MSG_JA).empty(), "message without a text");
 }
 
 // Reads every byte handed to it, so that an overrun of the source shows.

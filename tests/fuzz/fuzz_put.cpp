@@ -37,8 +37,8 @@ void check(bool ok, const char* what) {
 }
 
 unsigned g_messages;
-void on_message(void*, const char* text) {
-  check(text != nullptr && std::strlen(text) < 256, "message");
+void on_message(void*, const Message& m) {
+  check(m.id < MSG_COUNT && !msg_text(m, MSG_EN).empty(), "message");
   ++g_messages;
 }
 

@@ -330,7 +330,9 @@ Bytes full_disk() {
 
 std::vector<std::string> g_core_messages;
 
-void record_message(void*, const char* text) { g_core_messages.push_back(text); }
+void record_message(void*, const Message& m) {
+  program_texts(m, [](void*, const char* sjis) { g_core_messages.push_back(sjis); }, nullptr);
+}
 
 // What the core does with an image (disk `index` of it, from 0): its catalogue and
 // messages, in this process.
@@ -1787,7 +1789,12 @@ void sc_write_failures() {
   Box b = wait_box(p);
   if (CHECK(b.h != nullptr)) {
     CHECK(b.text.rfind(L"ErrNo=", 0) == 0);
-    std::printf("    a view that could not be written whole: %s\n", utf8(b.text).c_str());
+    // The box is expected here; its text ends with the system's wording of the error
+    // (Wine: "General failure."), which is shown on the same line, marked as expected.
+    std::string text = utf8(b.text);
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
+    std::printf("    expected box for a view that could not be written whole: \"%s\"\n", text.c_str());
     answer(b);
   }
   CHECK(settle(p));

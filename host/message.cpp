@@ -1,0 +1,509 @@
+// The table of named messages: each message's code, English and Japanese text, and the
+// Windows program's own texts (host/message.h says how they are written and used).
+#include "host/message.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+#include "host/text.h"
+
+namespace {
+
+struct MsgRow {
+  uint16_t id;
+  const char* code;  // stable: scripts read it
+  const char* en;
+  const char* ja;    // nullptr: the Windows program's text
+};
+
+// One row per MsgId, in the order of the enum (checked below).
+constexpr MsgRow kRows[] = {
+    // Opening an image.
+    {MSG_CANNOT_OPEN, "cannot_open", "cannot open the file{[ ({1:sys})]}", "ファイルが開けません{[ ({1:sys})]}"},
+    {MSG_CANNOT_OPEN_WHY, "cannot_open", "cannot open the file ({1})", "ファイルが開けません ({1})"},
+    {MSG_BAD_FORMAT, "bad_format", "not a D88 image", nullptr},
+    {MSG_FILE_TOO_SHORT, "file_too_short", "the file holds {1:,} bytes, fewer than the 688 of a D88 header",
+     "ファイルが{1:,}バイトしかなく、D88のヘッダ(688バイト)に足りません"},
+    {MSG_SIZE_PAST_FILE, "size_past_file", "the size in the header ({1:,}) differs from the file ({2:,})",
+     "ヘッダのサイズ({1:,})がファイルの大きさ({2:,})と違います"},
+    {MSG_SIZE_BELOW_HEADER, "size_below_header", "the size in the header ({1:,}) is smaller than the header itself",
+     "ヘッダのサイズ({1:,})がヘッダ自身より小さいです"},
+    {MSG_BAD_PROTECT_BYTE, "bad_protect_byte",
+     "the write-protect byte of the header (at 0x1A) is 0x{1:02X}, not 0x00 or 0x10",
+     "ヘッダのライトプロテクト(0x1A)が0x{1:02X}です(0x00か0x10のはず)"},
+    {MSG_BAD_MEDIA_BYTE, "bad_media_byte",
+     "the media byte of the header (at 0x1B) is 0x{1:02X}, not 0x00, 0x10 or 0x20",
+     "ヘッダのメディア種別(0x1B)が0x{1:02X}です(0x00、0x10、0x20のいずれかのはず)"},
+    // Reading sectors and clusters.
+    {MSG_SECTOR_NOT_FOUND, "sector_not_found", "sector {3} of track {2} missing (cluster {1})", nullptr},
+    {MSG_FILE_READ_ERROR, "file_read_error", "the image ends inside sector {3} of track {2} (cluster {1})", nullptr},
+    {MSG_CLUSTER_OUT_OF_RANGE, "cluster_out_of_range", "cluster {1} lies past the disk's last", nullptr},
+    // Mounting.
+    {MSG_IPL_UNREADABLE, "ipl_unreadable", "IPL unreadable", nullptr},
+    {MSG_FAT_UNREADABLE, "fat_unreadable", "FAT unreadable", nullptr},
+    {MSG_NOT_DISK_BASIC, "not_disk_basic", "not a Disk-BASIC disk: its FAT does not mark the reserved clusters",
+     nullptr},
+    {MSG_OS_TYPE_ERROR, "os_type_error", "unknown Disk-BASIC dialect {1}", nullptr},
+    // Following chains.
+    {MSG_CHAIN_LOOPS, "chain_loops", "the file's cluster chain loops at cluster {1}", nullptr},
+    {MSG_CHAIN_TOO_LONG, "chain_too_long", "the file's cluster chain is longer than the file at cluster {1}",
+     nullptr},
+    // Disks of a file.
+    {MSG_NO_SUCH_DISK, "no_such_disk", "no disk {1} in the image (it holds {2} disk{2:s})",
+     "ディスク{1}はありません(このイメージのディスクは{2}枚です)"},
+    {MSG_DISK_PAST_END, "disk_past_end", "disk {1}: its size ({2} bytes) runs past the end of the file",
+     "ディスク{1}: サイズ({2}バイト)がファイルの終わりを越えています"},
+    // Writing a disk.
+    {MSG_DAMAGE_FAT_COPIES, "damaged_fat_copies", "damaged disk, not written: the three copies of the FAT differ",
+     "壊れたディスクなので書き込みません: FATの3つのコピーが一致しません"},
+    {MSG_DAMAGE_FAT_ENTRY, "damaged_fat_entry", "damaged disk, not written: the FAT entry of cluster {1} is 0x{2:02X}",
+     "壊れたディスクなので書き込みません: クラスタ{1}のFATの値が0x{2:02X}です"},
+    {MSG_DAMAGE_NOT_RESERVED, "damaged_not_reserved", "damaged disk, not written: cluster {1} is not marked reserved",
+     "壊れたディスクなので書き込みません: クラスタ{1}が予約済みになっていません"},
+    {MSG_DAMAGE_CHAIN_FOREIGN, "damaged_chain_foreign",
+     "damaged disk, not written: {1}: its chain runs into a cluster that is not the file's (cluster {2})",
+     "壊れたディスクなので書き込みません: {1}: チェーンがファイルのものでないクラスタに入ります(クラスタ{2})"},
+    {MSG_DAMAGE_CHAIN_LOOPS, "damaged_chain_loops", "damaged disk, not written: {1}: its chain loops (cluster {2})",
+     "壊れたディスクなので書き込みません: {1}: チェーンがループしています(クラスタ{2})"},
+    {MSG_DAMAGE_CHAIN_SHARED, "damaged_chain_shared",
+     "damaged disk, not written: {1}: its chain shares a cluster with another file (cluster {2})",
+     "壊れたディスクなので書き込みません: {1}: チェーンが別のファイルとクラスタを共有しています(クラスタ{2})"},
+    {MSG_DAMAGE_OVERLAP_FILE, "damaged_overlap_file",
+     "damaged disk, not written: its tracks overlap, and the new file would run into another file's sectors",
+     "壊れたディスクなので書き込みません: トラックが重なっていて、新しいファイルが別のファイルのセクタに入ります"},
+    {MSG_DAMAGE_OVERLAP_HEADERS, "damaged_overlap_headers",
+     "damaged disk, not written: its tracks overlap, and the change would run into their sector headers",
+     "壊れたディスクなので書き込みません: トラックが重なっていて、変更がセクタヘッダに入ります"},
+    {MSG_DAMAGE_UNREACHABLE, "damaged_unreachable",
+     "damaged disk, not written: cluster {1} is marked used (0x{2:02X}) but no file reaches it",
+     "壊れたディスクなので書き込みません: クラスタ{1}は使用中(0x{2:02X})ですが、どのファイルからもたどれません"},
+    {MSG_NOT_IN_MEMORY, "not_in_memory", "the disk is not held in memory; it cannot be written",
+     "ディスクがメモリにないので書き込めません"},
+    {MSG_SECTOR_MISSING_NO_WRITE, "sector_missing",
+     "sector R={2} of track side {1} is missing or short; the disk is not written",
+     "トラック面{1}のセクタR={2}がないか短いので、ディスクに書き込みません"},
+    {MSG_EMPTY_FILE, "empty_file", "{1}: an empty file cannot be put on a disk",
+     "{1}: 空のファイルはディスクに置けません"},
+    {MSG_DISK_FULL, "disk_full", "disk full: {1} needs {2} clusters, {3} free",
+     "ディスクがいっぱいです: {1}に{2}クラスタ必要で、空きは{3}クラスタです"},
+    {MSG_DIRECTORY_FULL, "directory_full", "directory full: no room for {1}",
+     "ディレクトリがいっぱいです: {1}を入れる場所がありません"},
+    // File names.
+    {MSG_NAME_EMPTY, "name_empty", "a file name needs 1 to 6 characters before any extension",
+     "ファイル名には拡張子の前に1〜6文字が必要です"},
+    {MSG_NAME_TOO_LONG, "name_too_long", "name longer than 6+3",
+     "名前が6+3文字を超えています"},
+    {MSG_NAME_BAD_CHAR, "name_bad_char", "the character '{1:c}' cannot stand in a file name",
+     "文字'{1:c}'はファイル名に使えません"},
+    {MSG_NAME_BAD_BYTE, "name_bad_byte", "the byte 0x{1:02X} cannot stand in a file name",
+     "バイト0x{1:02X}はファイル名に使えません"},
+
+    // --- The command-line tool's own messages ---
+    // Files and outputs.
+    {MSG_CLI_ABOUT, "file_error", "{1}", "{1}"},
+    {MSG_REASON_NOT_REGULAR, "not_regular_file", "not a regular file (a folder, device, FIFO or socket); it is not replaced",
+     "通常のファイルではありません(フォルダ、デバイス、FIFO、ソケット)。置き換えません"},
+    {MSG_REASON_TOO_LARGE, "too_large", "larger than 256 MiB; it is not read", "256 MiBより大きいので読みません"},
+    {MSG_REASON_EMPTY, "input_empty", "the input is empty", "入力が空です"},
+    {MSG_REASON_BUSY, "image_busy", "the image is being written by another process",
+     "イメージは別のプロセスが書き込み中です"},
+    {MSG_REASON_READ_BACK, "read_back_failed",
+     "the new image did not read back as it was written (a fault of the storage?); the image is unchanged",
+     "新しいイメージを読み返すと書いたとおりではありませんでした(記憶装置の故障?)。イメージは変わっていません"},
+    {MSG_REASON_INTERRUPTED, "interrupted", "interrupted", "中断しました"},
+    {MSG_REASON_NO_MEMORY, "no_memory", "out of memory", "メモリが足りません"},
+    {MSG_REASON_SYSTEM, "system_error", "{1:sys}", "{1:sys}"},
+    {MSG_WORD_STDIN, "stdin", "standard input", "標準入力"},
+    {MSG_WORD_STDOUT, "stdout", "standard output", "標準出力"},
+    {MSG_CLI_FILE_ERROR, "file_error", "{1}: {2:sys}", "{1}: {2:sys}"},
+    {MSG_CLI_IS_FOLDER, "is_folder", "{1}: is a folder, not a file", "{1}: ファイルではなくフォルダです"},
+    {MSG_CLI_NOT_A_FOLDER, "not_a_folder", "{1}: not a folder", "{1}: フォルダではありません"},
+    {MSG_CLI_NO_SUCH_FOLDER, "no_such_folder", "{1}: no such folder", "{1}: そのフォルダはありません"},
+    {MSG_CLI_FILE_EXISTS, "file_exists", "{1}: file exists (use --force to replace it)",
+     "{1}: ファイルがあります(置き換えるには --force)"},
+    {MSG_CLI_STDOUT_FAILED, "stdout_failed", "standard output: write error{[ ({1})]}",
+     "標準出力: 書き込みエラー{[ ({1})]}"},
+    {MSG_CLI_READ_ERROR, "read_error", "{1}: cannot be read whole", "{1}: ファイルを最後まで読めません"},
+    {MSG_CLI_HEADER_CUT_DISK, "header_cut_short", "Sector header cut short by the end of the disk",
+     "セクタヘッダがディスクの終わりで切れています"},
+    {MSG_CLI_HEADER_CUT_IMAGE, "header_cut_short", "Sector header cut short by the end of the image",
+     "セクタヘッダがイメージの終わりで切れています"},
+    {MSG_CLI_NOT_FILE, "not_regular_file", "{1}: not a regular file; it is not replaced",
+     "{1}: 通常のファイルではないので置き換えません"},
+    {MSG_CLI_SYMLINK, "symlink", "{1}: is a symbolic link; nothing is written through it",
+     "{1}: シンボリックリンクです。リンクを通しては書き込みません"},
+    {MSG_CLI_STALE_TEMP, "stale_temp",
+     "{1}: a temporary file of an interrupted write lies beside the image (the next write removes it): {2}",
+     "{1}: 中断された書き込みの一時ファイルがイメージの横にあります(次の書き込みで消えます): {2}"},
+    {MSG_CLI_NO_SUCH_ENTRY, "no_such_entry", "{1}: no such entry in {2}", "{1}: {2}にそのファイルはありません"},
+    {MSG_CLI_NO_SUCH_FILE, "no_such_file", "{1}: no such file on the disk", "{1}: ディスクにそのファイルはありません"},
+    {MSG_CLI_NO_SUCH_ENTRY_ANY, "no_such_entry", "{1}: no such entry in any image", "{1}: どのイメージにもそのファイルはありません"},
+    {MSG_CLI_ENTRY_CASE_AMBIGUOUS, "entry_ambiguous",
+     "{1}: names several files when case is ignored ({2}); give the name with its case, or #N",
+     "{1}: 大文字と小文字を区別しないと複数のファイルに当たります({2})。大文字小文字どおりの名前か#Nで指定してください"},
+    {MSG_CLI_ENTRY_SEVERAL, "entry_several", "{1}: matches several files ({2}); {3}",
+     "{1}: 複数のファイルに当たります({2})。{3}"},
+    {MSG_HINT_NAME_ONE, "hint", "name one of them", "1つを指定してください"},
+    {MSG_HINT_NAME_ONE_OR_FOLDER, "hint", "name one of them, or give -o FOLDER for all",
+     "1つを指定するか、全部なら -o FOLDER を指定してください"},
+    {MSG_CLI_ENTRY_NOT_IMAGE, "entry_not_image",
+     "{1}: no such image, but a file of {2}; to extract only some files, give -e {1} (nothing was extracted)",
+     "{1}: そのイメージはありませんが、{2}のファイルです。一部のファイルだけを取り出すには -e {1} としてください(何も取り出していません)"},
+    {MSG_CLI_CANNOT_READ, "cannot_read", "{1}: cannot be read", "{1}: 読めません"},
+    // The index extract writes.
+    {MSG_CLI_NO_INDEX, "no_index", "{1}: no {2} in it (extract writes one beside the files)",
+     "{1}: {2}がありません(extractがファイルと一緒に書きます)"},
+    {MSG_CLI_INDEX_BAD_LINE, "index_bad_line", "{1}: line {2} is not a record of the index",
+     "{1}: {2}行目はインデックスの記録ではありません"},
+    {MSG_CLI_INDEX_OTHER_DIALECT, "index_other_dialect",
+     "{1}: its index was written for a {2} disk; give --type to put it here",
+     "{1}: インデックスは{2}のディスク用です。ここに置くには--typeを指定してください"},
+    // Programs outside an image.
+    {MSG_CLI_PROGRAM_TOO_LARGE, "program_too_large", "{1}: too large to be a tokenized BASIC program",
+     "{1}: 中間コードのBASICプログラムとしては大きすぎます"},
+    {MSG_CLI_NOT_N88_PROGRAM, "not_a_program", "{1}: not a tokenized N88-BASIC program",
+     "{1}: 中間コードのN88-BASICプログラムではありません"},
+    {MSG_CLI_NOT_MICRO_PROGRAM, "not_a_program", "{1}: not a tokenized PC-8001 (Micro Disk Basic) program",
+     "{1}: 中間コードのPC-8001 (Micro Disk Basic) プログラムではありません"},
+    {MSG_CLI_LISTED_AS_NBASIC, "listed_as_nbasic",
+     "{1}: an N-BASIC program (its lines are linked from 0x8021); listed as N-BASIC",
+     "{1}: N-BASICのプログラムです(行が0x8021からつながっています)。N-BASICとしてリストにします"},
+    {MSG_CLI_NBASIC_ON_N88, "listed_as_nbasic", "{1}: an N-BASIC program on an N88-DISK BASIC disk; listed as N-BASIC",
+     "{1}: N88-DISK BASICのディスクにあるN-BASICのプログラムです。N-BASICとしてリストにします"},
+    {MSG_CLI_TOKENIZE_FAILED, "tokenize_failed", "{1}: {2}", "{1}: {2}"},
+    {MSG_CLI_TEXT_NOT_UTF8, "text_not_utf8",
+     "{1}: line {2}, column {3}: the byte 0x{4:02X} is not UTF-8 (a file of the machine's 8-bit bytes: --charset raw); "
+     "nothing was written",
+     "{1}: {2}行{3}桁: バイト0x{4:02X}はUTF-8ではありません(実機の8ビットのバイトのファイルなら --charset raw)。"
+     "何も書き込んでいません"},
+    {MSG_CLI_TEXT_NO_SJIS, "text_no_sjis",
+     "{1}: line {2}, column {3}: '{4}' (U+{5:04X}) has no Shift-JIS code; nothing was written",
+     "{1}: {2}行{3}桁: '{4}' (U+{5:04X}) にはShift-JISのコードがありません。何も書き込んでいません"},
+    {MSG_CLI_TEXT_NOT_MACHINE, "text_not_machine",
+     "{1}: line {2}, column {3}: '{4}' (U+{5:04X}) is no character of the machine; nothing was written",
+     "{1}: {2}行{3}桁: '{4}' (U+{5:04X}) は実機の文字ではありません。何も書き込んでいません"},
+    // Writing disks.
+    {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
+     "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
+    {MSG_CLI_BAD_NAME, "bad_name", "{1}", "{1}"},
+    {MSG_CLI_IMAGE_CHANGED, "image_changed", "{1}: the file changed while it was read; it is not written",
+     "{1}: 読んでいる間にファイルが変わったので、書き込みません"},
+    {MSG_CLI_WRITE_PROTECTED, "write_protected", "{1}: the disk is write-protected (use --force to write it anyway)",
+     "{1}: ディスクがライトプロテクトされています(それでも書くには --force)"},
+    {MSG_CLI_VERIFY_FAILED, "verify_failed",
+     "{1}: the changed disk would not read as it should; the image is unchanged",
+     "{1}: 変更したディスクが正しく読めないので、イメージは変えていません"},
+    {MSG_CLI_INTERRUPTED, "interrupted", "{1}: interrupted; the image is unchanged",
+     "{1}: 中断しました。イメージは変わっていません"},
+    {MSG_CLI_INTERRUPTED_WRITTEN, "interrupted", "{1}: interrupted after the new image was in place; the change is written",
+     "{1}: 新しいイメージを置いた後で中断しました。変更は書き込まれています"},
+    {MSG_CLI_IMAGE_BUSY, "image_busy",
+     "{1}: the image is being written by another process (try again, or give --wait SECONDS)",
+     "{1}: イメージは別のプロセスが書き込み中です(やり直すか、--wait SECONDSを指定してください)"},
+    {MSG_CLI_DISKS_TOO_LARGE, "too_large", "{1}: its disks take more than 256 MiB; the image is not written",
+     "{1}: ディスクが256 MiBを超えるので、イメージに書き込みません"},
+    {MSG_CLI_TAIL_TOO_LARGE, "too_large", "{1}: more than 256 MiB follow its last disk; the image is not written",
+     "{1}: 最後のディスクの後に256 MiBを超えるデータがあるので、イメージに書き込みません"},
+    {MSG_CLI_NO_MEMORY, "no_memory", "{1}: out of memory", "{1}: メモリが足りません"},
+    {MSG_CLI_WRITE_FAILED, "write_failed", "{1}: {2:sys}; the image is unchanged",
+     "{1}: {2:sys}。イメージは変わっていません"},
+    {MSG_CLI_MKDISK_INTERRUPTED, "interrupted", "{1}: interrupted", "{1}: 中断しました"},
+    {MSG_CLI_TYPE_VALUE, "type_value", "--type: B, A or M", "--type: B、A、Mのいずれか"},
+    {MSG_CLI_TYPE_UNKNOWN, "type_unknown", "{1}: the extension does not tell the type; give --type B, A or M",
+     "{1}: 拡張子から種類がわかりません。--type B、A、Mで指定してください"},
+    {MSG_CLI_ONLY_MACHINE, "only_machine", "--load, --exec and --raw are for machine-language files (type M)",
+     "--load、--exec、--rawは機械語ファイル(種類M)のためのものです"},
+    {MSG_CLI_ONLY_BASIC, "only_basic", "--tokenize is for BASIC programs (type B)",
+     "--tokenizeはBASICプログラム(種類B)のためのものです"},
+    {MSG_CLI_BASIC_TEXT, "basic_text", "{1}: this is BASIC text, not a tokenized program (use --tokenize)",
+     "{1}: 中間コードではなくBASICのテキストです(--tokenizeを使ってください)"},
+    {MSG_CLI_MICRO_NO_ASCII, "micro_no_ascii", "{1}: a Micro Disk Basic directory has no type for an ASCII file",
+     "{1}: Micro Disk BasicのディレクトリにはASCIIファイルの種類がありません"},
+    {MSG_CLI_RAW_NO_LOAD, "raw_no_load", "--raw takes the load address from the file; --load is not needed",
+     "--rawはロードアドレスをファイルから取るので、--loadは要りません"},
+    {MSG_CLI_NO_ADDR_HEADER, "no_address_header", "{1}: no 4-byte address header",
+     "{1}: 4バイトのアドレスヘッダがありません"},
+    {MSG_CLI_ADDR_HEADER_SIZE, "address_header_size", "{1}: its address header names {2} bytes, the file holds {3}",
+     "{1}: アドレスヘッダは{2}バイトですが、ファイルは{3}バイトです"},
+    {MSG_CLI_NEEDS_LOAD, "needs_load", "{1}: a machine-language file needs --load ADDR (or --raw)",
+     "{1}: 機械語ファイルには --load ADDR (または --raw) が必要です"},
+    {MSG_CLI_LOAD_VALUE, "load_value", "--load: a hexadecimal address 0000 to FFFF",
+     "--load: 0000〜FFFFの16進アドレス"},
+    {MSG_CLI_PAST_FFFF, "past_ffff", "{1}: {2} bytes from the load address run past FFFF",
+     "{1}: ロードアドレスから{2}バイトだとFFFFを越えます"},
+    {MSG_CLI_EXEC_VALUE, "exec_value", "--exec: a hexadecimal address 0000 to FFFF",
+     "--exec: 0000〜FFFFの16進アドレス"},
+    {MSG_CLI_EXEC_N88, "exec_n88", "--exec: an N88-DISK BASIC file keeps no execution address",
+     "--exec: N88-DISK BASICのファイルは実行アドレスを持ちません"},
+    {MSG_CLI_FILE_EMPTY, "file_empty", "{1}: the file is empty", "{1}: ファイルが空です"},
+    {MSG_CLI_LAYOUT_VALUE, "layout_value", "--layout: 1D, 2D, 2DD or 2HD", "--layout: 1D、2D、2DD、2HDのいずれか"},
+    {MSG_CLI_MICRO_2D, "micro_2d", "--micro: Micro Disk Basic disks are 2D",
+     "--micro: Micro Disk Basicのディスクは2Dです"},
+    {MSG_CLI_DISK_NAME_VALUE, "disk_name_value", "--name: at most 16 characters, ASCII or half-width katakana",
+     "--name: ASCIIか半角カタカナで16文字まで"},
+    {MSG_CLI_AS_ONE_FILE, "as_one_file", "--as names one file; give one FILE with it",
+     "--asは1つのファイルの名前です。FILEを1つだけ指定してください"},
+    {MSG_CLI_PUT_TWICE, "put_twice", "{1}: {2} is put twice", "{1}: {2}を2回置こうとしています"},
+    {MSG_CLI_EXISTS_ON_DISK, "exists_on_disk", "{1}: file exists on the disk (use --force to replace it)",
+     "{1}: ディスクに同じ名前のファイルがあります(置き換えるには --force)"},
+    {MSG_CLI_RENAME_TAKEN, "name_taken", "{1}: a file of that name is on the disk",
+     "{1}: その名前のファイルがディスクにあります"},
+    // Batches.
+    {MSG_CLI_NOTHING_WRITTEN, "nothing_written", "nothing was written: {1}", "何も書き込んでいません: {1}"},
+    {MSG_CLI_NOTHING_REMOVED, "nothing_removed", "nothing was removed: {1}", "何も削除していません: {1}"},
+    // What was done.
+    {MSG_CLI_PUT_DONE, "put", "put {1} as {2} (type {3}, {4:,} bytes)", "{1}を{2}として置きました(種類{3}、{4:,}バイト)"},
+    {MSG_CLI_REMOVED, "deleted", "deleted {1}", "{1}を削除しました"},
+    {MSG_CLI_RENAMED, "renamed", "renamed {1} to {2}", "{1}の名前を{2}に変えました"},
+    {MSG_CLI_MADE_DISK, "made", "made {1}: a blank {2} disk of {3}", "{1}を作りました({3}の空の{2}ディスク)"},
+    // check.
+    {MSG_CLI_CHECK_SUMMARY, "summary", "{1} image{1:s}, {2} disk{2:s}: {3} clean, {4} with findings, {5} unreadable",
+     "イメージ{1}個、ディスク{2}枚: 正常{3}、問題あり{4}、読めない{5}"},
+    // Usage.
+    {MSG_CLI_UNKNOWN_COMMAND, "unknown_command", "unknown command {1}; `toruvo help` lists them",
+     "{1}というコマンドはありません。コマンドの一覧は `toruvo help` にあります"},
+    {MSG_CLI_UNKNOWN_TOOL_OPTION, "unknown_option", "unknown option {1}; `toruvo help` lists the commands and options",
+     "{1}というオプションはありません。コマンドとオプションの一覧は `toruvo help` にあります"},
+    {MSG_CLI_UNKNOWN_OPTION, "unknown_option", "unknown option {1}", "{1}というオプションはありません"},
+    {MSG_CLI_EXTRA_ARGUMENT, "extra_argument", "one argument too many: {1}", "引数が多すぎます: {1}"},
+    {MSG_CLI_MISSING_ARGUMENT, "missing_argument", "{1} missing", "{1}がありません"},
+    {MSG_CLI_NEEDS_VALUE, "needs_value", "{1} needs a value", "{1}には値が必要です"},
+    {MSG_CLI_LANG_VALUE, "lang_value", "--lang is en or ja", "--langはenかjaです"},
+    {MSG_CLI_CHARSET_VALUE, "charset_value", "--charset is pc88 or sjis", "--charsetはpc88かsjisです"},
+    {MSG_CLI_TEXT_CHARSET_VALUE, "charset_value", "--charset is pc88, sjis or raw", "--charsetはpc88、sjis、rawのいずれかです"},
+    {MSG_CLI_WAIT_VALUE, "wait_value", "--wait takes seconds, 0 to 3600", "--waitには0〜3600の秒数を指定します"},
+    {MSG_CLI_OUT_OF_MEMORY, "no_memory", "out of memory", "メモリが足りません"},
+    {MSG_CLI_FAILURE, "failure", "{1}", "{1}"},
+    {MSG_CLI_DISK_VALUE, "disk_value", "--disk takes the number of a disk, counted from 1",
+     "--diskにはディスクの番号(1から)を指定します"},
+    {MSG_CLI_DISK_FROM_1, "disk_value", "--disk counts from 1", "--diskは1から数えます"},
+    {MSG_CLI_EXCLUDE, "options_exclude", "{1} and {2} exclude each other", "{1}と{2}は同時に指定できません"},
+    {MSG_CLI_USAGE, "usage", "{1}", "{1}"},
+    // Help.
+    {MSG_HELP_TOOL, "help",
+     "toruvo looks inside floppy-disk images of the NEC PC-8801 and PC-8001 (D88 files with a Disk-BASIC volume): "
+     "it lists, views, extracts and checks their files, and makes and writes disks.",
+     "toruvoはNEC PC-8801/PC-8001のフロッピーディスクイメージ(Disk-BASICのD88ファイル)の中を見るツールです。"
+     "ファイルの一覧、表示、取り出し、検査と、ディスクの作成、書き込みができます。"},
+    {MSG_HELP_COMMANDS, "help", "Commands", "コマンド"},
+    {MSG_HELP_OPTIONS, "help", "Options", "オプション"},
+    {MSG_HELP_ENTRY, "help",
+     "ENTRY is #N (catalogue row N, from 0) or a file name: NAME.EXT, or as `toruvo ls` shows it, in any case; "
+     "view, export, extract -e and rm also take the patterns * and ? (quoted).",
+     "ENTRYは#N(一覧のN行目、0から)か、ファイル名(NAME.EXTか`toruvo ls`が表示する名前、大文字小文字は問いません)です。"
+     "view、export、extract -e、rmではパターン*と?も使えます(引用符で囲みます)。"},
+    {MSG_HELP_EXIT, "help", "Exit status: 0 all well, 1 findings or a failure of the work, 2 a usage error.",
+     "終了コード: 0 正常、1 問題の発見または処理の失敗、2 使い方の誤り。"},
+    {MSG_HELP_MORE, "help",
+     "`toruvo help COMMAND` describes a command, `man toruvo` the whole tool; --lang en|ja sets the language of "
+     "the messages.",
+     "`toruvo help COMMAND`でコマンドの説明を、`man toruvo`で全体の説明を見られます。"
+     "--lang en|jaでメッセージの言語を選べます。"},
+    {MSG_HELP_SEE, "help", "`toruvo help {1}` describes it.", "詳しくは `toruvo help {1}` を見てください。"},
+    {MSG_HELP_LS, "help", "List the catalogue of each image.", "各イメージのファイル一覧を表示します。"},
+    {MSG_HELP_VIEW, "help", "Write the view of one entry (BASIC as its listing).",
+     "ファイル1つを表示用に書き出します(BASICはリストにします)。"},
+    {MSG_HELP_EXPORT, "help", "Write one entry's bytes unchanged.", "ファイル1つのバイトをそのまま書き出します。"},
+    {MSG_HELP_EXTRACT, "help",
+     "Write every file, or those -e names, into a folder as NAME.EXT (several disks: DIR/N/; several images: "
+     "DIR/STEM/).",
+     "全ファイルか-eで指定したファイルを、NAME.EXTとしてフォルダに書き出します(複数のディスクはDIR/N/へ、"
+     "複数のイメージはDIR/STEM/へ)。"},
+    {MSG_HELP_CHECK, "help", "Report the health of each disk: FAT copies, chains, clusters.",
+     "各ディスクの状態(FATのコピー、チェーン、クラスタ)を調べます。"},
+    {MSG_HELP_INFO, "help",
+     "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.",
+     "各ディスクを詳しく示します: ヘッダの値、レイアウトとその根拠、トラック、セクタ、変則的なセクタヘッダ。"},
+    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image).",
+     "イメージの外にある中間コードのBASICプログラムをリストにします。"},
+    {MSG_HELP_TOKENIZE, "help", "Tokenize a BASIC program's text as the machine saves it.",
+     "BASICプログラムのテキストを、実機が保存するとおりの中間コードにします。"},
+    {MSG_HELP_MKDISK, "help", "Make a blank formatted data disk.", "フォーマット済みの空のデータディスクを作ります。"},
+    {MSG_HELP_PUT, "help", "Add files to a disk, all or none.",
+     "ディスクにファイルを置きます(全部置くか、何も置かないか)。"},
+    {MSG_HELP_PUT_TYPES, "help",
+     "The type comes from --type, else from the extension of --as or of the "
+     "file: .BAS tokenized BASIC (or its text, with --tokenize), .TXT/.ASC ASCII (0x1A end mark added), .BIN "
+     "machine language; the disk name is --as or the file name without that extension, in 6+3 form and upper case.",
+     "種類は--typeで、なければ--asかファイル名の拡張子で決まります: "
+     ".BASは中間コードのBASIC(--tokenizeならそのテキスト)、.TXT/.ASCはASCII(終わりに0x1Aを付けます)、.BINは機械語。"
+     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字の大文字にしたものです。"},
+    {MSG_HELP_RM, "help", "Delete files from a disk, all or none.",
+     "ディスクからファイルを削除します(全部削除するか、何も削除しないか)。"},
+    {MSG_HELP_RENAME, "help", "Rename a file on a disk.", "ディスク上のファイルの名前を変えます。"},
+    {MSG_HELP_HELP, "help", "Describe the tool, or a command.", "このツールや、コマンドの説明を表示します。"},
+};
+
+constexpr bool rows_in_order() {
+  for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i)
+    if (kRows[i].id != i) return false;
+  return true;
+}
+static_assert(rows_in_order(), "one row per message, in the order of MsgId");
+static_assert(sizeof kRows / sizeof kRows[0] == MSG_COUNT, "every message has its row");
+
+const MsgRow* row_of(uint16_t id) { return id < MSG_COUNT ? &kRows[id] : nullptr; }
+
+void put_grouped(std::string& out, uint64_t v) {
+  const std::string digits = std::to_string(v);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+}
+
+void put_arg(std::string& out, const MsgArg& a, const std::string& spec) {
+  if (a.kind == MSG_ARG_TEXT) {
+    if (a.text) out += a.text;
+    return;
+  }
+  if (a.kind == MSG_ARG_DISK_NAME) {
+    if (a.text) pc88_to_utf8(a.text, std::strlen(a.text), out);
+    return;
+  }
+  char buf[512];
+  if (spec == ",") {
+    put_grouped(out, a.num);
+  } else if (spec == "02X" || spec == "04X") {
+    std::snprintf(buf, sizeof buf, spec == "02X" ? "%02X" : "%04X", static_cast<unsigned>(a.num));
+    out += buf;
+  } else if (spec == "c") {
+    out += static_cast<char>(a.num);
+  } else if (spec == "s") {
+    if (a.num != 1) out += 's';
+  } else if (spec == "sys") {
+    host_error_text(static_cast<int>(a.num), buf, sizeof buf);
+    out += buf;
+  } else {
+    out += std::to_string(a.num);
+  }
+}
+
+// Puts the details into a text of the table. Returns false when a {N} names a detail the
+// message does not have (an optional part {[ ... ]} is then left out).
+bool fill(const Message& m, const char* t, size_t n, std::string& out) {
+  bool whole = true;
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i] == '{' && i + 1 < n && t[i + 1] == '[') {
+      const char* end = std::strstr(t + i, "]}");
+      const size_t len = end ? static_cast<size_t>(end - (t + i + 2)) : n - i - 2;
+      std::string part;
+      if (fill(m, t + i + 2, len, part)) out += part;
+      i += 2 + len + 1;
+      continue;
+    }
+    if (t[i] == '{' && i + 1 < n && t[i + 1] >= '1' && t[i + 1] <= '9') {
+      const size_t close = std::string(t + i, n - i).find('}');
+      if (close != std::string::npos) {
+        const unsigned k = static_cast<unsigned>(t[i + 1] - '1');
+        const std::string spec = close > 2 && t[i + 2] == ':' ? std::string(t + i + 3, close - 3) : "";
+        if (k < m.argc)
+          put_arg(out, m.arg[k], spec);
+        else
+          whole = false;
+        i += close;
+        continue;
+      }
+    }
+    out += t[i];
+  }
+  return whole;
+}
+
+}  // namespace
+
+Message make_message(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
+  Message m;
+  m.id = id;
+  for (const MsgArg& a : args)
+    if (m.argc < kMsgMaxArgs) m.arg[m.argc++] = a;
+  m.cause = cause;
+  return m;
+}
+
+void HeldMessage::hold(void* ctx, const Message& m) {
+  auto* h = static_cast<HeldMessage*>(ctx);
+  if (h->held) return;
+  h->m = m;
+  h->m.cause = nullptr;
+  for (unsigned i = 0; i < h->m.argc; ++i)
+    if (h->m.arg[i].kind != MSG_ARG_NUM) h->m.arg[i] = MsgArg(0);
+  h->held = true;
+}
+
+const char* msg_code(uint16_t id) {
+  const MsgRow* r = row_of(id);
+  return r ? r->code : "unknown";
+}
+
+std::string msg_text(const Message& m, MsgLang lang) {
+  const MsgRow* r = row_of(m.id);
+  std::string out;
+  if (!r) return "message " + std::to_string(m.id);
+  if (lang == MSG_JA && !r->ja) {
+    char sjis[512];
+    const size_t n = program_text(m, sjis, sizeof sjis);
+    sjis_to_utf8(sjis, n, out);
+    return out;
+  }
+  const char* t = lang == MSG_JA ? r->ja : r->en;
+  fill(m, t, std::strlen(t), out);
+  return out;
+}
+
+namespace {
+
+unsigned num(const Message& m, unsigned k) {
+  return k < m.argc && m.arg[k].kind == MSG_ARG_NUM ? static_cast<unsigned>(m.arg[k].num) : 0;
+}
+
+// The Windows program's own texts (Shift-JIS), printf formats over the numbers in order.
+const char* program_format(uint16_t id) {
+  switch (id) {
+    case MSG_CANNOT_OPEN:
+    case MSG_CANNOT_OPEN_WHY: return kMsgCannotOpen;
+    case MSG_BAD_FORMAT: return kMsgBadFormat;
+    case MSG_SECTOR_NOT_FOUND: return "read_cl(): Sector not found CL=%u TR=%u R=%u";
+    case MSG_FILE_READ_ERROR: return "File Read error";
+    // ｸﾗｽﾀ番号が領域外です CL=%02x
+    case MSG_CLUSTER_OUT_OF_RANGE: return "\xb8\xd7\xbd\xc0\x94\xd4\x8d\x86\x82\xaa\x97\xcc\x88\xe6\x8aO\x82\xc5\x82\xb7 CL=%02x";
+    case MSG_IPL_UNREADABLE: return "IPL\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1";  // IPLが読めません
+    case MSG_FAT_UNREADABLE:  // FATが読み込めません
+      return "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+    case MSG_NOT_DISK_BASIC:  // Disk-BASICフォーマットではありません
+      return "Disk-BASIC\x83t\x83H\x81[\x83}\x83" "b\x83g\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+    case MSG_OS_TYPE_ERROR: return "OS_TYPE\x83G\x83\x89\x81[";  // OS_TYPEエラー
+    case MSG_CHAIN_LOOPS: return "read_chain(): Cluster chain loops CL=%02x";
+    case MSG_CHAIN_TOO_LONG: return "read_chain(): Chain longer than its file CL=%02x";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool program_shows(uint16_t id) { return program_format(id) != nullptr; }
+
+size_t program_text(const Message& m, char* out, size_t cap) {
+  if (cap == 0) return 0;
+  const char* f = program_format(m.id);
+  int n;
+  if (!f) {
+    n = std::snprintf(out, cap, "%s", msg_text(m, MSG_EN).c_str());
+  } else {
+    // The formats take at most three numbers; the details fill them in order.
+    n = std::snprintf(out, cap, f, num(m, 0), num(m, 1), num(m, 2));
+  }
+  if (n < 0) n = 0;
+  return static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1;
+}
+
+void program_texts(const Message& m, void (*each)(void* ctx, const char* sjis), void* ctx) {
+  char text[512];
+  if (m.cause && program_shows(m.cause->id)) {
+    program_text(*m.cause, text, sizeof text);
+    each(ctx, text);
+  }
+  program_text(m, text, sizeof text);
+  each(ctx, text);
+}

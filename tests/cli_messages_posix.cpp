@@ -1,0 +1,48 @@
+// The language of the tool's messages: the locale's (LC_ALL, then LC_MESSAGES, then LANG;
+// Japanese for ja*), and --lang before or after the command over all of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/builder/d88_builder.h"
+#include "tests/tool_run.h"
+
+#ifdef TORUVO_CLI_PATH
+namespace fs = std::filesystem;
+
+TEST(CliLanguage, TheLocaleChoosesAndLangOverrides) {
+  d88::TempDir dir;
+  const fs::path bad = dir.path() / "bad.d88";
+  ASSERT_TRUE(d88::write_file(bad, d88::Bytes(100, 0)));
+  const std::string en = "toruvo: not a D88 image: the file holds 100 bytes, fewer than the 688 of a D88 header\n";
+  const std::string ja = "toruvo: フォーマットが不正です\n";
+  const struct {
+    std::string env;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"", {"ls", bad.string()}, en},
+      {"LANG=C", {"ls", bad.string()}, en},
+      {"LANG=ja_JP.UTF-8", {"ls", bad.string()}, ja},
+      {"LANG=ja", {"ls", bad.string()}, ja},
+      {"LANG=de_DE.UTF-8", {"ls", bad.string()}, en},
+      {"LC_MESSAGES=ja_JP.UTF-8 LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LC_ALL=C LC_MESSAGES=ja_JP.UTF-8", {"ls", bad.string()}, en},
+      {"LC_ALL=ja_JP.eucJP LANG=C", {"ls", bad.string()}, ja},
+      {"LC_ALL= LANG=ja_JP.UTF-8", {"ls", bad.string()}, ja},  // an empty variable counts as unset
+      {"LANG=ja_JP.UTF-8", {"ls", bad.string(), "--lang", "en"}, en},
+      {"LANG=ja_JP.UTF-8", {"--lang", "en", "ls", bad.string()}, en},
+      {"LANG=C", {"ls", "--lang=ja", bad.string()}, ja},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    const tool::Run r = tool::toruvo_env(c.env, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  const tool::Run r = tool::toruvo({"ls", bad.string(), "--lang", "fr"});
+  EXPECT_EQ(r.status, 2);
+}
+#endif
