@@ -6,6 +6,7 @@
 // line and where to read more, and exits with 2.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -176,6 +177,12 @@ static int run(int argc, char** argv) {
 }
 
 static int parse_and_run(int argc, char** argv) {
+  // The version alone is answered before the command line's parser is built: setting up
+  // every command's options costs ten times what the rest of such a run does.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("toruvo " TORUVO_VERSION "\n", stdout);
+    return 0;
+  }
   choose_language(argc, argv);
   const Command* named = command_in(argc, argv);
   CLI::App app{say_text(MSG_HELP_TOOL), "toruvo"};

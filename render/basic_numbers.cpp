@@ -169,35 +169,42 @@ constexpr Precision kDoublePrecision =
     make_precision(56, kDoubleDigits, 63999999999999969u, 6, 19999999999999999u, 18, 'D', '#');
 
 
-// The n lowest decimal digits of v (below 2^32), leading zeros included, ending at out + n.
-inline void put_digits(uint32_t v, char* out, int n) {
-  char* q = out + n;
-  while (n >= 2) {
-    q -= 2;
-    std::memcpy(q, kDigitPairs.d + (v % 100) * 2, 2);
-    v /= 100;
-    n -= 2;
-  }
-  if (n == 1) q[-1] = static_cast<char>('0' + v % 10);
+// The decimal digits of v (below 10^8) as eight bytes of the values 0 to 9, the first
+// digit in the lowest byte: the two halves of four digits, then their pairs, then the
+// digits, each split for all lanes of the word at once by multiplications.
+inline uint64_t eight_digits(uint32_t v) {
+  const uint64_t merged = uint64_t(v / 10000) | (uint64_t(v % 10000) << 32);
+  const uint64_t hundreds_hi = ((merged * 10486) >> 20) & ((uint64_t(0x7F) << 32) | 0x7F);  // /100
+  const uint64_t pairs = ((merged - 100 * hundreds_hi) << 16) + hundreds_hi;  // 4 lanes of 0..99
+  uint64_t tens = (pairs * 103) >> 10;                                        // /10
+  tens &= (uint64_t(0xF) << 48) | (uint64_t(0xF) << 32) | (uint64_t(0xF) << 16) | 0xF;
+  return tens + ((pairs - 10 * tens) << 8);
 }
 
-// The count of digits up to the last that is not '0', of the first n (at most 16; at
-// least the first digit is not '0'), eight at a time.
-inline int significant_digits(const char* digits, int n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  while (n > 1 && digits[n - 1] == '0') --n;
-  return n;
-#else
-  const uint64_t zeros = 0x3030303030303030u;
+// Sixteen characters in two words, the first in the lowest byte of lo.
+struct Chars16 {
   uint64_t lo, hi;
-  std::memcpy(&lo, digits, 8);
-  std::memcpy(&hi, digits + 8, 8);
-  lo ^= zeros;  // a byte that is not zero is a digit that is not '0' (the first is lowest)
-  hi ^= zeros;
-  if (n <= 8) hi = 0;
-  return hi != 0 ? 8 + (bit_length(hi) + 7) / 8 : (bit_length(lo) + 7) / 8;
-#endif
+};
+
+// The characters from the k-th on (0 < k < 16), zero bytes after them.
+inline Chars16 from_char(Chars16 c, int k) {
+  if (k >= 8) return Chars16{c.hi >> (8 * (k - 8)), 0};
+  return Chars16{(c.lo >> (8 * k)) | (c.hi << (64 - 8 * k)), c.hi >> (8 * k)};
 }
+
+inline void store8(char* p, uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  std::memcpy(p, &v, 8);
+}
+
+inline void store16(char* p, Chars16 c) {
+  store8(p, c.lo);
+  store8(p + 8, c.hi);
+}
+
+constexpr uint64_t kZeros = 0x3030303030303030u;  // "00000000"
 
 // Both precisions' payloads: the mantissa bytes little-endian, the exponent byte last.
 template <size_t n, const Precision& pr>
@@ -221,38 +228,41 @@ size_t format_mbf(const uint8_t* b, char* out) {
     x = times_ten_to_the_tenth(x, pr.width);
     power -= 10;
   }
+  // Up while below the range, down while at or above it, until it lies within.
+  auto below = [](Binary v) {
+    const int top = v.q + pr.width;
+    return top < pr.low_bits || (top == pr.low_bits && compare(v, pr.low_num, pr.low_shift) < 0);
+  };
+  auto above = [](Binary v) {
+    const int top = v.q + pr.width;
+    return top > pr.high_bits || (top == pr.high_bits && compare(v, pr.high_num, 1) >= 0);
+  };
   for (;;) {
-    const int top = x.q + pr.width;
-    if (top < pr.low_bits ||
-        (top == pr.low_bits && compare(x, pr.low_num, pr.low_shift) < 0)) {
-      x = times_ten<pr.width>(x);
-      --power;
-    } else if (top > pr.high_bits ||
-               (top == pr.high_bits && compare(x, pr.high_num, 1) >= 0)) {
-      x = divided_by_ten<pr.width>(x);
-      ++power;
-    } else {
-      break;
-    }
+    for (; below(x); --power) x = times_ten<pr.width>(x);
+    if (!above(x)) break;
+    for (; above(x); ++power) x = divided_by_ten<pr.width>(x);
   }
   // Add one half and truncate: x lies below 2^54 with a full mantissa, so q < 0.
   const int s = -x.q;
   const uint64_t whole = (x.m + (uint64_t(1) << (s - 1))) >> s;
 
-  // The digits, then '0' up to 32: digits past the count read as zeros, and any 16
-  // from the start of the fraction are there to copy.
-  char digits[32];
-  std::memset(digits, '0', sizeof digits);
-  if (pr.digits > 9) {
-    put_digits(static_cast<uint32_t>(whole / 100000000u), digits, pr.digits - 8);
-    put_digits(static_cast<uint32_t>(whole % 100000000u), digits + pr.digits - 8, 8);
+  // The N digits as characters, then '0' up to 16, built in registers: each piece of the
+  // text below is stored whole and never read back.
+  uint64_t first8, next8;  // digits 0..7 and 8..15, each 0 to 9
+  if (pr.digits <= 8) {
+    first8 = eight_digits(static_cast<uint32_t>(whole * power_of_ten(8 - pr.digits)));
+    next8 = 0;
   } else {
-    put_digits(static_cast<uint32_t>(whole), digits, pr.digits);
+    const uint64_t split = power_of_ten(pr.digits - 8);
+    first8 = eight_digits(static_cast<uint32_t>(whole / split));
+    next8 = eight_digits(static_cast<uint32_t>((whole % split) * power_of_ten(16 - pr.digits)));
   }
-  const int nd = significant_digits(digits, pr.digits);  // trailing zeros dropped
+  // Trailing zeros dropped: the digits up to the highest byte that is not 0.
+  const int nd = next8 != 0 ? 8 + (bit_length(next8) + 7) / 8 : (bit_length(first8) + 7) / 8;
+  const Chars16 digits{first8 + kZeros, next8 + kZeros};
   const int e = power + pr.digits - 1;  // decimal exponent of the first digit
 
-  // The text is laid out with fixed 16-byte copies (out has kNumberRoom bytes); what lies
+  // The text is laid out with fixed 16-byte stores (out has kNumberRoom bytes); what lies
   // past its end is scratch.
   char* w = out;
   *w = '-';
@@ -262,22 +272,22 @@ size_t format_mbf(const uint8_t* b, char* out) {
   int len;
   bool mark;  // the type suffix
   if (fixed && e >= 0) {
-    std::memcpy(w, digits, 16);  // the integer part: digits[0..e], zeros included
+    store16(w, digits);  // the integer part: digits 0..e, zeros included
+    if (e + 1 < 16) store16(w + e + 2, from_char(digits, e + 1));
     w[e + 1] = '.';
-    std::memcpy(w + e + 2, digits + e + 1, 16);
     const bool point = nd > e + 1;
     len = point ? nd + 1 : e + 1;
     mark = pr.suffix == '#' || !point;
   } else if (fixed) {  // -15 <= e < 0: a point, -e - 1 zeros, the digits
     w[0] = '.';
-    std::memset(w + 1, '0', 16);
-    std::memcpy(w - e, digits, 16);
+    store16(w + 1, Chars16{kZeros, kZeros});
+    store16(w - e, digits);
     len = nd - e;
     mark = pr.suffix == '#';
   } else {
-    w[0] = digits[0];
+    w[0] = static_cast<char>(digits.lo & 0xFF);
     w[1] = '.';
-    std::memcpy(w + 2, digits + 1, 16);
+    store16(w + 2, from_char(digits, 1));
     len = nd > 1 ? nd + 1 : 1;
     const int a = e < 0 ? -e : e;  // at most 39
     w[len] = pr.exp_letter;

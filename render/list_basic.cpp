@@ -347,6 +347,83 @@ inline char* copy_data(const uint8_t** pp, const uint8_t* end, char* w, const ch
   return w;
 }
 
+// A string after its opening quote (already written): its bytes, and the closing quote if
+// the line has one; a string left open runs to the end of the line. *pp moves past it.
+inline char* copy_string(const uint8_t** pp, const uint8_t* end, char* w, const char* limit) {
+  const uint8_t* p = *pp;
+  const uint8_t* q = p;
+  while (q < end && *q != 0 && *q != kQuote) ++q;
+  w = put_raw(w, limit, p, static_cast<size_t>(q - p));
+  if (q < end && *q == kQuote) {
+    w = put(w, limit, kQuote);
+    ++q;
+  }
+  *pp = q;
+  return w;
+}
+
+// The text of a class-1 code b whose operand bytes start at *pp: a number, a line
+// pointer's line number, a function. *pp moves past the operand; one cut off appends
+// nothing and moves to the end.
+inline char* put_operand(const PieceTable& table, uint8_t b, const uint8_t** pp,
+                         const uint8_t* end, char* w, const char* limit, LineMap* lines) {
+  const uint8_t* p = *pp;
+  const size_t used = operand_size(b);
+  if (static_cast<size_t>(end - p) < used) {
+    *pp = end;
+    return w;
+  }
+  // With room for a number's text and its scratch the text is written in place;
+  // otherwise it is made aside and goes in whole or not at all.
+  char tmp[kNumberRoom];
+  const bool in_place = static_cast<size_t>(limit - w) >= kNumberRoom;
+  char* const t = in_place ? w : tmp;
+  size_t n;
+  switch (b) {
+    case kByteInt:
+      n = put_dec(p[0], t);
+      break;
+    case kLineNumber:
+      n = put_dec(u16le(p), t);
+      break;
+    case kWordInt: {
+      const unsigned v = u16le(p);
+      if (v & 0x8000u) {
+        t[0] = '-';
+        n = 1 + put_dec(0x10000u - v, t + 1);
+      } else {
+        n = put_dec(v, t);
+      }
+      break;
+    }
+    case kHexWord:
+    case kOctalWord:
+      t[0] = '&';
+      t[1] = b == kHexWord ? 'H' : 'O';
+      n = 2 + put_radix(u16le(p), b == kHexWord ? 4 : 3, t + 2);
+      break;
+    case kLinePointer: {
+      unsigned number;
+      if (lines != nullptr && lines->resolve(u16le(p), &number))
+        n = put_dec(number, t);
+      else
+        n = hex_message(t, "(UnknownCode:", b);
+      break;
+    }
+    case kSingle:
+      n = format_single_in_room(p, t);
+      break;
+    case kDouble:
+      n = format_double_in_room(p, t);
+      break;
+    default:  // kFunction
+      n = function_text(table, p[0], t);
+      break;
+  }
+  *pp = p + used;
+  return in_place ? w + n : put_n(w, limit, tmp, n);
+}
+
 // Decodes the body of one program line from *pp, up to and including its 0x00 or up to
 // end, appending from w. *pp moves past the last byte taken; returns the new w. Line
 // pointers are resolved through `lines`; without it they are unknown codes.
@@ -364,112 +441,41 @@ char* decode_body(const PieceTable& table, const uint8_t** pp, const uint8_t* en
       case ACT_END:
         *pp = p;
         return w;
-      case ACT_QUOTE: {
-        // The opening quote, the string, and the closing quote if the line has one;
-        // a string left open runs to the end of the line.
-        w = put(w, limit, b);
-        const uint8_t* q = p;
-        while (q < end && *q != 0 && *q != kQuote) ++q;
-        w = put_raw(w, limit, p, static_cast<size_t>(q - p));
-        p = q;
-        if (p < end && *p == kQuote) {
-          w = put(w, limit, kQuote);
-          ++p;
-        }
+      case ACT_QUOTE:
+        w = copy_string(&p, end, put(w, limit, b), limit);
         break;
-      }
-      case ACT_COLON:
-        if (p < end && p[0] == kTokenRem && end - p >= 2 && p[1] == table.apostrophe_code) {
-          w = put(w, limit, '\'');
+      case ACT_COLON:  // ':', or the apostrophe (3A 8F code) and the rest, or ELSE (3A code)
+        if (end - p >= 2 && p[0] == kTokenRem && p[1] == table.apostrophe_code) {
           p += 2;
-          w = copy_rest(&p, end, w, limit);
+          w = copy_rest(&p, end, put(w, limit, '\''), limit);
           *pp = p;
           return w;
         }
         if (p < end && p[0] == table.else_code) {
           w = put_n(w, limit, "ELSE", 4);
           ++p;
-          break;
+        } else {
+          w = put(w, limit, b);
         }
-        w = put(w, limit, b);
         break;
       case ACT_REST:
-        w = put_field(w, limit, pc.text, pc.len);
-        w = copy_rest(&p, end, w, limit);
+        w = copy_rest(&p, end, put_field(w, limit, pc.text, pc.len), limit);
         *pp = p;
         return w;
       case ACT_DATA:
-        w = put_field(w, limit, pc.text, pc.len);
-        w = copy_data(&p, end, w, limit);
+        w = copy_data(&p, end, put_field(w, limit, pc.text, pc.len), limit);
         break;
-      case ACT_PRINT:
+      case ACT_PRINT:  // and a space unless one, '#' or a string follows
         w = put_field(w, limit, pc.text, pc.len);
         if (!(p < end && (*p == ' ' || *p == '#' || *p == kQuote))) w = put(w, limit, ' ');
         break;
-      case ACT_WHILE:
+      case ACT_WHILE:  // and the '+' stored after it dropped
         w = put_field(w, limit, pc.text, pc.len);
         if (p < end && *p == kPlus) ++p;
         break;
-      default: {  // ACT_OPERAND
-        const size_t used = operand_size(b);
-        if (static_cast<size_t>(end - p) < used) {
-          p = end;  // cut off: nothing is appended
-          break;
-        }
-        // With room for a number's text and its scratch the text is written in place;
-        // otherwise it is made aside and goes in whole or not at all.
-        char tmp[kNumberRoom];
-        const bool in_place = static_cast<size_t>(limit - w) >= kNumberRoom;
-        char* const t = in_place ? w : tmp;
-        size_t n;
-        switch (b) {
-          case kByteInt:
-            n = put_dec(p[0], t);
-            break;
-          case kLineNumber:
-            n = put_dec(u16le(p), t);
-            break;
-          case kWordInt: {
-            const unsigned v = u16le(p);
-            if (v & 0x8000u) {
-              t[0] = '-';
-              n = 1 + put_dec(0x10000u - v, t + 1);
-            } else {
-              n = put_dec(v, t);
-            }
-            break;
-          }
-          case kHexWord:
-          case kOctalWord:
-            t[0] = '&';
-            t[1] = b == kHexWord ? 'H' : 'O';
-            n = 2 + put_radix(u16le(p), b == kHexWord ? 4 : 3, t + 2);
-            break;
-          case kLinePointer: {
-            unsigned number;
-            if (lines != nullptr && lines->resolve(u16le(p), &number))
-              n = put_dec(number, t);
-            else
-              n = hex_message(t, "(UnknownCode:", b);
-            break;
-          }
-          case kSingle:
-            n = format_single_in_room(p, t);
-            break;
-          case kDouble:
-            n = format_double_in_room(p, t);
-            break;
-          default:  // kFunction
-            n = function_text(table, p[0], t);
-            break;
-        }
-        if (in_place)
-          w += n;
-        else
-          w = put_n(w, limit, tmp, n);
-        p += used;
+      default:  // ACT_OPERAND
+        w = put_operand(table, b, &p, end, w, limit, lines);
         break;
-      }
     }
   }
   *pp = p;

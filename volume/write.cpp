@@ -243,13 +243,44 @@ uint8_t* wv_entry(const WriteVolume& v, unsigned i) {
   return v.dir[i / (kSectorSize / kDirEntrySize)] + (i % (kSectorSize / kDirEntrySize)) * kDirEntrySize;
 }
 
-int wv_find(const WriteVolume& v, const uint8_t name[9]) {
+static unsigned name_hash(const uint8_t name[9]) {
+  unsigned h = 0;
+  for (unsigned k = 0; k < 9; ++k) h = h * 31 + name[k];
+  return h % 64;
+}
+
+static void index_name(WriteVolume& v, unsigned i) {
+  const unsigned h = name_hash(wv_entry(v, i));
+  v.name_next[i] = v.name_head[h];
+  v.name_head[h] = static_cast<int16_t>(i);
+}
+
+static void unindex_name(WriteVolume& v, unsigned i) {
+  for (int16_t* at = &v.name_head[name_hash(wv_entry(v, i))]; *at >= 0; at = &v.name_next[*at])
+    if (*at == static_cast<int16_t>(i)) {
+      *at = v.name_next[i];
+      return;
+    }
+}
+
+// The index of the used entries, in directory order up to the end mark.
+static void index_names(WriteVolume& v) {
+  std::memset(v.name_head, 0xFF, sizeof v.name_head);
   for (unsigned i = 0; i < v.entries; ++i) {
-    const uint8_t* e = wv_entry(v, i);
-    if (e[0] == kEntryEnd) break;
-    if (e[0] != kEntryDeleted && std::memcmp(e, name, 9) == 0) return static_cast<int>(i);
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == kEntryEnd) break;
+    if (first != kEntryDeleted) index_name(v, i);
   }
-  return -1;
+}
+
+int wv_find(const WriteVolume& v, const uint8_t name[9]) {
+  // Of several entries of one name, the first in directory order.
+  int found = -1;
+  for (int i = v.name_head[name_hash(name)]; i >= 0; i = v.name_next[i]) {
+    const uint8_t* e = wv_entry(v, static_cast<unsigned>(i));
+    if (e[0] != kEntryDeleted && std::memcmp(e, name, 9) == 0 && (found < 0 || i < found)) found = i;
+  }
+  return found;
 }
 
 unsigned wv_free_clusters(const WriteVolume& v) {
@@ -395,6 +426,7 @@ static void note_overlaps(WriteVolume& v, const ClusterSectors& cs) {
 
 int wv_open(WriteVolume& v, Volume& vol) {
   std::memset(&v, 0, sizeof v);
+  std::memset(v.name_head, 0xFF, sizeof v.name_head);  // no entry indexed yet
   const DiskLayout& lay = vol_layout(vol);
   v.image = &vol.image;
   v.layout = &lay;
@@ -439,6 +471,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
   if (check_fat(v) != 0) return WRITE_FAILED;
   v.order_count = allocation_order(lay, v.order);
   note_overlaps(v, *cs);
+  index_names(v);
   return WRITE_OK;
 }
 
@@ -594,13 +627,16 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
     return WRITE_FAILED;
   }
   write_chain(v, f, chain, need, sectors, used);
+  const bool was_used = wv_find(v, f.name) == slot;
   write_entry(v, static_cast<unsigned>(slot), f, chain[0]);
+  if (!was_used) index_name(v, static_cast<unsigned>(slot));
   return WRITE_OK;
 }
 
 int wv_remove(WriteVolume& v, unsigned i) {
   uint8_t* e = wv_entry(v, i);
   fat_free_chain(v.fat, *v.layout, e[10]);
+  unindex_name(v, i);
   e[0] = kEntryDeleted;
   if (i < v.slot_from) v.slot_from = i;
   v.order_from = 0;
@@ -610,7 +646,9 @@ int wv_remove(WriteVolume& v, unsigned i) {
 int wv_rename(WriteVolume& v, unsigned i, const uint8_t name[9]) {
   const int other = wv_find(v, name);
   if (other >= 0 && static_cast<unsigned>(other) != i) return WRITE_EXISTS;
+  unindex_name(v, i);
   std::memcpy(wv_entry(v, i), name, 9);
+  index_name(v, i);
   return WRITE_OK;
 }
 

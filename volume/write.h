@@ -74,6 +74,10 @@ struct WriteVolume {
   unsigned order_from;                   // the clusters of the order before it are taken
   unsigned slot_from;                    // the directory entries before it are in use
   bool overlapping[256];
+  // The used directory entries by a hash of their names (wv_find): the first entry of each
+  // hash and the next entry of the same hash, -1 at the end; kept by put, rm and rename.
+  int16_t name_head[64];
+  int16_t name_next[kMaxDirEntries];
 };
 
 // Opens a disk for writing. `vol` is the disk mounted by the reader over the D88 file's
@@ -88,7 +92,8 @@ int wv_open(WriteVolume& v, Volume& vol);
 
 // The 16 bytes of directory entry i.
 uint8_t* wv_entry(const WriteVolume& v, unsigned i);
-// Index of the used entry with these 9 name bytes, or -1. Entries after the end mark
+// Index of the used entry with these 9 name bytes (the first of several), or -1, from an
+// index of the names kept since wv_open. Entries after the end mark
 // (first byte 0xFF) are not part of the directory.
 int wv_find(const WriteVolume& v, const uint8_t name[9]);
 // Free clusters.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/session.h"
 #include "host/text.h"
 #include "web/host_memory.h"
 
@@ -93,6 +94,10 @@ EMSCRIPTEN_KEEPALIVE const char* web_char(int b) {
   pc88_to_utf8(&c, 1, g_result);
   return g_result.c_str();
 }
+
+// The language of the messages: Japanese when ja is set, English otherwise (the page
+// follows the browser's language).
+EMSCRIPTEN_KEEPALIVE void web_set_lang(int ja) { cli_set_lang(ja ? MSG_JA : MSG_EN); }
 
 // --- The commands; each returns its exit status ---
 

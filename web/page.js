@@ -32,6 +32,7 @@ const status = $("status");
 status.textContent = T.loading;
 
 const M = await createToruvo();
+M._web_set_lang(ja ? 1 : 0);  // the program's messages in the page's language
 const enc = new TextEncoder();
 const utf8 = new TextDecoder();
 
