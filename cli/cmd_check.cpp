@@ -31,10 +31,9 @@ struct Finding {
   std::string text;
 };
 
-std::string hex2(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%02X", v);
-  return b;
+// A text of check's, in the language of the tool.
+std::string say(uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  return msg_text(make_message(id, args), cli_lang());
 }
 
 // The findings of the volume's FAT health check (volume/fat.h), in its order, as text.
@@ -49,7 +48,7 @@ void check_fat(Volume& vol, std::vector<Finding>& out) {
   for (unsigned k = 0; copies && k < 2; ++k) view.copies[k] = buf.get() + system_offset(l, l.fat_copies[k]);
   std::vector<FatFinding> found(2 + vol.catalog_count + 256);
   found.resize(fat_check(view, l, false, found.data(), static_cast<unsigned>(found.size())));
-  const std::string last = std::to_string(l.clusters - 1);
+  const unsigned last = l.clusters - 1;
   for (const FatFinding& f : found) {
     static const char* const kKinds[] = {"fat_copy", "first_cluster", "past_end", "end_code",
                                          "loop",     "shared",        "unreachable"};
@@ -58,18 +57,13 @@ void check_fat(Volume& vol, std::vector<Finding>& out) {
     g.cluster = f.cluster;
     g.other = f.other;
     switch (f.kind) {
-      case FIND_FAT_COPY:
-        g.text = "FAT copy in sector " + std::to_string(f.value) + " differs from the FAT (" + std::to_string(f.count) +
-                 (f.count == 1 ? " entry" : " entries") + ", the first at this cluster)";
-        break;
-      case FIND_FIRST_CLUSTER: g.text = "first cluster past the disk's last (" + last + ")"; break;
-      case FIND_PAST_END: g.text = "next cluster " + std::to_string(f.value) + " is past the disk's last (" + last + ")"; break;
-      case FIND_END_CODE:
-        g.text = "the chain ends with " + hex2(f.value) + " (0xC1.." + hex2(FAT_END + l.sectors_per_cluster) + " expected)";
-        break;
-      case FIND_LOOP: g.text = "the chain comes back to this cluster"; break;
-      case FIND_SHARED: g.text = "cluster also in the chain of " + utf8_name(vol.catalog[f.other]->clean_name); break;
-      default: g.text = "marked used (" + hex2(f.value) + ") but no file reaches it"; break;
+      case FIND_FAT_COPY: g.text = say(MSG_CHECK_FAT_COPY, {f.value, f.count}); break;
+      case FIND_FIRST_CLUSTER: g.text = say(MSG_CHECK_FIRST_CLUSTER, {last}); break;
+      case FIND_PAST_END: g.text = say(MSG_CHECK_PAST_END, {f.value, last}); break;
+      case FIND_END_CODE: g.text = say(MSG_CHECK_END_CODE, {f.value, FAT_END + l.sectors_per_cluster}); break;
+      case FIND_LOOP: g.text = say(MSG_CHECK_LOOP); break;
+      case FIND_SHARED: g.text = say(MSG_CHECK_SHARED, {utf8_name(vol.catalog[f.other]->clean_name)}); break;
+      default: g.text = say(MSG_CHECK_UNREACHABLE, {f.value}); break;
     }
     out.push_back(g);
   }
@@ -96,16 +90,16 @@ void report_stale_temps(const std::string& image) {
 }
 
 void print_text(std::string& out, const DiskReport& r, bool quiet) {
-  std::string where = r.image + (r.several ? " disk " + std::to_string(r.disk) : "");
+  std::string where = r.image + (r.several ? " " + say(MSG_CHECK_DISK, {r.disk}) : "");
   if (r.failed) return;  // the messages are on stderr
   if (r.findings.empty()) {
-    if (!quiet) out += where + ": clean\n";
+    if (!quiet) out += where + ": " + say(MSG_CHECK_CLEAN) + "\n";
     return;
   }
   for (const Finding& f : r.findings) {
     out += where + ": ";
     if (f.file >= 0) out += r.names[f.file] + ": ";
-    out += "cluster " + std::to_string(f.cluster) + ": " + f.text + "\n";
+    out += say(MSG_CHECK_CLUSTER, {f.cluster}) + ": " + f.text + "\n";
   }
 }
 

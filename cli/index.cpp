@@ -97,20 +97,12 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
 int read_index(const std::string& dir, DiskIndex& idx) {
   const std::string path = path_join(dir, kIndexName);
   if (!host_exists(HostPath(path))) return 1;
-  HostFile* file = host_open_read(HostPath(path));
   std::string text;
-  bool ok = file != nullptr;
-  if (ok) {
-    const uint64_t size = host_size(file);
-    ok = size < (uint64_t(1) << 24);
-    if (ok) {
-      text.resize(static_cast<size_t>(size));
-      ok = size == 0 || host_read(file, &text[0], text.size()) == text.size();
-    }
-    host_close(file);
-  }
-  if (!ok) {
-    cli_error(MSG_CLI_CANNOT_READ, {path});
+  int err = 0;
+  const HostError got = host_read_whole(HostPath(path), text, &err);
+  if (got != HOST_OK && got != HOST_ERR_EMPTY) {
+    const Message why = host_failure(got, err);
+    cli_error(MSG_CLI_ABOUT, {path}, &why);
     return 2;
   }
   idx = DiskIndex();

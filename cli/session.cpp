@@ -219,7 +219,8 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         if (w.open_image != j.image) {
           close_volume(*w.vol);
           w.open_image = SIZE_MAX;
-          w.vol->image.file = host_open_read(HostPath(images[j.image]));
+          w.vol->image.file =
+              images[j.image] == "-" ? host_open_stdin() : host_open_read(HostPath(images[j.image]));
           if (!w.vol->image.file) {
             report_cannot_open(*w.vol);
             work(*w.vol, w.sink, j);

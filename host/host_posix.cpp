@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
@@ -139,27 +140,46 @@ HostFile* host_open_read(const HostChar* path) {
   return open_reading(fd, true);
 }
 
+namespace {
+
+// Standard input, read once: every image or file named "-" gets the same bytes.
+struct StdinBytes {
+  std::mutex lock;
+  bool read = false;
+  int error = 0;
+  uint8_t* data = nullptr;
+  size_t len = 0;
+} g_stdin;
+
+}  // namespace
+
 HostFile* host_open_stdin() {
-  const int fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) {
-    g_last_error = errno;
+  std::lock_guard<std::mutex> hold(g_stdin.lock);
+  if (!g_stdin.read) {
+    g_stdin.read = true;
+    const int fd = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+      g_stdin.error = errno;
+    } else {
+      g_stdin.error = read_stream(fd, false, g_stdin.data, g_stdin.len);
+      close(fd);
+      if (g_stdin.error != 0) {
+        std::free(g_stdin.data);
+        g_stdin.data = nullptr;
+      }
+    }
+  }
+  if (g_stdin.error != 0) {
+    g_last_error = g_stdin.error;
     return nullptr;
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // A file given as standard input is read as a stream from where it stands.
-    uint8_t* buf = nullptr;
-    size_t len = 0;
-    const int e = read_stream(fd, false, buf, len);
-    if (e != 0) {
-      std::free(buf);
-      close(fd);
-      g_last_error = e;
-      return nullptr;
-    }
-    return wrap(fd, false, len, buf);
+  auto* copy = static_cast<uint8_t*>(std::malloc(g_stdin.len ? g_stdin.len : 1));
+  if (!copy) {
+    g_last_error = ENOMEM;
+    return nullptr;
   }
-  return open_reading(fd, false);
+  if (g_stdin.len) std::memcpy(copy, g_stdin.data, g_stdin.len);
+  return wrap(-1, false, g_stdin.len, copy);
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -227,7 +247,7 @@ bool host_write(HostFile* f, const void* data, size_t n) {
 
 bool host_close(HostFile* f) {
   if (!f) return true;
-  bool ok = close(f->fd) == 0;
+  bool ok = f->fd < 0 || close(f->fd) == 0;
   if (!ok) g_last_error = errno;
   std::free(f->mem);
   std::free(f);

@@ -124,24 +124,41 @@ HostFile* host_open_read(const HostChar* path) {
   return open_reading(h);
 }
 
-HostFile* host_open_stdin() {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(), &h, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    keep_error();
-    return nullptr;
-  }
-  uint8_t* buf = nullptr;
+namespace {
+
+// Standard input, read once: every image or file named "-" gets the same bytes.
+struct StdinBytes {
+  CRITICAL_SECTION lock;
+  bool read = false;
+  DWORD error = 0;
+  uint8_t* data = nullptr;
   size_t len = 0;
-  const DWORD e = read_stream(h, buf, len);
-  if (e != 0) {
-    std::free(buf);
-    CloseHandle(h);
-    g_last_error = e;
-    SetLastError(e);
+  StdinBytes() { InitializeCriticalSection(&lock); }
+} g_stdin;
+
+}  // namespace
+
+HostFile* host_open_stdin() {
+  EnterCriticalSection(&g_stdin.lock);
+  if (!g_stdin.read) {
+    g_stdin.read = true;
+    g_stdin.error = read_stream(GetStdHandle(STD_INPUT_HANDLE), g_stdin.data, g_stdin.len);
+    if (g_stdin.error != 0) {
+      std::free(g_stdin.data);
+      g_stdin.data = nullptr;
+    }
+  }
+  const DWORD error = g_stdin.error;
+  uint8_t* copy = error == 0 ? static_cast<uint8_t*>(std::malloc(g_stdin.len ? g_stdin.len : 1)) : nullptr;
+  if (copy && g_stdin.len) std::memcpy(copy, g_stdin.data, g_stdin.len);
+  const size_t len = g_stdin.len;
+  LeaveCriticalSection(&g_stdin.lock);
+  if (error != 0 || !copy) {
+    g_last_error = error != 0 ? error : ERROR_NOT_ENOUGH_MEMORY;
+    SetLastError(g_last_error);
     return nullptr;
   }
-  return wrap(h, false, buf, len);
+  return wrap(INVALID_HANDLE_VALUE, false, copy, len);
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -225,7 +242,7 @@ bool host_write(HostFile* f, const void* data, size_t n) {
 
 bool host_close(HostFile* f) {
   if (!f) return true;
-  bool ok = CloseHandle(f->h) != 0;
+  bool ok = f->h == INVALID_HANDLE_VALUE || CloseHandle(f->h) != 0;
   if (!ok) keep_error();
   std::free(f->mem);
   std::free(f);

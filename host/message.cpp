@@ -258,6 +258,21 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_RENAMED, "renamed", "renamed {1} to {2}", "{1}の名前を{2}に変えました"},
     {MSG_CLI_MADE_DISK, "made", "made {1}: a blank {2} disk of {3}", "{1}を作りました({3}の空の{2}ディスク)"},
     // check.
+    {MSG_CHECK_FAT_COPY, "fat_copy", "FAT copy in sector {1} differs from the FAT ({2} entr{2:ies}, the first at this cluster)",
+     "セクタ{1}のFATのコピーがFATと違います({2}か所、最初はこのクラスタ)"},
+    {MSG_CHECK_FIRST_CLUSTER, "first_cluster", "first cluster past the disk's last ({1})",
+     "最初のクラスタがディスクの最後({1})を越えています"},
+    {MSG_CHECK_LOOP, "loop", "the chain comes back to this cluster", "チェーンがこのクラスタに戻ってきます"},
+    {MSG_CHECK_SHARED, "shared", "cluster also in the chain of {1}", "{1}のチェーンにもあるクラスタです"},
+    {MSG_CHECK_END_CODE, "end_code", "the chain ends with 0x{1:02X} (0xC1..0x{2:02X} expected)",
+     "チェーンが0x{1:02X}で終わっています(0xC1〜0x{2:02X}のはず)"},
+    {MSG_CHECK_PAST_END, "past_end", "next cluster {1} is past the disk's last ({2})",
+     "次のクラスタ{1}がディスクの最後({2})を越えています"},
+    {MSG_CHECK_UNREACHABLE, "unreachable", "marked used (0x{1:02X}) but no file reaches it",
+     "使用中(0x{1:02X})ですが、どのファイルからもたどれません"},
+    {MSG_CHECK_CLUSTER, "check", "cluster {1}", "クラスタ{1}"},
+    {MSG_CHECK_DISK, "check", "disk {1}", "ディスク{1}"},
+    {MSG_CHECK_CLEAN, "clean", "clean", "正常"},
     {MSG_CLI_CHECK_SUMMARY, "summary", "{1} image{1:s}, {2} disk{2:s}: {3} clean, {4} with findings, {5} unreadable",
      "イメージ{1}個、ディスク{2}枚: 正常{3}、問題あり{4}、読めない{5}"},
     // Usage.
@@ -372,6 +387,8 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& spec) {
     out += static_cast<char>(a.num);
   } else if (spec == "s") {
     if (a.num != 1) out += 's';
+  } else if (spec == "ies") {
+    out += a.num == 1 ? "y" : "ies";
   } else if (spec == "sys") {
     host_error_text(static_cast<int>(a.num), buf, sizeof buf);
     out += buf;

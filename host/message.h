@@ -164,7 +164,17 @@ enum MsgId : uint16_t {
   MSG_CLI_REMOVED,           // name on the disk
   MSG_CLI_RENAMED,           // old name, new name
   MSG_CLI_MADE_DISK,         // path, layout, dialect
-  // check.
+  // check: its findings (their codes are the kinds of its JSON) and its words.
+  MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
+  MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster
+  MSG_CHECK_LOOP,            // the chain comes back to this cluster
+  MSG_CHECK_SHARED,          // the other file's name
+  MSG_CHECK_END_CODE,        // the end code, the largest one expected
+  MSG_CHECK_PAST_END,        // the next cluster, the disk's last
+  MSG_CHECK_UNREACHABLE,     // the FAT entry
+  MSG_CHECK_CLUSTER,         // "cluster N", before a finding
+  MSG_CHECK_DISK,            // "disk N", after the image's path
+  MSG_CHECK_CLEAN,           // a disk without findings
   MSG_CLI_CHECK_SUMMARY,     // images, disks, clean, with findings, unreadable
   // Usage.
   MSG_CLI_UNKNOWN_COMMAND,   // the word
@@ -287,7 +297,8 @@ const char* msg_code(uint16_t id);
 // in. In the table, {1}..{6} stand for the details: a number in decimal, a text as it is,
 // a disk's file name through the machine's character set; {1:,} a number with thousands
 // separators (348,848); {1:02X} and {1:04X} a number in hexadecimal; {1:c} the character
-// of that code; {1:s} "s" unless the number is 1 ("disk{2:s}"); {1:sys} the system's text
+// of that code; {1:s} "s" unless the number is 1 ("disk{2:s}"), {1:ies} "y" or "ies"
+// ("entr{2:ies}"); {1:sys} the system's text
 // of an error number. {[ ... ]} is left out when a detail it names is not given. A
 // Japanese text that the table leaves out is the Windows program's own (program_text),
 // turned into UTF-8.

@@ -132,7 +132,10 @@ TEST(CliBatch, CheckEndsWithASummaryAndQuietKeepsToWhatIsWrong) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, good.string() + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
   r = tool::toruvo_lang("ja", {"check", good.string(), bad.string()});
-  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "イメージ2個、ディスク2枚: 正常1、問題あり0、読めない1\n");
+  EXPECT_EQ(r.out, good.string() + ": 正常\nイメージ2個、ディスク2枚: 正常1、問題あり0、読めない1\n");
+  r = tool::toruvo_lang("ja", {"check", shared.string(), "-q"});
+  EXPECT_EQ(r.out, shared.string() + ": B: クラスタ2: Aのチェーンにもあるクラスタです\n" + shared.string() +
+                       ": クラスタ3: 使用中(0xC1)ですが、どのファイルからもたどれません\n");
   r = toruvo({"check", "-q", good.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");

@@ -410,6 +410,7 @@ TEST(StreamInputs, PipesAndStandardInputAreReadToTheirEnd) {
       {"list from a pipe", "cat p.txt | " + t + " tokenize - | " + t + " list -", "10 PRINT \"HI\"\r\n"},
       {"ls of an image from a pipe", "cat a.d88 | " + t + " ls - | head -1", "N88-DISK BASIC\n"},
       {"view - to -o -", "cat a.d88 | " + t + " view - P -o -", "10 PRINT \"HI\"\r\n"},
+      {"check of a file of two disks from a pipe", "cat a.d88 a.d88 | " + t + " check - | head -2", "- disk 1: clean\n- disk 2: clean\n"},
       {"put --tokenize from a pipe",
        "cat p.txt | " + t + " put a.d88 - --as Q --type B --tokenize && " + t + " view a.d88 Q", "10 PRINT \"HI\"\r\n"},
   };
