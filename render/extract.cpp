@@ -103,6 +103,30 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
 
 namespace {
 
+// How many bytes a body code takes with its operand (0 for the codes that open a run: a
+// string, REM and DATA), built at compile time so the walk costs a load per byte.
+struct BodySteps {
+  uint8_t step[256];
+};
+constexpr BodySteps make_body_steps() {
+  BodySteps t{};
+  for (unsigned b = 0; b < 256; ++b) t.step[b] = 1;
+  t.step[kOctalWord] = t.step[kHexWord] = t.step[kLinePointer] = t.step[kLineNumber] = t.step[kWordInt] = 3;
+  t.step[kByteInt] = t.step[kFunction] = 2;
+  t.step[kSingle] = 5;
+  t.step[kDouble] = 9;
+  t.step[kQuote] = t.step[kTokenRem] = t.step[kTokenData] = 0;
+  t.step[0] = 0;  // the line's end
+  return t;
+}
+constexpr BodySteps kBodySteps = make_body_steps();
+
+// The first position from p on (below size) holding `stop` or 0x00; size when none.
+uint32_t skip_to(const uint8_t* c, uint32_t p, uint32_t size, uint8_t stop) {
+  while (p < size && c[p] != 0 && c[p] != stop) ++p;
+  return p;
+}
+
 // Where the program's end mark ends: the lines are walked by their bodies (constants with
 // their operands, strings, REM and DATA as the lister reads them), not by their link
 // words, so a program saved at any address is measured alike. 0 when no end mark is found.
@@ -115,26 +139,22 @@ uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
     if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) return p + 2;
     if (size - p < 4) return 0;
     p += 4;
-    while (p < size && c[p] != 0) {
+    while (p < size) {
       const uint8_t b = c[p];
-      if (b == kQuote) {
-        ++p;
-        while (p < size && c[p] != 0 && c[p] != kQuote) ++p;
+      const uint32_t step = kBodySteps.step[b];
+      if (step != 0) {
+        p = size - p < step ? size : p + step;
+      } else if (b == 0) {
+        break;
+      } else if (b == kQuote) {
+        p = skip_to(c, p + 1, size, kQuote);
         if (p < size && c[p] == kQuote) ++p;
       } else if (b == kTokenRem) {
-        while (p < size && c[p] != 0) ++p;
-      } else if (b == kTokenData) {
+        p = skip_to(c, p + 1, size, 0);
+      } else {  // DATA: its items run to a colon outside quotes
         bool quoted = false;
         for (++p; p < size && c[p] != 0 && (quoted || c[p] != kColon); ++p)
           if (c[p] == kQuote) quoted = !quoted;
-      } else {
-        const uint32_t step = b == kOctalWord || b == kHexWord || b == kLinePointer || b == kLineNumber || b == kWordInt
-                                  ? 3
-                              : b == kByteInt || b == kFunction ? 2
-                              : b == kSingle                    ? 5
-                              : b == kDouble                    ? 9
-                                                                : 1;
-        p = size - p < step ? size : p + step;
       }
     }
     if (p >= size) return 0;
