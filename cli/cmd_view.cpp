@@ -50,7 +50,17 @@ int cmd_view(const ViewArgs& a) {
     cli_error(MSG_CLI_NBASIC_ON_N88, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;
-  if (a.utf8) {
+  // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
+  // piped or with -o the bytes are the view's own.
+  const bool to_terminal = (a.out.empty() || a.out == "-") && cli_is_terminal(stdout);
+  const bool is_text = o.entry->type == TYPE_ASCII || (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT);
+  if (to_terminal && !a.utf8 && !is_text) {
+    std::string view;
+    Output mem = string_output(view);
+    write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);
+    const std::string dump = hex_dump(view);
+    out_write(f.out, dump.data(), dump.size());
+  } else if (a.utf8 || to_terminal) {
     std::string view;
     Output mem = string_output(view);
     write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);

@@ -22,6 +22,10 @@
 #include <windows.h>
 #endif
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "cli/disks.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -47,6 +51,55 @@ bool cli_write(std::FILE* f, const char* data, size_t n) {
   }
 #endif
   return std::fwrite(data, 1, n, f) == n;
+}
+
+bool cli_is_terminal(std::FILE* f) {
+#if defined(__EMSCRIPTEN__)
+  (void)f;
+  return false;  // the page catches the bytes; there is no terminal
+#elif defined(_WIN32)
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  DWORD mode = 0;
+  return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+#else
+  return isatty(fileno(f)) == 1;
+#endif
+}
+
+std::string hex_dump(const std::string& data) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(data.size() * 5 + 64);
+  for (size_t at = 0; at < data.size(); at += 16) {
+    const size_t n = std::min<size_t>(16, data.size() - at);
+    int digits = 6;
+    while (digits < 16 && (at >> (4 * digits)) != 0) ++digits;
+    for (int d = digits - 1; d >= 0; --d) out += kHex[(at >> (4 * d)) & 15];
+    out += ' ';
+    for (size_t i = 0; i < 16; ++i) {
+      if (i == 8) out += ' ';
+      if (i < n) {
+        const auto b = static_cast<uint8_t>(data[at + i]);
+        out += ' ';
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      } else {
+        out += "   ";
+      }
+    }
+    out += "  |";
+    for (size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<uint8_t>(data[at + i]);
+      if (b < 0x20 || b == 0x7F) {
+        out += '.';
+      } else {
+        const char c = static_cast<char>(b);
+        pc88_to_utf8(&c, 1, out);
+      }
+    }
+    out += "|\n";
+  }
+  return out;
 }
 
 static MsgLang g_lang = MSG_EN;

@@ -99,6 +99,11 @@ std::string system_reason(int e);
 // (WriteConsoleW), anywhere else the bytes as they are. False when they were not written.
 bool cli_write(std::FILE* f, const char* data, size_t n);
 inline bool cli_write(std::FILE* f, const std::string& s) { return cli_write(f, s.data(), s.size()); }
+// True when f is a terminal (a console on Windows), which shows text, not raw bytes.
+bool cli_is_terminal(std::FILE* f);
+// A hex dump of binary data for a terminal: per 16 bytes the offset, the bytes in hex and
+// the machine's characters beside them ('.' for control codes), LF line ends.
+std::string hex_dump(const std::string& data);
 
 // Opens, checks, mounts and catalogues the image at path (UTF-8) into vol (its first disk;
 // see cli/disks.h for the others). 0 on success; on failure the messages have been shown
