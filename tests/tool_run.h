@@ -94,8 +94,14 @@ inline Run toruvo(const std::vector<std::string>& args, const std::filesystem::p
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
   std::wstring dir = cwd.empty() ? std::wstring() : cwd.wstring();
-  if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                     dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+  // Under Wine a busy wineserver now and then fails a process start; a few tries more.
+  bool started = false;
+  for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+    if (attempt != 0) Sleep(200);
+    started = CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                             dir.empty() ? nullptr : dir.c_str(), &si, &pi) != 0;
+  }
+  if (started) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(pi.hProcess, &code)) r.status = static_cast<int>(code);
