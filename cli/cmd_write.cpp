@@ -384,13 +384,13 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     if (!text_to_disk(a.charset, path, text)) return 1;
     in.assign(text.begin(), text.end());
   }
-  FileSpec spec{};
-  std::memcpy(spec.name, p.f.name, sizeof spec.name);
-  spec.body = in.data();
-  spec.size = in.size();
+  NewFile made{};
+  std::memcpy(made.name, p.f.name, sizeof made.name);
+  made.body = in.data();
+  made.size = in.size();
   std::string tokens;
   if (type == 'B') {
-    spec.type = TYPE_BASIC;
+    made.type = TYPE_BASIC;
     if (a.tokenize) {
       // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
       Output out = string_output(tokens);
@@ -400,8 +400,8 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
         cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
         return 1;
       }
-      spec.body = reinterpret_cast<const uint8_t*>(tokens.data());
-      spec.size = tokens.size();
+      made.body = reinterpret_cast<const uint8_t*>(tokens.data());
+      made.size = tokens.size();
     } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
       // A program as the machine saves it is a run of lines, each ending in 0x00; text that
       // begins with a line number and holds no 0x00 is a listing, not a program.
@@ -409,16 +409,16 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
       return 1;
     }
   } else if (type == 'A') {
-    spec.type = TYPE_ASCII;
+    made.type = TYPE_ASCII;
   } else {
-    spec.type = TYPE_MACHINE;
+    made.type = TYPE_MACHINE;
     if (a.raw) {
       if (!a.load.empty()) {
         cli_error(MSG_CLI_RAW_NO_LOAD);
         return 2;
       }
       unsigned named = 0;
-      const int r = read_machine_header(in.data(), in.size(), spec.load, named);
+      const int r = read_machine_header(in.data(), in.size(), made.load, named);
       if (r == 1) {
         cli_error(MSG_CLI_NO_ADDR_HEADER, {path});
         return 1;
@@ -427,8 +427,8 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
         cli_error(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
         return 1;
       }
-      spec.body += kMachineHeaderSize;
-      spec.size -= kMachineHeaderSize;
+      made.body += kMachineHeaderSize;
+      made.size -= kMachineHeaderSize;
     } else {
       if (a.load.empty()) {
         cli_error(MSG_CLI_NEEDS_LOAD, {path});
@@ -439,7 +439,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
         cli_error(MSG_CLI_LOAD_VALUE);
         return 2;
       }
-      spec.load = static_cast<uint16_t>(load);
+      made.load = static_cast<uint16_t>(load);
     }
     if (!a.exec.empty()) {
       const long exec = parse_address(a.exec);
@@ -447,15 +447,15 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
         cli_error(MSG_CLI_EXEC_VALUE);
         return 2;
       }
-      spec.has_exec = true;
-      spec.exec = static_cast<uint16_t>(exec);
+      made.has_exec = true;
+      made.exec = static_cast<uint16_t>(exec);
     }
   }
   p.type = type;
-  switch (make_file(os_type, spec, p.data, p.f)) {
+  switch (make_file(os_type, made, p.data, p.f)) {
     case FILE_MADE: return 0;
     case FILE_NO_ASCII_TYPE: cli_error(MSG_CLI_MICRO_NO_ASCII, {path}); return 1;
-    case FILE_PAST_FFFF: cli_error(MSG_CLI_PAST_FFFF, {path, spec.size}); return 1;
+    case FILE_PAST_FFFF: cli_error(MSG_CLI_PAST_FFFF, {path, made.size}); return 1;
     case FILE_NO_EXEC: cli_error(MSG_CLI_EXEC_N88); return 1;
     case FILE_EMPTY: break;
   }

@@ -368,7 +368,7 @@ void put_grouped(std::string& out, uint64_t v) {
   }
 }
 
-void put_arg(std::string& out, const MsgArg& a, const std::string& spec) {
+void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
   if (a.kind == MSG_ARG_TEXT) {
     if (a.text) out += a.text;
     return;
@@ -378,18 +378,18 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& spec) {
     return;
   }
   char buf[512];
-  if (spec == ",") {
+  if (form == ",") {
     put_grouped(out, a.num);
-  } else if (spec == "02X" || spec == "04X") {
-    std::snprintf(buf, sizeof buf, spec == "02X" ? "%02X" : "%04X", static_cast<unsigned>(a.num));
+  } else if (form == "02X" || form == "04X") {
+    std::snprintf(buf, sizeof buf, form == "02X" ? "%02X" : "%04X", static_cast<unsigned>(a.num));
     out += buf;
-  } else if (spec == "c") {
+  } else if (form == "c") {
     out += static_cast<char>(a.num);
-  } else if (spec == "s") {
+  } else if (form == "s") {
     if (a.num != 1) out += 's';
-  } else if (spec == "ies") {
+  } else if (form == "ies") {
     out += a.num == 1 ? "y" : "ies";
-  } else if (spec == "sys") {
+  } else if (form == "sys") {
     host_error_text(static_cast<int>(a.num), buf, sizeof buf);
     out += buf;
   } else {
@@ -414,9 +414,9 @@ bool fill(const Message& m, const char* t, size_t n, std::string& out) {
       const size_t close = std::string(t + i, n - i).find('}');
       if (close != std::string::npos) {
         const unsigned k = static_cast<unsigned>(t[i + 1] - '1');
-        const std::string spec = close > 2 && t[i + 2] == ':' ? std::string(t + i + 3, close - 3) : "";
+        const std::string form = close > 2 && t[i + 2] == ':' ? std::string(t + i + 3, close - 3) : "";
         if (k < m.argc)
-          put_arg(out, m.arg[k], spec);
+          put_arg(out, m.arg[k], form);
         else
           whole = false;
         i += close;

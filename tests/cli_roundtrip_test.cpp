@@ -74,18 +74,18 @@ Bytes random_bytes(Rng& rng, size_t n) {
 }
 
 // One file of a random disk.
-struct Spec {
+struct RandomFile {
   std::string name;
   uint8_t attr;
   uint16_t load = 0, exec = 0;
   Bytes bytes;
 };
 
-std::vector<Spec> random_files(Rng& rng, bool micro, unsigned count) {
-  std::vector<Spec> files;
+std::vector<RandomFile> random_files(Rng& rng, bool micro, unsigned count) {
+  std::vector<RandomFile> files;
   std::set<std::string> names;
   while (files.size() < count) {
-    Spec s;
+    RandomFile s;
     s.name = random_name(rng);
     if (!names.insert(s.name).second) continue;
     const unsigned kind = pick(rng, micro ? 2 : 4);
@@ -161,12 +161,12 @@ TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     for (const auto& d : disks) {
       Rng rng(seed * 31 + static_cast<unsigned>(d.kind) + (d.micro ? 7 : 0));
-      const std::vector<Spec> files = random_files(rng, d.micro, 1 + pick(rng, 12));
+      const std::vector<RandomFile> files = random_files(rng, d.micro, 1 + pick(rng, 12));
       Bytes image;
       if (d.kind == d88::DiskKind::D2) {
         d88::VolumeWriter w(d.micro ? d88::Dialect::Micro : d88::Dialect::N88);
         w.disk_name = "RT" + std::to_string(seed);
-        for (const Spec& s : files) {
+        for (const RandomFile& s : files) {
           if (d.micro)
             w.add_micro_file(s.name, s.attr == 0x80 ? 0xFFFF : s.load, s.exec, s.bytes, s.attr);
           else
@@ -176,7 +176,7 @@ TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
       } else {
         d88::LayoutDisk w(d.kind);
         w.disk_name = "RT" + std::to_string(seed);
-        for (const Spec& s : files) w.add_file(s.name, s.attr, s.bytes);
+        for (const RandomFile& s : files) w.add_file(s.name, s.attr, s.bytes);
         image = w.build();
       }
       const std::string tag = std::string(d.what) + " seed " + std::to_string(seed);

@@ -361,15 +361,15 @@ TEST(WritePut, AProgramPutAsTheMachineSavesIt) {
   Bytes b = blank("2D");
   Writable w(b);
   OPEN_OK(w);
-  FileSpec spec{};
+  NewFile made{};
   Message why;
-  ASSERT_EQ(disk_file_name("hello.bas", spec.name, &why), 0) << msg_text(why, MSG_EN);
-  spec.type = TYPE_BASIC;
-  spec.body = hello.data();
-  spec.size = hello.size();
+  ASSERT_EQ(disk_file_name("hello.bas", made.name, &why), 0) << msg_text(why, MSG_EN);
+  made.type = TYPE_BASIC;
+  made.body = hello.data();
+  made.size = hello.size();
   std::vector<uint8_t> stored;
   PutFile f{};
-  ASSERT_EQ(make_file(OS_N88, spec, stored, f), FILE_MADE);
+  ASSERT_EQ(make_file(OS_N88, made, stored, f), FILE_MADE);
   ASSERT_EQ(wv_put(*w, f, false), WRITE_OK);
   ASSERT_EQ(wv_commit(*w), WRITE_OK);
 
@@ -425,7 +425,7 @@ TEST(WritePut, FilesAreMadeByTheDialectsRules) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    FileSpec s{};
+    NewFile s{};
     std::memcpy(s.name, "NAME     ", 9);
     s.type = k.type;
     s.load = k.load;
@@ -442,7 +442,7 @@ TEST(WritePut, FilesAreMadeByTheDialectsRules) {
     EXPECT_EQ(f.load, k.entry_load);
     EXPECT_EQ(f.exec, k.entry_exec);
   }
-  FileSpec empty{};
+  NewFile empty{};
   empty.type = TYPE_BASIC;
   std::vector<uint8_t> stored;
   PutFile f{};

@@ -192,7 +192,7 @@ int disk_file_name(const char* text, uint8_t out[9], Message* why) {
 
 // --- A file by its type and addresses ---
 
-FileFault make_file(uint8_t os_type, const FileSpec& s, std::vector<uint8_t>& bytes, PutFile& f) {
+FileFault make_file(uint8_t os_type, const NewFile& s, std::vector<uint8_t>& bytes, PutFile& f) {
   const bool micro = os_type == OS_MICRO;
   std::memcpy(f.name, s.name, sizeof f.name);
   f.load = f.exec = 0;

@@ -110,7 +110,7 @@ struct PutFile {
 };
 
 // A file to write, by its type and addresses.
-struct FileSpec {
+struct NewFile {
   uint8_t name[9];       // directory bytes (disk_file_name)
   uint8_t type;          // TYPE_BASIC, TYPE_ASCII or TYPE_MACHINE
   uint16_t load;         // TYPE_MACHINE: where it loads
@@ -136,7 +136,7 @@ enum FileFault : int {
 //   machine  attribute 0x01; N88: the 4-byte address header before the code (the load
 //            address and the address after its last byte); Micro: the load and execution
 //            addresses in the entry
-FileFault make_file(uint8_t os_type, const FileSpec& s, std::vector<uint8_t>& bytes, PutFile& f);
+FileFault make_file(uint8_t os_type, const NewFile& s, std::vector<uint8_t>& bytes, PutFile& f);
 
 // The address header of an N88 machine-language file's bytes: the load address and the
 // count of bytes it names. 0; 1 when the bytes are shorter than a header; 2 when the count
