@@ -143,10 +143,8 @@ void json_report(std::string& out, const DiskReport& r) {
 }  // namespace
 
 int cmd_check(const CheckArgs& a) {
-  int status = 0;
   std::atomic<unsigned> clean{0}, damaged{0}, unreadable{0};  // disks, for the summary
-  bool array = false;    // JSON: an array, unless the one image holds one disk
-  unsigned printed = 0;  // JSON objects printed so far
+  DiskPrinter out{a.json, a.images.size(), 0};
   for_each_disk(
       a.images, 0,
       [&](Volume& vol, CliSink& sink, DiskJob& j) {
@@ -170,30 +168,11 @@ int cmd_check(const CheckArgs& a) {
         else
           print_text(j.out, r, a.quiet);
       },
-      [&](DiskJob& j) {
-        if (!j.messages.empty()) {
-          std::fflush(stdout);
-          cli_write(stderr, j.messages);
-        }
-        if (j.status != 0) status = 1;
-        if (a.json) {
-          if (printed == 0 && (a.images.size() > 1 || j.disks > 1)) {
-            array = true;
-            std::fputc('[', stdout);
-          }
-          if (printed++ != 0) std::fputc(',', stdout);
-        }
-        cli_write(stdout, j.out);
-      });
-  if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
+      [&](DiskJob& j) { out.print(j); });
   // The summary: an image that cannot be read counts as one disk, unreadable.
   if (!a.json && !a.quiet)
     cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), clean + damaged + unreadable, clean.load(), damaged.load(),
                                       unreadable.load()});
   for (const std::string& image : a.images) report_stale_temps(image);
-  if (std::fflush(stdout) != 0) {
-    cli_error(MSG_CLI_STDOUT_FAILED);
-    status = 1;
-  }
-  return status;
+  return out.finish();
 }

@@ -303,30 +303,9 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
 }  // namespace
 
 int cmd_ls(const LsArgs& a) {
-  int status = 0;
-  bool array = false;    // JSON: an array, as soon as more than one disk object comes
-  unsigned printed = 0;  // JSON objects printed so far
+  DiskPrinter out{a.json, a.images.size(), a.disk};
   for_each_disk(
       a.images, a.disk, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, vol, sink, j); },
-      [&](DiskJob& j) {
-        if (!j.messages.empty()) {
-          std::fflush(stdout);
-          cli_write(stderr, j.messages);
-        }
-        if (j.status != 0) status = 1;
-        if (a.json) {
-          if (printed == 0 && (a.images.size() > 1 || (j.disks > 1 && a.disk == 0))) {
-            array = true;
-            std::fputc('[', stdout);
-          }
-          if (printed++ != 0) std::fputc(',', stdout);
-        }
-        cli_write(stdout, j.out);
-      });
-  if (a.json) std::fputs(array ? "]\n" : "\n", stdout);
-  if (std::fflush(stdout) != 0) {
-    cli_error(MSG_CLI_STDOUT_FAILED);
-    status = 1;
-  }
-  return status;
+      [&](DiskJob& j) { out.print(j); });
+  return out.finish();
 }

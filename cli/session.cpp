@@ -66,6 +66,31 @@ bool cli_is_terminal(std::FILE* f) {
 #endif
 }
 
+void DiskPrinter::print(const DiskJob& j) {
+  if (!j.messages.empty()) {
+    std::fflush(stdout);
+    cli_write(stderr, j.messages);
+  }
+  if (j.status != 0) status = 1;
+  if (json) {
+    if (printed == 0 && (images > 1 || (j.disks > 1 && only == 0))) {
+      array = true;
+      std::fputc('[', stdout);
+    }
+    if (printed++ != 0) std::fputc(',', stdout);
+  }
+  cli_write(stdout, j.out);
+}
+
+int DiskPrinter::finish() {
+  if (json) std::fputs(array ? "]\n" : "\n", stdout);
+  if (std::fflush(stdout) != 0) {
+    cli_error(MSG_CLI_STDOUT_FAILED);
+    status = 1;
+  }
+  return status;
+}
+
 std::string hex_dump(const std::string& data) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;

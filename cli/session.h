@@ -92,6 +92,21 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
                    const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
                    const std::function<void(DiskJob&)>& emit);
 
+// Prints the jobs of for_each_disk in their turn: each job's messages on stderr, its output
+// on stdout and, for JSON, one object for one disk or else an array of them (opened as
+// soon as a second disk can come: several images, or a file of several disks with no
+// `only`). finish() closes the document, flushes stdout and gives the exit status.
+struct DiskPrinter {
+  bool json = false;
+  size_t images = 0;
+  unsigned only = 0;
+  bool array = false;
+  unsigned printed = 0;
+  int status = 0;
+  void print(const DiskJob& j);
+  int finish();
+};
+
 // The system's text for error number e of the host layer, as UTF-8.
 std::string system_reason(int e);
 

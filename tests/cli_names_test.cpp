@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 using d88::Bytes;
 using tool::slurp;
 using tool::toruvo;
+using tool::write_image;
+
+// The files extract wrote into dir, without the index it writes beside them.
+std::vector<std::string> files_in(const fs::path& dir) { return tool::files_in(dir, false); }
 
 namespace {
 
@@ -39,22 +43,6 @@ d88::VolumeWriter names_disk() {
   w.add_file("A*B", 0x00, text("star"));          // row 6: a name that looks like a pattern
   w.add_file("AXB", 0x00, text("axb"));           // row 7
   return w;
-}
-
-fs::path write_image(const d88::TempDir& dir, const std::string& name, const Bytes& bytes) {
-  fs::path p = dir.path() / name;
-  EXPECT_TRUE(d88::write_file(p, bytes));
-  return p;
-}
-
-// The files extract wrote into dir, without the index it writes beside them.
-std::vector<std::string> files_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  if (!fs::exists(dir)) return names;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "toruvo-index.tsv") names.push_back(e.path().filename().u8string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 namespace fs = std::filesystem;
 using d88::Bytes;
 
+using tool::files_in;
+using tool::write_image;
+
 namespace {
 
 using CliRun = tool::Run;
@@ -43,19 +46,6 @@ std::string not_found() {
   char buf[512];
   host_error_text(2, buf, sizeof buf);
   return buf;
-}
-
-fs::path write_image(const d88::TempDir& dir, const std::string& name, const Bytes& bytes) {
-  fs::path p = dir.path() / name;
-  EXPECT_TRUE(d88::write_file(p, bytes));
-  return p;
-}
-
-std::vector<std::string> files_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace

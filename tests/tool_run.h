@@ -12,10 +12,13 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/builder/d88_builder.h"
 
@@ -32,6 +35,24 @@ inline std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// Writes an image's bytes into the folder under name; its path.
+inline std::filesystem::path write_image(const d88::TempDir& dir, const std::string& name, const d88::Bytes& bytes) {
+  std::filesystem::path p = dir.path() / name;
+  EXPECT_TRUE(d88::write_file(p, bytes));
+  return p;
+}
+
+// The names of the files in dir, sorted (none when it is missing); without the index
+// extract writes beside the files unless `with_index`.
+inline std::vector<std::string> files_in(const std::filesystem::path& dir, bool with_index = true) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(dir)) return names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (with_index || e.path().filename() != "toruvo-index.tsv") names.push_back(e.path().filename().u8string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 struct Run {
