@@ -179,7 +179,7 @@ std::string grouped(unsigned long v) {
 // several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
 // in bytes and addresses; a line of totals and free space.
 void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
-  const std::string name = disk_name_utf8(h);
+  const std::string name = disk_name_text(h);
   if (n) out += "Disk " + std::to_string(n) + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
@@ -284,7 +284,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   }
   if (several_disks && n > first) j.out += '\n';
   if (several_disks && !a.long_form) {
-    const std::string name = disk_name_utf8(j.slot->header);
+    const std::string name = disk_name_text(j.slot->header);
     j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
   }
   if (!j.mounted) return;
