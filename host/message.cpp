@@ -159,6 +159,9 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_INDEX_OTHER_DIALECT, "index_other_dialect",
      "{1}: its index was written for a {2} disk; give --type to put it here",
      "{1}: インデックスは{2}のディスク用です。ここに置くには--typeを指定してください"},
+    {MSG_CLI_VIEW_ONLY, "view_only",
+     "{1}: this view does not give back the bytes the disk held; extract the file with --raw to make the disk again",
+     "{1}: このビューからはディスクにあったバイトに戻せません。ディスクを作り直すには--rawで取り出してください"},
     // Programs outside an image.
     {MSG_CLI_PROGRAM_TOO_LARGE, "program_too_large", "{1}: too large to be a tokenized BASIC program",
      "{1}: 中間コードのBASICプログラムとしては大きすぎます"},

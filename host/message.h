@@ -110,6 +110,7 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
