@@ -116,6 +116,7 @@ constexpr MsgRow kRows[] = {
     {MSG_REASON_SYSTEM, "system_error", "{1:sys}", "{1:sys}"},
     {MSG_WORD_STDIN, "stdin", "standard input", "標準入力"},
     {MSG_WORD_STDOUT, "stdout", "standard output", "標準出力"},
+    {MSG_CLI_STDIN_CLOSED, "stdin_closed", "standard input is closed", "標準入力が閉じています"},
     {MSG_CLI_FILE_ERROR, "file_error", "{1}: {2:sys}", "{1}: {2:sys}"},
     {MSG_CLI_IS_FOLDER, "is_folder", "{1}: is a folder, not a file", "{1}: ファイルではなくフォルダです"},
     {MSG_CLI_NOT_A_FOLDER, "not_a_folder", "{1}: not a folder", "{1}: フォルダではありません"},
@@ -377,7 +378,13 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
     return;
   }
   if (a.kind == MSG_ARG_DISK_NAME) {
-    if (a.text) pc88_to_utf8(a.text, std::strlen(a.text), out);
+    // Control codes as '_', as a file name is shown: a name never drives a terminal.
+    if (a.text) {
+      std::string name(a.text);
+      for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+      pc88_to_utf8(name.data(), name.size(), out);
+    }
     return;
   }
   char buf[512];

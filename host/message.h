@@ -85,6 +85,7 @@ enum MsgId : uint16_t {
   MSG_REASON_SYSTEM,         // system error number
   MSG_WORD_STDIN,            // "standard input", where a path would stand
   MSG_WORD_STDOUT,           // "standard output"
+  MSG_CLI_STDIN_CLOSED,      // "-" given, but the program was started with standard input closed
   MSG_CLI_FILE_ERROR,        // path, system error number
   MSG_CLI_IS_FOLDER,         // path: a folder where a file was meant
   MSG_CLI_NOT_A_FOLDER,      // path: a file where a folder was meant
