@@ -374,6 +374,16 @@ void cli_error(const Message& m) {
     cli_write(stderr, out);
 }
 
+void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
+  for (size_t i = 0; i < held.size() && i < kListedErrors; ++i) {
+    if (wrap)
+      cli_error(wrap, {held[i]});
+    else
+      cli_write(stderr, "toruvo: " + held[i] + "\n");
+  }
+  if (held.size() > kListedErrors) cli_error(MSG_CLI_MORE_ERRORS, {held.size() - kListedErrors});
+}
+
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
   cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
 }

@@ -58,6 +58,12 @@ void cli_defer_errors(std::string* to);
 // are kept in *to as their texts, one a line, and not printed (nullptr: printed again): a
 // batch that is done whole or not at all says afterwards why nothing was done.
 void cli_hold_errors(std::vector<std::string>* to);
+// Shows the messages a batch held (cli_hold_errors), each as "toruvo: TEXT" or, with
+// `wrap` set, as that message about the text (MSG_CLI_NOTHING_WRITTEN): the first
+// kListedErrors, then how many more there were, so that a thousand faults do not flood
+// the terminal.
+constexpr size_t kListedErrors = 10;
+void cli_show_held(const std::vector<std::string>& held, uint16_t wrap = 0);
 // A line of the tool's output on standard output (what -v tells).
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
 

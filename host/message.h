@@ -111,6 +111,21 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_INDEX_LINE,        // index path, line number (cause: what is wrong with the record)
+  MSG_CLI_INDEX_NO_DISK,     // index path: no disk record
+  MSG_CLI_INDEX_SYMLINK,     // path: a symbolic link in the index's folder, not followed
+  MSG_CLI_INDEX_NOT_FILE,    // path: not a regular file, not read
+  MSG_INDEX_CR_ALONE,        // (causes) a line that ends in CR alone
+  MSG_INDEX_HOST_NAME,       // the host name: no file of the index's own folder
+  MSG_INDEX_HOST_TWICE,      // the host name, the line that lists it first
+  MSG_INDEX_TYPE_ATTR,       // TYPE, ATTR, dialect: the type does not agree with the attribute
+  MSG_INDEX_NAME,            // the name's bytes as NAME.EXT, why (a MSG_NAME_* message's text)
+  MSG_INDEX_DISK_NAME,       // the disk name: longer than 16 bytes or holding a NUL
+  MSG_INDEX_LAYOUT,          // layout, dialect: no disk mkdisk makes
+  MSG_INDEX_DISK_TWICE,      // the line of the first disk record
+  MSG_INDEX_LOAD_HEADER,     // LOAD, the load address of the file's header
+  MSG_CLI_MORE_ERRORS,       // how many more errors there are, not listed
+  MSG_CLI_PATH_REASON,       // path, what is wrong with it (a reason's text)
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
