@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "cli/disks.h"
 #include "cli/session.h"
@@ -93,7 +94,21 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
   put_hex16(out, micro_basic ? 0xFFFF : e.start_addr);
   out += '\t';
   put_hex16(out, micro_basic ? 0xFFFF : e.exec_addr);
-  out += form == FORM_SECTORS ? "\tsectors\n" : form == FORM_VIEW ? "\tview\n" : "\traw\n";
+  out += form == FORM_SECTORS ? "\tsectors\n" : form == FORM_VIEW ? "\tview\n" : form == FORM_VIEW_ONLY ? "\tview-only\n" : "\traw\n";
+}
+
+char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view) {
+  IndexFile f;
+  f.type = type_letter(e.type);
+  f.load = e.start_addr;
+  f.form = FORM_VIEW;
+  std::vector<uint8_t> made;
+  if (index_make_bytes(f, std::string(), os_type, std::vector<uint8_t>(view.begin(), view.end()), made,
+                       [](const Message&) {}) != 0)
+    return FORM_VIEW_ONLY;
+  const uint32_t n = entry_length(e, content, os_type);
+  const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
+  return same ? FORM_VIEW : FORM_VIEW_ONLY;
 }
 
 namespace {
@@ -252,13 +267,13 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     IndexFile r;
     if (!(f[0] == "file" && f.size() == 8 && read_hex(f[2], r.name, 9) && f[3].size() == 1 &&
           read_hex(f[4], &r.attr, 1) && read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
-          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view"))) {
+          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only"))) {
       faults.not_record(number);
       continue;
     }
     r.host = f[1];
     r.type = f[3][0];
-    r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : FORM_RAW;
+    r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : f[7] == "view-only" ? FORM_VIEW_ONLY : FORM_RAW;
     r.line = number;
     // A host name is a file of the index's own folder, never a path out of it.
     if (!plain_host_name(r.host)) {
@@ -320,11 +335,11 @@ bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out)
   return false;
 }
 
-int index_disk_bytes(const DiskIndex& idx, const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in,
-                     std::vector<uint8_t>& out) {
-  const std::string path = path_join(idx.dir, f.host);
+int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out, const std::function<void(const Message&)>& fault) {
+  if (f.form == FORM_VIEW_ONLY) return 2;
   auto refuse = [&](uint16_t id, std::initializer_list<MsgArg> args) {
-    index_refuse(idx, f, make_message(id, args));
+    fault(make_message(id, args));
     return 1;
   };
   out = in;
@@ -373,4 +388,12 @@ int index_disk_bytes(const DiskIndex& idx, const IndexFile& f, uint8_t os_type, 
   }
   if (out.empty()) return refuse(MSG_CLI_FILE_EMPTY, {path});
   return 0;
+}
+
+int index_disk_bytes(const DiskIndex& idx, const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out) {
+  const std::string path = path_join(idx.dir, f.host);
+  const int r = index_make_bytes(f, path, os_type, in, out, [&](const Message& m) { index_refuse(idx, f, m); });
+  if (r == 2) index_refuse(idx, f, make_message(MSG_CLI_VIEW_ONLY, {path}));
+  return r == 0 ? 0 : 1;
 }

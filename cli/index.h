@@ -13,11 +13,15 @@
 // digits); LOAD and EXEC the Micro Disk Basic directory's load and execution addresses
 // (4 digits; an N88 file's addresses are in its header, LOAD shows its load address);
 // FORM how the host file holds the bytes: `raw` (the real length), `sectors` (the whole
-// clusters) or `view` (the view: BASIC as its listing, ASCII without its end mark,
-// machine language without its header).
+// clusters), `view` (the view: BASIC as its listing, ASCII without its end mark, N88
+// machine language without its header, from which the bytes the disk held are made
+// again exactly) or `view-only` (a view that would not give them back: a listing that
+// tokenizes to other bytes, an ASCII file without its end mark, a header that does not
+// fit its file; such a file is refused, never stored as other bytes).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,7 +34,7 @@
 
 inline constexpr char kIndexName[] = "toruvo-index.tsv";
 
-constexpr char FORM_RAW = 'r', FORM_SECTORS = 's', FORM_VIEW = 'v';
+constexpr char FORM_RAW = 'r', FORM_SECTORS = 's', FORM_VIEW = 'v', FORM_VIEW_ONLY = 'o';
 
 struct IndexFile {
   std::string host;
@@ -58,6 +62,10 @@ struct DiskIndex {
 void index_begin(std::string& out, const Volume& vol, const DiskHeader& h);
 // One file's record.
 void index_add(std::string& out, const std::string& host, const CatalogEntry& e, uint8_t os_type, char form);
+// The form of a file extracted as its view: FORM_VIEW when index_disk_bytes makes the
+// disk's bytes (content, size_bytes of them, through entry_length) again from it,
+// FORM_VIEW_ONLY when not.
+char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view);
 
 // Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
 // read or a record is not sound (each fault shown, naming its line; a caller that may
@@ -82,6 +90,11 @@ bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out)
 // its listing, ASCII with its end mark, N88 machine language with its address header.
 // Checked as put checks what it is given: machine code that runs past FFFF, an address
 // header that does not agree with the file or with LOAD, BASIC text where a program is
-// meant, nothing at all. 0, or 1 with the fault shown (index_refuse).
+// meant, nothing at all; a `view-only` file is refused (its view does not give back the
+// disk's bytes). 0, or 1 with the fault shown (index_refuse).
 int index_disk_bytes(const DiskIndex& idx, const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in,
                      std::vector<uint8_t>& out);
+// The same for the file at path, each fault given to `fault`: 0; 1 for a fault; 2 for a
+// `view-only` file (no bytes made).
+int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out, const std::function<void(const Message&)>& fault);
