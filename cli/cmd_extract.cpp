@@ -180,7 +180,12 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       continue;
     }
     index_add(index, names[r], e, vol.os_type, form);
-    listing += file;
+    if (a.verbose) {
+      const char* form_name = form == FORM_SECTORS ? "sectors" : form == FORM_RAW ? "raw" : "view";
+      listing += msg_text(make_message(MSG_CLI_EXTRACTED, {file, form_name, size}), cli_lang());
+    } else {
+      listing += file;
+    }
     listing += '\n';
   }
   // Beside the files, what makes the disk again from them (cli/index.h).

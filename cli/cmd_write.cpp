@@ -719,7 +719,7 @@ int cmd_rm(const RmArgs& a) {
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   if (edit_commit(w, ed) != 0) return 1;
-  if (pattern || a.verbose)
+  if ((pattern && !cli_quiet()) || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
   return 0;
 }

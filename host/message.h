@@ -164,6 +164,21 @@ enum MsgId : uint16_t {
   MSG_CLI_REMOVED,           // name on the disk
   MSG_CLI_RENAMED,           // old name, new name
   MSG_CLI_MADE_DISK,         // path, layout, dialect
+  MSG_CLI_WROTE_BYTES,       // bytes, path (or "standard output")
+  MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
+  MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
+  MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  // What would be done (-n, --dry-run), and that nothing was.
+  MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
+  MSG_CLI_WOULD_REMOVE,      // name on the disk
+  MSG_CLI_WOULD_RENAME,      // old name, new name
+  MSG_CLI_WOULD_MAKE,        // path, layout, dialect, files
+  MSG_CLI_DRY_RUN_DONE,      // path: nothing was written
+  // Habits of other tools' options.
+  MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
+  MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
+  MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
+  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster
