@@ -49,6 +49,10 @@ constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
 HostFile* host_open_read(const HostChar* path);
 // Standard input, opened as host_open_read opens a pipe (read to its end at once).
 HostFile* host_open_stdin();
+// A file for reading over a copy of n bytes held in memory (an archive's member unpacked, a
+// raw image laid out as a D88 disk): it reads as a file of that size. nullptr when memory
+// runs out.
+HostFile* host_open_memory(const void* data, size_t n);
 // The one way a whole input is read: the file at path (standard input when path is
 // nullptr), opened as host_open_read opens it and read to its end, whatever its size was
 // said to be. HOST_OK; HOST_ERR_EMPTY when it holds no byte; HOST_ERR_TOO_LARGE past

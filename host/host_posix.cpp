@@ -182,6 +182,16 @@ HostFile* host_open_stdin() {
   return wrap(-1, false, g_stdin.len, copy);
 }
 
+HostFile* host_open_memory(const void* data, size_t n) {
+  auto* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+  if (!copy) {
+    g_last_error = ENOMEM;
+    return nullptr;
+  }
+  if (n) std::memcpy(copy, data, n);
+  return wrap(-1, false, n, copy);
+}
+
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == HOST_CREATE_NEW ? O_EXCL : O_TRUNC);
   int fd = open(path, flags, 0666);

@@ -161,6 +161,17 @@ HostFile* host_open_stdin() {
   return wrap(INVALID_HANDLE_VALUE, false, copy, len);
 }
 
+HostFile* host_open_memory(const void* data, size_t n) {
+  auto* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+  if (!copy) {
+    g_last_error = ERROR_NOT_ENOUGH_MEMORY;
+    SetLastError(g_last_error);
+    return nullptr;
+  }
+  if (n) std::memcpy(copy, data, n);
+  return wrap(INVALID_HANDLE_VALUE, false, copy, n);
+}
+
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
   DWORD disposition = mode == HOST_CREATE_NEW ? CREATE_NEW : CREATE_ALWAYS;
   HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, disposition,

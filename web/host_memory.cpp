@@ -107,6 +107,12 @@ HostFile* host_open_read(const HostChar* path) {
   return f;
 }
 
+HostFile* host_open_memory(const void* data, size_t n) {
+  auto* f = new HostFile;
+  f->data = std::make_shared<std::string>(static_cast<const char*>(data), n);
+  return f;
+}
+
 // The page has no standard input.
 HostFile* host_open_stdin() { return no_file(EBADF); }
 
