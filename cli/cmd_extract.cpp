@@ -172,6 +172,7 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       data = view.data();
       size = view.size();
     }
+    const char file_form = form == FORM_VIEW ? view_form(e, vol.os_type, bytes, view) : form;
     int err = 0;
     const HostFolderResult w = host_folder_write(folder, HostPath(names[r]), data, size, a.force, &err);
     if (w != HOST_FOLDER_OK) {
@@ -179,7 +180,7 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       status = 1;
       continue;
     }
-    index_add(index, names[r], e, vol.os_type, form);
+    index_add(index, names[r], e, vol.os_type, file_form);
     listing += file;
     listing += '\n';
   }

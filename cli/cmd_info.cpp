@@ -140,7 +140,7 @@ void put_text(std::string& out, const std::string& path, unsigned n, unsigned to
   const DiskHeader& h = s.header;
   char line[160];
   out += path + ": disk " + std::to_string(n) + " of " + std::to_string(total) + "\n";
-  out += "  name           " + (h.name[0] ? "\"" + disk_name_utf8(h) + "\"" : std::string("(none)")) + "\n";
+  out += "  name           " + (h.name[0] ? "\"" + disk_name_text(h) + "\"" : std::string("(none)")) + "\n";
   out += std::string("  write-protect  ") + (h.write_protect == 0x10 ? "yes" : "no") + " (" + hex2(h.write_protect) + ")\n";
   out += std::string("  media          ") + media_name(h.media) + " (" + hex2(h.media) + ")\n";
   std::snprintf(line, sizeof line, "  disk size      %u bytes at offset %llu%s\n", h.disk_size,

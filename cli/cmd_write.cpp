@@ -569,6 +569,10 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
     std::memcpy(p.f.name, rec.name, 9);
   else if (name_from_arg(a.as, p.f.name, a.as) != 0)
     return 1;
+  if (rec.form == FORM_VIEW_ONLY) {
+    cli_error(MSG_CLI_VIEW_ONLY, {path});
+    return 1;
+  }
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
   std::string why;

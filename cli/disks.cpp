@@ -9,6 +9,10 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
                     bool for_writing) {
   if (notes) *notes = 0;
   disks.clear();
+  if (std::strcmp(path, "-") == 0 && host_stdin_closed()) {
+    report(vol, MSG_CLI_STDIN_CLOSED);
+    return 1;
+  }
   // "-" is standard input, read whole as any pipe is. A path that names no file may name
   // a member of an archive: ARCHIVE/MEMBER.
   std::string file, member;
@@ -57,7 +61,6 @@ HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol) {
   std::string file, member;
   media_split_path(path, file, member);
   HostFile* f = media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));
-  if (!f) report_cannot_open(vol);
   return f;
 }
 
@@ -92,6 +95,15 @@ int open_volume_disk(const char* path, unsigned n, Volume& vol) {
 std::string disk_name_utf8(const DiskHeader& h) {
   std::string s;
   sjis_to_utf8(h.name, std::strlen(h.name), s);
+  return s;
+}
+
+std::string disk_name_text(const DiskHeader& h) {
+  std::string bytes(h.name, std::strlen(h.name));
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string s;
+  sjis_to_utf8(bytes.data(), bytes.size(), s);
   return s;
 }
 

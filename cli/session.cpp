@@ -151,9 +151,28 @@ std::vector<std::string> cli_lines(const Message& m) {
     }
   }
   lines.push_back(text);
-  for (std::string& l : lines)
-    for (char& c : l)
-      if (c == '\r' || c == '\n') c = ' ';
+  // A line of its own, whatever a path or a name in it holds: line breaks as spaces, any
+  // other control code (C0, DEL, and C1 in UTF-8) as '_', so that a
+  // message never drives the terminal.
+  for (std::string& l : lines) {
+    std::string clean;
+    clean.reserve(l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+      const auto b = static_cast<unsigned char>(l[i]);
+      if (b == '\r' || b == '\n') {
+        clean += ' ';
+      } else if (b < 0x20 || b == 0x7F) {
+        clean += '_';
+      } else if (b == 0xC2 && i + 1 < l.size() && static_cast<unsigned char>(l[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(l[i + 1]) <= 0x9F) {
+        clean += '_';
+        ++i;
+      } else {
+        clean += l[i];
+      }
+    }
+    l.swap(clean);
+  }
   return lines;
 }
 
@@ -307,6 +326,10 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
           w.open_image = SIZE_MAX;
           w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base], *w.vol);
           if (!w.vol->image.file) {
+            if (images[j.image] == "-" && host_stdin_closed())
+              report(*w.vol, MSG_CLI_STDIN_CLOSED);
+            else
+              report_cannot_open(*w.vol);
             work(*w.vol, w.sink, j);
             return;
           }
@@ -520,6 +543,10 @@ Message host_failure(HostError r, int sys_error) {
 }
 
 bool read_input(const std::string& arg, std::string& out) {
+  if (arg == "-" && host_stdin_closed()) {
+    cli_error(MSG_CLI_STDIN_CLOSED);
+    return false;
+  }
   int err = 0;
   const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
   if (r == HOST_OK) return true;

@@ -48,11 +48,19 @@ constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
 // A folder or a block device fails.
 HostFile* host_open_read(const HostChar* path);
 // Standard input, opened as host_open_read opens a pipe (read to its end at once).
+// nullptr when it cannot be read, or when the program was started with it closed.
 HostFile* host_open_stdin();
 // A file for reading over a copy of n bytes held in memory (an archive's member unpacked, a
 // raw image laid out as a D88 disk): it reads as a file of that size. nullptr when memory
 // runs out.
 HostFile* host_open_memory(const void* data, size_t n);
+// Called first thing by a program: a standard descriptor (input, output, error) that the
+// program was started without is held by a stand-in, so that no file the program opens
+// later takes its number (reading "standard input" would read that file, output would go
+// into it); writes to the stand-in of output or error fail as writes to a closed one do.
+void host_guard_standard_streams();
+// True when the program was started with standard input closed (nothing to read).
+bool host_stdin_closed();
 // The one way a whole input is read: the file at path (standard input when path is
 // nullptr), opened as host_open_read opens it and read to its end, whatever its size was
 // said to be. HOST_OK; HOST_ERR_EMPTY when it holds no byte; HOST_ERR_TOO_LARGE past

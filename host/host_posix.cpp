@@ -153,7 +153,29 @@ struct StdinBytes {
 
 }  // namespace
 
+static bool g_stdin_closed = false;
+
+void host_guard_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself: the ones below it are open by now. Input's
+    // stand-in cannot be read, output's and error's cannot be written.
+    const int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
+    if (fd == 0) g_stdin_closed = true;
+  }
+}
+
+bool host_stdin_closed() { return g_stdin_closed; }
+
 HostFile* host_open_stdin() {
+  if (g_stdin_closed) {
+    g_last_error = EBADF;
+    return nullptr;
+  }
   std::lock_guard<std::mutex> hold(g_stdin.lock);
   if (!g_stdin.read) {
     g_stdin.read = true;

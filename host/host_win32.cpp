@@ -138,7 +138,20 @@ struct StdinBytes {
 
 }  // namespace
 
+void host_guard_standard_streams() {}
+
+// Windows hands a process without standard input no handle at all; no file ever takes its place.
+bool host_stdin_closed() {
+  const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  return h == nullptr || h == INVALID_HANDLE_VALUE;
+}
+
 HostFile* host_open_stdin() {
+  if (host_stdin_closed()) {
+    g_last_error = ERROR_INVALID_HANDLE;
+    SetLastError(g_last_error);
+    return nullptr;
+  }
   EnterCriticalSection(&g_stdin.lock);
   if (!g_stdin.read) {
     g_stdin.read = true;

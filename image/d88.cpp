@@ -11,7 +11,6 @@ namespace {
 
 constexpr unsigned kHeaderCheckBytes = 48;
 constexpr unsigned kTrackTableOffset = 0x20;
-constexpr unsigned kSectorHeaderSize = 16;
 
 bool header_values_ok(const uint8_t* h) {
   const uint8_t protect = h[0x1A];

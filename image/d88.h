@@ -53,6 +53,7 @@ enum CoreResult : int {
 };
 
 constexpr unsigned kSectorSize = 256;
+constexpr unsigned kSectorHeaderSize = 16;   // the sector record's header
 constexpr unsigned kHeaderSize = 0x2A0;   // 672: D88 header with its track table
 constexpr unsigned kTrackCount = 160;     // entries of the track table
 constexpr unsigned kDiskNameSize = 17;    // header bytes 0x00..0x10
