@@ -330,7 +330,7 @@ int cmd_extract(const ExtractArgs& a) {
           cli_write(stderr, j.messages);
         }
         if (!a.quiet) cli_write(stdout, j.out);
-        if (j.status != 0) status = 1;
+        if (j.status != 0 || j.noted) status = 1;
       });
   for (size_t k = 0; k < matched.size(); ++k)
     if (!matched[k] && !ambiguous) {

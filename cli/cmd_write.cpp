@@ -200,7 +200,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
   std::vector<DiskSlot> disks;
-  if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
+  if (open_image_file(path.c_str(), *ed.vol, disks, nullptr, nullptr, true) != 0) return 1;
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
   try {

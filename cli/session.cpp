@@ -73,7 +73,7 @@ void DiskPrinter::print(const DiskJob& j) {
     std::fflush(stdout);
     cli_write(stderr, j.messages);
   }
-  if (j.status != 0) status = 1;
+  if (j.status != 0 || j.noted) status = 1;
   if (json) {
     if (printed == 0 && (images > 1 || (j.disks > 1 && only == 0))) {
       array = true;
@@ -303,10 +303,12 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
   };
   std::vector<DiskJob> heads;
   std::vector<std::vector<DiskSlot>> slots;
+  std::vector<Media> medias;
   for (size_t base = 0; base < n; base += kImageBatch) {
     const size_t count = std::min(kImageBatch, n - base);
     heads.assign(count, DiskJob());
     slots.assign(count, std::vector<DiskSlot>());
+    medias.assign(count, Media());
     // Every image is opened and its disks counted; one of a single disk (or the one disk
     // asked for) is worked on at once, the disks of the others below.
     run_parallel(count, [&](Worker& w, size_t k) {
@@ -314,10 +316,16 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
       j.image = base + k;
       start(w, j);
       std::vector<DiskSlot>& s = slots[k];
-      if (open_image_file(images[j.image].c_str(), *w.vol, s) != 0) {
+      unsigned notes = 0;
+      const int opened = open_image_file(images[j.image].c_str(), *w.vol, s, &medias[k], &notes);
+      j.noted = notes != 0;
+      if (opened != 0) {
         work(*w.vol, w.sink, j);
         return;
       }
+      // Only what a second reader needs is kept: the bytes of disks held in memory.
+      medias[k].tapes.clear();
+      medias[k].notes.clear();
       j.disks = static_cast<unsigned>(s.size());
       if (s.size() == 1 || only != 0) {
         j.disk = only != 0 ? only : 1;
@@ -344,8 +352,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         if (w.open_image != j.image) {
           close_volume(*w.vol);
           w.open_image = SIZE_MAX;
-          w.vol->image.file =
-              images[j.image] == "-" ? host_open_stdin() : host_open_read(HostPath(images[j.image]));
+          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base], *w.vol);
           if (!w.vol->image.file) {
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
@@ -374,6 +381,11 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         j.image = head.image;
         j.disk = d;
         j.disks = head.disks;
+        if (d == 1) {
+          // What opening the file said (archive members passed over) comes before its disks.
+          j.messages = std::move(head.messages);
+          j.noted = head.noted;
+        }
         j.slot = &slots[k][d - 1];
         run.push_back(Item{std::move(j), true});
         if (++pending == kDiskBatch) flush();

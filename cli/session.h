@@ -88,6 +88,7 @@ struct DiskJob {
   bool mounted = false;              // mounted and catalogued in the worker's Volume
   std::string out, messages;         // what it prints, kept until its turn
   int status = 0;
+  bool noted = false;                // members of its archive were passed over: exit 1
 };
 
 // Works through every disk of every image: work(vol, sink, job) runs on a few threads,

@@ -50,6 +50,29 @@ enum MsgId : uint16_t {
   // Disks of a file.
   MSG_NO_SUCH_DISK,          // disk number asked for, disks in the file
   MSG_DISK_PAST_END,         // disk number, its size in the header
+  // Other kinds of file: raw sector images and archives (image/media.h). The first detail
+  // is the archive member the message is about (empty where it is about the archive).
+  MSG_NOT_RAW_SIZE,          // the file's size; the sizes of 1D, 2D, 2DD and 2HD raw images
+  MSG_NOT_ARCHIVE,           // member asked for: the file is not an archive
+  MSG_ARCHIVE_NO_MEMBER,     // member asked for: not in the archive
+  MSG_ARCHIVE_NO_IMAGE,      // -, members: none of them is a disk image or tape
+  MSG_MEMBER_NOT_IMAGE,      // member (cause: the D88 header check's reason, when known)
+  MSG_MEMBER_NESTED,         // member: an archive inside the archive
+  MSG_MEMBER_UNSAFE_NAME,    // member: its name leaves the folder
+  MSG_MEMBER_ENCRYPTED,      // member
+  MSG_MEMBER_METHOD,         // member, the number of its compression method
+  MSG_MEMBER_TOO_LARGE,      // member, the size the archive gives, the most a member may unpack to
+  MSG_MEMBER_TOO_LARGE_UNPACKED,  // member, the most a member may unpack to (gzip: it unpacks to more)
+  MSG_MEMBER_LIES,           // member, the size the archive gives: it unpacks to more
+  MSG_MEMBER_DAMAGED,        // member: its compressed data is damaged
+  MSG_MEMBER_CRC,            // member: the unpacked bytes' CRC differs from the archive's
+  MSG_MEMBER_CUT,            // member: its data runs past the end of the archive
+  MSG_MEMBER_NO_MEMORY,      // member: memory ran out unpacking it
+  MSG_GZIP_TRAILING,         // -, offset, bytes: not gzip data after its end
+  MSG_ZIP_NO_DIRECTORY,      // -: no end of central directory
+  MSG_ZIP_DIRECTORY_CUT,     // -, its offset, its size: it runs past the file
+  MSG_ZIP64,                 // -: a ZIP64 archive
+  MSG_ARCHIVE_NO_ZLIB,       // -: this build reads no archives
   // Writing a disk (volume/write.h).
   MSG_DAMAGE_FAT_COPIES,     // damaged disk, not written: the three copies of the FAT differ
   MSG_DAMAGE_FAT_ENTRY,      // ... cluster, its FAT entry
@@ -127,6 +150,9 @@ enum MsgId : uint16_t {
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
   MSG_CLI_IMAGE_CHANGED,     // path: changed while it was read
   MSG_CLI_WRITE_PROTECTED,   // path
+  MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
+  MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
+  MSG_CLI_TAPE_NOT_DISK,     // path: a tape where a disk image was meant
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
