@@ -201,7 +201,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
   std::vector<DiskSlot> disks;
-  if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
+  if (open_image_file(path.c_str(), *ed.vol, disks, nullptr, nullptr, true) != 0) return 1;
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
   try {
@@ -759,7 +759,7 @@ int cmd_rm(const RmArgs& a) {
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   if (edit_commit(w, ed) != 0) return 1;
-  if (pattern || a.verbose)
+  if ((pattern && !cli_quiet()) || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
   return 0;
 }

@@ -27,8 +27,9 @@
 
 namespace {
 
-constexpr unsigned kFirstTrackAt = 0x2B0;    // where common D88 files put track 0
-constexpr unsigned kRecordHeader = 16;
+// Where common D88 files put track 0: after a track table of 164 entries.
+constexpr unsigned kFirstTrackAt = kTrackTableEndMax;
+constexpr unsigned kRecordBytes = kSectorHeaderSize + kSectorSize;
 
 // A freshly formatted disk holds this byte in every sector the format does not set
 // otherwise: the directory (all 0xFF, as on every formatted disk) shows the format's fill.
@@ -40,14 +41,6 @@ constexpr uint8_t kEntryEnd = 0xFF;
 constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
 constexpr unsigned kSignatureAt = 256;       // byte 0 of IPL sector 2
 
-void store_u16(uint8_t* p, unsigned v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-void store_u32(uint8_t* p, size_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
 
 
 
@@ -103,34 +96,27 @@ const DiskLayout* find_layout(const char* name) {
 // --- Blank disks ---
 
 size_t blank_disk_size(const DiskLayout& lay) {
-  return kFirstTrackAt + static_cast<size_t>(side_count(lay)) * lay.sectors_per_track * (kRecordHeader + kSectorSize);
+  return kFirstTrackAt + static_cast<size_t>(side_count(lay)) * lay.sectors_per_track * kRecordBytes;
 }
 
 void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, uint8_t* out) {
   const size_t total = blank_disk_size(lay);
   const unsigned spt = lay.sectors_per_track;
   std::memset(out, 0, kFirstTrackAt);
-  size_t name_len = std::strlen(disk_name);
-  std::memcpy(out, disk_name, name_len < 16 ? name_len : 16);
-  out[0x1B] = lay.media;
-  store_u32(out + 0x1C, total);
+  write_d88_header(disk_name, 0x00, lay.media, static_cast<uint32_t>(total), out);
   // Sector r of track side s; the tracks follow each other in side order.
   auto sector_at = [&](unsigned s, unsigned r) {
-    return out + kFirstTrackAt + (static_cast<size_t>(s) * spt + r - 1) * (kRecordHeader + kSectorSize) + kRecordHeader;
+    return out + kFirstTrackAt + (static_cast<size_t>(s) * spt + r - 1) * kRecordBytes + kSectorHeaderSize;
   };
   for (unsigned s = 0; s < side_count(lay); ++s) {
     const unsigned cyl = s / lay.sides, head = s % lay.sides;
-    store_u32(out + 0x20 + 4 * (2 * cyl + head), static_cast<size_t>(sector_at(s, 1) - kRecordHeader - out));
+    set_track_offset(out, 2 * cyl + head, static_cast<uint32_t>(sector_at(s, 1) - kSectorHeaderSize - out));
     for (unsigned r = 1; r <= spt; ++r) {
-      uint8_t* h = sector_at(s, r) - kRecordHeader;
-      std::memset(h, 0, kRecordHeader);
-      h[0] = static_cast<uint8_t>(cyl);
-      h[1] = static_cast<uint8_t>(head);
-      h[2] = static_cast<uint8_t>(r);
-      h[3] = 1;
-      store_u16(h + 4, spt);
-      store_u16(h + 14, kSectorSize);
-      std::memset(h + kRecordHeader, kFormatFill, kSectorSize);
+      uint8_t* h = sector_at(s, r) - kSectorHeaderSize;
+      const RecordHeader rec{static_cast<uint8_t>(cyl), static_cast<uint8_t>(head), static_cast<uint8_t>(r), 1,
+                             static_cast<uint16_t>(spt), 0, 0, 0, kSectorSize};
+      write_record_header(rec, h);
+      std::memset(h + kSectorHeaderSize, kFormatFill, kSectorSize);
     }
   }
   // The system track: directory (already the fill, 0xFF), ID sector, FAT and copies.
@@ -562,8 +548,8 @@ static void write_entry(WriteVolume& v, unsigned slot, const PutFile& f, unsigne
   e[9] = f.attr;
   e[10] = static_cast<uint8_t>(first_cluster);
   if (v.os_type == OS_MICRO) {
-    store_u16(e + 11, f.load);
-    store_u16(e + 13, f.exec);
+    put_u16le(e + 11, f.load);
+    put_u16le(e + 13, f.exec);
     e[15] = 0;
   } else {
     std::memset(e + 11, kFormatFill, 5);
