@@ -196,7 +196,7 @@ function undump(text) {
 
 async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
   const name = basename(path);
-  await page.evaluate((i) => document.querySelectorAll("#file-list button")[i].click(), index);
+  await page.evaluate((i) => document.querySelectorAll("#file-list button.file")[i].click(), index);
   const ls = tool(["ls", "--json", path], lang);
   let docs = [];
   try {
@@ -253,15 +253,25 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
         document.querySelector(`#catalogue tr[data-row="${r}"]`).click();
         document.getElementById("save-view").click();
         document.getElementById("save-raw").click();
+        if (!document.getElementById("save-text").hidden) document.getElementById("save-text").click();
       }, e.row);
-      const [sv, sr] = await saved(page);
+      const [sv, sr, st] = await saved(page);
       // As extract writes the one file: its name and bytes (the view's are view's too).
       const one = (raw) => Object.entries(extracted([path, "-e", `#${e.row}`, "--disk", disk, ...(raw ? ["--raw"] : [])]))
         .filter(([n]) => n !== "toruvo-index.tsv");
       const [wantView] = one(false), [wantRaw] = one(true);
       const view = tool(["view", path, `#${e.row}`, "--disk", disk], lang);
-      expect(`${what}: downloads saved as extract names them`, sv && sr && wantView && wantRaw && sv.name === wantView[0] && sr.name === wantRaw[0],
+      // The raw bytes under extract's name; the view and the UTF-8 text with an extension
+      // of their own, so that no two downloads of one file share a name.
+      const viewName = wantView && `${wantView[0]}.${e.type === "M" ? "bin" : "txt"}`;
+      expect(`${what}: downloads named apart`, sv && sr && wantView && wantRaw && sv.name === viewName && sr.name === wantRaw[0],
         JSON.stringify([sv && sv.name, sr && sr.name, wantView && wantView[0]]));
+      if (asText) {
+        expect(`${what}: UTF-8 text downloaded`, !!st && st.name === `${wantView[0]}.utf8.txt`, st && st.name);
+        if (st) expectBytes(`${what}: UTF-8 text is view --utf8`, st.bytes, v.out);
+      } else {
+        expect(`${what}: no UTF-8 text of machine language`, !st);
+      }
       if (sv && wantView) expectBytes(`${what}: downloaded view`, sv.bytes, wantView[1]);
       if (sv && view.status === 0) expectBytes(`${what}: downloaded view is view's`, sv.bytes, view.out);
       if (sr && wantRaw) expectBytes(`${what}: downloaded raw bytes`, sr.bytes, wantRaw[1]);
@@ -306,7 +316,7 @@ try {
   await page.click("#zip-raw");
 
   // Keyboard: the arrows move in the catalogue, Enter views.
-  await page.evaluate(() => document.querySelectorAll("#file-list button")[0].click());
+  await page.evaluate(() => document.querySelectorAll("#file-list button.file")[0].click());
   await page.focus("#catalogue");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
@@ -337,7 +347,7 @@ try {
   // The picture for the README: the sample disk open, its program listed.
   await page.setViewport({ width: 1100, height: 640 });
   await page.evaluate(() => {
-    const b = [...document.querySelectorAll("#file-list button")].find((x) => x.textContent === "n88.d88");
+    const b = [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "n88.d88");
     b.click();
     document.querySelector("#catalogue tbody tr").click();
   });
