@@ -12,6 +12,7 @@
 #include "cli/disks.h"
 #include "cli/names.h"
 #include "cli/session.h"
+#include "volume/space.h"
 
 void json_string(std::string& out, const std::string& s) {
   static const char hex[] = "0123456789abcdef";
@@ -92,12 +93,8 @@ std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dial
   return out;
 }
 
-// Free clusters of the mounted disk: those its FAT marks 0xFF.
-unsigned free_clusters(const Volume& vol) {
-  unsigned n = 0;
-  for (unsigned c = 0; c < vol_layout(vol).clusters; ++c) n += vol.fat[c] == 0xFF;
-  return n;
-}
+// Free clusters of the mounted disk: those a put can fill (volume/space.h).
+unsigned disk_free_clusters(Volume& vol) { return free_clusters(vol.image, vol.fat); }
 
 void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs, const std::string& host,
                 long length, uint8_t dialect) {
@@ -206,7 +203,7 @@ void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol
     total += len[r] < 0 ? 0 : static_cast<unsigned long>(len[r]);
     clusters += e.cluster_count;
   }
-  const unsigned free_n = free_clusters(vol);
+  const unsigned free_n = disk_free_clusters(vol);
   out += std::to_string(vol.catalog_count) + (vol.catalog_count == 1 ? " file, " : " files, ") + grouped(total) +
          " bytes in " + std::to_string(clusters) + (clusters == 1 ? " cluster; " : " clusters; ") +
          std::to_string(free_n) + (free_n == 1 ? " cluster" : " clusters") + " free (" +
@@ -233,7 +230,7 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
   out += ",\"dialect\":\"";
   out += dialect_name(vol.os_type);
-  const unsigned free_n = free_clusters(vol);
+  const unsigned free_n = disk_free_clusters(vol);
   json_field(out, "\",\"free_clusters\":", free_n);
   json_field(out, ",\"free_bytes\":", free_n * cluster_size(vol_layout(vol)));
   out += ",\"entries\":[";

@@ -10,6 +10,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -248,8 +250,15 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
     }
     cli_defer_errors(nullptr);
   };
+  // A thread that cannot start (no memory for its stack, a limit on threads) leaves the
+  // work to those that did, at least to the calling thread.
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  try {
+    helpers.reserve(threads);
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
   worker();
   for (auto& h : helpers) h.join();
   if (failed) std::rethrow_exception(failed);
@@ -485,11 +494,21 @@ static bool gather(void* ctx, const uint8_t* data, size_t n) {
 
 Output string_output(std::string& s) { return Output{gather, &s, false}; }
 
-bool out_begin(OutFile& o, const std::string& target, bool force) {
+bool output_is_input(const std::string& output, const std::string& input) {
+  if (output.empty() || output == "-" || input.empty() || input == "-") return false;
+  HostFileId out_id, in_id;
+  if (!host_file_id(HostPath(output), &out_id) || !host_file_id(HostPath(input), &in_id) || !(out_id == in_id))
+    return false;
+  cli_error(MSG_CLI_OUTPUT_IS_INPUT, {output, input});
+  return true;
+}
+
+bool out_begin(OutFile& o, const std::string& target, bool force, const std::string& input) {
   o.target = target == "-" ? std::string() : target;
   o.data.clear();
   o.out = string_output(o.data);
   if (o.target.empty()) return true;
+  if (output_is_input(target, input)) return false;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
