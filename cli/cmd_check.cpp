@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "host/host_path.h"
 #include "cli/session.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "cli/session.h"
 #include "image/d88.h"
 

@@ -1,8 +1,9 @@
-#include "cli/names.h"
+#include "lib/names.h"
 
 #include <cstring>
 
-#include "cli/session.h"
+#include "lib/say.h"
+#include "lib/text.h"
 #include "host/text.h"
 #include "render/render.h"
 
@@ -78,18 +79,18 @@ int entry_status(const char* const* names, const std::string& which, bool severa
                  EntryHits& hits, unsigned count, uint16_t one) {
   const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
-    cli_error(none);
+    tool_say(none);
     return 1;
   }
   std::string list;
   for (unsigned k = 0; k < hits.count; ++k)
     list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + dotted_text(names[hits.rows[k]]);
   if (m == ENTRY_AMBIGUOUS) {
-    cli_error(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
+    tool_say(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
     return 2;
   }
   if (hits.count > 1 && !several) {
-    cli_error(MSG_CLI_ENTRY_SEVERAL, {which, list, msg_text(make_message(one), cli_lang())});
+    tool_say(MSG_CLI_ENTRY_SEVERAL, {which, list, msg_text(make_message(one), say_lang())});
     return 2;
   }
   return 0;
