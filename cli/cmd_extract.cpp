@@ -74,6 +74,7 @@ void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
     case HOST_FOLDER_NOT_FILE:
       cli_error(MSG_CLI_NOT_FILE, {path});
       return;
+    case HOST_FOLDER_TOO_LARGE:
     case HOST_FOLDER_FAILED:
       cli_error(MSG_CLI_FILE_ERROR, {path, sys_error});
       return;
@@ -142,12 +143,38 @@ std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, c
   return take;
 }
 
+// The images being read, as files: an extraction never writes over one of them (a file of
+// the disk named as the image, the image in the folder through a hard link).
+struct Inputs {
+  std::vector<HostFileId> ids;
+  std::vector<std::string> paths;
+  // The image that the file `name` in folder is, or nullptr.
+  const std::string* is_input(HostFolder* folder, const std::string& name) const {
+    if (ids.empty()) return nullptr;
+    HostFileId id;
+    if (!host_folder_file_id(folder, HostPath(name), &id)) return nullptr;
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == id) return &paths[i];
+    return nullptr;
+  }
+};
+
 // The chosen files (take) of the mounted disk into folder (its path for messages and the
 // listing is `path`), the paths written appended to `listing`. 0 when all were written.
+// When one of the files to write is an image being read, none is written.
 int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>& take, HostFolder* folder,
-                 const std::string& path, const ExtractArgs& a, std::string& listing) {
+                 const std::string& path, const ExtractArgs& a, const Inputs& inputs, std::string& listing) {
   int status = 0;
   const std::vector<std::string> names = host_names(vol, a.ascii_names);
+  for (unsigned r = 0; r <= vol.catalog_count; ++r) {
+    if (r < vol.catalog_count && !take[r]) continue;
+    const std::string& name = r < vol.catalog_count ? names[r] : std::string(kIndexName);
+    if (const std::string* image = inputs.is_input(folder, name)) {
+      cli_error(MSG_CLI_OUTPUT_IS_INPUT, {path_join(path, name), *image});
+      status = 1;
+    }
+  }
+  if (status != 0) return status;
   const char form = a.sectors ? FORM_SECTORS : a.raw ? FORM_RAW : FORM_VIEW;
   std::string index, content, view;
   index_begin(index, vol, header);
@@ -181,7 +208,12 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       continue;
     }
     index_add(index, names[r], e, vol.os_type, file_form);
-    listing += file;
+    if (a.verbose) {
+      const char* form_name = form == FORM_SECTORS ? "sectors" : form == FORM_RAW ? "raw" : "view";
+      listing += msg_text(make_message(MSG_CLI_EXTRACTED, {file, form_name, size}), cli_lang());
+    } else {
+      listing += file;
+    }
     listing += '\n';
   }
   // Beside the files, what makes the disk again from them (cli/index.h).
@@ -233,6 +265,14 @@ int cmd_extract(const ExtractArgs& a) {
     std::set<std::string> stems;
     for (const std::string& image : a.images) folders.push_back(distinct_name(image_folder_name(image), stems));
   }
+  Inputs inputs;
+  for (const std::string& image : a.images) {
+    HostFileId id;
+    if (image != "-" && host_file_id(HostPath(image), &id)) {
+      inputs.ids.push_back(id);
+      inputs.paths.push_back(image);
+    }
+  }
   // What the -e patterns found, over every disk.
   std::mutex found_lock;
   std::vector<char> matched(a.entries.size(), 0);
@@ -283,7 +323,7 @@ int cmd_extract(const ExtractArgs& a) {
           }
           base = disk_folder.get();
         }
-        j.status = extract_disk(vol, j.slot->header, take, base, path, a, j.out);
+        j.status = extract_disk(vol, j.slot->header, take, base, path, a, inputs, j.out);
       },
       [&](DiskJob& j) {
         if (!j.messages.empty()) {
@@ -291,7 +331,7 @@ int cmd_extract(const ExtractArgs& a) {
           cli_write(stderr, j.messages);
         }
         if (!a.quiet) cli_write(stdout, j.out);
-        if (j.status != 0) status = 1;
+        if (j.status != 0 || j.noted) status = 1;
       });
   for (size_t k = 0; k < matched.size(); ++k)
     if (!matched[k] && !ambiguous) {
