@@ -136,7 +136,10 @@ TEST(CliTokenize, TheMachinesOwnBytesAreReadWithoutAnOption) {
       const std::string line = "\x91\x20\"" + c.string + "\"";
       EXPECT_EQ(r.out.substr(4, line.size() + 1), line + std::string(1, '\0')) << c.what;
     }
-    EXPECT_EQ(r.err, c.said ? "toruvo: t.txt: " + std::string(c.said) + "\n" : "") << c.what;
+    // -v also says how much was written, after the reading.
+    std::string err = c.said ? "toruvo: t.txt: " + std::string(c.said) + "\n" : "";
+    if (!c.string.empty()) err += "toruvo: wrote " + std::to_string(r.out.size()) + " bytes to standard output\n";
+    EXPECT_EQ(r.err, err) << c.what;
 
     // put reads an ASCII file the same way.
     const fs::path img = dir.path() / "a.d88";
