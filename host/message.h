@@ -159,7 +159,10 @@ enum MsgId : uint16_t {
   MSG_CLI_TOKENIZE_FAILED,   // path, the tokenizer's text ("line N: ...")
   MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
   MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
-  MSG_CLI_TEXT_NOT_MACHINE,  // path, line, column, the character, its code point
+  MSG_CLI_TEXT_NOT_MACHINE,
+  MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
+  MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
+  MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -201,6 +204,7 @@ enum MsgId : uint16_t {
   MSG_CLI_PUT_TWICE,         // path, disk name
   MSG_CLI_EXISTS_ON_DISK,    // disk name (--force replaces it)
   MSG_CLI_RENAME_TAKEN,      // disk name
+  MSG_CLI_NAME_TWICE,        // name as given, the two rows that hold it
   // Batches that are written whole or not at all.
   MSG_CLI_NOTHING_WRITTEN,   // the failure's text
   MSG_CLI_NOTHING_REMOVED,   // the failure's text
@@ -232,6 +236,7 @@ enum MsgId : uint16_t {
   MSG_CHECK_END_CODE,        // the end code, the largest one expected
   MSG_CHECK_PAST_END,        // the next cluster, the disk's last
   MSG_CHECK_UNREACHABLE,     // the FAT entry
+  MSG_CHECK_DUPLICATE,       // the row of the first file of the name, the row of this one
   MSG_CHECK_CLUSTER,         // "cluster N", before a finding
   MSG_CHECK_DISK,            // "disk N", after the image's path
   MSG_CHECK_CLEAN,           // a disk without findings

@@ -27,6 +27,8 @@ void json_entry(std::string& out, const EntryRecord& e) {
   json_field(out, "{\"row\":", e.row);
   out += ",\"name\":";
   json_string(out, e.name);
+  out += ",\"dotted\":";
+  json_string(out, e.dotted);
   out += ",\"type\":\"";
   out += e.type;
   json_field(out, "\",\"attr\":", e.attr);
@@ -111,6 +113,7 @@ void catalog_record(Volume& vol, const std::string& image, unsigned n, const Dis
     addr_text(e, addr);
     x.row = r;
     x.name = display_name(e, cs);
+    x.dotted = entry_dotted(e);
     x.type = type_letter(e.type);
     x.attr = e.attr;
     x.first_cluster = e.first_cluster;

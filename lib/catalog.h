@@ -3,7 +3,7 @@
 //
 //   disk:  image, disk, disk_name, media, write_protected, layout, os_type, dialect,
 //          free_clusters, free_bytes, entries
-//   entry: row, name, type, attr, first_cluster, clusters, bytes, length (null when its
+//   entry: row, name, dotted, type, attr, first_cluster, clusters, bytes, length (null when its
 //          chain cannot be read), start, end, exec, addr, host_name, dialect
 //   a disk that cannot be read: image, [disk, disk_name, media, write_protected,] error,
 //          error_code
@@ -20,6 +20,7 @@
 struct EntryRecord {
   unsigned row = 0;
   std::string name;          // as a listing shows it, in the charset asked for (UTF-8)
+  std::string dotted;        // NAME.EXT (UTF-8, the machine's characters)
   char type = '?';           // B, A, M or ?
   unsigned attr = 0, first_cluster = 0, clusters = 0, bytes = 0;
   long length = -1;          // the real length; -1 where the chain cannot be read
