@@ -19,6 +19,7 @@
 #include "cli/disks.h"
 #include "host/host_path.h"
 #include "cli/session.h"
+#include "cli/tapes.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Finding {
   unsigned cluster = 0;
   int other = -1;  // shared: the row of the file that holds the cluster
   std::string text;
+  bool tape = false;  // a tape's finding: no cluster
 };
 
 // A text of check's, in the language of the tool.
@@ -99,7 +101,8 @@ void print_text(std::string& out, const DiskReport& r, bool quiet) {
   for (const Finding& f : r.findings) {
     out += where + ": ";
     if (f.file >= 0) out += r.names[f.file] + ": ";
-    out += say(MSG_CHECK_CLUSTER, {f.cluster}) + ": " + f.text + "\n";
+    if (!f.tape) out += say(MSG_CHECK_CLUSTER, {f.cluster}) + ": ";
+    out += f.text + "\n";
   }
 }
 
@@ -124,7 +127,7 @@ void json_report(std::string& out, const DiskReport& r) {
     if (i) out += ',';
     out += "{\"kind\":\"";
     out += f.kind;
-    out += "\",\"cluster\":" + std::to_string(f.cluster);
+    out += f.tape ? "\"" : "\",\"cluster\":" + std::to_string(f.cluster);
     if (f.file >= 0) {
       out += ",\"file\":";
       json_string(out, r.names[f.file]);
@@ -156,6 +159,21 @@ int cmd_check(const CheckArgs& a) {
           r.failed = true;
           r.error = sink.last;
           r.error_code = sink.last_code;
+        } else if (vol.tape) {
+          r.layout = tape_kind_name(*vol.tape);
+          for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(tape_display_name(vol.tape->files[i]));
+          for (const TapeFinding& t : vol.tape->findings) {
+            Finding g(msg_code(t.id));
+            const int row = finding_row(t);
+            g.file = row < static_cast<int>(vol.catalog_count) ? row : -1;
+            g.tape = true;
+            Message m;
+            m.id = t.id;
+            m.argc = t.argc;
+            for (unsigned k = 0; k < t.argc; ++k) m.arg[k] = MsgArg(t.arg[k]);
+            g.text = msg_text(m, cli_lang());
+            r.findings.push_back(g);
+          }
         } else {
           r.layout = vol_layout(vol).name;
           for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));

@@ -4,6 +4,7 @@
 
 #include "host/host_path.h"
 #include "host/text.h"
+#include "cli/tapes.h"
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
   // "-" is standard input, read whole as any pipe is.
@@ -12,6 +13,11 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks)
   const int r = open_d88(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host), &vol.image.file,
                          disks, &why);
   if (r == D88_CANNOT_OPEN) report_cannot_open(vol);
+  // Not a D88 file: a cassette tape, by its content, is its one "disk".
+  if (r == D88_BAD_FORMAT && std::strcmp(path, "-") != 0 && open_tape_file(path, vol) == 0) {
+    disks.assign(1, DiskSlot());
+    return 0;
+  }
   if (r == D88_BAD_FORMAT) report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
   return r == D88_OPENED ? 0 : 1;
 }
@@ -19,6 +25,10 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks)
 int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
   const unsigned before = messages_shown(vol);
   clear_catalog(vol);
+  if (vol.tape && n == 1) {
+    mount_tape(vol, *vol.tape);
+    return 0;
+  }
   if (n == 0 || n > disks.size()) {
     report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
     return 1;
