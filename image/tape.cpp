@@ -115,9 +115,13 @@ size_t chain_end(const uint8_t* s, size_t n, size_t start, uint16_t base, size_t
     }
     const uint16_t link = u16le(s + p);
     if (link == 0) return p + 2;
-    const size_t next = start + static_cast<uint16_t>(link - base);
     // A line holds its link, its number and at least its 00.
-    if (static_cast<uint16_t>(link - base) > 0xFFFFu - 1 || next < p + 5) {
+    if (link < base + (p - start) + 5) {
+      *broke = p;
+      return 0;
+    }
+    const size_t next = start + (link - base);
+    if (next < p + 5) {
       *broke = p;
       return 0;
     }
@@ -134,8 +138,7 @@ size_t chain_end(const uint8_t* s, size_t n, size_t start, uint16_t base, size_t
 }
 
 // A BASIC program from p (just past the name). Its links count from 0x8021 as the machine
-// writes them; a program whose links count from elsewhere is found by the base that makes
-// its first line end at a 00 and its chain reach an end link.
+// writes them, or from 0x0001 (N88-BASIC).
 size_t read_program(Tape& t, TapeFile& f, unsigned row, size_t p) {
   const uint8_t* s = t.stream.data();
   const size_t n = t.stream.size();
@@ -143,16 +146,12 @@ size_t read_program(Tape& t, TapeFile& f, unsigned row, size_t p) {
   bool cut = false;
   size_t end = chain_end(s, n, p, kTapeBasicBase, &broke, &cut);
   f.base = kTapeBasicBase;
-  if (end == 0 && !cut && p + 2 <= n) {
-    const uint16_t first = u16le(s + p);
-    for (size_t e = p + 4; e < n && e < p + 512 && end == 0; ++e) {
-      if (s[e] != 0) continue;
-      const auto base = static_cast<uint16_t>(first - (e + 1 - p));
-      size_t b2 = 0;
-      bool c2 = false;
-      end = chain_end(s, n, p, base, &b2, &c2);
-      if (end) f.base = base;
-    }
+  if (end == 0 && !cut) {
+    // A program saved by a PC-8801 in N88-BASIC links from 0x0001.
+    size_t b2 = 0;
+    bool c2 = false;
+    end = chain_end(s, n, p, kTapeN88Base, &b2, &c2);
+    if (end) f.base = kTapeN88Base;
   }
   if (end == 0) {
     f.damaged = true;

@@ -49,6 +49,7 @@ constexpr unsigned kTapeMarkRun = 10;     // markers the machine writes
 constexpr unsigned kTapeMarkMin = 3;      // markers a reader takes as a file's start
 constexpr unsigned kTapeBasicTail = 9;    // 00 bytes written after a program's end link
 constexpr uint16_t kTapeBasicBase = 0x8021;  // where N-BASIC's program text starts
+constexpr uint16_t kTapeN88Base = 0x0001;    // where N88-BASIC's links count from
 constexpr unsigned kTapeRecordMax = 255;  // data bytes of one machine-language record
 
 // T88.
