@@ -51,7 +51,7 @@ int cmd_view(const ViewArgs& a) {
   if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os && !o.tape)
     cli_error(MSG_CLI_NBASIC_ON_N88, {a.entry});
   OutFile f;
-  if (!out_begin(f, a.out, a.force)) return 1;
+  if (!out_begin(f, a.out, a.force, a.image)) return 1;
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
   // piped or with -o the bytes are the view's own.
   const bool to_terminal = (a.out.empty() || a.out == "-") && cli_is_terminal(stdout);
@@ -105,7 +105,7 @@ int export_into(const ExportArgs& a) {
     const CatalogEntry& e = *vol->catalog[hits.rows[k]];
     const std::string path = path_join(a.out, hosts[hits.rows[k]]);
     OutFile f;
-    if (read_entry(*vol, e, content) != 0 || !out_begin(f, path, a.force)) {
+    if (read_entry(*vol, e, content) != 0 || !out_begin(f, path, a.force, a.image)) {
       status = 1;
       break;
     }
@@ -128,7 +128,7 @@ int cmd_export(const ExportArgs& a) {
   Opened o;
   if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE_OR_FOLDER)) return r;
   OutFile f;
-  if (!out_begin(f, a.out, a.force)) return 1;
+  if (!out_begin(f, a.out, a.force, a.image)) return 1;
   out_write(f.out, o.content.data(), o.content.size());
   return out_commit(f, a.force) ? 0 : 1;
 }

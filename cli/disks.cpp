@@ -8,6 +8,10 @@
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
   // "-" is standard input, read whole as any pipe is.
+  if (std::strcmp(path, "-") == 0 && host_stdin_closed()) {
+    report(vol, MSG_CLI_STDIN_CLOSED);
+    return 1;
+  }
   const HostPath host(path);
   Message why;
   const int r = open_d88(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host), &vol.image.file,
@@ -57,6 +61,15 @@ int open_volume_disk(const char* path, unsigned n, Volume& vol) {
 std::string disk_name_utf8(const DiskHeader& h) {
   std::string s;
   sjis_to_utf8(h.name, std::strlen(h.name), s);
+  return s;
+}
+
+std::string disk_name_text(const DiskHeader& h) {
+  std::string bytes(h.name, std::strlen(h.name));
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string s;
+  sjis_to_utf8(bytes.data(), bytes.size(), s);
   return s;
 }
 

@@ -19,8 +19,11 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n);
 // Both: opens the file at path and mounts its disk n. On failure the file is closed.
 int open_volume_disk(const char* path, unsigned n, Volume& vol);
 
-// Texts of the header for the listings.
+// Texts of the header for the listings. The disk's name as its bytes are (for JSON, which
+// escapes what needs it), and as text for a terminal: control codes as '_', as file names
+// are shown, so that a name never drives the terminal.
 std::string disk_name_utf8(const DiskHeader& h);
+std::string disk_name_text(const DiskHeader& h);
 const char* media_name(uint8_t media);  // "2D", "2DD" or "2HD"
 
 // Appends a JSON string of UTF-8 text. Well-formed sequences are kept; a stray byte (a path

@@ -166,6 +166,7 @@ static int parse_and_run(int argc, char** argv);
 static int parse_and_run(int argc, char** argv);
 
 static int run(int argc, char** argv) {
+  host_guard_standard_streams();
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {

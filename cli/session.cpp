@@ -10,6 +10,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -152,9 +154,28 @@ std::vector<std::string> cli_lines(const Message& m) {
     }
   }
   lines.push_back(text);
-  for (std::string& l : lines)
-    for (char& c : l)
-      if (c == '\r' || c == '\n') c = ' ';
+  // A line of its own, whatever a path or a name in it holds: line breaks as spaces, any
+  // other control code (C0, DEL, and C1 in UTF-8) as '_', so that a
+  // message never drives the terminal.
+  for (std::string& l : lines) {
+    std::string clean;
+    clean.reserve(l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+      const auto b = static_cast<unsigned char>(l[i]);
+      if (b == '\r' || b == '\n') {
+        clean += ' ';
+      } else if (b < 0x20 || b == 0x7F) {
+        clean += '_';
+      } else if (b == 0xC2 && i + 1 < l.size() && static_cast<unsigned char>(l[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(l[i + 1]) <= 0x9F) {
+        clean += '_';
+        ++i;
+      } else {
+        clean += l[i];
+      }
+    }
+    l.swap(clean);
+  }
   return lines;
 }
 
@@ -230,8 +251,15 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
     }
     cli_defer_errors(nullptr);
   };
+  // A thread that cannot start (no memory for its stack, a limit on threads) leaves the
+  // work to those that did, at least to the calling thread.
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  try {
+    helpers.reserve(threads);
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
   worker();
   for (auto& h : helpers) h.join();
   if (failed) std::rethrow_exception(failed);
@@ -301,7 +329,10 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
           w.vol->image.file =
               images[j.image] == "-" ? host_open_stdin() : host_open_read(HostPath(images[j.image]));
           if (!w.vol->image.file) {
-            report_cannot_open(*w.vol);
+            if (images[j.image] == "-" && host_stdin_closed())
+              report(*w.vol, MSG_CLI_STDIN_CLOSED);
+            else
+              report_cannot_open(*w.vol);
             work(*w.vol, w.sink, j);
             return;
           }
@@ -465,11 +496,21 @@ static bool gather(void* ctx, const uint8_t* data, size_t n) {
 
 Output string_output(std::string& s) { return Output{gather, &s, false}; }
 
-bool out_begin(OutFile& o, const std::string& target, bool force) {
+bool output_is_input(const std::string& output, const std::string& input) {
+  if (output.empty() || output == "-" || input.empty() || input == "-") return false;
+  HostFileId out_id, in_id;
+  if (!host_file_id(HostPath(output), &out_id) || !host_file_id(HostPath(input), &in_id) || !(out_id == in_id))
+    return false;
+  cli_error(MSG_CLI_OUTPUT_IS_INPUT, {output, input});
+  return true;
+}
+
+bool out_begin(OutFile& o, const std::string& target, bool force, const std::string& input) {
   o.target = target == "-" ? std::string() : target;
   o.data.clear();
   o.out = string_output(o.data);
   if (o.target.empty()) return true;
+  if (output_is_input(target, input)) return false;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
@@ -511,6 +552,10 @@ Message host_failure(HostError r, int sys_error) {
 }
 
 bool read_input(const std::string& arg, std::string& out) {
+  if (arg == "-" && host_stdin_closed()) {
+    cli_error(MSG_CLI_STDIN_CLOSED);
+    return false;
+  }
   int err = 0;
   const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
   if (r == HOST_OK) return true;

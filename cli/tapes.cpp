@@ -3,7 +3,23 @@
 #include "cli/session.h"
 #include "host/host_path.h"
 
+int tape_file_kind(const std::string& path) {
+  HostFile* f = host_open_read(HostPath(path));
+  if (!f) return TAPE_IS_NONE;
+  // Enough for the header, or for 00 bytes and a marker run.
+  uint8_t head[4096];
+  size_t got = 0;
+  while (got < sizeof head) {
+    const size_t r = host_read(f, head + got, sizeof head - got);
+    if (r == 0) break;
+    got += r;
+  }
+  host_close(f);
+  return tape_kind_of(head, got);
+}
+
 int load_tape(const std::string& path, Tape& t) {
+  if (tape_file_kind(path) == TAPE_IS_NONE) return TAPE_IS_NONE;
   std::string bytes;
   int err = 0;
   if (host_read_whole(HostPath(path), bytes, &err) != HOST_OK) return TAPE_IS_NONE;

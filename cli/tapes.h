@@ -12,6 +12,8 @@
 // in vol.tape (owned; close_tape frees it). 0 when it is a tape; 1 when not (nothing shown).
 int open_tape_file(const char* path, Volume& vol);
 void close_tape(Volume& vol);
+// What the first bytes of the file at path say it is (tape_kind_of); nothing else is read.
+int tape_file_kind(const std::string& path);
 // Reads a whole tape file; TAPE_IS_NONE when it is not one (or cannot be read: nothing shown).
 int load_tape(const std::string& path, Tape& t);
 

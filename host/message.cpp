@@ -139,6 +139,7 @@ constexpr MsgRow kRows[] = {
     {MSG_REASON_SYSTEM, "system_error", "{1:sys}", "{1:sys}"},
     {MSG_WORD_STDIN, "stdin", "standard input", "標準入力"},
     {MSG_WORD_STDOUT, "stdout", "standard output", "標準出力"},
+    {MSG_CLI_STDIN_CLOSED, "stdin_closed", "standard input is closed", "標準入力が閉じています"},
     {MSG_CLI_FILE_ERROR, "file_error", "{1}: {2:sys}", "{1}: {2:sys}"},
     {MSG_CLI_IS_FOLDER, "is_folder", "{1}: is a folder, not a file", "{1}: ファイルではなくフォルダです"},
     {MSG_CLI_NOT_A_FOLDER, "not_a_folder", "{1}: not a folder", "{1}: フォルダではありません"},
@@ -182,6 +183,9 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_INDEX_OTHER_DIALECT, "index_other_dialect",
      "{1}: its index was written for a {2} disk; give --type to put it here",
      "{1}: インデックスは{2}のディスク用です。ここに置くには--typeを指定してください"},
+    {MSG_CLI_VIEW_ONLY, "view_only",
+     "{1}: this view does not give back the bytes the disk held; extract the file with --raw to make the disk again",
+     "{1}: このビューからはディスクにあったバイトに戻せません。ディスクを作り直すには--rawで取り出してください"},
     // Programs outside an image.
     {MSG_CLI_PROGRAM_TOO_LARGE, "program_too_large", "{1}: too large to be a tokenized BASIC program",
      "{1}: 中間コードのBASICプログラムとしては大きすぎます"},
@@ -232,6 +236,11 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_WRITE_FAILED, "write_failed", "{1}: {2:sys}; the image is unchanged",
      "{1}: {2:sys}。イメージは変わっていません"},
     {MSG_CLI_MKDISK_INTERRUPTED, "interrupted", "{1}: interrupted", "{1}: 中断しました"},
+    {MSG_CLI_HARD_LINKS, "hard_links",
+     "{1}: note: the image has other names (hard links, {2} names in all); only this name has the change, the others keep the old image",
+     "{1}: 注意: このイメージには別の名前(ハードリンク、全部で{2}個)があります。変更はこの名前だけで、ほかの名前は元のイメージのままです"},
+    {MSG_CLI_OUTPUT_IS_INPUT, "output_is_input", "{1}: is {2}, which is being read; nothing is written, with --force or not",
+     "{1}: 読み込み中の{2}そのものなので、何も書き込みません(--forceでも同じです)"},
     {MSG_CLI_TYPE_VALUE, "type_value", "--type: B, A or M", "--type: B、A、Mのいずれか"},
     {MSG_CLI_TYPE_UNKNOWN, "type_unknown", "{1}: the extension does not tell the type; give --type B, A or M",
      "{1}: 拡張子から種類がわかりません。--type B、A、Mで指定してください"},
@@ -413,7 +422,13 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
     return;
   }
   if (a.kind == MSG_ARG_DISK_NAME) {
-    if (a.text) pc88_to_utf8(a.text, std::strlen(a.text), out);
+    // Control codes as '_', as a file name is shown: a name never drives a terminal.
+    if (a.text) {
+      std::string name(a.text);
+      for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+      pc88_to_utf8(name.data(), name.size(), out);
+    }
     return;
   }
   char buf[512];

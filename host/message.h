@@ -95,6 +95,7 @@ enum MsgId : uint16_t {
   MSG_REASON_SYSTEM,         // system error number
   MSG_WORD_STDIN,            // "standard input", where a path would stand
   MSG_WORD_STDOUT,           // "standard output"
+  MSG_CLI_STDIN_CLOSED,      // "-" given, but the program was started with standard input closed
   MSG_CLI_FILE_ERROR,        // path, system error number
   MSG_CLI_IS_FOLDER,         // path: a folder where a file was meant
   MSG_CLI_NOT_A_FOLDER,      // path: a file where a folder was meant
@@ -120,6 +121,7 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
@@ -144,6 +146,8 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_MEMORY,         // path
   MSG_CLI_WRITE_FAILED,      // path, system error number: the image unchanged
   MSG_CLI_MKDISK_INTERRUPTED,  // path
+  MSG_CLI_HARD_LINKS,        // path, its number of names: written anew, its other names keep the old file
+  MSG_CLI_OUTPUT_IS_INPUT,   // output path, the input it is: refused even with --force
   MSG_CLI_TYPE_VALUE,        // --type takes B, A or M
   MSG_CLI_TYPE_UNKNOWN,      // path: the extension does not tell the type
   MSG_CLI_ONLY_MACHINE,      // --load, --exec and --raw are for type M

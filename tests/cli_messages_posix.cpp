@@ -45,4 +45,41 @@ TEST(CliLanguage, TheLocaleChoosesAndLangOverrides) {
   const tool::Run r = tool::toruvo({"ls", bad.string(), "--lang", "fr"});
   EXPECT_EQ(r.status, 2);
 }
+// Started with standard input closed, a command that reads "-" says so: the number 0 is
+// then taken by no file the tool opens (the image itself would be read as the input).
+TEST(CliStdin, AClosedStandardInputIsSaidToBeClosed) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("A", 0x00, d88::Bytes{'x', 0x1A});
+  const fs::path img = dir.path() / "s.d88";
+  ASSERT_TRUE(d88::write_file(img, w.build()));
+  const d88::Bytes before = d88::read_file(img);
+  const std::vector<std::vector<std::string>> commands = {
+      {"put", img.string(), "-", "--type", "A", "--as", "IN"},
+      {"put", img.string(), "-", "--type", "B", "--tokenize", "--as", "IN"},
+      {"tokenize", "-", "-o", (dir.path() / "t.bas").string()},
+      {"list", "-"},
+      {"ls", "-"},
+      {"check", "-"},
+      {"info", "-"},
+      {"view", "-", "A"},
+  };
+  for (const char* lang : {"en", "ja"}) {
+    for (auto args : commands) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " " + lang);
+      args.push_back("--lang");
+      args.push_back(lang);
+      // Redirections stand anywhere among the words of a command: this one closes the
+      // tool's standard input.
+      const tool::Run r = tool::toruvo_env("<&- LC_ALL=C", args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(std::string(lang) == "en" ? "standard input is closed" : "標準入力が閉じています"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+  EXPECT_EQ(d88::read_file(img), before);
+  EXPECT_FALSE(fs::exists(dir.path() / "t.bas"));
+}
+
 #endif
