@@ -26,9 +26,9 @@ int load_tape(const std::string& path, Tape& t) {
   return read_tape(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), t);
 }
 
-int open_tape_file(const char* path, Volume& vol) {
+int open_tape_bytes(const std::string& bytes, Volume& vol) {
   Tape* t = new Tape();
-  if (load_tape(path, *t) == TAPE_IS_NONE) {
+  if (read_tape(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *t) == TAPE_IS_NONE) {
     delete t;
     return 1;
   }

@@ -8,9 +8,10 @@
 #include "image/tape.h"
 #include "volume/volume.h"
 
-// Reads the file at path (UTF-8) and, when its content is a tape (CMT or T88), keeps it
-// in vol.tape (owned; close_tape frees it). 0 when it is a tape; 1 when not (nothing shown).
-int open_tape_file(const char* path, Volume& vol);
+// Reads a tape's bytes (CMT or T88, as the one open of every kind of file gives them,
+// image/media.h) and keeps the tape in vol.tape (owned; close_tape frees it). 0 when it is
+// a tape; 1 when not (nothing shown).
+int open_tape_bytes(const std::string& bytes, Volume& vol);
 void close_tape(Volume& vol);
 // What the first bytes of the file at path say it is (tape_kind_of); nothing else is read.
 int tape_file_kind(const std::string& path);
