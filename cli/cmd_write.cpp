@@ -344,9 +344,28 @@ int edit_commit(ImageWrite& w, DiskEdit& ed, bool fresh = false, bool replace = 
   return tell_outcome(w, r, err);
 }
 
+// A put that would replace a file whose name another file holds too would pick one of
+// the two by chance: refused, naming the first two rows of the name. true when entry i is
+// the only used entry of its 9 name bytes.
+bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
+  const uint8_t* name = wv_entry(v, i);
+  std::vector<unsigned> rows;  // catalogue rows: used entries counted up to the end mark
+  unsigned row = 0;
+  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
+    const uint8_t* e = wv_entry(v, k);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
+    ++row;
+  }
+  if (rows.size() < 2) return true;
+  cli_error(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
+  return false;
+}
+
 // The directory entries a command-line ENTRY picks (volume/names.h), in catalogue order.
-// 0; 1 when none (message shown); 2 when it is ambiguous, or a pattern matches several
-// and `several` is false (message shown).
+// 0; 1 when none, or when a name picks two files of the very same name (message shown); 2
+// when it is ambiguous, or a pattern matches several and `several` is false (message shown).
 int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
   const char* names[kMaxDirEntries];
   int index[kMaxDirEntries];
@@ -965,6 +984,12 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
       status = 1;
     }
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
+    const int there = wv_find(*ed.v, files[i].f.name);
+    if (there >= 0 &&
+        !name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
+      status = 1;
+      break;
+    }
     const int r = wv_put(*ed.v, files[i].f, a.force);
     if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
     if (r != 0) status = 1;

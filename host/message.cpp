@@ -373,6 +373,9 @@ constexpr MsgRow kRows[] = {
      "{1}: 新しいテープの名前は.cmtか.t88にしてください"},
     {MSG_CLI_TAPE_TOO_LARGE, "tape_too_large", "{1}: {2:,} bytes, more than a tape file holds",
      "{1}: {2:,}バイトで、テープのファイルに入りきりません"},
+    {MSG_CLI_NAME_TWICE, "name_twice",
+     "{1}: two files of the disk have this name, rows #{2} and #{3}; name one as #{2} or #{3}",
+     "{1}: ディスクの2つのファイル(#{2}と#{3})がこの名前です。#{2}か#{3}で指定してください"},
     // Batches.
     {MSG_CLI_NOTHING_WRITTEN, "nothing_written", "nothing was written: {1}", "何も書き込んでいません: {1}"},
     {MSG_CLI_NOTHING_REMOVED, "nothing_removed", "nothing was removed: {1}", "何も削除していません: {1}"},
@@ -415,6 +418,8 @@ constexpr MsgRow kRows[] = {
      "次のクラスタ{1}がディスクの最後({2})を越えています"},
     {MSG_CHECK_UNREACHABLE, "unreachable", "marked used (0x{1:02X}) but no file reaches it",
      "使用中(0x{1:02X})ですが、どのファイルからもたどれません"},
+    {MSG_CHECK_DUPLICATE, "duplicate", "rows #{1} and #{2} have one name; a name picks neither (use #{1} or #{2})",
+     "#{1}と#{2}が同じ名前です。名前ではどちらも選べません(#{1}か#{2}で指定)"},
     {MSG_CHECK_CLUSTER, "check", "cluster {1}", "クラスタ{1}"},
     {MSG_CHECK_DISK, "check", "disk {1}", "ディスク{1}"},
     {MSG_CHECK_CLEAN, "clean", "clean", "正常"},

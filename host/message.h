@@ -219,6 +219,7 @@ enum MsgId : uint16_t {
   MSG_CLI_TAPE_BAD_LINKS,    // path or name: its line links chain from no known start; not put on a tape
   MSG_CLI_TAPE_NEW_KIND,     // path: a new tape is .cmt or .t88
   MSG_CLI_TAPE_TOO_LARGE,    // path or name, bytes: more than a tape file holds
+  MSG_CLI_NAME_TWICE,        // name as given, the two rows that hold it
   // Batches that are written whole or not at all.
   MSG_CLI_NOTHING_WRITTEN,   // the failure's text
   MSG_CLI_NOTHING_REMOVED,   // the failure's text
@@ -250,6 +251,7 @@ enum MsgId : uint16_t {
   MSG_CHECK_END_CODE,        // the end code, the largest one expected
   MSG_CHECK_PAST_END,        // the next cluster, the disk's last
   MSG_CHECK_UNREACHABLE,     // the FAT entry
+  MSG_CHECK_DUPLICATE,       // the row of the first file of the name, the row of this one
   MSG_CHECK_CLUSTER,         // "cluster N", before a finding
   MSG_CHECK_DISK,            // "disk N", after the image's path
   MSG_CHECK_CLEAN,           // a disk without findings

@@ -16,7 +16,7 @@ const T = ja ? {
   cluster: "クラスタ", close: "閉じる", folder: "はフォルダーです。中のファイルをドロップしてください",
   notOpened: "開けませんでした", disks: "ディスク", findText: "テキストを検索", hits: "件", noHit: "見つかりません",
   nearest: "その行はなく、次の行を表示", saveText: "UTF-8 テキストを保存", copy: "コピー", copied: "コピーしました",
-  free: "空き", prev: "前へ", next: "次へ",
+  free: "空き", prev: "前へ", next: "次へ", length: "長さ", bytesWord: "バイト", clustersWord: "クラスタ",
 } : {
   open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -27,7 +27,7 @@ const T = ja ? {
   cluster: "cluster", close: "Close", folder: "is a folder: drop the files in it",
   notOpened: "not opened", disks: "disks", findText: "Find text", hits: "found", noHit: "not found",
   nearest: "no such line; the next one shown", saveText: "Download UTF-8 text", copy: "Copy", copied: "copied",
-  free: "free", prev: "Previous", next: "Next",
+  free: "free", prev: "Previous", next: "Next", length: "Length", bytesWord: "bytes", clustersWord: "clusters",
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -155,6 +155,7 @@ async function openFiles(list) {
     const good = f.disks.filter((d) => !d.error).length;
     status.textContent = good === 0 ? `${file.name}: ${T.notOpened}`
       : f.disks.length > 1 ? `${file.name}: ${f.disks.length} ${T.disks}` : file.name;
+    if (location.hash) restore();
   }
 }
 
@@ -228,6 +229,7 @@ function clearShown() {
   $("disk-choice").hidden = true;
   $("disk-info").textContent = "";
   $("dialect").textContent = "";
+  $("disk-free").textContent = "";
   $("messages").replaceChildren();
   $("catalogue").tBodies[0].replaceChildren();
   $("catalogue").removeAttribute("aria-activedescendant");
@@ -281,12 +283,15 @@ function showDisk() {
   $("catalogue").hidden = !d || !!d.error;
   $("catalogue").removeAttribute("aria-activedescendant");
   const body = $("catalogue").tBodies[0];
-  const entries = d && d.entries ? d.entries : [];
+  const entries = sorted(d && d.entries ? d.entries : []);
+  order = entries.map((e) => e.row);
+  $("disk-free").textContent = d && !d.error && d.free_bytes !== undefined
+    ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
     const tr = el("tr", { id: `entry-${e.row}` },
-      el("td", { className: "name" }, e.name), el("td", {}, e.type),
-      el("td", { className: "num" }, String(e.clusters)), el("td", { className: "num" }, String(e.bytes)),
-      el("td", {}, e.addr));
+      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type),
+      el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
+      el("td", { className: "num" }, num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
     tr.setAttribute("aria-selected", "false");
     tr.addEventListener("click", () => { pick(e.row); showEntry(); });
@@ -299,6 +304,34 @@ function showDisk() {
     findings.replaceChildren(...(report.findings.length === 0 ? [el("li", { className: "clean" }, T.clean)]
       : report.findings.map((x) => el("li", {}, `${x.file ? x.file + ": " : ""}${x.text || x.kind}` +
         (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
+}
+
+// The catalogue's order: the disk's, or that of the column chosen (a second click turns it).
+const sortBy = { key: "", dir: 1 };
+let order = [];  // the rows in the order shown
+const num = (v) => Number(v).toLocaleString(ja ? "ja-JP" : "en-US");
+const shownName = (e) => e.dotted || e.name;
+const sortKeys = {
+  name: (e) => shownName(e), type: (e) => e.type, length: (e) => (e.length === null ? -1 : e.length),
+  clusters: (e) => e.clusters, addr: (e) => (e.addr ? e.start : -1),
+};
+function sorted(entries) {
+  const key = sortKeys[sortBy.key];
+  if (!key) return entries;
+  return [...entries].sort((a, b) => {
+    const x = key(a), y = key(b);
+    const c = typeof x === "string" ? x.localeCompare(y) : x - y;
+    return (c || a.row - b.row) * sortBy.dir;
+  });
+}
+function sortOn(key) {
+  sortBy.dir = sortBy.key === key ? -sortBy.dir : 1;
+  sortBy.key = key;
+  for (const b of document.querySelectorAll("button.sort"))
+    b.parentElement.setAttribute("aria-sort", b.dataset.key !== key ? "none" : sortBy.dir > 0 ? "ascending" : "descending");
+  const keep = row;
+  showDisk();
+  if (keep >= 0) pick(keep);
 }
 
 function pick(r) {
@@ -440,7 +473,7 @@ function stepFind(dir, len = $("find-text").value.length) {
   $("find-note").textContent = `${find.at + 1} / ${find.hits.length} ${T.hits}`;
 }
 
-function showEntry() {
+function showEntry(push = true) {
   const e = entryOf();
   if (!e) return;
   const d = current.disks[diskIndex];
@@ -450,7 +483,7 @@ function showEntry() {
   const pre = $("listing");
   setListing(asText ? utf8.decode(r.out) : hexDump(r.out, e.type === "M" ? e.start : 0));
   pre.classList.toggle("dump", !asText);
-  $("view-title").textContent = e.name;
+  $("view-title").textContent = shownName(e);
   $("view-addr").textContent = e.type === "M"
     ? `${T.load} ${hex4(e.start)} · ${T.end} ${hex4(e.end)}` + (e.exec !== 0xffff ? ` · ${T.exec} ${hex4(e.exec)}` : "")
     : "";
@@ -462,10 +495,66 @@ function showEntry() {
   const t1 = performance.now();
   timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
   status.textContent = "";
+  if (push) remember(false);
   // A listing opened from far down a long catalogue, or below it on a phone, comes into view.
   const top = $("view").getBoundingClientRect().top;
   if (top < 0 || top > innerHeight - 80) $("view").scrollIntoView({ block: "start" });
 }
+
+// --- The address: #file=NAME&disk=N&entry=NAME.EXT&line=L names what is shown, never what
+// a file holds. Opening the same file again shows that entry again; Back and Forward move
+// between the entries viewed. ---
+
+function fragment(line) {
+  const e = entryOf();
+  if (!current || !e) return "";
+  const p = new URLSearchParams({ file: current.name, disk: String(current.disks[diskIndex].disk || 1), entry: shownName(e) });
+  if (line) p.set("line", line);
+  return "#" + p.toString();
+}
+
+// The address changes a moment after what it names (one change for entries stepped through
+// in quick succession, or a line number typed digit by digit); a new entry is a new step in
+// the history, a line within it is not.
+const pending = { hash: "", push: false, timer: 0 };
+function remember(replace, line = "") {
+  const h = fragment(line);
+  if (!h) return;
+  pending.hash = h;
+  pending.push = pending.push || !replace;
+  if (pending.timer) return;
+  pending.timer = setTimeout(() => {
+    pending.timer = 0;
+    if (pending.hash !== location.hash) {
+      if (pending.push) history.pushState(null, "", pending.hash);
+      else history.replaceState(null, "", pending.hash);
+    }
+    pending.push = false;
+  }, 250);
+}
+
+// Shows what the address names, when its file is open (the one shown first, else the
+// last opened of that name). True when it named an entry that was shown.
+function restore() {
+  const p = new URLSearchParams(location.hash.slice(1));
+  const name = p.get("file");
+  const f = current && current.name === name ? current : files.findLast((x) => x.name === name);
+  if (!f) return false;
+  const di = Math.max(0, f.disks.findIndex((d) => String(d.disk || 1) === p.get("disk")));
+  if (f !== current || di !== diskIndex) select(f, di);
+  const d = f.disks[di];
+  const e = d && d.entries ? d.entries.find((x) => shownName(x) === p.get("entry")) : null;
+  if (!e) return false;
+  pick(e.row);
+  showEntry(false);
+  const line = p.get("line");
+  if (line && e.type === "B") {
+    $("find-line").value = line;
+    findLine(line);
+  }
+  return true;
+}
+window.addEventListener("popstate", restore);
 
 function save(name, bytes, type = "application/octet-stream") {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
@@ -511,18 +600,20 @@ document.addEventListener("drop", (ev) => {
   if (folders.length) status.textContent = folders.map((f) => `${f.name} ${T.folder}`).join(" · ");
   if (list.length) openFiles(list);
 });
+for (const b of document.querySelectorAll("button.sort")) b.addEventListener("click", () => sortOn(b.dataset.key));
 $("disk-select").addEventListener("change", (ev) => { select(current, Number(ev.target.value)); });
 
 $("catalogue").addEventListener("keydown", (ev) => {
   const d = current && current.disks[diskIndex];
   const n = d && d.entries ? d.entries.length : 0;
   if (n === 0) return;
+  const at = order.indexOf(row);
   if (ev.key === "ArrowDown" || ev.key === "ArrowUp") {
     ev.preventDefault();
-    pick(Math.max(0, Math.min(n - 1, row < 0 ? 0 : row + (ev.key === "ArrowDown" ? 1 : -1))));
+    pick(order[Math.max(0, Math.min(n - 1, at < 0 ? 0 : at + (ev.key === "ArrowDown" ? 1 : -1)))]);
   } else if (ev.key === "Home" || ev.key === "End") {
     ev.preventDefault();
-    pick(ev.key === "Home" ? 0 : n - 1);
+    pick(order[ev.key === "Home" ? 0 : n - 1]);
   } else if (ev.key === "Enter" && row >= 0) {
     ev.preventDefault();
     showEntry();
@@ -575,7 +666,11 @@ $("zip-all").addEventListener("click", () => {
   zip(r.files, "toruvo.zip");
 });
 
-$("find-line").addEventListener("input", (ev) => findLine(ev.target.value.trim()));
+$("find-line").addEventListener("input", (ev) => {
+  const want = ev.target.value.trim();
+  findLine(want);
+  remember(true, /^\d+$/.test(want) ? want : "");
+});
 $("find-text").addEventListener("input", (ev) => findText(ev.target.value));
 $("find-text").addEventListener("keydown", (ev) => {
   if (ev.key !== "Enter") return;

@@ -168,6 +168,7 @@ async function openFiles(page, paths) {
 const shown = (page) => page.evaluate(() => ({
   messages: [...document.querySelectorAll("#messages li")].map((l) => l.textContent),
   dialect: document.getElementById("dialect").textContent,
+  free: document.getElementById("disk-free").textContent,
   rows: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => [...r.cells].map((c) => c.textContent)),
   disks: document.getElementById("disk-choice").hidden ? [] : [...document.querySelectorAll("#disk-select option")].map((o) => o.textContent),
   findings: document.getElementById("check").hidden ? null : [...document.querySelectorAll("#findings li")].map((l) => l.textContent),
@@ -226,7 +227,11 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       continue;
     }
     expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
-    const want = d.entries.map((e) => [e.name, e.type, String(e.clusters), String(e.bytes), e.addr]);
+    if (!lang.startsWith("ja"))
+      expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
+    // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
+    const n = (v) => Number(v).toLocaleString("en-US");
+    const want = d.entries.map((e) => [e.dotted, e.type, e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
     const c = checks[d.disk || 1];
@@ -335,6 +340,64 @@ try {
     second: document.querySelectorAll("#catalogue tbody tr")[1]?.cells[0].textContent,
   }));
   expect("keyboard: arrows and Enter view the second row", k.selected === "1" && k.title === k.second, JSON.stringify(k));
+
+  // Sorting: a column's header orders the rows by it, a second click the other way, and the
+  // arrows follow the order shown; the catalogue's own order is the tool's.
+  await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "built-2D.d88").click());
+  const sortOn = (key) => page.evaluate((k) => {
+    document.querySelector(`button.sort[data-key="${k}"]`).click();
+    return { sort: document.querySelector(`button.sort[data-key="${k}"]`).parentElement.getAttribute("aria-sort"),
+      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[2].textContent.replace(/,/g, ""))),
+      names: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => r.cells[0].textContent) };
+  }, key);
+  const built = asArray(JSON.parse(tool(["ls", "--json", join(WORK, "disks", "built-2D.d88")]).out.toString("utf8")))[0];
+  const byLength = [...built.entries].sort((a, b) => a.length - b.length || a.row - b.row);
+  let o = await sortOn("length");
+  expect("sorting by length", o.sort === "ascending" && JSON.stringify(o.names) === JSON.stringify(byLength.map((e) => e.dotted)), JSON.stringify(o));
+  o = await sortOn("length");
+  expect("sorting by length, the other way", o.sort === "descending" &&
+    JSON.stringify(o.names) === JSON.stringify([...byLength].reverse().map((e) => e.dotted)), JSON.stringify(o));
+  await page.focus("#catalogue");
+  await page.keyboard.press("Home");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  const title = await page.evaluate(() => document.getElementById("view-title").textContent);
+  expect("the arrows follow the order shown", title === o.names[1], `${title} ${JSON.stringify(o.names)}`);
+  o = await sortOn("name");
+  expect("sorting by name", o.sort === "ascending" &&
+    JSON.stringify(o.names) === JSON.stringify([...o.names].sort((a, b) => a.localeCompare(b))), JSON.stringify(o));
+
+  // The address names the file, disk, entry and line shown; opening the file again shows
+  // them again, and Back goes to the entry viewed before.
+  const clickRow = (name) => page.evaluate((n) => [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click(), name);
+  await clickRow("CODE");
+  await new Promise((r) => setTimeout(r, 500));  // entries viewed in quick succession replace one another
+  await page.evaluate(() => {
+    const rows = [...document.querySelectorAll("#catalogue tbody tr")];
+    rows.find((r) => r.cells[0].textContent === "PROG").click();
+    const input = document.getElementById("find-line");
+    input.value = "20";
+    input.dispatchEvent(new Event("input"));
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  const hash = await page.evaluate(() => location.hash);
+  expect("the address names file, disk, entry and line", hash === "#file=built-2D.d88&disk=1&entry=PROG&line=20", hash);
+  await page.goBack();
+  const back = await page.evaluate(() => ({ title: document.getElementById("view-title").textContent, hash: location.hash }));
+  expect("Back shows the entry viewed before", back.title === "CODE" && /entry=CODE/.test(back.hash), JSON.stringify(back));
+  await page.goForward();
+  {
+    const again = await openPage(browser, PAGE_URL + hash, "en-US");
+    await openFiles(again, [join(WORK, "disks", "built-2D.d88")]);
+    const r = await again.evaluate(() => {
+      const hl = CSS.highlights.get("find-current");
+      return { title: document.getElementById("view-title").textContent, line: hl ? [...hl][0].toString() : null,
+        hidden: document.getElementById("view").hidden };
+    });
+    expect("the same file opened again shows the entry and line the address names",
+      !r.hidden && r.title === "PROG" && r.line !== null && r.line.startsWith("20 "), JSON.stringify(r));
+    await again.close();
+  }
 
   // An entry's messages go when another entry is shown; the disk's stay (checked for every
   // row by checkFile). Line search: a line that is there, the next one for one that is not,
