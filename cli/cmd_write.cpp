@@ -442,7 +442,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
-    if (!text_to_disk(a.charset, path, text)) return 1;
+    if (!text_to_disk(a.charset, path, text, a.verbose)) return 1;
     in.assign(text.begin(), text.end());
   }
   NewFile made{};

@@ -278,6 +278,15 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_TEXT_NOT_MACHINE, "text_not_machine",
      "{1}: line {2}, column {3}: '{4}' (U+{5:04X}) is no character of the machine; nothing was written",
      "{1}: {2}行{3}桁: '{4}' (U+{5:04X}) は実機の文字ではありません。何も書き込んでいません"},
+    {MSG_CLI_TEXT_READ_UTF8, "text_read_utf8", "{1}: read as UTF-8 of the machine's characters",
+     "{1}: 実機の文字のUTF-8として読みました"},
+    {MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, "text_read_bytes_not_utf8",
+     "{1}: read as the machine's 8-bit bytes (line {2}, column {3}: the byte 0x{4:02X} is not UTF-8)",
+     "{1}: 実機の8ビットのバイトとして読みました ({2}行{3}桁: バイト0x{4:02X}はUTF-8ではありません)"},
+    {MSG_CLI_TEXT_READ_BYTES_NO_CHAR, "text_read_bytes_no_char",
+     "{1}: read as the machine's 8-bit bytes (line {2}, column {3}: its UTF-8 reading '{4}' (U+{5:04X}) is no "
+     "character of the machine)",
+     "{1}: 実機の8ビットのバイトとして読みました ({2}行{3}桁: UTF-8として読んだ'{4}' (U+{5:04X}) は実機の文字ではありません)"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
@@ -490,10 +499,10 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_PUT_TYPES, "help",
      "The type comes from --type, else from the extension of --as or of the "
      "file: .BAS tokenized BASIC (or its text, with --tokenize), .TXT/.ASC ASCII (0x1A end mark added), .BIN "
-     "machine language; the disk name is --as or the file name without that extension, in 6+3 form and upper case.",
+     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept.",
      "種類は--typeで、なければ--asかファイル名の拡張子で決まります: "
      ".BASは中間コードのBASIC(--tokenizeならそのテキスト)、.TXT/.ASCはASCII(終わりに0x1Aを付けます)、.BINは機械語。"
-     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字の大文字にしたものです。"},
+     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"},
     {MSG_HELP_RM, "help", "Delete files from a disk, all or none.",
      "ディスクからファイルを削除します(全部削除するか、何も削除しないか)。"},
     {MSG_HELP_RENAME, "help", "Rename a file on a disk.", "ディスク上のファイルの名前を変えます。"},

@@ -169,7 +169,10 @@ enum MsgId : uint16_t {
   MSG_CLI_TOKENIZE_FAILED,   // path, the tokenizer's text ("line N: ...")
   MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
   MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
-  MSG_CLI_TEXT_NOT_MACHINE,  // path, line, column, the character, its code point
+  MSG_CLI_TEXT_NOT_MACHINE,
+  MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
+  MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
+  MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
