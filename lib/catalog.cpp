@@ -8,21 +8,6 @@
 
 namespace {
 
-void put_uint(std::string& out, unsigned v) {
-  char buf[12];
-  char* p = buf + sizeof buf;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
-}
-
-void json_field(std::string& out, const char* key, unsigned v) {
-  out += key;
-  put_uint(out, v);
-}
-
 void json_entry(std::string& out, const EntryRecord& e) {
   json_field(out, "{\"row\":", e.row);
   out += ",\"name\":";

@@ -4,6 +4,7 @@
 
 #include "host/host_path.h"
 #include "lib/say.h"
+#include "lib/tapes.h"
 
 namespace {
 
@@ -50,9 +51,13 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
   for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(n));
   if (notes) *notes = static_cast<unsigned>(m.notes.size());
   if (m.kind == MEDIA_TAPE) {
-    // Tapes are read by the tape reader; a command that reads disks gets none here.
-    report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
-    return 1;
+    // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
+    if (open_tape_bytes(m.tapes[0].bytes, vol) != 0) {
+      report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
+      return 1;
+    }
+    disks.assign(1, DiskSlot());
+    return 0;
   }
   if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
     close_volume(vol);
@@ -107,6 +112,10 @@ HostFile* reopen_image_file(const char* path, const Media& media) {
 int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
   Counted said(vol);
   clear_catalog(vol);
+  if (vol.tape && n == 1) {
+    mount_tape(vol, *vol.tape);
+    return 0;
+  }
   if (n == 0 || n > disks.size()) {
     report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
     return 1;
@@ -141,12 +150,14 @@ void report_cannot_open(Volume& vol) {
 }
 
 void close_volume(Volume& vol) {
+  close_tape(vol);
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
   image_over_memory(vol.image, nullptr, 0);
 }
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  if (vol.tape && tape_entry_damaged(vol, e)) return 1;
   buf.assign(e.size_bytes, '\0');
   Counted said(vol);
   int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);

@@ -82,6 +82,17 @@ void json_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
+void json_field(std::string& out, const char* key, unsigned v) {
+  out += key;
+  char buf[12];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
 #ifdef _WIN32
 static const char kSeparators[] = "/\\";
 static const char kSeparator = '\\';

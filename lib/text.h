@@ -29,6 +29,8 @@ const char* media_name(uint8_t media);  // "2D", "2DD" or "2HD"
 // Appends a JSON string of UTF-8 text. Well-formed sequences are kept; a stray byte (a path
 // that is not UTF-8) becomes U+FFFD so that the document stays valid.
 void json_string(std::string& out, const std::string& s);
+// Appends key (the JSON up to the value: ",\"bytes\":") and v in decimal.
+void json_field(std::string& out, const char* key, unsigned v);
 
 // dir and name joined with the system's separator (none added after one already there).
 std::string path_join(const std::string& dir, const std::string& name);
