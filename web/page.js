@@ -16,7 +16,11 @@ const T = ja ? {
   cluster: "クラスタ", close: "閉じる", folder: "はフォルダーです。中のファイルをドロップしてください",
   notOpened: "開けませんでした", disks: "ディスク", findText: "テキストを検索", hits: "件", noHit: "見つかりません",
   nearest: "その行はなく、次の行を表示", saveText: "UTF-8 テキストを保存", copy: "コピー", copied: "コピーしました",
-  free: "空き", prev: "前へ", next: "次へ",
+  free: "空き", prev: "前へ", next: "次へ", length: "長さ", bytesWord: "バイト", clustersWord: "クラスタ",
+  inside: "ディスクの中", clusterMap: "クラスタ", sectors: "セクタ", track: "トラック", kindFree: "空き",
+  kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
+  density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
+  noSectors: "このトラックにはセクタがありません",
 } : {
   open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -27,7 +31,11 @@ const T = ja ? {
   cluster: "cluster", close: "Close", folder: "is a folder: drop the files in it",
   notOpened: "not opened", disks: "disks", findText: "Find text", hits: "found", noHit: "not found",
   nearest: "no such line; the next one shown", saveText: "Download UTF-8 text", copy: "Copy", copied: "copied",
-  free: "free", prev: "Previous", next: "Next",
+  free: "free", prev: "Previous", next: "Next", length: "Length", bytesWord: "bytes", clustersWord: "clusters",
+  inside: "Inside the disk", clusterMap: "Clusters", sectors: "Sectors", track: "Track", kindFree: "free",
+  kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
+  density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
+  noSectors: "no sectors in this track",
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -40,6 +48,7 @@ status.textContent = T.loading;
 
 const M = await createToruvo();
 M._web_set_lang(ja ? 1 : 0);  // the program's messages in the page's language
+M._web_inside_set_lang(ja ? 1 : 0);
 const enc = new TextEncoder();
 const utf8 = new TextDecoder();
 
@@ -155,6 +164,7 @@ async function openFiles(list) {
     const good = f.disks.filter((d) => !d.error).length;
     status.textContent = good === 0 ? `${file.name}: ${T.notOpened}`
       : f.disks.length > 1 ? `${file.name}: ${f.disks.length} ${T.disks}` : file.name;
+    if (location.hash) restore();
   }
 }
 
@@ -224,14 +234,112 @@ function closeFile(f) {
   else $("open").focus();
 }
 
+// --- Inside the disk: its clusters as the FAT marks them and one track's sector records,
+// drawn when the part is open. ---
+
+const inside = { key: "", clusters: null, sectors: null, record: -1 };
+function insideCall(fn, ...args) {
+  try {
+    return JSON.parse(withStrings([current.path], (p) => M.UTF8ToString(fn(p, ...args))));
+  } catch {
+    return null;
+  }
+}
+
+function showInside() {
+  const d = current && current.disks[diskIndex];
+  if (!d || d.error) return;
+  const key = `${current.path}\n${d.disk || 1}`;
+  if (inside.key !== key) {
+    inside.key = key;
+    inside.clusters = insideCall(M._web_clusters, d.disk || 1);
+    inside.sectors = null;
+    showTrack(null);
+  }
+  showClusters();
+}
+
+function showClusters() {
+  const c = inside.clusters, map = $("cluster-map");
+  if (!c || c.error) {
+    map.replaceChildren();
+    map.setAttribute("aria-label", T.clusterMap);
+    $("cluster-totals").textContent = c ? c.error : "";
+    return;
+  }
+  const e = entryOf();
+  const mine = e ? e.row : -2;
+  const kind = { f: T.kindFree, x: T.kindClosed, r: T.kindReserved, u: T.kindUsed };
+  map.replaceChildren(...[...c.map].map((k, i) => el("span", {
+    className: `cell ${k}${c.owner[i] === mine ? " mine" : ""}`,
+    title: `${T.cluster} ${i}: ${kind[k]}` + (c.owner[i] >= 0 ? ` (${shownName(current.disks[diskIndex].entries.find((x) => x.row === c.owner[i]) || { name: "#" + c.owner[i] })})` : ""),
+  })));
+  const totals = `${c.layout}: ${num(c.map.length)} ${T.clustersWord} × ${num(c.cluster_bytes)} ${T.bytesWord} · ` +
+    `${T.usedWord} ${num(c.used)} · ${T.free} ${num(c.free)} · ${T.reservedWord} ${num(c.reserved)}` +
+    (e ? ` · ${shownName(e)}: ${num(c.owner.filter((o) => o === mine).length)}` : "");
+  $("cluster-totals").textContent = totals;
+  map.setAttribute("aria-label", totals);
+}
+
+function showTrack(track) {
+  const d = current.disks[diskIndex];
+  const s = insideCall(M._web_sectors, d.disk || 1, track === null ? 0 : track);
+  const sel = $("track-select");
+  if (track === null) {
+    const tracks = s && s.tracks ? s.tracks : [];
+    sel.replaceChildren(...tracks.map((t) => el("option", { value: t }, String(t))));
+    if (tracks.length && tracks[0] !== 0) return showTrack(tracks[0]);
+  }
+  inside.sectors = s;
+  inside.record = -1;
+  $("sector-dump").hidden = true;
+  const body = $("sectors").tBodies[0];
+  const notes = s && s.irregular ? s.irregular : [];
+  if (!s || s.error) {
+    body.replaceChildren();
+    $("track-irregular").replaceChildren(el("li", {}, s ? s.error : T.noSectors));
+    return;
+  }
+  body.replaceChildren(...s.records.map((r, i) => {
+    const odd = notes.some((n) => n.r === r.r);
+    const tr = el("tr", { className: odd ? "irregular" : "" },
+      el("td", { className: "num" }, String(i)), el("td", {}, String(r.c)), el("td", {}, String(r.h)),
+      el("td", {}, String(r.r)), el("td", {}, String(r.n)),
+      el("td", {}, r.density === 0x40 ? "FM" : r.density === 0 ? "MFM" : `0x${hex2(r.density)}`),
+      el("td", {}, r.deleted ? `0x${hex2(r.deleted)}` : ""), el("td", {}, r.status ? `0x${hex2(r.status)}` : ""),
+      el("td", { className: "num" }, num(r.size)));
+    tr.tabIndex = 0;
+    const open = () => showRecord(i);
+    tr.addEventListener("click", open);
+    tr.addEventListener("keydown", (ev) => { if (ev.key === "Enter" || ev.key === " ") { ev.preventDefault(); open(); } });
+    return tr;
+  }));
+  $("track-irregular").replaceChildren(...(s.records.length === 0 ? [el("li", {}, T.noSectors)] : []),
+    ...notes.map((n) => el("li", {}, (n.r >= 0 ? `R=${n.r}: ` : "") + n.what)));
+}
+
+function showRecord(i) {
+  const r = inside.sectors.records[i];
+  const bytes = new Uint8Array(r.data.length / 2);
+  for (let k = 0; k < bytes.length; ++k) bytes[k] = parseInt(r.data.substr(2 * k, 2), 16);
+  inside.record = i;
+  for (const [k, tr] of [...$("sectors").tBodies[0].rows].entries()) tr.setAttribute("aria-current", k === i ? "true" : "false");
+  const dump = $("sector-dump");
+  dump.textContent = hexDump(bytes, 0);
+  dump.hidden = false;
+}
+
 function clearShown() {
   $("disk-choice").hidden = true;
   $("disk-info").textContent = "";
   $("dialect").textContent = "";
+  $("disk-free").textContent = "";
   $("messages").replaceChildren();
   $("catalogue").tBodies[0].replaceChildren();
   $("catalogue").removeAttribute("aria-activedescendant");
   $("check").hidden = true;
+  $("inside").hidden = true;
+  inside.key = "";
   $("zip-disk").disabled = true;
   $("view").hidden = true;
 }
@@ -281,17 +389,23 @@ function showDisk() {
   $("catalogue").hidden = !d || !!d.error;
   $("catalogue").removeAttribute("aria-activedescendant");
   const body = $("catalogue").tBodies[0];
-  const entries = d && d.entries ? d.entries : [];
+  const entries = sorted(d && d.entries ? d.entries : []);
+  order = entries.map((e) => e.row);
+  $("disk-free").textContent = d && !d.error && d.free_bytes !== undefined
+    ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
     const tr = el("tr", { id: `entry-${e.row}` },
-      el("td", { className: "name" }, e.name), el("td", {}, e.type),
-      el("td", { className: "num" }, String(e.clusters)), el("td", { className: "num" }, String(e.bytes)),
-      el("td", {}, e.addr));
+      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type),
+      el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
+      el("td", { className: "num" }, num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
     tr.setAttribute("aria-selected", "false");
     tr.addEventListener("click", () => { pick(e.row); showEntry(); });
     return tr;
   }));
+  $("inside").hidden = !d || !!d.error;
+  inside.key = "";
+  if ($("inside").open) showInside();
   const report = d && f.findings[d.disk || 1];
   const findings = $("findings");
   $("check").hidden = !report;
@@ -301,8 +415,37 @@ function showDisk() {
         (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
 }
 
+// The catalogue's order: the disk's, or that of the column chosen (a second click turns it).
+const sortBy = { key: "", dir: 1 };
+let order = [];  // the rows in the order shown
+const num = (v) => Number(v).toLocaleString(ja ? "ja-JP" : "en-US");
+const shownName = (e) => e.dotted || e.name;
+const sortKeys = {
+  name: (e) => shownName(e), type: (e) => e.type, length: (e) => (e.length === null ? -1 : e.length),
+  clusters: (e) => e.clusters, addr: (e) => (e.addr ? e.start : -1),
+};
+function sorted(entries) {
+  const key = sortKeys[sortBy.key];
+  if (!key) return entries;
+  return [...entries].sort((a, b) => {
+    const x = key(a), y = key(b);
+    const c = typeof x === "string" ? x.localeCompare(y) : x - y;
+    return (c || a.row - b.row) * sortBy.dir;
+  });
+}
+function sortOn(key) {
+  sortBy.dir = sortBy.key === key ? -sortBy.dir : 1;
+  sortBy.key = key;
+  for (const b of document.querySelectorAll("button.sort"))
+    b.parentElement.setAttribute("aria-sort", b.dataset.key !== key ? "none" : sortBy.dir > 0 ? "ascending" : "descending");
+  const keep = row;
+  showDisk();
+  if (keep >= 0) pick(keep);
+}
+
 function pick(r) {
   row = r;
+  if ($("inside").open && inside.clusters) showClusters();
   for (const tr of $("catalogue").tBodies[0].rows) tr.setAttribute("aria-selected", tr.dataset.row == r ? "true" : "false");
   const tr = $("catalogue").querySelector(`tr[data-row="${r}"]`);
   if (tr) {
@@ -440,7 +583,7 @@ function stepFind(dir, len = $("find-text").value.length) {
   $("find-note").textContent = `${find.at + 1} / ${find.hits.length} ${T.hits}`;
 }
 
-function showEntry() {
+function showEntry(push = true) {
   const e = entryOf();
   if (!e) return;
   const d = current.disks[diskIndex];
@@ -450,7 +593,7 @@ function showEntry() {
   const pre = $("listing");
   setListing(asText ? utf8.decode(r.out) : hexDump(r.out, e.type === "M" ? e.start : 0));
   pre.classList.toggle("dump", !asText);
-  $("view-title").textContent = e.name;
+  $("view-title").textContent = shownName(e);
   $("view-addr").textContent = e.type === "M"
     ? `${T.load} ${hex4(e.start)} · ${T.end} ${hex4(e.end)}` + (e.exec !== 0xffff ? ` · ${T.exec} ${hex4(e.exec)}` : "")
     : "";
@@ -462,10 +605,66 @@ function showEntry() {
   const t1 = performance.now();
   timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
   status.textContent = "";
+  if (push) remember(false);
   // A listing opened from far down a long catalogue, or below it on a phone, comes into view.
   const top = $("view").getBoundingClientRect().top;
   if (top < 0 || top > innerHeight - 80) $("view").scrollIntoView({ block: "start" });
 }
+
+// --- The address: #file=NAME&disk=N&entry=NAME.EXT&line=L names what is shown, never what
+// a file holds. Opening the same file again shows that entry again; Back and Forward move
+// between the entries viewed. ---
+
+function fragment(line) {
+  const e = entryOf();
+  if (!current || !e) return "";
+  const p = new URLSearchParams({ file: current.name, disk: String(current.disks[diskIndex].disk || 1), entry: shownName(e) });
+  if (line) p.set("line", line);
+  return "#" + p.toString();
+}
+
+// The address changes a moment after what it names (one change for entries stepped through
+// in quick succession, or a line number typed digit by digit); a new entry is a new step in
+// the history, a line within it is not.
+const pending = { hash: "", push: false, timer: 0 };
+function remember(replace, line = "") {
+  const h = fragment(line);
+  if (!h) return;
+  pending.hash = h;
+  pending.push = pending.push || !replace;
+  if (pending.timer) return;
+  pending.timer = setTimeout(() => {
+    pending.timer = 0;
+    if (pending.hash !== location.hash) {
+      if (pending.push) history.pushState(null, "", pending.hash);
+      else history.replaceState(null, "", pending.hash);
+    }
+    pending.push = false;
+  }, 250);
+}
+
+// Shows what the address names, when its file is open (the one shown first, else the
+// last opened of that name). True when it named an entry that was shown.
+function restore() {
+  const p = new URLSearchParams(location.hash.slice(1));
+  const name = p.get("file");
+  const f = current && current.name === name ? current : files.findLast((x) => x.name === name);
+  if (!f) return false;
+  const di = Math.max(0, f.disks.findIndex((d) => String(d.disk || 1) === p.get("disk")));
+  if (f !== current || di !== diskIndex) select(f, di);
+  const d = f.disks[di];
+  const e = d && d.entries ? d.entries.find((x) => shownName(x) === p.get("entry")) : null;
+  if (!e) return false;
+  pick(e.row);
+  showEntry(false);
+  const line = p.get("line");
+  if (line && e.type === "B") {
+    $("find-line").value = line;
+    findLine(line);
+  }
+  return true;
+}
+window.addEventListener("popstate", restore);
 
 function save(name, bytes, type = "application/octet-stream") {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
@@ -511,18 +710,22 @@ document.addEventListener("drop", (ev) => {
   if (folders.length) status.textContent = folders.map((f) => `${f.name} ${T.folder}`).join(" · ");
   if (list.length) openFiles(list);
 });
+for (const b of document.querySelectorAll("button.sort")) b.addEventListener("click", () => sortOn(b.dataset.key));
+$("inside").addEventListener("toggle", () => { if ($("inside").open) showInside(); });
+$("track-select").addEventListener("change", (ev) => showTrack(Number(ev.target.value)));
 $("disk-select").addEventListener("change", (ev) => { select(current, Number(ev.target.value)); });
 
 $("catalogue").addEventListener("keydown", (ev) => {
   const d = current && current.disks[diskIndex];
   const n = d && d.entries ? d.entries.length : 0;
   if (n === 0) return;
+  const at = order.indexOf(row);
   if (ev.key === "ArrowDown" || ev.key === "ArrowUp") {
     ev.preventDefault();
-    pick(Math.max(0, Math.min(n - 1, row < 0 ? 0 : row + (ev.key === "ArrowDown" ? 1 : -1))));
+    pick(order[Math.max(0, Math.min(n - 1, at < 0 ? 0 : at + (ev.key === "ArrowDown" ? 1 : -1)))]);
   } else if (ev.key === "Home" || ev.key === "End") {
     ev.preventDefault();
-    pick(ev.key === "Home" ? 0 : n - 1);
+    pick(order[ev.key === "Home" ? 0 : n - 1]);
   } else if (ev.key === "Enter" && row >= 0) {
     ev.preventDefault();
     showEntry();
@@ -575,7 +778,11 @@ $("zip-all").addEventListener("click", () => {
   zip(r.files, "toruvo.zip");
 });
 
-$("find-line").addEventListener("input", (ev) => findLine(ev.target.value.trim()));
+$("find-line").addEventListener("input", (ev) => {
+  const want = ev.target.value.trim();
+  findLine(want);
+  remember(true, /^\d+$/.test(want) ? want : "");
+});
 $("find-text").addEventListener("input", (ev) => findText(ev.target.value));
 $("find-text").addEventListener("keydown", (ev) => {
   if (ev.key !== "Enter") return;

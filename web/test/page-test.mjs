@@ -168,6 +168,7 @@ async function openFiles(page, paths) {
 const shown = (page) => page.evaluate(() => ({
   messages: [...document.querySelectorAll("#messages li")].map((l) => l.textContent),
   dialect: document.getElementById("dialect").textContent,
+  free: document.getElementById("disk-free").textContent,
   rows: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => [...r.cells].map((c) => c.textContent)),
   disks: document.getElementById("disk-choice").hidden ? [] : [...document.querySelectorAll("#disk-select option")].map((o) => o.textContent),
   findings: document.getElementById("check").hidden ? null : [...document.querySelectorAll("#findings li")].map((l) => l.textContent),
@@ -226,7 +227,11 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       continue;
     }
     expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
-    const want = d.entries.map((e) => [e.name, e.type, String(e.clusters), String(e.bytes), e.addr]);
+    if (!lang.startsWith("ja"))
+      expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
+    // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
+    const n = (v) => Number(v).toLocaleString("en-US");
+    const want = d.entries.map((e) => [e.dotted, e.type, e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
     const c = checks[d.disk || 1];
@@ -335,6 +340,64 @@ try {
     second: document.querySelectorAll("#catalogue tbody tr")[1]?.cells[0].textContent,
   }));
   expect("keyboard: arrows and Enter view the second row", k.selected === "1" && k.title === k.second, JSON.stringify(k));
+
+  // Sorting: a column's header orders the rows by it, a second click the other way, and the
+  // arrows follow the order shown; the catalogue's own order is the tool's.
+  await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "built-2D.d88").click());
+  const sortOn = (key) => page.evaluate((k) => {
+    document.querySelector(`button.sort[data-key="${k}"]`).click();
+    return { sort: document.querySelector(`button.sort[data-key="${k}"]`).parentElement.getAttribute("aria-sort"),
+      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[2].textContent.replace(/,/g, ""))),
+      names: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => r.cells[0].textContent) };
+  }, key);
+  const built = asArray(JSON.parse(tool(["ls", "--json", join(WORK, "disks", "built-2D.d88")]).out.toString("utf8")))[0];
+  const byLength = [...built.entries].sort((a, b) => a.length - b.length || a.row - b.row);
+  let o = await sortOn("length");
+  expect("sorting by length", o.sort === "ascending" && JSON.stringify(o.names) === JSON.stringify(byLength.map((e) => e.dotted)), JSON.stringify(o));
+  o = await sortOn("length");
+  expect("sorting by length, the other way", o.sort === "descending" &&
+    JSON.stringify(o.names) === JSON.stringify([...byLength].reverse().map((e) => e.dotted)), JSON.stringify(o));
+  await page.focus("#catalogue");
+  await page.keyboard.press("Home");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  const title = await page.evaluate(() => document.getElementById("view-title").textContent);
+  expect("the arrows follow the order shown", title === o.names[1], `${title} ${JSON.stringify(o.names)}`);
+  o = await sortOn("name");
+  expect("sorting by name", o.sort === "ascending" &&
+    JSON.stringify(o.names) === JSON.stringify([...o.names].sort((a, b) => a.localeCompare(b))), JSON.stringify(o));
+
+  // The address names the file, disk, entry and line shown; opening the file again shows
+  // them again, and Back goes to the entry viewed before.
+  const clickRow = (name) => page.evaluate((n) => [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click(), name);
+  await clickRow("CODE");
+  await new Promise((r) => setTimeout(r, 500));  // entries viewed in quick succession replace one another
+  await page.evaluate(() => {
+    const rows = [...document.querySelectorAll("#catalogue tbody tr")];
+    rows.find((r) => r.cells[0].textContent === "PROG").click();
+    const input = document.getElementById("find-line");
+    input.value = "20";
+    input.dispatchEvent(new Event("input"));
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  const hash = await page.evaluate(() => location.hash);
+  expect("the address names file, disk, entry and line", hash === "#file=built-2D.d88&disk=1&entry=PROG&line=20", hash);
+  await page.goBack();
+  const back = await page.evaluate(() => ({ title: document.getElementById("view-title").textContent, hash: location.hash }));
+  expect("Back shows the entry viewed before", back.title === "CODE" && /entry=CODE/.test(back.hash), JSON.stringify(back));
+  await page.goForward();
+  {
+    const again = await openPage(browser, PAGE_URL + hash, "en-US");
+    await openFiles(again, [join(WORK, "disks", "built-2D.d88")]);
+    const r = await again.evaluate(() => {
+      const hl = CSS.highlights.get("find-current");
+      return { title: document.getElementById("view-title").textContent, line: hl ? [...hl][0].toString() : null,
+        hidden: document.getElementById("view").hidden };
+    });
+    expect("the same file opened again shows the entry and line the address names",
+      !r.hidden && r.title === "PROG" && r.line !== null && r.line.startsWith("20 "), JSON.stringify(r));
+    await again.close();
+  }
 
   // An entry's messages go when another entry is shown; the disk's stay (checked for every
   // row by checkFile). Line search: a line that is there, the next one for one that is not,
@@ -524,6 +587,73 @@ try {
   await checkFile(local, 1, dropped, { deep: false });
   expect("no exception or console error (file://)", local.problems.length === 0, local.problems.join(" | "));
   await local.close();
+  // Inside the disk: the cluster map against ls --json's figures, every track's records and
+  // irregular ones against info --json, a sector's bytes against the file's.
+  {
+    const p = await openPage(browser, PAGE_URL, "en-US");
+    const inside = [join(WORK, "disks", "n88.d88"), join(WORK, "damaged", "n0_headers_2d.d88"),
+      join(WORK, "damaged", "n88_file_sector_missing.d88"), join(WORK, "disks", "built-2HD.d88")];
+    await openFiles(p, inside);
+    for (let i = 0; i < inside.length; ++i) {
+      const path = inside[i], name = basename(path);
+      const ls = asArray(JSON.parse(tool(["ls", "--json", path]).out.toString("utf8")))[0];
+      const info = asArray(JSON.parse(tool(["info", "--json", path]).out.toString("utf8")))[0];
+      await p.evaluate((k) => {
+        document.querySelectorAll("#file-list button.file")[k].click();
+        const d = document.getElementById("inside");
+        if (!d.open) d.open = true;
+      }, i);
+      await p.waitForFunction(() => document.getElementById("cluster-totals").textContent !== "");
+      const cells = await p.evaluate(() => [...document.querySelectorAll("#cluster-map .cell")].map((x) => x.classList[1]));
+      if (ls.entries) {
+        expect(`${name}: the map's free clusters are ls's`, cells.filter((k) => k === "f").length === ls.free_clusters,
+          `${cells.filter((k) => k === "f").length} against ${ls.free_clusters}`);
+        const e = ls.entries.find((x) => x.clusters > 0);
+        if (e) {
+          const mine = await p.evaluate((n) => {
+            [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click();
+            return document.querySelectorAll("#cluster-map .cell.mine").length;
+          }, e.dotted);
+          expect(`${name}: the clusters of ${e.dotted} marked`, mine === e.clusters, `${mine} against ${e.clusters}`);
+        }
+      }
+      const tracks = await p.evaluate(() => [...document.querySelectorAll("#track-select option")].map((o) => Number(o.value)));
+      expect(`${name}: every track offered`, tracks.length === info.tracks, `${tracks.length} against ${info.tracks}`);
+      let records = 0, same = true, detail = "";
+      for (const t of tracks) {
+        const r = await p.evaluate((v) => {
+          const sel = document.getElementById("track-select");
+          sel.value = String(v);
+          sel.dispatchEvent(new Event("change"));
+          return { rows: document.querySelectorAll("#sectors tbody tr").length,
+            notes: [...document.querySelectorAll("#track-irregular li")].map((l) => l.textContent) };
+        }, t);
+        records += r.rows;
+        const want = info.irregular.filter((x) => x.track === t).map((x) => (x.r !== undefined ? `R=${x.r}: ` : "") + x.what);
+        const got = r.rows === 0 ? r.notes.slice(1) : r.notes;
+        if (JSON.stringify(got) !== JSON.stringify(want)) {
+          same = false;
+          detail = `track ${t}: page ${JSON.stringify(r.notes)}, info ${JSON.stringify(want)}`;
+        }
+      }
+      expect(`${name}: the records of every track`, records === info.sectors, `${records} against ${info.sectors}`);
+      expect(`${name}: each track's irregular records are info's`, same, detail);
+    }
+    // The first sector record's bytes, as the file holds them.
+    await p.evaluate(() => {
+      document.querySelectorAll("#file-list button.file")[0].click();
+      const sel = document.getElementById("track-select");
+      sel.value = sel.options[0].value;
+      sel.dispatchEvent(new Event("change"));
+      document.querySelector("#sectors tbody tr").click();
+    });
+    const dump = undump(await p.$eval("#sector-dump", (x) => x.textContent));
+    const img = readFileSync(inside[0]);
+    const off = img.readUInt32LE(0x20), size = img.readUInt16LE(off + 14);
+    expectBytes("a sector's bytes in its dump", Buffer.from(dump.bytes || []), img.subarray(off + 16, off + 16 + size));
+    expect("no exception or console error (inside the disk)", p.problems.length === 0, p.problems.join(" | "));
+    await p.close();
+  }
 } finally {
   await close(browser);
 }
