@@ -29,6 +29,7 @@
 #endif
 
 #include "cli/disks.h"
+#include "cli/tapes.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -477,6 +478,7 @@ void report_cannot_open(Volume& vol) {
 }
 
 void close_volume(Volume& vol) {
+  close_tape(vol);
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
   image_over_memory(vol.image, nullptr, 0);
@@ -669,6 +671,7 @@ bool out_commit(OutFile& o, bool force) {
 }
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  if (vol.tape && tape_entry_damaged(vol, e)) return 1;
   buf.assign(e.size_bytes, '\0');
   const unsigned before = messages_shown(vol);
   int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);
