@@ -36,6 +36,9 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
+  bool utf8 = false;  // --utf8: BASIC listings and ASCII files as UTF-8 text, LF line ends
+  std::string charset = "pc88";  // with --utf8: the machine's characters or Shift-JIS
+  bool skip_existing = false;  // --skip-existing: a file already there is left as it is
   bool quiet = false;  // -q: no list of the paths written
   bool verbose = false;  // -v: each path with its form and length
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own

@@ -41,11 +41,11 @@ const Command kCommands[] = {
     {"view",
      "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] "
      "[--charset pc88|sjis] [-o OUT] [--force]",
-     MSG_HELP_VIEW},
+     MSG_HELP_VIEW, MSG_HELP_VIEW_BYTES},
     {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
     {"extract",
-     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] "
-     "[--force] [-q]",
+     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors | --utf8 [--charset pc88|sjis]] "
+     "[--ascii-names] [--n88 | --micro] [--force | --skip-existing] [-q | -v]",
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
@@ -271,7 +271,12 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
   c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
+  c_extract->add_flag("--utf8", ext.utf8,
+                      "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
+                      "machine language as ever");
+  add_charset(c_extract, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+  c_extract->add_flag("--skip-existing", ext.skip_existing, "Leave files that are already there as they are");
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
   add_talk(c_extract, "Print only errors, not the paths written",
            "Each path with the form written and its length; each file --skip-existing left");
@@ -462,7 +467,9 @@ static int parse_and_run(int argc, char** argv) {
     status = cmd_export(exp);
   } else if (chosen == c_extract) {
     if (ext.images.empty()) return missing("IMAGE");
-    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
+    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}, {"--utf8", ext.utf8}})) return 2;
+    if (exclusive({{"--force", ext.force}, {"--skip-existing", ext.skip_existing}})) return 2;
+    ext.charset = charset;
     if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
     ext.disk = disk;
     ext.quiet = quiet;

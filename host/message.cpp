@@ -397,6 +397,8 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_STANDARD_OUTPUT, "stdout", "standard output", "標準出力"},
     {MSG_CLI_EXTRACTED, "extracted", "{1} ({2}, {3:,} byte{3:s})", "{1}({2}、{3:,}バイト)"},
     {MSG_CLI_SKIPPED_EXISTING, "skipped", "{1}: there already; left as it is", "{1}: すでにあるのでそのままにしました"},
+    {MSG_CLI_SKIPPED_DIFFERS, "skipped", "{1}: there already with other bytes; left as it is, and not in the index",
+     "{1}: 違う内容ですでにあるのでそのままにしました(インデックスには載せません)"},
     {MSG_CLI_WOULD_PUT, "would_put", "would put {1} as {2} (type {3}, {4:,} bytes)",
      "{1}を{2}として置きます(種類{3}、{4:,}バイト)"},
     {MSG_CLI_WOULD_REMOVE, "would_delete", "would delete {1}", "{1}を削除します"},
@@ -411,9 +413,12 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_INDEX_OTHER_DISK, "index_other_disk",
      "{1}: its index is of another disk; extract into another folder, or give --force to start it again",
      "{1}: ほかのディスクのインデックスがあります。別のフォルダに取り出すか、--forceで作り直してください"},
+    {MSG_CLI_INDEX_NOT_KEPT, "index_unsound",
+     "{1}: its index cannot be completed; extract into another folder, or give --force to start it again",
+     "{1}: インデックスを書き足せません。別のフォルダに取り出すか、--forceで作り直してください"},
     {MSG_CLI_UTF8_NOT_MACHINE, "utf8_text",
-     "{1}: written as UTF-8 text (extract --utf8) and not the machine's text now; nothing of it is stored",
-     "{1}: UTF-8のテキスト(extract --utf8)として書き出されたファイルですが、実機の文字に戻せません。置きません"},
+     "{1}: line {2}, column {3}: a character the machine has not, in a file written as UTF-8 text (extract --utf8)",
+     "{1}: {2}行{3}桁: UTF-8のテキスト(extract --utf8)として書き出されたファイルに、実機にない文字があります"},
     // check.
     {MSG_CHECK_FAT_COPY, "fat_copy", "FAT copy in sector {1} differs from the FAT ({2} entr{2:ies}, the first at this cluster)",
      "セクタ{1}のFATのコピーがFATと違います({2}か所、最初はこのクラスタ)"},
@@ -478,6 +483,12 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_LS, "help", "List the catalogue of each image.", "各イメージのファイル一覧を表示します。"},
     {MSG_HELP_VIEW, "help", "Write the view of one entry (BASIC as its listing).",
      "ファイル1つを表示用に書き出します(BASICはリストにします)。"},
+    {MSG_HELP_VIEW_BYTES, "help",
+     "On a terminal the text is shown in UTF-8 (anything else as a hex dump); to a pipe or with -o the bytes are the "
+     "machine's own, unchanged, for scripts: give --utf8 for the text as the terminal shows it "
+     "(toruvo view d.d88 DEMO --utf8 | grep ...).",
+     "端末にはテキストをUTF-8で(それ以外は16進ダンプで)表示します。パイプや-oには実機のバイトをそのまま書き出します"
+     "(スクリプト向け)。端末に見えるとおりのテキストが欲しいときは--utf8を付けます(toruvo view d.d88 DEMO --utf8 | grep ...)。"},
     {MSG_HELP_EXPORT, "help", "Write one entry's bytes unchanged.", "ファイル1つのバイトをそのまま書き出します。"},
     {MSG_HELP_EXTRACT, "help",
      "Write every file, or those -e names, into a folder as NAME.EXT (several disks: DIR/N/; several images: "

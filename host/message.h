@@ -235,6 +235,7 @@ enum MsgId : uint16_t {
   MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
   MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
   MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  MSG_CLI_SKIPPED_DIFFERS,   // path: left as it was, other bytes than the disk's file (not in the index)
   // What would be done (-n, --dry-run), and that nothing was.
   MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
   MSG_CLI_WOULD_REMOVE,      // name on the disk
@@ -245,7 +246,8 @@ enum MsgId : uint16_t {
   MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
   MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
   MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
-  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
+  MSG_CLI_INDEX_NOT_KEPT,    // folder: its index is unsound (its faults shown before)
+  MSG_CLI_UTF8_NOT_MACHINE,  // path, line, column: a text extract --utf8 wrote that is no machine text now
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster
@@ -286,6 +288,7 @@ enum MsgId : uint16_t {
   MSG_HELP_SEE,              // command: where to read about it, after a usage error
   MSG_HELP_LS,               // the summary of each command
   MSG_HELP_VIEW,
+  MSG_HELP_VIEW_BYTES,       // view: the machine's bytes to a pipe, --utf8 for text
   MSG_HELP_EXPORT,
   MSG_HELP_EXTRACT,
   MSG_HELP_CHECK,
