@@ -84,6 +84,24 @@ struct RenameArgs {
   unsigned wait = kDefaultWait;
 };
 
+struct ConvertArgs {
+  std::string in, out;
+  std::string to;       // --to d88|raw; empty: from OUT's extension
+  std::string layout;   // --layout: a raw image's layout, for a disk that mounts in none
+  unsigned disk = 0;    // --disk N: only that disk
+  bool force = false;   // write despite losses; replace OUT
+};
+struct SplitArgs {
+  std::string file, dir = ".";
+  bool force = false, quiet = false;
+};
+struct JoinArgs {
+  std::string out;
+  std::vector<std::string> inputs;
+  std::vector<unsigned> disks;  // --disk N: only those disks of each input
+  bool force = false;
+};
+
 struct TokenizeArgs {
   std::string text, out;
   std::string charset = "pc88";  // the text: UTF-8 of the machine's characters, "sjis" or "raw"
@@ -105,4 +123,8 @@ int cmd_put(const PutArgs& a);
 int cmd_rm(const RmArgs& a);
 int cmd_rename(const RenameArgs& a);
 int cmd_tokenize(const TokenizeArgs& a);
+// cli/cmd_convert.cpp
+int cmd_convert(const ConvertArgs& a);
+int cmd_split(const SplitArgs& a);
+int cmd_join(const JoinArgs& a);
 

@@ -57,7 +57,7 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
   return 0;
 }
 
-HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol) {
+HostFile* reopen_image_file(const char* path, const Media& media) {
   std::string file, member;
   media_split_path(path, file, member);
   HostFile* f = media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));

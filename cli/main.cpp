@@ -61,6 +61,9 @@ const Command kCommands[] = {
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
     {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
     {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
+    {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
+    {"join", "toruvo join OUT IN... [--disk N] [--force]", MSG_HELP_JOIN},
     {"help", "toruvo help [COMMAND]", MSG_HELP_HELP},
 };
 
@@ -348,6 +351,30 @@ static int parse_and_run(int argc, char** argv) {
   c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
 
+  ConvertArgs conv;
+  auto* c_convert = sub("convert");
+  c_convert->add_option("IN", conv.in, "Image to read (D88, raw, or in an archive)");
+  c_convert->add_option("OUT", conv.out, "Image to write");
+  c_convert->add_option("--to", conv.to, "What to write: d88 or raw (default: from OUT's extension)")->type_name("d88|raw");
+  add_disk(c_convert, "Only this disk of a multi-disk file, from 1");
+  c_convert->add_option("--layout", conv.layout, "A raw image's layout, for a disk that mounts in none")
+      ->type_name("1D|2D|2DD|2HD");
+  c_convert->add_flag("--force", conv.force, "Write even what loses data; replace an existing OUT");
+
+  SplitArgs spl;
+  auto* c_split = sub("split");
+  c_split->add_option("FILE", spl.file, "Image file of several disks");
+  c_split->add_option("-d,--dir", spl.dir, "Folder to write into (default: the current one)")->type_name("DIR");
+  c_split->add_flag("--force", spl.force, "Replace existing files");
+  c_split->add_flag("-q,--quiet", spl.quiet, "Do not list the files written");
+
+  JoinArgs join;
+  auto* c_join = sub("join");
+  c_join->add_option("OUT", join.out, "D88 file to write");
+  c_join->add_option("IN", join.inputs, "Images whose disks it holds, in order");
+  add_disk(c_join, "Only this disk of each input, from 1");
+  c_join->add_flag("--force", join.force, "Replace an existing OUT");
+
   std::string help_topic;
   auto* c_help = sub("help");
   c_help->add_option("COMMAND", help_topic);
@@ -490,6 +517,19 @@ static int parse_and_run(int argc, char** argv) {
     if (tok.text.empty()) return missing("TEXT");
     tok.charset = text_charset;
     status = cmd_tokenize(tok);
+  } else if (chosen == c_convert) {
+    if (conv.in.empty()) return missing("IN");
+    if (conv.out.empty()) return missing("OUT");
+    conv.disk = disk;
+    status = cmd_convert(conv);
+  } else if (chosen == c_split) {
+    if (spl.file.empty()) return missing("FILE");
+    status = cmd_split(spl);
+  } else if (chosen == c_join) {
+    if (join.out.empty()) return missing("OUT");
+    if (join.inputs.empty()) return missing("IN");
+    if (disk) join.disks.push_back(disk);
+    status = cmd_join(join);
   } else if (chosen == c_help) {
     if (help_topic.empty()) {
       std::fputs(tool_help().c_str(), stdout);

@@ -333,7 +333,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         if (w.open_image != j.image) {
           close_volume(*w.vol);
           w.open_image = SIZE_MAX;
-          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base], *w.vol);
+          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base]);
           if (!w.vol->image.file) {
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
