@@ -103,6 +103,8 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   json_field(out, "{\"row\":", row);
   out += ",\"name\":";
   json_string(out, display_name(e, cs));
+  out += ",\"dotted\":";
+  json_string(out, entry_dotted(e));
   out += ",\"type\":\"";
   out += type_letter(e.type);
   json_field(out, "\",\"attr\":", e.attr);

@@ -135,11 +135,30 @@ MsgLang cli_lang() { return g_lang; }
 void cli_set_lang(MsgLang lang) { g_lang = lang; }
 
 MsgLang lang_from_environment() {
+  const char* locale = nullptr;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(name);
-    if (v && *v) return std::strncmp(v, "ja", 2) == 0 ? MSG_JA : MSG_EN;
+    if (v && *v) {
+      locale = v;
+      break;
+    }
   }
-  return MSG_EN;
+  // Unset, C or POSIX: the untranslated messages, whatever LANGUAGE says (as gettext).
+  if (!locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
+      std::strcmp(locale, "POSIX") == 0)
+    return MSG_EN;
+  // LANGUAGE, a list of languages by preference ("fr:ja:en"): the first the tool has.
+  if (const char* list = std::getenv("LANGUAGE")) {
+    for (const char* p = list; *p;) {
+      const char* end = std::strchr(p, ':');
+      const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+      const bool two = n == 2 || (n > 2 && (p[2] == '_' || p[2] == '.' || p[2] == '@'));
+      if (two && std::strncmp(p, "ja", 2) == 0) return MSG_JA;
+      if (two && std::strncmp(p, "en", 2) == 0) return MSG_EN;
+      p += end ? n + 1 : n;
+    }
+  }
+  return std::strncmp(locale, "ja", 2) == 0 ? MSG_JA : MSG_EN;
 }
 
 std::vector<std::string> cli_lines(const Message& m) {
@@ -395,8 +414,33 @@ void cli_error(const Message& m) {
     cli_write(stderr, out);
 }
 
+void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
+  for (size_t i = 0; i < held.size() && i < kListedErrors; ++i) {
+    if (wrap)
+      cli_error(wrap, {held[i]});
+    else
+      cli_write(stderr, "toruvo: " + held[i] + "\n");
+  }
+  if (held.size() > kListedErrors) cli_error(MSG_CLI_MORE_ERRORS, {held.size() - kListedErrors});
+}
+
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
   cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
+}
+
+namespace {
+bool g_quiet = false, g_verbose = false;
+}
+
+void cli_set_talk(bool quiet, bool verbose) {
+  g_quiet = quiet;
+  g_verbose = verbose;
+}
+bool cli_quiet() { return g_quiet; }
+bool cli_verbose() { return g_verbose; }
+
+void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
+  if (!g_quiet) cli_error(id, args);
 }
 
 std::string system_reason(int e) {
@@ -585,6 +629,7 @@ bool out_commit(OutFile& o, bool force) {
       cli_error(MSG_CLI_STDOUT_FAILED, {std::strerror(errno)});
       return false;
     }
+    if (g_verbose) cli_error(MSG_CLI_WROTE_BYTES, {o.data.size(), msg_text(make_message(MSG_CLI_STANDARD_OUTPUT), g_lang)});
     return true;
   }
   HostReplace w;
@@ -593,7 +638,10 @@ bool out_commit(OutFile& o, bool force) {
   w.replace = force;
   int err = 0;
   const HostError r = host_replace_file(HostPath(o.target), w, &err);
-  if (r == HOST_OK) return true;
+  if (r == HOST_OK) {
+    if (g_verbose) cli_error(MSG_CLI_WROTE_BYTES, {o.data.size(), o.target});
+    return true;
+  }
   if (r == HOST_ERR_EXISTS) {
     cli_error(MSG_CLI_FILE_EXISTS, {o.target});
   } else {

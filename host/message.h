@@ -134,6 +134,21 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_INDEX_LINE,        // index path, line number (cause: what is wrong with the record)
+  MSG_CLI_INDEX_NO_DISK,     // index path: no disk record
+  MSG_CLI_INDEX_SYMLINK,     // path: a symbolic link in the index's folder, not followed
+  MSG_CLI_INDEX_NOT_FILE,    // path: not a regular file, not read
+  MSG_INDEX_CR_ALONE,        // (causes) a line that ends in CR alone
+  MSG_INDEX_HOST_NAME,       // the host name: no file of the index's own folder
+  MSG_INDEX_HOST_TWICE,      // the host name, the line that lists it first
+  MSG_INDEX_TYPE_ATTR,       // TYPE, ATTR, dialect: the type does not agree with the attribute
+  MSG_INDEX_NAME,            // the name's bytes as NAME.EXT, why (a MSG_NAME_* message's text)
+  MSG_INDEX_DISK_NAME,       // the disk name: longer than 16 bytes or holding a NUL
+  MSG_INDEX_LAYOUT,          // layout, dialect: no disk mkdisk makes
+  MSG_INDEX_DISK_TWICE,      // the line of the first disk record
+  MSG_INDEX_LOAD_HEADER,     // LOAD, the load address of the file's header
+  MSG_CLI_MORE_ERRORS,       // how many more errors there are, not listed
+  MSG_CLI_PATH_REASON,       // path, what is wrong with it (a reason's text)
   MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
@@ -210,6 +225,21 @@ enum MsgId : uint16_t {
   MSG_CLI_REMOVED,           // name on the disk
   MSG_CLI_RENAMED,           // old name, new name
   MSG_CLI_MADE_DISK,         // path, layout, dialect
+  MSG_CLI_WROTE_BYTES,       // bytes, path (or "standard output")
+  MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
+  MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
+  MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  // What would be done (-n, --dry-run), and that nothing was.
+  MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
+  MSG_CLI_WOULD_REMOVE,      // name on the disk
+  MSG_CLI_WOULD_RENAME,      // old name, new name
+  MSG_CLI_WOULD_MAKE,        // path, layout, dialect, files
+  MSG_CLI_DRY_RUN_DONE,      // path: nothing was written
+  // Habits of other tools' options.
+  MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
+  MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
+  MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
+  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster
