@@ -43,7 +43,7 @@ std::string kind_of_extension(const std::string& ext, uint8_t* layout) {
 
 // Writes a new image whole: beside its place, flushed, read back and renamed over it. true,
 // or false with the message shown (nothing left behind).
-bool write_image(const std::string& path, const std::string& bytes, bool force) {
+bool write_image(const std::string& path, const std::string& bytes, bool force, bool verbose) {
   HostReplace w;
   w.data = bytes.data();
   w.n = bytes.size();
@@ -51,7 +51,10 @@ bool write_image(const std::string& path, const std::string& bytes, bool force) 
   w.read_back = true;
   int err = 0;
   const HostError r = host_replace_file(HostPath(path), w, &err);
-  if (r == HOST_OK) return true;
+  if (r == HOST_OK) {
+    if (verbose) cli_error(MSG_CLI_WROTE_BYTES, {bytes.size(), path});
+    return true;
+  }
   if (r == HOST_ERR_EXISTS) {
     cli_error(MSG_CLI_FILE_EXISTS, {path});
   } else {
@@ -63,6 +66,7 @@ bool write_image(const std::string& path, const std::string& bytes, bool force) 
 
 // An output that may be written: not a folder, not the input, not there unless forced.
 bool output_ok(const std::string& out, const std::string& input, bool force) {
+  if (refuse_archive_member(out)) return false;
   const HostKind kind = host_kind(HostPath(out));
   if (kind == HOST_KIND_FOLDER) {
     cli_error(MSG_CLI_IS_FOLDER, {out});
@@ -192,15 +196,18 @@ int cmd_convert(const ConvertArgs& a) {
     std::vector<RawLoss> losses;
     d88_to_raw(o.vol->image, s.header, layout, out, losses);
     const bool other_disks = count > 1 && a.disk == 0;
-    if (other_disks) cli_error(MSG_CLI_LOSS_DISKS, {count});
-    say_losses(n, s.header, losses);
     // The header's name and write protection, a sector header's size code or status byte
     // are told; sectors' data left out or made up, and disks left out, stop the write.
     bool data_lost = other_disks;
     for (const RawLoss& l : losses)
       data_lost = data_lost || l.kind == LOSS_MISSING || l.kind == LOSS_SIZE || l.kind == LOSS_DUPLICATE ||
                   l.kind == LOSS_DELETED || l.kind == LOSS_OUTSIDE;
-    if (data_lost && !a.force) {
+    const bool refused = data_lost && !a.force;
+    if (!a.quiet || refused) {
+      if (other_disks) cli_error(MSG_CLI_LOSS_DISKS, {count});
+      say_losses(n, s.header, losses);
+    }
+    if (refused) {
       cli_error(MSG_CLI_CONVERT_REFUSED, {a.out});
       return 1;
     }
@@ -212,12 +219,13 @@ int cmd_convert(const ConvertArgs& a) {
     }
     return 0;
   }
-  return write_image(a.out, out, a.force) ? 0 : 1;
+  return write_image(a.out, out, a.force, a.verbose) ? 0 : 1;
 }
 
 int cmd_split(const SplitArgs& a) {
   Opened o;
   if (open_image_file(a.file.c_str(), *o.vol, o.disks) != 0) return 1;
+  if (refuse_archive_member(a.dir)) return 1;
   const HostKind dir = host_kind(HostPath(a.dir));
   if (dir == HOST_KIND_NONE) {
     if (!host_make_dir(HostPath(a.dir))) {
@@ -254,7 +262,7 @@ int cmd_split(const SplitArgs& a) {
       cli_error(MSG_CLI_READ_ERROR, {a.file});
       return 1;
     }
-    if (!write_image(paths[n - 1], bytes, a.force)) return 1;
+    if (!write_image(paths[n - 1], bytes, a.force, a.verbose)) return 1;
     if (!a.quiet) cli_write(stdout, paths[n - 1] + "\n");
   }
   return 0;
@@ -272,10 +280,16 @@ int cmd_join(const JoinArgs& a) {
     o.sink.image = in;
     if (open_image_file(in.c_str(), *o.vol, o.disks) != 0) return 1;
     const unsigned count = static_cast<unsigned>(o.disks.size());
-    for (unsigned n = 1; n <= count; ++n) {
-      bool wanted = a.disks.empty();
-      for (unsigned d : a.disks) wanted = wanted || d == n;
-      if (!wanted) continue;
+    // The disks --disk names, in the order given; without it every disk.
+    std::vector<unsigned> wanted = a.disks;
+    if (wanted.empty())
+      for (unsigned n = 1; n <= count; ++n) wanted.push_back(n);
+    for (unsigned d : wanted)
+      if (d > count) {
+        report(*o.vol, MSG_NO_SUCH_DISK, {d, count});
+        return 1;
+      }
+    for (unsigned n : wanted) {
       const DiskSlot& s = o.disks[n - 1];
       if (s.past_end) {
         report(*o.vol, MSG_DISK_PAST_END, {n, s.header.disk_size});
@@ -292,11 +306,6 @@ int cmd_join(const JoinArgs& a) {
       }
       out += bytes;
     }
-    for (unsigned d : a.disks)
-      if (d > count) {
-        report(*o.vol, MSG_NO_SUCH_DISK, {d, count});
-        return 1;
-      }
   }
-  return write_image(a.out, out, a.force) ? 0 : 1;
+  return write_image(a.out, out, a.force, a.verbose) ? 0 : 1;
 }

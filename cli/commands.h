@@ -91,16 +91,18 @@ struct ConvertArgs {
   std::string layout;   // --layout: a raw image's layout, for a disk that mounts in none
   unsigned disk = 0;    // --disk N: only that disk
   bool force = false;   // write despite losses; replace OUT
+  bool quiet = false;   // losses told only when they stop the write
+  bool verbose = false; // the bytes written, and where
 };
 struct SplitArgs {
   std::string file, dir = ".";
-  bool force = false, quiet = false;
+  bool force = false, quiet = false, verbose = false;
 };
 struct JoinArgs {
   std::string out;
   std::vector<std::string> inputs;
-  std::vector<unsigned> disks;  // --disk N: only those disks of each input
-  bool force = false;
+  std::vector<unsigned> disks;  // --disk N (again for more): only those disks of each input
+  bool force = false, verbose = false;
 };
 
 struct TokenizeArgs {
