@@ -36,6 +36,9 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
+  bool utf8 = false;  // --utf8: BASIC listings and ASCII files as UTF-8 text, LF line ends
+  std::string charset = "pc88";  // with --utf8: the machine's characters or Shift-JIS
+  bool skip_existing = false;  // --skip-existing: a file already there is left as it is
   bool quiet = false;  // -q: no list of the paths written
   bool verbose = false;  // -v: each path with its form and length
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
@@ -61,7 +64,7 @@ struct MkdiskArgs {
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
-  std::string charset = "pc88";  // text files (ASCII, --tokenize): as for tokenize
+  std::string charset;  // text files (ASCII, --tokenize): as for tokenize
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
@@ -107,8 +110,11 @@ struct JoinArgs {
 
 struct TokenizeArgs {
   std::string text, out;
-  std::string charset = "pc88";  // the text: UTF-8 of the machine's characters, "sjis" or "raw"
+  // The text: "" UTF-8 of the machine's characters where it reads as such, else the
+  // machine's bytes; "pc88" UTF-8 only, "sjis" UTF-8 of Shift-JIS, "raw" the bytes.
+  std::string charset;
   bool micro = false, force = false;
+  bool verbose = false;  // -v: say how the text was read
 };
 
 // Each returns the exit status: 0 done, 1 failed (check: or found damage), 2 a usage error

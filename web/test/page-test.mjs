@@ -587,6 +587,73 @@ try {
   await checkFile(local, 1, dropped, { deep: false });
   expect("no exception or console error (file://)", local.problems.length === 0, local.problems.join(" | "));
   await local.close();
+  // Inside the disk: the cluster map against ls --json's figures, every track's records and
+  // irregular ones against info --json, a sector's bytes against the file's.
+  {
+    const p = await openPage(browser, PAGE_URL, "en-US");
+    const inside = [join(WORK, "disks", "n88.d88"), join(WORK, "damaged", "n0_headers_2d.d88"),
+      join(WORK, "damaged", "n88_file_sector_missing.d88"), join(WORK, "disks", "built-2HD.d88")];
+    await openFiles(p, inside);
+    for (let i = 0; i < inside.length; ++i) {
+      const path = inside[i], name = basename(path);
+      const ls = asArray(JSON.parse(tool(["ls", "--json", path]).out.toString("utf8")))[0];
+      const info = asArray(JSON.parse(tool(["info", "--json", path]).out.toString("utf8")))[0];
+      await p.evaluate((k) => {
+        document.querySelectorAll("#file-list button.file")[k].click();
+        const d = document.getElementById("inside");
+        if (!d.open) d.open = true;
+      }, i);
+      await p.waitForFunction(() => document.getElementById("cluster-totals").textContent !== "");
+      const cells = await p.evaluate(() => [...document.querySelectorAll("#cluster-map .cell")].map((x) => x.classList[1]));
+      if (ls.entries) {
+        expect(`${name}: the map's free clusters are ls's`, cells.filter((k) => k === "f").length === ls.free_clusters,
+          `${cells.filter((k) => k === "f").length} against ${ls.free_clusters}`);
+        const e = ls.entries.find((x) => x.clusters > 0);
+        if (e) {
+          const mine = await p.evaluate((n) => {
+            [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click();
+            return document.querySelectorAll("#cluster-map .cell.mine").length;
+          }, e.dotted);
+          expect(`${name}: the clusters of ${e.dotted} marked`, mine === e.clusters, `${mine} against ${e.clusters}`);
+        }
+      }
+      const tracks = await p.evaluate(() => [...document.querySelectorAll("#track-select option")].map((o) => Number(o.value)));
+      expect(`${name}: every track offered`, tracks.length === info.tracks, `${tracks.length} against ${info.tracks}`);
+      let records = 0, same = true, detail = "";
+      for (const t of tracks) {
+        const r = await p.evaluate((v) => {
+          const sel = document.getElementById("track-select");
+          sel.value = String(v);
+          sel.dispatchEvent(new Event("change"));
+          return { rows: document.querySelectorAll("#sectors tbody tr").length,
+            notes: [...document.querySelectorAll("#track-irregular li")].map((l) => l.textContent) };
+        }, t);
+        records += r.rows;
+        const want = info.irregular.filter((x) => x.track === t).map((x) => (x.r !== undefined ? `R=${x.r}: ` : "") + x.what);
+        const got = r.rows === 0 ? r.notes.slice(1) : r.notes;
+        if (JSON.stringify(got) !== JSON.stringify(want)) {
+          same = false;
+          detail = `track ${t}: page ${JSON.stringify(r.notes)}, info ${JSON.stringify(want)}`;
+        }
+      }
+      expect(`${name}: the records of every track`, records === info.sectors, `${records} against ${info.sectors}`);
+      expect(`${name}: each track's irregular records are info's`, same, detail);
+    }
+    // The first sector record's bytes, as the file holds them.
+    await p.evaluate(() => {
+      document.querySelectorAll("#file-list button.file")[0].click();
+      const sel = document.getElementById("track-select");
+      sel.value = sel.options[0].value;
+      sel.dispatchEvent(new Event("change"));
+      document.querySelector("#sectors tbody tr").click();
+    });
+    const dump = undump(await p.$eval("#sector-dump", (x) => x.textContent));
+    const img = readFileSync(inside[0]);
+    const off = img.readUInt32LE(0x20), size = img.readUInt16LE(off + 14);
+    expectBytes("a sector's bytes in its dump", Buffer.from(dump.bytes || []), img.subarray(off + 16, off + 16 + size));
+    expect("no exception or console error (inside the disk)", p.problems.length === 0, p.problems.join(" | "));
+    await p.close();
+  }
 } finally {
   await close(browser);
 }
