@@ -157,7 +157,7 @@ TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
   };
   const char* forms[] = {"--raw", "--sectors"};
   d88::TempDir dir;
-  unsigned made = 0;
+  unsigned made = 0, from_views = 0, refused = 0;
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     for (const auto& d : disks) {
       Rng rng(seed * 31 + static_cast<unsigned>(d.kind) + (d.micro ? 7 : 0));
@@ -194,8 +194,28 @@ TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
         EXPECT_EQ(catalogue(again), want) << tag << " " << form;
         EXPECT_EQ(stored(again, dir.path() / ("t" + n)), want_bytes) << tag << " " << form;
       }
+      // Views (extract's default): the disk comes back sector for sector, or the rebuild is
+      // refused naming --raw and no image is made; never other bytes.
+      const fs::path views = dir.path() / ("v" + std::to_string(made)), back = dir.path() / ("w" + std::to_string(made) + ".d88");
+      tool::Run r = toruvo({"extract", img.u8string(), "-d", views.u8string()});
+      ASSERT_EQ(r.status, 0) << tag << " " << r.err;
+      r = toruvo({"mkdisk", back.u8string(), "--from", views.u8string()});
+      if (r.status == 0) {
+        ++from_views;
+        EXPECT_EQ(catalogue(back), want) << tag << " views";
+        EXPECT_EQ(stored(back, dir.path() / ("u" + std::to_string(made))), want_bytes) << tag << " views";
+      } else {
+        ++refused;
+        EXPECT_EQ(r.status, 1) << tag << " views: " << r.err;
+        EXPECT_NE(r.err.find("this view does not give back"), std::string::npos) << tag << " views: " << r.err;
+        EXPECT_NE(r.err.find("--raw"), std::string::npos) << tag << " views: " << r.err;
+        EXPECT_FALSE(fs::exists(back)) << tag << " views";
+      }
     }
   }
+  // Disks of machine language and text only come back from their views.
+  EXPECT_GT(from_views, 0u);
+  EXPECT_GT(refused, 0u);
 }
 
 // What a user does with a folder: put its files (a shell's out/*, the index among them)
@@ -334,6 +354,7 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
        {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},
        nullptr},
       // Micro Disk Basic's machine language holds no header: all of its bytes, the first 4 too.
+      // (Its directory knows programs and machine language only: a load address of 0xFFFF or not.)
       {"Micro 2D", true, d88::DiskKind::D2,
        {{"PROG", 0x80, micro_prog}, {"CODE", 0x01, Bytes(code.begin(), code.begin() + 256), 0xC000, 0xC010}},
        nullptr},
