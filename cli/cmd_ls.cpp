@@ -70,9 +70,10 @@ std::string grouped(unsigned long v) {
 // The long listing of a mounted disk (-l): a line with the disk's number (in a file of
 // several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
 // in bytes and addresses; a line of totals and free space.
-void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol) {
+void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vol) {
+  const DiskHeader& h = slot.header;
   const std::string name = disk_name_text(h);
-  if (n) out += "Disk " + std::to_string(n) + ": ";
+  if (n) out += "Disk " + std::to_string(n) + (slot.member.empty() ? "" : " (" + slot.member + ")") + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == kD88Protected ? ", write-protected\n" : "\n");
   out += "Name        Type  Clusters    Length  Addr\n";
@@ -193,10 +194,10 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
       catalog_error_json(path, nullptr, sink.last, sink.last_code, j.out);
     } else if (j.mounted) {
       DiskRecord d;
-      catalog_record(vol, path, n, j.slot->header, charset_named(a.charset), d);
+      catalog_record(vol, path, n, *j.slot, charset_named(a.charset), d);
       catalog_json(d, j.out);
     } else {
-      const DiskFacts facts = disk_facts(n, j.slot->header);
+      const DiskFacts facts = disk_facts(n, *j.slot);
       catalog_error_json(path, several_disks ? &facts : nullptr, sink.last, sink.last_code, j.out);
     }
     if (a.jsonl) j.out += '\n';
@@ -214,11 +215,12 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   if (several_disks && n > first) j.out += '\n';
   if (several_disks && !a.long_form) {
     const std::string name = disk_name_text(j.slot->header);
-    j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
+    j.out += "Disk " + std::to_string(n) + (j.slot->member.empty() ? "" : " (" + j.slot->member + ")") + ":" +
+             (name.empty() ? "" : " " + name) + "\n";
   }
   if (!j.mounted) return;
   if (a.long_form) {
-    long_listing(j.out, several_disks ? n : 0, j.slot->header, vol);
+    long_listing(j.out, several_disks ? n : 0, *j.slot, vol);
     return;
   }
   j.out += dialect_name(vol.os_type);

@@ -463,6 +463,7 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
   o.out = string_output(o.data);
   if (o.target.empty()) return true;
   if (output_is_input(target, input)) return false;
+  if (refuse_archive_member(target)) return false;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && path_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});

@@ -38,6 +38,12 @@ void json_entry(std::string& out, const EntryRecord& e) {
 
 void json_disk_fields(std::string& out, const DiskFacts& f) {
   json_field(out, ",\"disk\":", f.disk);
+  // Where the disk came from, when not from a D88 file itself: an archive's member, a raw image.
+  if (!f.member.empty()) {
+    out += ",\"member\":";
+    json_string(out, f.member);
+  }
+  if (f.raw) out += ",\"raw\":true";
   out += ",\"disk_name\":";
   json_string(out, f.name);
   out += ",\"media\":\"";
@@ -47,9 +53,12 @@ void json_disk_fields(std::string& out, const DiskFacts& f) {
 
 }  // namespace
 
-DiskFacts disk_facts(unsigned n, const DiskHeader& h) {
+DiskFacts disk_facts(unsigned n, const DiskSlot& s) {
+  const DiskHeader& h = s.header;
   DiskFacts f;
   f.disk = n;
+  f.member = s.member;
+  f.raw = s.raw;
   f.name = disk_name_utf8(h);
   f.media = media_name(h.media);
   f.write_protected = h.write_protect == kD88Protected;
@@ -77,10 +86,10 @@ std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
   return out;
 }
 
-void catalog_record(Volume& vol, const std::string& image, unsigned n, const DiskHeader& h, Charset cs,
+void catalog_record(Volume& vol, const std::string& image, unsigned n, const DiskSlot& s, Charset cs,
                     DiskRecord& out) {
   out.image = image;
-  out.facts = disk_facts(n, h);
+  out.facts = disk_facts(n, s);
   out.layout = vol_layout(vol).name;
   out.os_type = vol.os_type;
   out.dialect = dialect_name(vol.os_type);

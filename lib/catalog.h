@@ -1,7 +1,7 @@
 // The catalogue of a mounted disk as records, and the one JSON form of them that the
 // command-line tool (`ls --json`) and the web page both read.
 //
-//   disk:  image, disk, disk_name, media, write_protected, layout, os_type, dialect,
+//   disk:  image, disk, [member (of an archive), raw (a raw sector image),] disk_name, media, write_protected, layout, os_type, dialect,
 //          free_clusters, free_bytes, entries
 //   entry: row, name, dotted, type, attr, first_cluster, clusters, bytes, length (null when its
 //          chain cannot be read), start, end, exec, addr, host_name, dialect
@@ -33,11 +33,13 @@ struct EntryRecord {
 // The header facts of one disk of a file.
 struct DiskFacts {
   unsigned disk = 0;  // from 1
+  std::string member;  // the archive member it came from; empty: the file itself
+  bool raw = false;    // read from a raw sector image
   std::string name;   // the header's name (UTF-8)
   const char* media = "2D";
   bool write_protected = false;
 };
-DiskFacts disk_facts(unsigned n, const DiskHeader& h);
+DiskFacts disk_facts(unsigned n, const DiskSlot& s);
 
 struct DiskRecord {
   std::string image;
@@ -56,7 +58,7 @@ struct DiskRecord {
 std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects = nullptr);
 
 // The records of the mounted disk n (from 1) of the file at image, its names shown in cs.
-void catalog_record(Volume& vol, const std::string& image, unsigned n, const DiskHeader& h, Charset cs,
+void catalog_record(Volume& vol, const std::string& image, unsigned n, const DiskSlot& s, Charset cs,
                     DiskRecord& out);
 
 // The JSON object of a disk's record, appended to out.

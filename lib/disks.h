@@ -27,6 +27,9 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
 // `name` is what the messages call it.
 int open_image_bytes(const uint8_t* data, size_t n, const char* name, Volume& vol, std::vector<DiskSlot>& disks,
                      Media& media, unsigned* notes = nullptr);
+// True, with the message said (tool_say), when path names no file but a member of a ZIP
+// or gzip archive (ARCHIVE/MEMBER): archives are only read, so nothing is written there.
+bool refuse_archive_member(const std::string& path);
 // A second handle over the disks of the file at path, opened as open_image_file did.
 // nullptr when it cannot be opened (host_last_error()).
 HostFile* reopen_image_file(const char* path, const Media& media);

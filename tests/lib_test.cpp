@@ -58,7 +58,7 @@ TEST(LibOpen, BytesInMemoryGiveTheirDiskAndItsCatalogueAsRecords) {
   ASSERT_EQ(mount_disk_n(*o.vol, o.disks, 1), 0);
   EXPECT_TRUE(o.log.list.empty());
   DiskRecord d;
-  catalog_record(*o.vol, "games.d88", 1, o.disks[0].header, Charset::Pc88, d);
+  catalog_record(*o.vol, "games.d88", 1, o.disks[0], Charset::Pc88, d);
   EXPECT_EQ(d.facts.name, "GAMES");
   EXPECT_STREQ(d.layout, "2D");
   EXPECT_EQ(d.free_clusters, free_clusters(o.vol->image, o.vol->fat));
