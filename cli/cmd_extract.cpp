@@ -74,6 +74,7 @@ void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
     case HOST_FOLDER_NOT_FILE:
       cli_error(MSG_CLI_NOT_FILE, {path});
       return;
+    case HOST_FOLDER_TOO_LARGE:
     case HOST_FOLDER_FAILED:
       cli_error(MSG_CLI_FILE_ERROR, {path, sys_error});
       return;
@@ -207,7 +208,12 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       continue;
     }
     index_add(index, names[r], e, vol.os_type, file_form);
-    listing += file;
+    if (a.verbose) {
+      const char* form_name = form == FORM_SECTORS ? "sectors" : form == FORM_RAW ? "raw" : "view";
+      listing += msg_text(make_message(MSG_CLI_EXTRACTED, {file, form_name, size}), cli_lang());
+    } else {
+      listing += file;
+    }
     listing += '\n';
   }
   // Beside the files, what makes the disk again from them (cli/index.h).
@@ -325,7 +331,7 @@ int cmd_extract(const ExtractArgs& a) {
           cli_write(stderr, j.messages);
         }
         if (!a.quiet) cli_write(stdout, j.out);
-        if (j.status != 0) status = 1;
+        if (j.status != 0 || j.noted) status = 1;
       });
   for (size_t k = 0; k < matched.size(); ++k)
     if (!matched[k] && !ambiguous) {

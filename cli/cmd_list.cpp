@@ -16,7 +16,7 @@ int cmd_list(const ListArgs& a) {
     return 1;
   }
   if (!a.micro && !a.n88 && os_type == OS_MICRO)
-    cli_error(MSG_CLI_LISTED_AS_NBASIC, {a.file});
+    cli_notice(MSG_CLI_LISTED_AS_NBASIC, {a.file});
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.file)) return 1;
   if (a.utf8) {

@@ -47,7 +47,7 @@ int cmd_view(const ViewArgs& a) {
   const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
       program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
   if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os)
-    cli_error(MSG_CLI_NBASIC_ON_N88, {a.entry});
+    cli_notice(MSG_CLI_NBASIC_ON_N88, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;

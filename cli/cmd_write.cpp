@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/commands.h"
@@ -200,7 +201,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
   std::vector<DiskSlot> disks;
-  if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
+  if (open_image_file(path.c_str(), *ed.vol, disks, nullptr, nullptr, true) != 0) return 1;
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
   try {
@@ -512,7 +513,11 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   // --from DIR: the layout, dialect and disk name the index of extract gives, unless given.
   DiskIndex idx;
   if (!a.from.empty()) {
+    std::vector<std::string> faults;
+    cli_hold_errors(&faults);
     const int r = read_index(a.from, idx);
+    cli_hold_errors(nullptr);
+    cli_show_held(faults);
     if (r == 1) cli_error(MSG_CLI_NO_INDEX, {a.from, kIndexName});
     if (r != 0) return 1;
   }
@@ -593,20 +598,14 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
   else if (name_from_arg(a.as, p.f.name, a.as) != 0)
     return 1;
   if (rec.form == FORM_VIEW_ONLY) {
-    cli_error(MSG_CLI_VIEW_ONLY, {path});
+    index_refuse(idx, rec, make_message(MSG_CLI_VIEW_ONLY, {path}));
     return 1;
   }
-  Bytes in;
-  if (read_host_file(path, in) != 0) return 1;
-  std::string why;
-  if (index_disk_bytes(rec, os_type, in, p.data, why) != 0) {
-    cli_error(MSG_CLI_TOKENIZE_FAILED, {path, why});
-    return 1;
-  }
-  if (p.data.empty()) {
-    cli_error(MSG_CLI_FILE_EMPTY, {path});
-    return 1;
-  }
+  // Read in the index's folder, never through a link out of it.
+  std::string bytes;
+  if (!index_read_file(idx, rec, bytes)) return 1;
+  const Bytes in(bytes.begin(), bytes.end());
+  if (index_disk_bytes(idx, rec, os_type, in, p.data) != 0) return 1;
   p.f.attr = rec.attr;
   p.f.load = os_type == OS_MICRO ? rec.load : 0;
   p.f.exec = os_type == OS_MICRO ? rec.exec : 0;
@@ -626,22 +625,26 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   int status = 0;
   // The indexes extract wrote in the files' folders, and each file's record in its own.
   std::vector<std::pair<std::string, DiskIndex>> indexes;
+  std::unordered_map<std::string, size_t> index_named;  // indexes[] by folder
+  std::vector<bool> index_failed;                      // ... that could not be read (told once)
   paths.clear();
   std::vector<const IndexFile*> records;
   std::vector<size_t> index_of;
   for (const std::string& path : a.files) {
     if (path_file_name(path) == kIndexName) continue;  // read, not put
     const std::string folder = folder_of(path);
-    size_t k = 0;
-    while (k < indexes.size() && indexes[k].first != folder) ++k;
+    const auto known = index_named.find(folder);
+    size_t k = known == index_named.end() ? indexes.size() : known->second;
     if (k == indexes.size()) {
       DiskIndex idx;
-      if (read_index(folder.empty() ? std::string(".") : folder, idx) == 2) {
-        status = 1;
-        continue;
-      }
+      const int r = read_index(folder.empty() ? std::string(".") : folder, idx);
+      if (r == 2) status = 1;
+      index_named.emplace(folder, k);
       indexes.emplace_back(folder, std::move(idx));
+      index_failed.push_back(r == 2);
     }
+    if (index_failed[k]) continue;
+
     paths.push_back(path);
     records.push_back(a.type.empty() ? index_find(indexes[k].second, path_file_name(path)) : nullptr);
     index_of.push_back(k);
@@ -684,12 +687,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
     if (r != 0) status = 1;
   }
   cli_hold_errors(nullptr);
-  for (const std::string& why : failures) {
-    if (status == 1 && paths.size() > 1)
-      cli_error(MSG_CLI_NOTHING_WRITTEN, {why});
-    else
-      cli_write(stderr, "toruvo: " + why + "\n");
-  }
+  cli_show_held(failures, status == 1 && paths.size() > 1 ? MSG_CLI_NOTHING_WRITTEN : 0);
   return status;
 }
 
@@ -761,7 +759,7 @@ int cmd_rm(const RmArgs& a) {
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   if (edit_commit(w, ed) != 0) return 1;
-  if (pattern || a.verbose)
+  if ((pattern && !cli_quiet()) || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
   return 0;
 }

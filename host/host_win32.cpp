@@ -180,6 +180,7 @@ HostFile* host_open_memory(const void* data, size_t n) {
   auto* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
   if (!copy) {
     g_last_error = ERROR_NOT_ENOUGH_MEMORY;
+    SetLastError(g_last_error);
     return nullptr;
   }
   if (n) std::memcpy(copy, data, n);

@@ -50,6 +50,29 @@ enum MsgId : uint16_t {
   // Disks of a file.
   MSG_NO_SUCH_DISK,          // disk number asked for, disks in the file
   MSG_DISK_PAST_END,         // disk number, its size in the header
+  // Other kinds of file: raw sector images and archives (image/media.h). The first detail
+  // is the archive member the message is about (empty where it is about the archive).
+  MSG_NOT_RAW_SIZE,          // the file's size; the sizes of 1D, 2D, 2DD and 2HD raw images
+  MSG_NOT_ARCHIVE,           // member asked for: the file is not an archive
+  MSG_ARCHIVE_NO_MEMBER,     // member asked for: not in the archive
+  MSG_ARCHIVE_NO_IMAGE,      // -, members: none of them is a disk image or tape
+  MSG_MEMBER_NOT_IMAGE,      // member (cause: the D88 header check's reason, when known)
+  MSG_MEMBER_NESTED,         // member: an archive inside the archive
+  MSG_MEMBER_UNSAFE_NAME,    // member: its name leaves the folder
+  MSG_MEMBER_ENCRYPTED,      // member
+  MSG_MEMBER_METHOD,         // member, the number of its compression method
+  MSG_MEMBER_TOO_LARGE,      // member, the size the archive gives, the most a member may unpack to
+  MSG_MEMBER_TOO_LARGE_UNPACKED,  // member, the most a member may unpack to (gzip: it unpacks to more)
+  MSG_MEMBER_LIES,           // member, the size the archive gives: it unpacks to more
+  MSG_MEMBER_DAMAGED,        // member: its compressed data is damaged
+  MSG_MEMBER_CRC,            // member: the unpacked bytes' CRC differs from the archive's
+  MSG_MEMBER_CUT,            // member: its data runs past the end of the archive
+  MSG_MEMBER_NO_MEMORY,      // member: memory ran out unpacking it
+  MSG_GZIP_TRAILING,         // -, offset, bytes: not gzip data after its end
+  MSG_ZIP_NO_DIRECTORY,      // -: no end of central directory
+  MSG_ZIP_DIRECTORY_CUT,     // -, its offset, its size: it runs past the file
+  MSG_ZIP64,                 // -: a ZIP64 archive
+  MSG_ARCHIVE_NO_ZLIB,       // -: this build reads no archives
   // Writing a disk (volume/write.h).
   MSG_DAMAGE_FAT_COPIES,     // damaged disk, not written: the three copies of the FAT differ
   MSG_DAMAGE_FAT_ENTRY,      // ... cluster, its FAT entry
@@ -111,6 +134,21 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_INDEX_LINE,        // index path, line number (cause: what is wrong with the record)
+  MSG_CLI_INDEX_NO_DISK,     // index path: no disk record
+  MSG_CLI_INDEX_SYMLINK,     // path: a symbolic link in the index's folder, not followed
+  MSG_CLI_INDEX_NOT_FILE,    // path: not a regular file, not read
+  MSG_INDEX_CR_ALONE,        // (causes) a line that ends in CR alone
+  MSG_INDEX_HOST_NAME,       // the host name: no file of the index's own folder
+  MSG_INDEX_HOST_TWICE,      // the host name, the line that lists it first
+  MSG_INDEX_TYPE_ATTR,       // TYPE, ATTR, dialect: the type does not agree with the attribute
+  MSG_INDEX_NAME,            // the name's bytes as NAME.EXT, why (a MSG_NAME_* message's text)
+  MSG_INDEX_DISK_NAME,       // the disk name: longer than 16 bytes or holding a NUL
+  MSG_INDEX_LAYOUT,          // layout, dialect: no disk mkdisk makes
+  MSG_INDEX_DISK_TWICE,      // the line of the first disk record
+  MSG_INDEX_LOAD_HEADER,     // LOAD, the load address of the file's header
+  MSG_CLI_MORE_ERRORS,       // how many more errors there are, not listed
+  MSG_CLI_PATH_REASON,       // path, what is wrong with it (a reason's text)
   MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
@@ -127,6 +165,9 @@ enum MsgId : uint16_t {
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
   MSG_CLI_IMAGE_CHANGED,     // path: changed while it was read
   MSG_CLI_WRITE_PROTECTED,   // path
+  MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
+  MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
+  MSG_CLI_TAPE_NOT_DISK,     // path: a tape where a disk image was meant
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
@@ -168,6 +209,21 @@ enum MsgId : uint16_t {
   MSG_CLI_REMOVED,           // name on the disk
   MSG_CLI_RENAMED,           // old name, new name
   MSG_CLI_MADE_DISK,         // path, layout, dialect
+  MSG_CLI_WROTE_BYTES,       // bytes, path (or "standard output")
+  MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
+  MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
+  MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  // What would be done (-n, --dry-run), and that nothing was.
+  MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
+  MSG_CLI_WOULD_REMOVE,      // name on the disk
+  MSG_CLI_WOULD_RENAME,      // old name, new name
+  MSG_CLI_WOULD_MAKE,        // path, layout, dialect, files
+  MSG_CLI_DRY_RUN_DONE,      // path: nothing was written
+  // Habits of other tools' options.
+  MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
+  MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
+  MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
+  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster

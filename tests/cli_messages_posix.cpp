@@ -1,5 +1,6 @@
 // The language of the tool's messages: the locale's (LC_ALL, then LC_MESSAGES, then LANG;
-// Japanese for ja*), and --lang before or after the command over all of them.
+// Japanese for ja*; LANGUAGE before it unless the locale is C), and --lang before or after
+// the command over all of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,16 @@ TEST(CliLanguage, TheLocaleChoosesAndLangOverrides) {
       {"LC_ALL=C LC_MESSAGES=ja_JP.UTF-8", {"ls", bad.string()}, en},
       {"LC_ALL=ja_JP.eucJP LANG=C", {"ls", bad.string()}, ja},
       {"LC_ALL= LANG=ja_JP.UTF-8", {"ls", bad.string()}, ja},  // an empty variable counts as unset
+      // LANGUAGE, as gettext reads it: the first language the tool has, unless the locale is C.
+      {"LANGUAGE=ja LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=fr:ja_JP:en LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=en LANG=ja_JP.UTF-8", {"ls", bad.string()}, en},
+      {"LANGUAGE=fr LANG=ja_JP.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=ja LANG=C", {"ls", bad.string()}, en},
+      {"LANGUAGE=ja LC_ALL=POSIX LANG=en_US.UTF-8", {"ls", bad.string()}, en},
+      {"LANGUAGE=ja", {"ls", bad.string()}, en},
+      {"LANGUAGE=jav:ja LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=ja LANG=de_DE.UTF-8", {"ls", bad.string(), "--lang", "en"}, en},
       {"LANG=ja_JP.UTF-8", {"ls", bad.string(), "--lang", "en"}, en},
       {"LANG=ja_JP.UTF-8", {"--lang", "en", "ls", bad.string()}, en},
       {"LANG=C", {"ls", "--lang=ja", bad.string()}, ja},

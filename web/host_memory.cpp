@@ -115,6 +115,8 @@ HostFile* host_open_memory(const void* data, size_t n) {
 
 // The page has no standard input.
 HostFile* host_open_stdin() { return no_file(EBADF); }
+// The page has no standard input: "-" always reads as closed.
+bool host_stdin_closed() { return true; }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
   if (err) *err = HOST_ERR_OTHER;
