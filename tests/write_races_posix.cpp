@@ -141,34 +141,67 @@ TEST(CreateRace, OneOfSeveralMakersOfAnAbsentImageMakesItAndTheOthersFindItThere
 // ---------------------------------------------------------------------------------------
 // A maker killed half way
 
-// mkdisk --from waits on one of the files (a FIFO with a writer that sends nothing) and is
-// killed: nothing of it is left beside the image, and the image is not made.
-TEST(KilledWrites, AKilledMakerFromAFolderLeavesNothingBehind) {
+// mkdisk --from is killed as soon as its new image shows beside the place it is meant
+// for: what it leaves is at most its own temporary file, which the next write of that
+// image removes, and the image is not made. (The disk is large enough to take a while.)
+TEST(KilledWrites, AKilledMakerFromAFolderLeavesNothingTheNextWriteKeeps) {
   d88::TempDir dir;
-  make_source(dir.path() / "src");
-  fs::remove(dir.path() / "src" / "NOTE");
-  ASSERT_EQ(mkfifo((dir.path() / "src" / "NOTE").c_str(), 0600), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    chdir(dir.path().c_str());
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(kTool.c_str(), kTool.c_str(), "mkdisk", "x.d88", "--from", "src", static_cast<char*>(nullptr));
-    _exit(127);
+  const fs::path src = dir.path() / "src";
+  fs::create_directories(src);
+  std::string index = "#toruvo-index 1\ndisk\t2HD\tN88\t\t\n";
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "F" + std::to_string(10 + i);
+    ASSERT_TRUE(d88::write_file(src / name, Bytes(40000, static_cast<uint8_t>(i))));
+    const std::string d = std::to_string(10 + i);
+    index += "file\t" + name + "\t463" + d.substr(0, 1) + "3" + d.substr(1) + "202020202020\tA\t00\t0000\t0000\traw\n";
   }
-  // The writer end, held open: the reader waits for its bytes.
-  const int w = open((dir.path() / "src" / "NOTE").c_str(), O_WRONLY);
-  ASSERT_GE(w, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGKILL);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(w);
-  EXPECT_TRUE(WIFSIGNALED(st));
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"src"});
+  write_text(src / "toruvo-index.tsv", index);
+  ASSERT_EQ(shell(quote(kTool) + " mkdisk whole.d88 --from src", dir.path()), 0);
+  fs::remove(dir.path() / "whole.d88");
+  // The names beside the image: "." is where a write keeps its work.
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  bool caught = false;
+  for (int attempt = 0; attempt < 40 && !caught; ++attempt) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(kTool.c_str(), kTool.c_str(), "mkdisk", "x.d88", "--from", "src", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int st = 0;
+    for (;;) {
+      bool work = false;
+      for (const std::string& n : beside()) work = work || n.rfind(".x.d88", 0) == 0;
+      if (work) {
+        kill(pid, SIGKILL);
+        break;
+      }
+      if (waitpid(pid, &st, WNOHANG) == pid) break;
+    }
+    if (waitpid(pid, &st, 0) == pid && WIFSIGNALED(st)) {
+      const std::vector<std::string> left = beside();
+      if (!fs::exists(dir.path() / "x.d88")) {
+        caught = true;
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0], ".x.d88.toruvo-" + std::to_string(pid) + "-0.tmp");
+        EXPECT_EQ(left[1], "src");
+      }
+    }
+    const tool::Run r = toruvo({"mkdisk", (dir.path() / "x.d88").string(), "--from", src.string(), "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(beside(), (std::vector<std::string>{"src", "x.d88"}));
+    fs::remove(dir.path() / "x.d88");
+  }
+  EXPECT_TRUE(caught) << "no maker was killed half way";
 }
 
 // A new disk from a folder that its own checks refuse: the messages name the image asked
