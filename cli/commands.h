@@ -46,10 +46,12 @@ struct ExtractArgs {
 struct InfoArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool jsonl = false;  // one disk object a line
 };
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool jsonl = false;  // one disk object a line, no summary
   bool quiet = false;  // -q: no clean disks, no summary
 };
 

@@ -47,8 +47,8 @@ const Command kCommands[] = {
      "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors | --utf8 [--charset pc88|sjis]] "
      "[--ascii-names] [--n88 | --micro] [--force | --skip-existing] [-q | -v]",
      MSG_HELP_EXTRACT},
-    {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
-    {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
+    {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
+    {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
     {"list", "toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
@@ -301,11 +301,13 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_info = sub("info");
   c_info->add_option("IMAGE", info.images, "D88 image files");
   c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
+  c_info->add_flag("--jsonl", info.jsonl, "Print one JSON object a line, one for each disk");
   add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
   CheckArgs chk;
   auto* c_check = sub("check");
   c_check->add_option("IMAGE", chk.images, "D88 image files");
   c_check->add_flag("--json", chk.json, "Print one JSON document");
+  c_check->add_flag("--jsonl", chk.jsonl, "Print one JSON object a line, one for each disk, and no summary");
   add_talk(c_check, "Print only findings and errors, no clean disks and no summary",
            "The default: a line for each disk, clean or not, and the summary");
 
@@ -519,10 +521,12 @@ static int parse_and_run(int argc, char** argv) {
     status = cmd_list(list);
   } else if (chosen == c_check) {
     if (chk.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--json", chk.json}, {"--jsonl", chk.jsonl}})) return 2;
     chk.quiet = quiet;
     status = cmd_check(chk);
   } else if (chosen == c_info) {
     if (info.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--json", info.json}, {"--jsonl", info.jsonl}})) return 2;
     status = cmd_info(info);
   } else if (chosen == c_mkdisk) {
     if (mk.image.empty()) return missing("IMAGE");
