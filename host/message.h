@@ -120,6 +120,12 @@ enum MsgId : uint16_t {
   MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
   MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
   MSG_CLI_TEXT_NOT_MACHINE,  // path, line, column, the character, its code point
+  // Protected programs (SAVE "NAME",P).
+  MSG_CLI_PROTECTED_CUT,     // entry or path, bytes whose lines hold, the file's bytes
+  MSG_CLI_LISTED_DECODED,    // entry or path: no plain program, but a protected one; listed decoded
+  MSG_CLI_NOT_PROTECTED_PROGRAM,  // path: with --protected, its decoding is no program either
+  MSG_CLI_PROTECT_BASIC,     // path: --protect is for BASIC programs
+  MSG_CLI_FLAGS_N88,         // the option: file flags are kept by N88-DISK BASIC directories only
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
