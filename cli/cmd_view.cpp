@@ -61,6 +61,12 @@ int cmd_view(const ViewArgs& a) {
   if (mode == VIEW_TEXT && protected_cut(*o.entry, o.content, a.entry, cut)) {
     o.entry = &cut;
     status = 1;
+  } else if (mode == VIEW_BINARY && entry_protected(*o.entry)) {
+    // Its bytes as the program: decoded through its end mark (past it the sectors' rest
+    // decodes to noise), as extract --raw writes it.
+    cut = *o.entry;
+    cut.size_bytes = entry_length(cut, reinterpret_cast<const uint8_t*>(o.content.data()), OS_N88);
+    o.entry = &cut;
   }
   OutFile f;
   if (!out_begin(f, a.out, a.force)) return 1;

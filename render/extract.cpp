@@ -191,8 +191,9 @@ uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t
   return size;
 }
 
-uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended) {
+uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended, unsigned* lines) {
   *ended = false;
+  if (lines) *lines = 0;
   uint32_t p = 0;
   long base = 0;  // the address the text was saved from, less the first line's offset 0
   for (unsigned line = 0;; ++line) {
@@ -208,15 +209,19 @@ uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool
     if (line == 0) base = static_cast<long>(link) - static_cast<long>(next);
     if (static_cast<long>(link) != base + static_cast<long>(next)) return p;
     p = next;
+    if (lines) ++*lines;
   }
 }
 
 bool looks_protected(const uint8_t* data, uint32_t length) {
-  bool ended = false;
-  whole_lines(data, length, OS_N88, &ended);
-  if (length < 2 || ended) return false;
+  if (length < 2) return false;
+  bool stored_ended = false, ended = false;
+  unsigned stored = 0, decoded = 0;
+  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   std::vector<uint8_t> plain(data, data + length);
   unprotect_program(plain.data(), plain.size());
-  whole_lines(plain.data(), length, OS_N88, &ended);
-  return ended && looks_like_program(plain.data(), length, OS_N88);
+  whole_lines(plain.data(), length, OS_N88, &ended, &decoded);
+  // A first line always holds with itself, and bytes after it may read as an end mark: the
+  // reading that holds more lines is the file's.
+  return ended && (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
 }

@@ -116,10 +116,12 @@ void program_content(const CatalogEntry& entry, uint8_t* content, size_t n);
 // byte after its 0x00 (the first line tells the address the text was saved from), its
 // body walked as the lister reads it, up to the end mark (a link of 0; N-BASIC's 0x8020
 // too). Returns the bytes of the whole lines before the first that does not hold
-// (through the end mark when *ended), never more than length.
-uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended);
-// True when the bytes are no whole plain program (whole_lines does not reach an end mark)
-// but their decoding as a protected program is one: a scrambled file without its flag.
+// (through the end mark when *ended), never more than length; *lines (when given) counts
+// them.
+uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended, unsigned* lines = nullptr);
+// True when the bytes' decoding as a protected program is a whole program (whole_lines
+// reaches its end mark) that holds more than the bytes as they are: a scrambled file
+// without its flag.
 bool looks_protected(const uint8_t* data, uint32_t length);
 
 // --- A program's dialect (render/list_basic.cpp, render/extract.cpp) ---
