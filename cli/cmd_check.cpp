@@ -11,6 +11,7 @@
 // Cluster numbers are the layout's own, in decimal.
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,12 +82,28 @@ struct DiskReport {
   std::vector<Finding> findings;
 };
 
-// What writes that were killed left beside the image (none while a writer is at work).
-void report_stale_temps(const std::string& image) {
-  if (image == "-" || host_writer_active(HostPath(image))) return;
-  host_stale_temps(HostPath(image), false, [](void* ctx, const HostChar* temp) {
-    cli_error(MSG_CLI_STALE_TEMP, {*static_cast<const std::string*>(ctx), host_path_utf8(temp)});
-  }, const_cast<std::string*>(&image));
+// What writes that were killed left beside the images: each folder is listed once, and a
+// temporary file counts only when the process that made it is gone.
+void report_stale_temps(const std::vector<std::string>& images) {
+  struct Left {
+    HostString name, temp;
+  };
+  std::map<HostString, std::vector<Left>> folders;
+  for (const std::string& image : images) {
+    if (image == "-") continue;
+    HostString folder, name;
+    host_split_target(HostPath(image), folder, name);
+    auto at = folders.find(folder);
+    if (at == folders.end()) {
+      at = folders.emplace(folder, std::vector<Left>()).first;
+      host_folder_stale_temps(folder.c_str(), [](void* ctx, const HostChar* n, const HostChar* t) {
+        static_cast<std::vector<Left>*>(ctx)->push_back(Left{n, t});
+      }, &at->second);
+    }
+    for (const Left& l : at->second)
+      if (host_same_name(l.name.c_str(), name.c_str()))
+        cli_error(MSG_CLI_STALE_TEMP, {image, host_path_utf8((folder + l.temp).c_str())});
+  }
 }
 
 void print_text(std::string& out, const DiskReport& r, bool quiet) {
@@ -173,6 +190,6 @@ int cmd_check(const CheckArgs& a) {
   if (!a.json && !a.quiet)
     cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), clean + damaged + unreadable, clean.load(), damaged.load(),
                                       unreadable.load()});
-  for (const std::string& image : a.images) report_stale_temps(image);
+  report_stale_temps(a.images);
   return out.finish();
 }

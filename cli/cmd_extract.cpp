@@ -142,12 +142,38 @@ std::vector<char> rows_to_extract(const Volume& vol, const std::string& image, c
   return take;
 }
 
+// The images being read, as files: an extraction never writes over one of them (a file of
+// the disk named as the image, the image in the folder through a hard link).
+struct Inputs {
+  std::vector<HostFileId> ids;
+  std::vector<std::string> paths;
+  // The image that the file `name` in folder is, or nullptr.
+  const std::string* is_input(HostFolder* folder, const std::string& name) const {
+    if (ids.empty()) return nullptr;
+    HostFileId id;
+    if (!host_folder_file_id(folder, HostPath(name), &id)) return nullptr;
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == id) return &paths[i];
+    return nullptr;
+  }
+};
+
 // The chosen files (take) of the mounted disk into folder (its path for messages and the
 // listing is `path`), the paths written appended to `listing`. 0 when all were written.
+// When one of the files to write is an image being read, none is written.
 int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>& take, HostFolder* folder,
-                 const std::string& path, const ExtractArgs& a, std::string& listing) {
+                 const std::string& path, const ExtractArgs& a, const Inputs& inputs, std::string& listing) {
   int status = 0;
   const std::vector<std::string> names = host_names(vol, a.ascii_names);
+  for (unsigned r = 0; r <= vol.catalog_count; ++r) {
+    if (r < vol.catalog_count && !take[r]) continue;
+    const std::string& name = r < vol.catalog_count ? names[r] : std::string(kIndexName);
+    if (const std::string* image = inputs.is_input(folder, name)) {
+      cli_error(MSG_CLI_OUTPUT_IS_INPUT, {path_join(path, name), *image});
+      status = 1;
+    }
+  }
+  if (status != 0) return status;
   const char form = a.sectors ? FORM_SECTORS : a.raw ? FORM_RAW : FORM_VIEW;
   std::string index, content, view;
   index_begin(index, vol, header);
@@ -176,6 +202,7 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       data = view.data();
       size = view.size();
     }
+    const char file_form = form == FORM_VIEW ? view_form(e, vol.os_type, bytes, view) : form;
     int err = 0;
     const HostFolderResult w = host_folder_write(folder, HostPath(names[r]), data, size, a.force, &err);
     if (w != HOST_FOLDER_OK) {
@@ -183,8 +210,13 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       status = 1;
       continue;
     }
-    index_add(index, names[r], e, vol.os_type, form);
-    listing += file;
+    index_add(index, names[r], e, vol.os_type, file_form);
+    if (a.verbose) {
+      const char* form_name = form == FORM_SECTORS ? "sectors" : form == FORM_RAW ? "raw" : "view";
+      listing += msg_text(make_message(MSG_CLI_EXTRACTED, {file, form_name, size}), cli_lang());
+    } else {
+      listing += file;
+    }
     listing += '\n';
   }
   // Beside the files, what makes the disk again from them (cli/index.h).
@@ -236,6 +268,14 @@ int cmd_extract(const ExtractArgs& a) {
     std::set<std::string> stems;
     for (const std::string& image : a.images) folders.push_back(distinct_name(image_folder_name(image), stems));
   }
+  Inputs inputs;
+  for (const std::string& image : a.images) {
+    HostFileId id;
+    if (image != "-" && host_file_id(HostPath(image), &id)) {
+      inputs.ids.push_back(id);
+      inputs.paths.push_back(image);
+    }
+  }
   // What the -e patterns found, over every disk.
   std::mutex found_lock;
   std::vector<char> matched(a.entries.size(), 0);
@@ -286,7 +326,7 @@ int cmd_extract(const ExtractArgs& a) {
           }
           base = disk_folder.get();
         }
-        j.status = extract_disk(vol, j.slot->header, take, base, path, a, j.out);
+        j.status = extract_disk(vol, j.slot->header, take, base, path, a, inputs, j.out);
       },
       [&](DiskJob& j) {
         if (!j.messages.empty()) {
@@ -294,7 +334,7 @@ int cmd_extract(const ExtractArgs& a) {
           cli_write(stderr, j.messages);
         }
         if (!a.quiet) cli_write(stdout, j.out);
-        if (j.status != 0) status = 1;
+        if (j.status != 0 || j.noted) status = 1;
       });
   for (size_t k = 0; k < matched.size(); ++k)
     if (!matched[k] && !ambiguous) {

@@ -2,18 +2,7 @@
 // the header's fields, the layout the reader found and why, the tracks and sectors there
 // are, their sizes, and every sector header that is not what the machine's format writes.
 //
-// Sector record of a track (16-byte header, then its data):
-//   offset  size  meaning
-//   0       1     C, cylinder
-//   1       1     H, head
-//   2       1     R, sector number
-//   3       1     N, size code: 128 << N data bytes (1: 256)
-//   4       2     sectors in this track (little-endian)
-//   6       1     density: 0x00 double (MFM), 0x40 single (FM)
-//   7       1     0x10: deleted data mark
-//   8       1     status of the read (0x00 normal; others: CRC errors, no address mark)
-//   9       5     reserved
-//   14      2     data bytes that follow (little-endian)
+// The D88 header and the sector records are read through image/d88.h.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,13 +14,9 @@
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/session.h"
-#include "host/bytes.h"
+#include "image/d88.h"
 
 namespace {
-
-constexpr size_t kHeaderSize = 0x20;
-constexpr size_t kRecordHeader = 16;
-constexpr size_t kMaxTracks = 164;  // some tools write a table of 164 entries
 
 struct Irregular {
   unsigned track;
@@ -55,17 +40,18 @@ std::string hex2(unsigned v) {
 // `spt` is the sectors a track of the layout holds (0 when none was found).
 DiskFacts walk(const std::vector<uint8_t>& d, unsigned spt) {
   DiskFacts f;
-  if (d.size() < kHeaderSize) return f;
-  // The table runs from 0x20 to the first track's data (160 or 164 entries).
+  if (d.size() < kD88TrackTableAt) return f;
+  // The table runs from its start to the first track's data (160 or 164 entries).
   size_t first = d.size();
-  for (size_t i = 0; i < kMaxTracks && kHeaderSize + 4 * i + 4 <= d.size(); ++i) {
-    const uint32_t off = u32le(&d[kHeaderSize + 4 * i]);
+  for (unsigned i = 0; i < kTrackTableMax; ++i) {
+    const uint32_t off = track_offset(d.data(), d.size(), i);
     if (off != 0 && off < first) first = off;
   }
-  const size_t entries = std::min<size_t>(kMaxTracks, first > kHeaderSize ? (first - kHeaderSize) / 4 : 0);
+  const size_t entries =
+      std::min<size_t>(kTrackTableMax, first > kD88TrackTableAt ? (first - kD88TrackTableAt) / 4 : 0);
   f.table_entries = static_cast<unsigned>(entries);
   for (unsigned t = 0; t < entries; ++t) {
-    const uint32_t off = u32le(&d[kHeaderSize + 4 * t]);
+    const uint32_t off = track_offset(d.data(), d.size(), t);
     if (off == 0) continue;
     ++f.tracks;
     std::vector<unsigned> seen;
@@ -73,20 +59,20 @@ DiskFacts walk(const std::vector<uint8_t>& d, unsigned spt) {
     unsigned count = 0, k = 0;
     int tc = -1, th = -1;
     for (;;) {
-      if (at + kRecordHeader > d.size()) {
+      if (at + kSectorHeaderSize > d.size()) {
         if (k < count || k == 0) f.irregular.push_back({t, tc, th, -1, "its sector records are cut short by the end of the disk"});
         break;
       }
-      const uint8_t* h = &d[at];
+      const RecordHeader h = read_record_header(&d[at]);
       if (k == 0) {
-        count = u16le(h + 4);
-        tc = h[0];
-        th = h[1];
+        count = h.count;
+        tc = h.c;
+        th = h.h;
       }
       ++f.sectors;
-      const unsigned n = h[3], size = u16le(h + 14);
+      const unsigned n = h.n, size = h.size;
       ++f.sizes[size];
-      Irregular base{t, h[0], h[1], h[2], ""};
+      Irregular base{t, h.c, h.h, h.r, ""};
       auto note = [&](const std::string& what) {
         Irregular i = base;
         i.what = what;
@@ -94,19 +80,19 @@ DiskFacts walk(const std::vector<uint8_t>& d, unsigned spt) {
       };
       if (n != 1) note("N=" + std::to_string(n) + " (" + std::to_string(128u << (n & 7)) + " bytes)");
       if (size != (128u << (n & 7))) note("holds " + std::to_string(size) + " data bytes, N says " + std::to_string(128u << (n & 7)));
-      if (h[6] == 0x40) note("single density (FM)");
-      else if (h[6] != 0) note("density byte " + hex2(h[6]));
-      if (h[7] != 0) note(h[7] == 0x10 ? std::string("deleted data mark") : "deleted-data byte " + hex2(h[7]));
-      if (h[8] != 0) note("status " + hex2(h[8]));
-      if (u16le(h + 4) != count) note("says " + std::to_string(u16le(h + 4)) + " sectors in the track, its first " + std::to_string(count));
-      if (h[0] != tc || h[1] != th) note("C=" + std::to_string(h[0]) + " H=" + std::to_string(h[1]) + " in a track of C=" + std::to_string(tc) + " H=" + std::to_string(th));
+      if (h.density == kDensitySingle) note("single density (FM)");
+      else if (h.density != 0) note("density byte " + hex2(h.density));
+      if (h.deleted != 0) note(h.deleted == kDeletedMark ? std::string("deleted data mark") : "deleted-data byte " + hex2(h.deleted));
+      if (h.status != 0) note("status " + hex2(h.status));
+      if (h.count != count) note("says " + std::to_string(h.count) + " sectors in the track, its first " + std::to_string(count));
+      if (h.c != tc || h.h != th) note("C=" + std::to_string(h.c) + " H=" + std::to_string(h.h) + " in a track of C=" + std::to_string(tc) + " H=" + std::to_string(th));
       for (unsigned r : seen)
-        if (r == h[2]) {
-          note("R=" + std::to_string(h[2]) + " a second time");
+        if (r == h.r) {
+          note("R=" + std::to_string(h.r) + " a second time");
           break;
         }
-      seen.push_back(h[2]);
-      at += kRecordHeader + size;
+      seen.push_back(h.r);
+      at += kSectorHeaderSize + size;
       if (++k >= count) break;
     }
     for (unsigned r = 1; r <= spt; ++r) {
@@ -140,8 +126,8 @@ void put_text(std::string& out, const std::string& path, unsigned n, unsigned to
   const DiskHeader& h = s.header;
   char line[160];
   out += path + ": disk " + std::to_string(n) + " of " + std::to_string(total) + "\n";
-  out += "  name           " + (h.name[0] ? "\"" + disk_name_utf8(h) + "\"" : std::string("(none)")) + "\n";
-  out += std::string("  write-protect  ") + (h.write_protect == 0x10 ? "yes" : "no") + " (" + hex2(h.write_protect) + ")\n";
+  out += "  name           " + (h.name[0] ? "\"" + disk_name_text(h) + "\"" : std::string("(none)")) + "\n";
+  out += std::string("  write-protect  ") + (h.write_protect == kD88Protected ? "yes" : "no") + " (" + hex2(h.write_protect) + ")\n";
   out += std::string("  media          ") + media_name(h.media) + " (" + hex2(h.media) + ")\n";
   std::snprintf(line, sizeof line, "  disk size      %u bytes at offset %llu%s\n", h.disk_size,
                 static_cast<unsigned long long>(s.base), s.past_end ? " (runs past the end of the file)" : "");
@@ -180,7 +166,7 @@ void put_json(std::string& out, const std::string& path, unsigned n, const DiskS
   json_uint(out, "disk", n);
   out += ",\"disk_name\":";
   json_string(out, disk_name_utf8(h));
-  out += h.write_protect == 0x10 ? ",\"write_protected\":true" : ",\"write_protected\":false";
+  out += h.write_protect == kD88Protected ? ",\"write_protected\":true" : ",\"write_protected\":false";
   json_uint(out, "write_protect_byte", h.write_protect);
   out += ",\"media\":\"";
   out += media_name(h.media);

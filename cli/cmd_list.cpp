@@ -14,7 +14,7 @@ int cmd_list(const ListArgs& a) {
                                     looks_protected(raw, static_cast<uint32_t>(program.size())));
   if (decode) {
     unprotect_program(raw, program.size());
-    if (!a.protect) cli_error(MSG_CLI_LISTED_DECODED, {a.file});
+    if (!a.protect) cli_notice(MSG_CLI_LISTED_DECODED, {a.file});
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(program.data());
   const auto length = static_cast<uint32_t>(program.size());
@@ -30,7 +30,7 @@ int cmd_list(const ListArgs& a) {
     return 1;
   }
   if (!a.micro && !a.n88 && os_type == OS_MICRO)
-    cli_error(MSG_CLI_LISTED_AS_NBASIC, {a.file});
+    cli_notice(MSG_CLI_LISTED_AS_NBASIC, {a.file});
   // --protected of a file whose decoding is no whole program: the lines that hold, exit 1.
   uint32_t listed = length;
   int status = 0;
@@ -44,7 +44,7 @@ int cmd_list(const ListArgs& a) {
     }
   }
   OutFile f;
-  if (!out_begin(f, a.out, a.force)) return 1;
+  if (!out_begin(f, a.out, a.force, a.file)) return 1;
   if (a.utf8) {
     std::string view;
     Output mem = string_output(view);

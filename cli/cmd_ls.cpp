@@ -12,6 +12,7 @@
 #include "cli/disks.h"
 #include "cli/names.h"
 #include "cli/session.h"
+#include "volume/space.h"
 
 void json_string(std::string& out, const std::string& s) {
   static const char hex[] = "0123456789abcdef";
@@ -92,12 +93,8 @@ std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dial
   return out;
 }
 
-// Free clusters of the mounted disk: those its FAT marks 0xFF.
-unsigned free_clusters(const Volume& vol) {
-  unsigned n = 0;
-  for (unsigned c = 0; c < vol_layout(vol).clusters; ++c) n += vol.fat[c] == 0xFF;
-  return n;
-}
+// Free clusters of the mounted disk: those a put can fill (volume/space.h).
+unsigned disk_free_clusters(Volume& vol) { return free_clusters(vol.image, vol.fat); }
 
 // The flags of an entry: its letters for -l (R read-only, P protected, V read-after-write,
 // '-' for each not set) and their names for JSON.
@@ -213,7 +210,7 @@ std::string grouped(unsigned long v) {
 // several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
 // in bytes and addresses; a line of totals and free space.
 void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
-  const std::string name = disk_name_utf8(h);
+  const std::string name = disk_name_text(h);
   if (n) out += "Disk " + std::to_string(n) + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
@@ -238,7 +235,7 @@ void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol
     total += len[r] < 0 ? 0 : static_cast<unsigned long>(len[r]);
     clusters += e.cluster_count;
   }
-  const unsigned free_n = free_clusters(vol);
+  const unsigned free_n = disk_free_clusters(vol);
   out += std::to_string(vol.catalog_count) + (vol.catalog_count == 1 ? " file, " : " files, ") + grouped(total) +
          " bytes in " + std::to_string(clusters) + (clusters == 1 ? " cluster; " : " clusters; ") +
          std::to_string(free_n) + (free_n == 1 ? " cluster" : " clusters") + " free (" +
@@ -265,7 +262,7 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
   out += ",\"dialect\":\"";
   out += dialect_name(vol.os_type);
-  const unsigned free_n = free_clusters(vol);
+  const unsigned free_n = disk_free_clusters(vol);
   json_field(out, "\",\"free_clusters\":", free_n);
   json_field(out, ",\"free_bytes\":", free_n * cluster_size(vol_layout(vol)));
   out += ",\"entries\":[";
@@ -319,7 +316,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   }
   if (several_disks && n > first) j.out += '\n';
   if (several_disks && !a.long_form) {
-    const std::string name = disk_name_utf8(j.slot->header);
+    const std::string name = disk_name_text(j.slot->header);
     j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
   }
   if (!j.mounted) return;

@@ -9,7 +9,7 @@ int cmd_tokenize(const TokenizeArgs& a) {
   if (!read_input(a.text, text)) return 1;
   if (!text_to_disk(a.charset, a.text, text)) return 1;
   OutFile f;
-  if (!out_begin(f, a.out, a.force)) return 1;
+  if (!out_begin(f, a.out, a.force, a.text)) return 1;
   TokenizeError err;
   if (tokenize_program(text.data(), text.size(), a.micro ? OS_MICRO : OS_N88, f.out, err) != 0) {
     cli_error(MSG_CLI_TOKENIZE_FAILED, {a.text, err.message});

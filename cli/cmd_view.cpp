@@ -47,14 +47,14 @@ int cmd_view(const ViewArgs& a) {
   if (o.entry->type == TYPE_BASIC && !entry_protected(*o.entry) && !a.plain && !a.micro &&
       looks_protected(reinterpret_cast<const uint8_t*>(o.content.data()), static_cast<uint32_t>(o.content.size()))) {
     unprotect_program(reinterpret_cast<uint8_t*>(&o.content[0]), o.content.size());
-    cli_error(MSG_CLI_LISTED_DECODED, {a.entry});
+    cli_notice(MSG_CLI_LISTED_DECODED, {a.entry});
   }
   const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
   const uint8_t disk_os = o.vol->os_type;
   const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
       program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
   if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os)
-    cli_error(MSG_CLI_NBASIC_ON_N88, {a.entry});
+    cli_notice(MSG_CLI_NBASIC_ON_N88, {a.entry});
   // A protected program whose decoding is no whole program: the lines that hold, and exit 1.
   CatalogEntry cut;
   int status = 0;
@@ -69,7 +69,7 @@ int cmd_view(const ViewArgs& a) {
     o.entry = &cut;
   }
   OutFile f;
-  if (!out_begin(f, a.out, a.force)) return 1;
+  if (!out_begin(f, a.out, a.force, a.image)) return 1;
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
   // piped or with -o the bytes are the view's own.
   const bool to_terminal = (a.out.empty() || a.out == "-") && cli_is_terminal(stdout);
@@ -123,7 +123,7 @@ int export_into(const ExportArgs& a) {
     const CatalogEntry& e = *vol->catalog[hits.rows[k]];
     const std::string path = path_join(a.out, hosts[hits.rows[k]]);
     OutFile f;
-    if (read_entry(*vol, e, content) != 0 || !out_begin(f, path, a.force)) {
+    if (read_entry(*vol, e, content) != 0 || !out_begin(f, path, a.force, a.image)) {
       status = 1;
       break;
     }
@@ -146,7 +146,7 @@ int cmd_export(const ExportArgs& a) {
   Opened o;
   if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE_OR_FOLDER)) return r;
   OutFile f;
-  if (!out_begin(f, a.out, a.force)) return 1;
+  if (!out_begin(f, a.out, a.force, a.image)) return 1;
   out_write(f.out, o.content.data(), o.content.size());
   return out_commit(f, a.force) ? 0 : 1;
 }

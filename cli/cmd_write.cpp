@@ -16,7 +16,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
@@ -201,7 +200,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
   std::vector<DiskSlot> disks;
-  if (open_image_file(path.c_str(), *ed.vol, disks) != 0) return 1;
+  if (open_image_file(path.c_str(), *ed.vol, disks, nullptr, nullptr, true) != 0) return 1;
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
   try {
@@ -229,6 +228,24 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
     cli_error(MSG_CLI_WRITE_PROTECTED, {path});
     return 1;
   }
+  return wv_open(*ed.v, *ed.vol);
+}
+
+// Opens disk 1 of a new image made in memory (ed.file) for writing; `path` is the image
+// it is to become. 0, or 1 with the messages shown.
+int edit_begin_new(const std::string& path, DiskEdit& ed) {
+  ed.path = path;
+  ed.disk_n = 1;
+  ed.vol->sink = cli_sink(ed.sink);
+  ed.vol->image.file = host_open_memory(ed.file.data(), ed.file.size());
+  if (!ed.vol->image.file) {
+    cli_error(MSG_CLI_NO_MEMORY, {path});
+    return 1;
+  }
+  std::vector<DiskSlot> disks;
+  list_disks(ed.vol->image.file, disks);
+  image_over_memory(ed.vol->image, ed.file.data(), ed.file.size());
+  if (mount_disk_n(*ed.vol, disks, 1) != 0) return 1;
   return wv_open(*ed.v, *ed.vol);
 }
 
@@ -284,21 +301,31 @@ int tell_outcome(ImageWrite& w, HostError r, int err) {
   return r == HOST_OK ? 0 : 1;
 }
 
-// Writes the FAT copies and the whole file anew. 0, or 1 with a message.
-int edit_commit(ImageWrite& w, DiskEdit& ed) {
+// A file of several names (hard links) is written anew under the one name given: the
+// others keep the old file. Said once the write is done.
+void note_other_names(const std::string& path, unsigned names_before) {
+  if (names_before > 1) cli_error(MSG_CLI_HARD_LINKS, {path, names_before});
+}
+
+// Writes the FAT copies and the whole file anew. A new image (`fresh`, made in memory)
+// replaces a file of its name only with `replace`. 0, or 1 with a message.
+int edit_commit(ImageWrite& w, DiskEdit& ed, bool fresh = false, bool replace = true) {
   if (wv_commit(*ed.v) != 0) return 1;
   // Windows does not replace a file that is still open: the image is closed first.
   close_volume(*ed.vol);
   HostReplace put;
   put.data = ed.file.data();
   put.n = ed.file.size();
-  put.keep_tail = true;
+  put.keep_tail = !fresh;
   put.tail_from = ed.file.size();
+  put.replace = replace;
   put.read_back = true;
   put.verify = verify_new_image;
   put.verify_ctx = &ed;
   int err = 0;
+  const unsigned names = host_link_count(HostPath(ed.path));
   const HostError r = host_replace_file(HostPath(ed.path), put, &err);
+  if (r == HOST_OK) note_other_names(ed.path, names);
   return tell_outcome(w, r, err);
 }
 
@@ -495,6 +522,12 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, path.size() - name.size());
 }
 
+// The files of a put (a.files) made ready and put on the disk being edited, or none of
+// them: 0, 1 (messages shown) or 2 (usage). `paths` and `files` are what was put.
+int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, std::vector<Prepared>& files);
+// Tells each file put (-v).
+void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files);
+
 }  // namespace
 
 int cmd_mkdisk(const MkdiskArgs& a) {
@@ -528,53 +561,43 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
   }
-  Bytes disk(blank_disk_size(*lay));
-  make_blank_disk(*lay, micro, name.c_str(), disk.data());
-  HostReplace blank;
-  blank.data = disk.data();
-  blank.n = disk.size();
-  blank.read_back = true;
-  int err = 0;
-  if (a.from.empty()) {
-    blank.replace = a.force;
-    const HostError made = host_replace_file(HostPath(a.image), blank, &err);
-    const int status = tell_outcome(w, made, err);
-    if (status == 0 && a.verbose)
-      cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
-    return status;
-  }
-  // With --from the files are put on the new disk under a temporary name beside it, which
-  // becomes the image only once every file is on it.
-  const std::string target =
-      folder_of(a.image) + "." + path_file_name(a.image) + "." + std::to_string(getpid()) + ".new";
-  const HostError r = host_replace_file(HostPath(target), blank, &err);
-  if (r != HOST_OK) {
-    if (r == HOST_ERR_INTERRUPTED) {
-      cli_error(MSG_CLI_MKDISK_INTERRUPTED, {a.image});
-    } else {
-      const Message why = host_failure(r, err);
-      cli_error(MSG_CLI_ABOUT, {a.image}, &why);
-    }
+  DiskEdit ed;
+  try {
+    ed.file.resize(blank_disk_size(*lay));
+  } catch (const std::bad_alloc&) {
+    cli_error(MSG_CLI_NO_MEMORY, {a.image});
     return 1;
   }
-  PutArgs put;
-  put.image = target;
-  put.verbose = a.verbose;
-  for (const IndexFile& f : idx.files) put.files.push_back(path_join(a.from, f.host));
-  int status = put.files.empty() ? 0 : cmd_put(put);
-  if (status == 0) {
-    const bool moved = a.force ? host_rename(HostPath(target), HostPath(a.image))
-                               : host_rename_new(HostPath(target), HostPath(a.image));
-    if (!moved) {
-      const int why = host_last_error();
-      if (host_error_exists(why))
-        cli_error(MSG_CLI_FILE_EXISTS, {a.image});
-      else
-        cli_error(MSG_CLI_FILE_ERROR, {a.image, why});
-      status = 1;
+  make_blank_disk(*lay, micro, name.c_str(), ed.file.data());
+  const unsigned names = host_link_count(HostPath(a.image));
+  int status = 0;
+  if (a.from.empty()) {
+    HostReplace blank;
+    blank.data = ed.file.data();
+    blank.n = ed.file.size();
+    blank.read_back = true;
+    blank.replace = a.force;
+    int err = 0;
+    const HostError made = host_replace_file(HostPath(a.image), blank, &err);
+    if (made == HOST_OK) note_other_names(a.image, names);
+    status = tell_outcome(w, made, err);
+  } else {
+    // With --from the files are put on the new disk in memory, and the image is written
+    // once, whole, when every file is on it: as any other write of an image, through a
+    // temporary file beside it that is renamed over the name (a link stays a link).
+    PutArgs put;
+    put.image = a.image;
+    put.verbose = a.verbose;
+    for (const IndexFile& f : idx.files) put.files.push_back(path_join(a.from, f.host));
+    std::vector<std::string> paths;
+    std::vector<Prepared> files;
+    status = edit_begin_new(a.image, ed);
+    if (status == 0) status = put_into(put, ed, paths, files);
+    if (status == 0) {
+      status = edit_commit(w, ed, true, a.force);
+      if (status == 0 && a.verbose) tell_put(paths, files);
     }
   }
-  if (status != 0) host_delete_file(HostPath(target));
   if (status == 0 && a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
   return status;
 }
@@ -591,6 +614,10 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
     std::memcpy(p.f.name, rec.name, 9);
   else if (name_from_arg(a.as, p.f.name, a.as) != 0)
     return 1;
+  if (rec.form == FORM_VIEW_ONLY) {
+    cli_error(MSG_CLI_VIEW_ONLY, {path});
+    return 1;
+  }
   Bytes in;
   if (read_host_file(path, in) != 0) return 1;
   std::string why;
@@ -615,15 +642,9 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
   return 0;
 }
 
-int cmd_put(const PutArgs& a) {
-  if (!a.as.empty() && a.files.size() != 1) {
-    cli_error(MSG_CLI_AS_ONE_FILE);
-    return 2;
-  }
-  ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
-  DiskEdit ed;
-  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+namespace {
+
+int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, std::vector<Prepared>& files) {
   // Every file is made ready and put, or none: the failures of a batch are gathered and
   // then told, each saying that nothing was written.
   std::vector<std::string> failures;
@@ -631,7 +652,7 @@ int cmd_put(const PutArgs& a) {
   int status = 0;
   // The indexes extract wrote in the files' folders, and each file's record in its own.
   std::vector<std::pair<std::string, DiskIndex>> indexes;
-  std::vector<std::string> paths;
+  paths.clear();
   std::vector<const IndexFile*> records;
   std::vector<size_t> index_of;
   for (const std::string& path : a.files) {
@@ -668,7 +689,7 @@ int cmd_put(const PutArgs& a) {
     paths.swap(p2);
     records.swap(r2);  // index_of: one index for all
   }
-  std::vector<Prepared> files(paths.size());
+  files.assign(paths.size(), Prepared{});
   std::set<std::string> names;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
@@ -699,14 +720,35 @@ int cmd_put(const PutArgs& a) {
     else
       cli_write(stderr, "toruvo: " + why + "\n");
   }
-  if (status != 0) return status;
+  return status;
+}
+
+void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files) {
+  for (size_t i = 0; i < files.size(); ++i)
+    cli_print(MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
+                                 std::string(1, files[i].type), files[i].f.size});
+}
+
+}  // namespace
+
+int cmd_put(const PutArgs& a) {
+  if (!a.as.empty() && a.files.size() != 1) {
+    cli_error(MSG_CLI_AS_ONE_FILE);
+    return 2;
+  }
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  DiskEdit ed;
+  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  std::vector<std::string> paths;
+  std::vector<Prepared> files;
+  if (const int status = put_into(a, ed, paths, files)) return status;
   if (edit_commit(w, ed) != 0) return 1;
-  if (a.verbose)
-    for (size_t i = 0; i < files.size(); ++i)
-      cli_print(MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
-                                   std::string(1, files[i].type), files[i].f.size});
+  if (a.verbose) tell_put(paths, files);
   return 0;
 }
+
+
 
 // Every name must pick a file, or nothing is deleted; a pattern's files are printed once
 // the disk is written.
@@ -749,7 +791,7 @@ int cmd_rm(const RmArgs& a) {
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
   if (edit_commit(w, ed) != 0) return 1;
-  if (pattern || a.verbose)
+  if ((pattern && !cli_quiet()) || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
   return 0;
 }

@@ -39,6 +39,7 @@ struct ExtractArgs {
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
   bool quiet = false;  // -q: no list of the paths written
+  bool verbose = false;  // -v: each path with its form and length
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
 };
 struct InfoArgs {

@@ -5,15 +5,63 @@
 #include "host/host_path.h"
 #include "host/text.h"
 
-int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks) {
-  // "-" is standard input, read whole as any pipe is.
-  const HostPath host(path);
-  Message why;
-  const int r = open_d88(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host), &vol.image.file,
-                         disks, &why);
-  if (r == D88_CANNOT_OPEN) report_cannot_open(vol);
-  if (r == D88_BAD_FORMAT) report(vol, MSG_BAD_FORMAT, {}, why.id == MSG_BAD_FORMAT ? nullptr : &why);
-  return r == D88_OPENED ? 0 : 1;
+int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media, unsigned* notes,
+                    bool for_writing) {
+  if (notes) *notes = 0;
+  disks.clear();
+  if (std::strcmp(path, "-") == 0 && host_stdin_closed()) {
+    report(vol, MSG_CLI_STDIN_CLOSED);
+    return 1;
+  }
+  // "-" is standard input, read whole as any pipe is. A path that names no file may name
+  // a member of an archive: ARCHIVE/MEMBER.
+  std::string file, member;
+  media_split_path(path, file, member);
+  const HostPath host(file);
+  Media own;
+  Media& m = media ? *media : own;
+  MediaFault fault;
+  const int r = media_open(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host),
+                           member.c_str(), m, &vol.image.file, &fault);
+  if (r == MEDIA_CANNOT_OPEN) {
+    report_cannot_open(vol);
+    return 1;
+  }
+  if (r != MEDIA_OPENED) {
+    // A file that is no kind known, of whole sectors as a raw image is: the sizes a raw
+    // image may have, then the D88 header check's reason (the line a script reads last).
+    if (fault.id == MSG_BAD_FORMAT && fault.member.empty() && fault.a != 0 && fault.a % kSectorSize == 0) {
+      MediaFault raw = fault;
+      raw.id = MSG_NOT_RAW_SIZE;
+      sink_report(vol.sink, media_message(raw));
+    }
+    sink_report(vol.sink, media_message(fault));
+    return 1;
+  }
+  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(n));
+  if (notes) *notes = static_cast<unsigned>(m.notes.size());
+  if (m.kind == MEDIA_TAPE) {
+    // Tapes are read by the tape reader; a command that reads disks gets none here.
+    report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
+    return 1;
+  }
+  if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
+    close_volume(vol);
+    if (m.archive != ARCHIVE_NONE)
+      report(vol, MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(m.archive)});
+    else
+      report(vol, MSG_CLI_RAW_READ_ONLY, {path});
+    return 1;
+  }
+  disks = m.disks;
+  return 0;
+}
+
+HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol) {
+  std::string file, member;
+  media_split_path(path, file, member);
+  HostFile* f = media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));
+  return f;
 }
 
 int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
@@ -48,6 +96,15 @@ int open_volume_disk(const char* path, unsigned n, Volume& vol) {
 std::string disk_name_utf8(const DiskHeader& h) {
   std::string s;
   sjis_to_utf8(h.name, std::strlen(h.name), s);
+  return s;
+}
+
+std::string disk_name_text(const DiskHeader& h) {
+  std::string bytes(h.name, std::strlen(h.name));
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string s;
+  sjis_to_utf8(bytes.data(), bytes.size(), s);
   return s;
 }
 

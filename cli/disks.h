@@ -7,10 +7,19 @@
 
 #include "cli/session.h"
 #include "image/disks.h"
+#include "image/media.h"
 
-// Opens the image file at path into vol.image.file, checks its first header and lists its
-// disks. 0 on success; on failure the message has been shown and nothing is left open.
-int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks);
+// Opens the image at path into vol.image.file through the one open of every kind of file
+// (image/media.h: a D88 file, a raw sector image, a ZIP or gzip archive, `ARCHIVE/MEMBER`
+// for one member) and lists its disks. 0 on success; on failure the message has been shown
+// and nothing is left open. Members of an archive passed over are told as notes (their
+// count in *notes, when given). `media` (if given) keeps what media_reopen needs.
+// `for_writing`: only a D88 file itself is written; an archive or raw image is refused.
+int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media = nullptr,
+                    unsigned* notes = nullptr, bool for_writing = false);
+// Opens the image at path as open_image_file does, for a second reader of it: a handle
+// over the same disks. nullptr when it cannot be opened (the message has been shown).
+HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol);
 
 // Mounts and catalogues disk n (from 1) of the open file. 0 on success; on failure the
 // messages have been shown; the file stays open.
@@ -19,8 +28,11 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n);
 // Both: opens the file at path and mounts its disk n. On failure the file is closed.
 int open_volume_disk(const char* path, unsigned n, Volume& vol);
 
-// Texts of the header for the listings.
+// Texts of the header for the listings. The disk's name as its bytes are (for JSON, which
+// escapes what needs it), and as text for a terminal: control codes as '_', as file names
+// are shown, so that a name never drives the terminal.
 std::string disk_name_utf8(const DiskHeader& h);
+std::string disk_name_text(const DiskHeader& h);
 const char* media_name(uint8_t media);  // "2D", "2DD" or "2HD"
 
 // Appends a JSON string of UTF-8 text. Well-formed sequences are kept; a stray byte (a path

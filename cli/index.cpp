@@ -91,7 +91,21 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
   put_hex16(out, micro_basic ? 0xFFFF : e.start_addr);
   out += '\t';
   put_hex16(out, micro_basic ? 0xFFFF : e.exec_addr);
-  out += form == FORM_SECTORS ? "\tsectors\n" : form == FORM_VIEW ? "\tview\n" : "\traw\n";
+  out += form == FORM_SECTORS ? "\tsectors\n" : form == FORM_VIEW ? "\tview\n" : form == FORM_VIEW_ONLY ? "\tview-only\n" : "\traw\n";
+}
+
+char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view) {
+  IndexFile f;
+  f.type = type_letter(e.type);
+  f.load = e.start_addr;
+  f.form = FORM_VIEW;
+  std::vector<uint8_t> made;
+  std::string why;
+  if (index_disk_bytes(f, os_type, std::vector<uint8_t>(view.begin(), view.end()), made, why) != 0)
+    return FORM_VIEW_ONLY;
+  const uint32_t n = entry_length(e, content, os_type);
+  const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
+  return same ? FORM_VIEW : FORM_VIEW_ONLY;
 }
 
 int read_index(const std::string& dir, DiskIndex& idx) {
@@ -133,9 +147,9 @@ int read_index(const std::string& dir, DiskIndex& idx) {
                          r.host.find_first_of("/\\") == std::string::npos;
       good = plain && read_hex(f[2], r.name, 9) && f[3].size() == 1 && read_hex(f[4], &r.attr, 1) &&
              read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
-             (f[7] == "raw" || f[7] == "sectors" || f[7] == "view");
+             (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only");
       r.type = f[3].empty() ? '?' : f[3][0];
-      r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : FORM_RAW;
+      r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : f[7] == "view-only" ? FORM_VIEW_ONLY : FORM_RAW;
       if (good) idx.files.push_back(r);
     }
     if (!good) {
@@ -154,6 +168,7 @@ const IndexFile* index_find(const DiskIndex& idx, const std::string& host) {
 
 int index_disk_bytes(const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
                      std::string& why) {
+  if (f.form == FORM_VIEW_ONLY) return 2;
   out = in;
   if (f.form != FORM_VIEW) return 0;
   if (f.type == 'B') {

@@ -13,8 +13,11 @@
 // digits); LOAD and EXEC the Micro Disk Basic directory's load and execution addresses
 // (4 digits; an N88 file's addresses are in its header, LOAD shows its load address);
 // FORM how the host file holds the bytes: `raw` (the real length), `sectors` (the whole
-// clusters) or `view` (the view: BASIC as its listing, ASCII without its end mark,
-// machine language without its header).
+// clusters), `view` (the view: BASIC as its listing, ASCII without its end mark, N88
+// machine language without its header, from which the bytes the disk held are made
+// again exactly) or `view-only` (a view that would not give them back: a listing that
+// tokenizes to other bytes, an ASCII file without its end mark, a header that does not
+// fit its file; such a file is refused, never stored as other bytes).
 #pragma once
 
 #include <cstdint>
@@ -26,7 +29,7 @@
 
 inline constexpr char kIndexName[] = "toruvo-index.tsv";
 
-constexpr char FORM_RAW = 'r', FORM_SECTORS = 's', FORM_VIEW = 'v';
+constexpr char FORM_RAW = 'r', FORM_SECTORS = 's', FORM_VIEW = 'v', FORM_VIEW_ONLY = 'o';
 
 struct IndexFile {
   std::string host;
@@ -49,6 +52,10 @@ struct DiskIndex {
 void index_begin(std::string& out, const Volume& vol, const DiskHeader& h);
 // One file's record.
 void index_add(std::string& out, const std::string& host, const CatalogEntry& e, uint8_t os_type, char form);
+// The form of a file extracted as its view: FORM_VIEW when index_disk_bytes makes the
+// disk's bytes (content, size_bytes of them, through entry_length) again from it,
+// FORM_VIEW_ONLY when not.
+char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view);
 
 // Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
 // read or a line is not a record (message shown, naming the line).
@@ -59,6 +66,6 @@ const IndexFile* index_find(const DiskIndex& idx, const std::string& host);
 // The bytes a file listed in the index is stored as on a disk of os_type, made from the
 // host file's bytes: as they are for `raw` and `sectors`; for `view` BASIC tokenized from
 // its listing, ASCII with its end mark, N88 machine language with its address header.
-// 0, or 1 with the reason in why.
+// 0; 1 with the reason in why; 2 for a `view-only` file (no bytes made).
 int index_disk_bytes(const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
                      std::string& why);

@@ -166,6 +166,7 @@ static int parse_and_run(int argc, char** argv);
 static int parse_and_run(int argc, char** argv);
 
 static int run(int argc, char** argv) {
+  host_guard_standard_streams();
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -179,7 +180,7 @@ static int run(int argc, char** argv) {
 static int parse_and_run(int argc, char** argv) {
   // The version alone is answered before the command line's parser is built: setting up
   // every command's options costs ten times what the rest of such a run does.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
     std::fputs("toruvo " TORUVO_VERSION "\n", stdout);
     return 0;
   }
@@ -187,7 +188,7 @@ static int parse_and_run(int argc, char** argv) {
   const Command* named = command_in(argc, argv);
   CLI::App app{say_text(MSG_HELP_TOOL), "toruvo"};
   app.set_help_flag("-h,--help", "");
-  app.set_version_flag("--version", "toruvo " TORUVO_VERSION);
+  app.set_version_flag("-V,--version", "toruvo " TORUVO_VERSION);
   app.require_subcommand(0, 1);
   app.allow_extras();
   std::string lang;
@@ -202,6 +203,14 @@ static int parse_and_run(int argc, char** argv) {
     s->set_help_flag("-h,--help", "");
     return s;
   };
+  // -q and -v, which every command takes, described for each.
+  bool quiet = false, verbose = false;
+  auto add_talk = [&](CLI::App* s, const char* q, const char* v) {
+    s->add_flag("-q,--quiet", quiet, q);
+    s->add_flag("-v,--verbose", verbose, v);
+  };
+  const char* kQuietData = "No notices: only the data asked for and the errors";
+  const char* kVerboseWrote = "Say on standard error how many bytes were written where";
   // Options shared by several commands, taken as text and checked below.
   std::string disk_text, charset = "pc88", text_charset = "pc88", wait_text;
   auto add_wait = [&](CLI::App* s) {
@@ -228,6 +237,7 @@ static int parse_and_run(int argc, char** argv) {
   c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
   add_disk(c_ls, "Only disk N of each file (from 1)");
   add_charset(c_ls, "Show names in the machine's character set (pc88) or as Shift-JIS");
+  add_talk(c_ls, kQuietData, "The long form, as -l (tar -tv)");
 
   ViewArgs view;
   auto* c_view = sub("view");
@@ -241,16 +251,18 @@ static int parse_and_run(int argc, char** argv) {
   add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
   c_view->add_flag("--plain", view.plain, "A BASIC program not flagged protected: its bytes as they are, never decoded");
-  c_view->add_option("-o", view.out, "Output file (default: standard output)")->type_name("OUT");
+  c_view->add_option("-o,--output", view.out, "Output file (default: standard output)")->type_name("OUT");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
+  add_talk(c_view, kQuietData, kVerboseWrote);
 
   ExportArgs exp;
   auto* c_export = sub("export");
   c_export->add_option("IMAGE", exp.image, "D88 image file");
   c_export->add_option("ENTRY", exp.entry, "#N or a file name");
   add_disk(c_export, "Disk N of a file of several (from 1; default 1)");
-  c_export->add_option("-o", exp.out, "Output file (default: standard output)")->type_name("OUT");
+  c_export->add_option("-o,--output", exp.out, "Output file (default: standard output)")->type_name("OUT");
   c_export->add_flag("--force", exp.force, "Replace an existing output file");
+  add_talk(c_export, kQuietData, kVerboseWrote);
 
   ExtractArgs ext;
   auto* c_extract = sub("extract");
@@ -259,13 +271,14 @@ static int parse_and_run(int argc, char** argv) {
       ->allow_extra_args(false)
       ->type_name("ENTRY");
   c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
-  c_extract->add_option("-d", ext.dir, "Folder (default: the current one)")->type_name("DIR");
+  c_extract->add_option("-d,-C,--directory", ext.dir, "Folder (default: the current one)")->type_name("DIR");
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
   c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
-  c_extract->add_flag("-q,--quiet", ext.quiet, "Print only errors, not the paths written");
+  add_talk(c_extract, "Print only errors, not the paths written",
+           "Each path with the form written and its length; each file --skip-existing left");
 
   ListArgs list;
   auto* c_list = sub("list");
@@ -275,18 +288,21 @@ static int parse_and_run(int argc, char** argv) {
   c_list->add_flag("--plain", list.plain, "Read the bytes as they are, never as a protected program");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
-  c_list->add_option("-o", list.out, "Output file (default: standard output)")->type_name("OUT");
+  c_list->add_option("-o,--output", list.out, "Output file (default: standard output)")->type_name("OUT");
   c_list->add_flag("--force", list.force, "Replace an existing output file");
+  add_talk(c_list, kQuietData, kVerboseWrote);
 
   InfoArgs info;
   auto* c_info = sub("info");
   c_info->add_option("IMAGE", info.images, "D88 image files");
   c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
+  add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
   CheckArgs chk;
   auto* c_check = sub("check");
   c_check->add_option("IMAGE", chk.images, "D88 image files");
   c_check->add_flag("--json", chk.json, "Print one JSON document");
-  c_check->add_flag("-q,--quiet", chk.quiet, "Print only findings and errors, no clean disks and no summary");
+  add_talk(c_check, "Print only findings and errors, no clean disks and no summary",
+           "The default: a line for each disk, clean or not, and the summary");
 
   MkdiskArgs mk;
   auto* c_mkdisk = sub("mkdisk");
@@ -297,7 +313,7 @@ static int parse_and_run(int argc, char** argv) {
   c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them")
       ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
-  c_mkdisk->add_flag("-v,--verbose", mk.verbose, "Say what was made");
+  add_talk(c_mkdisk, "Print only errors", "Say what was made");
   add_wait(c_mkdisk);
 
   PutArgs put;
@@ -318,8 +334,8 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_flag("--protect", put.protect, "Store BASIC programs as SAVE \"NAME\",P does: scrambled, flagged protected");
   c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+  add_talk(c_put, "Print only errors", "Say what is put, file by file");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
-  c_put->add_flag("-v,--verbose", put.verbose, "Say what is put, file by file");
   add_wait(c_put);
 
   RmArgs rm;
@@ -328,7 +344,7 @@ static int parse_and_run(int argc, char** argv) {
   c_rm->add_option("ENTRY", rm.names, "#N or a file name");
   add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
-  c_rm->add_flag("-v,--verbose", rm.verbose, "Say what is removed, file by file");
+  add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
   add_wait(c_rm);
 
   RenameArgs ren;
@@ -338,7 +354,7 @@ static int parse_and_run(int argc, char** argv) {
   c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)");
   add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
-  c_rename->add_flag("-v,--verbose", ren.verbose, "Say what is renamed");
+  add_talk(c_rename, "Print only errors", "Say what is renamed");
   add_wait(c_rename);
 
   TokenizeArgs tok;
@@ -349,8 +365,9 @@ static int parse_and_run(int argc, char** argv) {
                          "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
                          "the machine's 8-bit bytes as they are (raw)")
       ->type_name("pc88|sjis|raw");
-  c_tokenize->add_option("-o", tok.out, "Output file (default: standard output)")->type_name("OUT");
+  c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
+  add_talk(c_tokenize, kQuietData, kVerboseWrote);
 
   std::string help_topic;
   auto* c_help = sub("help");
@@ -406,6 +423,8 @@ static int parse_and_run(int argc, char** argv) {
     return usage_error(cmd, MSG_CLI_EXTRA_ARGUMENT, {w});
   }
   if (!lang.empty() && lang != "en" && lang != "ja") return usage_error(cmd, MSG_CLI_LANG_VALUE);
+  if (quiet && verbose) return usage_error(cmd, MSG_CLI_EXCLUDE, {"-q", "-v"});
+  cli_set_talk(quiet, verbose);
   if (charset != "pc88" && charset != "sjis") return usage_error(cmd, MSG_CLI_CHARSET_VALUE);
   if (text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
     return usage_error(cmd, MSG_CLI_TEXT_CHARSET_VALUE);
@@ -433,6 +452,7 @@ static int parse_and_run(int argc, char** argv) {
     if (ls.images.empty()) return missing("IMAGE");
     if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
     ls.disk = disk;
+    if (verbose && !ls.bare && !ls.json && !ls.jsonl) ls.long_form = true;
     ls.charset = charset;
     status = cmd_ls(ls);
   } else if (chosen == c_view) {
@@ -453,6 +473,8 @@ static int parse_and_run(int argc, char** argv) {
     if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
     if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
     ext.disk = disk;
+    ext.quiet = quiet;
+    ext.verbose = verbose;
     status = cmd_extract(ext);
   } else if (chosen == c_list) {
     if (list.file.empty()) return missing("FILE");
@@ -463,6 +485,7 @@ static int parse_and_run(int argc, char** argv) {
     status = cmd_list(list);
   } else if (chosen == c_check) {
     if (chk.images.empty()) return missing("IMAGE");
+    chk.quiet = quiet;
     status = cmd_check(chk);
   } else if (chosen == c_info) {
     if (info.images.empty()) return missing("IMAGE");
@@ -470,6 +493,7 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_mkdisk) {
     if (mk.image.empty()) return missing("IMAGE");
     mk.wait = wait;
+    mk.verbose = verbose;
     status = cmd_mkdisk(mk);
   } else if (chosen == c_put) {
     if (put.image.empty()) return missing("IMAGE");
@@ -477,6 +501,7 @@ static int parse_and_run(int argc, char** argv) {
     if (exclusive({{"--n88", put.n88}, {"--micro", put.micro}})) return 2;
     if (disk) put.disk = disk;
     put.wait = wait;
+    put.verbose = verbose;
     put.charset = text_charset;
     status = cmd_put(put);
   } else if (chosen == c_rm) {
@@ -484,6 +509,7 @@ static int parse_and_run(int argc, char** argv) {
     if (rm.names.empty()) return missing("ENTRY");
     if (disk) rm.disk = disk;
     rm.wait = wait;
+    rm.verbose = verbose;
     status = cmd_rm(rm);
   } else if (chosen == c_rename) {
     if (ren.image.empty()) return missing("IMAGE");
@@ -491,6 +517,7 @@ static int parse_and_run(int argc, char** argv) {
     if (ren.new_name.empty()) return missing("NEW");
     if (disk) ren.disk = disk;
     ren.wait = wait;
+    ren.verbose = verbose;
     status = cmd_rename(ren);
   } else if (chosen == c_tokenize) {
     if (tok.text.empty()) return missing("TEXT");

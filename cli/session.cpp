@@ -10,6 +10,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,7 +73,7 @@ void DiskPrinter::print(const DiskJob& j) {
     std::fflush(stdout);
     cli_write(stderr, j.messages);
   }
-  if (j.status != 0) status = 1;
+  if (j.status != 0 || j.noted) status = 1;
   if (json) {
     if (printed == 0 && (images > 1 || (j.disks > 1 && only == 0))) {
       array = true;
@@ -133,11 +135,30 @@ MsgLang cli_lang() { return g_lang; }
 void cli_set_lang(MsgLang lang) { g_lang = lang; }
 
 MsgLang lang_from_environment() {
+  const char* locale = nullptr;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(name);
-    if (v && *v) return std::strncmp(v, "ja", 2) == 0 ? MSG_JA : MSG_EN;
+    if (v && *v) {
+      locale = v;
+      break;
+    }
   }
-  return MSG_EN;
+  // Unset, C or POSIX: the untranslated messages, whatever LANGUAGE says (as gettext).
+  if (!locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
+      std::strcmp(locale, "POSIX") == 0)
+    return MSG_EN;
+  // LANGUAGE, a list of languages by preference ("fr:ja:en"): the first the tool has.
+  if (const char* list = std::getenv("LANGUAGE")) {
+    for (const char* p = list; *p;) {
+      const char* end = std::strchr(p, ':');
+      const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+      const bool two = n == 2 || (n > 2 && (p[2] == '_' || p[2] == '.' || p[2] == '@'));
+      if (two && std::strncmp(p, "ja", 2) == 0) return MSG_JA;
+      if (two && std::strncmp(p, "en", 2) == 0) return MSG_EN;
+      p += end ? n + 1 : n;
+    }
+  }
+  return std::strncmp(locale, "ja", 2) == 0 ? MSG_JA : MSG_EN;
 }
 
 std::vector<std::string> cli_lines(const Message& m) {
@@ -151,9 +172,28 @@ std::vector<std::string> cli_lines(const Message& m) {
     }
   }
   lines.push_back(text);
-  for (std::string& l : lines)
-    for (char& c : l)
-      if (c == '\r' || c == '\n') c = ' ';
+  // A line of its own, whatever a path or a name in it holds: line breaks as spaces, any
+  // other control code (C0, DEL, and C1 in UTF-8) as '_', so that a
+  // message never drives the terminal.
+  for (std::string& l : lines) {
+    std::string clean;
+    clean.reserve(l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+      const auto b = static_cast<unsigned char>(l[i]);
+      if (b == '\r' || b == '\n') {
+        clean += ' ';
+      } else if (b < 0x20 || b == 0x7F) {
+        clean += '_';
+      } else if (b == 0xC2 && i + 1 < l.size() && static_cast<unsigned char>(l[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(l[i + 1]) <= 0x9F) {
+        clean += '_';
+        ++i;
+      } else {
+        clean += l[i];
+      }
+    }
+    l.swap(clean);
+  }
   return lines;
 }
 
@@ -229,8 +269,15 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
     }
     cli_defer_errors(nullptr);
   };
+  // A thread that cannot start (no memory for its stack, a limit on threads) leaves the
+  // work to those that did, at least to the calling thread.
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  try {
+    helpers.reserve(threads);
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
   worker();
   for (auto& h : helpers) h.join();
   if (failed) std::rethrow_exception(failed);
@@ -256,10 +303,12 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
   };
   std::vector<DiskJob> heads;
   std::vector<std::vector<DiskSlot>> slots;
+  std::vector<Media> medias;
   for (size_t base = 0; base < n; base += kImageBatch) {
     const size_t count = std::min(kImageBatch, n - base);
     heads.assign(count, DiskJob());
     slots.assign(count, std::vector<DiskSlot>());
+    medias.assign(count, Media());
     // Every image is opened and its disks counted; one of a single disk (or the one disk
     // asked for) is worked on at once, the disks of the others below.
     run_parallel(count, [&](Worker& w, size_t k) {
@@ -267,10 +316,16 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
       j.image = base + k;
       start(w, j);
       std::vector<DiskSlot>& s = slots[k];
-      if (open_image_file(images[j.image].c_str(), *w.vol, s) != 0) {
+      unsigned notes = 0;
+      const int opened = open_image_file(images[j.image].c_str(), *w.vol, s, &medias[k], &notes);
+      j.noted = notes != 0;
+      if (opened != 0) {
         work(*w.vol, w.sink, j);
         return;
       }
+      // Only what a second reader needs is kept: the bytes of disks held in memory.
+      medias[k].tapes.clear();
+      medias[k].notes.clear();
       j.disks = static_cast<unsigned>(s.size());
       if (s.size() == 1 || only != 0) {
         j.disk = only != 0 ? only : 1;
@@ -297,10 +352,12 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         if (w.open_image != j.image) {
           close_volume(*w.vol);
           w.open_image = SIZE_MAX;
-          w.vol->image.file =
-              images[j.image] == "-" ? host_open_stdin() : host_open_read(HostPath(images[j.image]));
+          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base], *w.vol);
           if (!w.vol->image.file) {
-            report_cannot_open(*w.vol);
+            if (images[j.image] == "-" && host_stdin_closed())
+              report(*w.vol, MSG_CLI_STDIN_CLOSED);
+            else
+              report_cannot_open(*w.vol);
             work(*w.vol, w.sink, j);
             return;
           }
@@ -324,6 +381,11 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         j.image = head.image;
         j.disk = d;
         j.disks = head.disks;
+        if (d == 1) {
+          // What opening the file said (archive members passed over) comes before its disks.
+          j.messages = std::move(head.messages);
+          j.noted = head.noted;
+        }
         j.slot = &slots[k][d - 1];
         run.push_back(Item{std::move(j), true});
         if (++pending == kDiskBatch) flush();
@@ -354,6 +416,21 @@ void cli_error(const Message& m) {
 
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
   cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
+}
+
+namespace {
+bool g_quiet = false, g_verbose = false;
+}
+
+void cli_set_talk(bool quiet, bool verbose) {
+  g_quiet = quiet;
+  g_verbose = verbose;
+}
+bool cli_quiet() { return g_quiet; }
+bool cli_verbose() { return g_verbose; }
+
+void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
+  if (!g_quiet) cli_error(id, args);
 }
 
 std::string system_reason(int e) {
@@ -463,11 +540,21 @@ static bool gather(void* ctx, const uint8_t* data, size_t n) {
 
 Output string_output(std::string& s) { return Output{gather, &s, false}; }
 
-bool out_begin(OutFile& o, const std::string& target, bool force) {
+bool output_is_input(const std::string& output, const std::string& input) {
+  if (output.empty() || output == "-" || input.empty() || input == "-") return false;
+  HostFileId out_id, in_id;
+  if (!host_file_id(HostPath(output), &out_id) || !host_file_id(HostPath(input), &in_id) || !(out_id == in_id))
+    return false;
+  cli_error(MSG_CLI_OUTPUT_IS_INPUT, {output, input});
+  return true;
+}
+
+bool out_begin(OutFile& o, const std::string& target, bool force, const std::string& input) {
   o.target = target == "-" ? std::string() : target;
   o.data.clear();
   o.out = string_output(o.data);
   if (o.target.empty()) return true;
+  if (output_is_input(target, input)) return false;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
@@ -509,6 +596,10 @@ Message host_failure(HostError r, int sys_error) {
 }
 
 bool read_input(const std::string& arg, std::string& out) {
+  if (arg == "-" && host_stdin_closed()) {
+    cli_error(MSG_CLI_STDIN_CLOSED);
+    return false;
+  }
   int err = 0;
   const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
   if (r == HOST_OK) return true;
@@ -528,6 +619,7 @@ bool out_commit(OutFile& o, bool force) {
       cli_error(MSG_CLI_STDOUT_FAILED, {std::strerror(errno)});
       return false;
     }
+    if (g_verbose) cli_error(MSG_CLI_WROTE_BYTES, {o.data.size(), msg_text(make_message(MSG_CLI_STANDARD_OUTPUT), g_lang)});
     return true;
   }
   HostReplace w;
@@ -536,7 +628,10 @@ bool out_commit(OutFile& o, bool force) {
   w.replace = force;
   int err = 0;
   const HostError r = host_replace_file(HostPath(o.target), w, &err);
-  if (r == HOST_OK) return true;
+  if (r == HOST_OK) {
+    if (g_verbose) cli_error(MSG_CLI_WROTE_BYTES, {o.data.size(), o.target});
+    return true;
+  }
   if (r == HOST_ERR_EXISTS) {
     cli_error(MSG_CLI_FILE_EXISTS, {o.target});
   } else {

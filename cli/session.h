@@ -28,7 +28,9 @@
 // The language of the messages: --lang, else the locale.
 MsgLang cli_lang();
 void cli_set_lang(MsgLang lang);
-// The language the environment asks for: the first set of LC_ALL, LC_MESSAGES and LANG;
+// The language the environment asks for, as gettext reads it: the locale is the first set
+// of LC_ALL, LC_MESSAGES and LANG; when it is set and not C or POSIX, the first language of
+// LANGUAGE's colon-separated list that the tool has (en or ja) decides, else the locale:
 // Japanese when it begins with "ja", English otherwise.
 MsgLang lang_from_environment();
 // The lines the tool shows for m (without "toruvo: "), in the language of the tool.
@@ -60,6 +62,14 @@ void cli_defer_errors(std::string* to);
 void cli_hold_errors(std::vector<std::string>* to);
 // A line of the tool's output on standard output (what -v tells).
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
+// -q and -v, which every command takes: -q leaves out all but the data asked for and the
+// errors (notices, what was done, summaries); -v says what was done.
+void cli_set_talk(bool quiet, bool verbose);
+bool cli_quiet();
+bool cli_verbose();
+// A notice about the work (a program listed in another dialect, ...): on stderr as
+// cli_error puts it, unless -q.
+void cli_notice(uint16_t id, std::initializer_list<MsgArg> args = {});
 
 // Runs work(vol, sink, k) for every k below count, on a few threads (at most
 // kImageThreads), each with a Volume and a message sink of its own; returns when all are
@@ -78,6 +88,7 @@ struct DiskJob {
   bool mounted = false;              // mounted and catalogued in the worker's Volume
   std::string out, messages;         // what it prints, kept until its turn
   int status = 0;
+  bool noted = false;                // members of its archive were passed over: exit 1
 };
 
 // Works through every disk of every image: work(vol, sink, job) runs on a few threads,
@@ -163,8 +174,12 @@ struct OutFile {
   Output out{};
 };
 // Starts an output; "-" is standard output. Without `force` an existing target is refused
-// with a message; a target that is not a regular file is refused even with it.
-bool out_begin(OutFile& o, const std::string& target, bool force);
+// with a message; a target that is not a regular file, or that is the file `input` (the
+// command's input, "" for none; the same file through any link), is refused even with it.
+bool out_begin(OutFile& o, const std::string& target, bool force, const std::string& input = std::string());
+// True, with a message, when the file at `output` is the file at `input` (by device and
+// inode, or volume and file index: through symbolic and hard links alike).
+bool output_is_input(const std::string& output, const std::string& input);
 // Writes it (host_replace_file): true when every byte reached its place. On failure
 // nothing is left behind.
 bool out_commit(OutFile& o, bool force);

@@ -106,6 +106,16 @@ void host_folder_close(HostFolder* folder) {
   std::free(folder);
 }
 
+bool host_folder_file_id(HostFolder* folder, const HostChar* name, HostFileId* id) {
+  *id = HostFileId{};
+  struct stat st;
+  if (fstatat(folder->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  id->volume = static_cast<uint64_t>(st.st_dev);
+  id->file = static_cast<uint64_t>(st.st_ino);
+  id->valid = true;
+  return true;
+}
+
 HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, const void* data, size_t n,
                                    bool replace, int* sys_error) {
   *sys_error = create_whole(folder->fd, name, data, n);

@@ -106,6 +106,14 @@ HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFo
 
 void host_folder_close(HostFolder* folder) { delete folder; }
 
+bool host_folder_file_id(HostFolder* folder, const HostChar* name, HostFileId* id) {
+  *id = HostFileId{};
+  const std::wstring path = folder->path + name;
+  const DWORD a = GetFileAttributesW(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return host_file_id(path.c_str(), id);
+}
+
 HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, const void* data, size_t n,
                                    bool replace, int* sys_error) {
   const std::wstring path = folder->path + name;

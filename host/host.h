@@ -48,7 +48,17 @@ constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
 // A folder or a block device fails.
 HostFile* host_open_read(const HostChar* path);
 // Standard input, opened as host_open_read opens a pipe (read to its end at once).
+// nullptr when it cannot be read, or when the program was started with it closed.
 HostFile* host_open_stdin();
+// Called first thing by a program: a standard descriptor (input, output, error) that the
+// program was started without is held by a stand-in, so that no file the program opens
+// later takes its number (reading "standard input" would read that file, output would go
+// into it); writes to the stand-in of output or error fail as writes to a closed one do.
+void host_guard_standard_streams();
+// True when the program was started with standard input closed (nothing to read).
+bool host_stdin_closed();
+// A copy of n bytes, read as a file of that size. nullptr when memory ran out.
+HostFile* host_open_memory(const void* data, size_t n);
 // The one way a whole input is read: the file at path (standard input when path is
 // nullptr), opened as host_open_read opens it and read to its end, whatever its size was
 // said to be. HOST_OK; HOST_ERR_EMPTY when it holds no byte; HOST_ERR_TOO_LARGE past
@@ -91,8 +101,11 @@ HostKind host_kind(const HostChar* path);
 
 // The one way every single output file is written: host_replace_file puts the file at
 // `path` in place whole, never changing it in place. The bytes go into a new file beside
-// it (".NAME.toruvo-K.tmp", created exclusively, so nothing else is ever overwritten), are
-// flushed to the disk, and that file is renamed over `path`. On any failure, or when an
+// it (".NAME.toruvo-PID-K.tmp": this process's number and a count of its own, created
+// exclusively, so nothing else is ever overwritten and no other process takes the name),
+// are flushed to the disk, and that file is renamed over `path`. The temporary file is
+// marked as this process's while it lives (a lock held on it on POSIX), so that a cleanup
+// by another process never takes it for a stale one. On any failure, or when an
 // interrupting signal arrives before the rename, the old file is left exactly as it was
 // and the new one is removed. Only a regular file (or a link to one, whose file is
 // replaced) is ever replaced: a folder, device, FIFO or socket at `path` is
@@ -128,8 +141,10 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
 // A writer of an image takes this lock before it reads the image and keeps it until the
 // new one has been renamed into place, so that two writers never both start from the same
 // old file (the second would write over the first's change). Readers take no lock: they
-// never see half a file. The lock is held on the file itself (POSIX: flock, taken again
-// when the name was renamed over meanwhile) or on a name made from its path (Windows).
+// never see half a file. POSIX: the lock is held on the file itself (flock, taken again
+// when the name was renamed over meanwhile); while no file has the name, on the folder it
+// is to go in, so that two processes never both make it. Windows: on a name made from
+// the path, whether or not a file has it yet.
 struct HostLock;
 // Waits up to wait_ms for the lock of the file at path (which may not exist yet). HOST_OK
 // with *lock set; HOST_ERR_BUSY when another process held it all that time;
@@ -138,12 +153,58 @@ HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lo
 void host_unlock_writer(HostLock* lock);
 // True when a writer holds the lock of the file at path right now.
 bool host_writer_active(const HostChar* path);
-// The temporary files that a write of the file at path (host_replace_file) made and did not
-// remove, because the process was killed or the machine stopped: ".NAME.toruvo-K.tmp"
-// beside it. Only meaningful under the lock, or when no writer is active. With `remove`
-// they are deleted. Returns how many there were; `seen` (if given) is shown each one's path.
+// The temporary files that writes of the file at path (host_replace_file) made and did not
+// remove, because their process was killed or the machine stopped: ".NAME.toruvo-PID-K.tmp"
+// beside it whose process is gone (and, on POSIX, which no process holds locked). The
+// folder is listed once. With `remove` they are deleted. Returns how many there were;
+// `seen` (if given) is shown each one's path.
 unsigned host_stale_temps(const HostChar* path, bool remove, void (*seen)(void* ctx, const HostChar* temp) = nullptr,
                           void* seen_ctx = nullptr);
+// The same for every file of one folder at once ("" is the current folder), listed once:
+// `seen` is shown the name of the file each stale temporary file was meant to replace
+// (NAME) and the temporary file's own name.
+void host_folder_stale_temps(const HostChar* folder,
+                             void (*seen)(void* ctx, const HostChar* name, const HostChar* temp), void* seen_ctx);
+// The folder (with its separator, "" for the current one) and the name of the file that a
+// write of path replaces (following symbolic links), and whether two file names are the
+// same name on this system (Windows: without regard to case).
+void host_split_target(const HostChar* path, std::basic_string<HostChar>& folder, std::basic_string<HostChar>& name);
+bool host_same_name(const HostChar* a, const HostChar* b);
+// The path of a new temporary file beside the file at `target` (host_replace_file's
+// scheme), and the file created exclusively under it and marked as this process's
+// (host_unmark_temp ends the mark; the caller removes or renames the file). nullptr, with
+// *err the system's number, on failure.
+struct HostTempMark;
+HostFile* host_create_temp(const HostChar* target, std::basic_string<HostChar>& temp, HostTempMark** mark, int* err);
+void host_unmark_temp(HostTempMark* mark);
+
+// What identifies a file (device and inode; volume and file index on Windows), following
+// links: two paths name the same file, through symbolic or hard links, when their ids are
+// equal. false when nothing is there (id then invalid).
+struct HostFileId {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool valid = false;
+  bool operator==(const HostFileId& o) const { return valid && o.valid && volume == o.volume && file == o.file; }
+};
+bool host_file_id(const HostChar* path, HostFileId* id);
+// How many names (hard links) the file at path has, following symbolic links; 0 when it
+// cannot be told.
+unsigned host_link_count(const HostChar* path);
+
+// This process's number, and whether a process of that number is running now.
+unsigned long host_process_id();
+bool host_process_alive(unsigned long pid);
+// Calls each(ctx, name) for every name in the folder ("" is the current one) that begins
+// with `prefix`, "." and ".." aside. false when the folder cannot be listed.
+bool host_list_folder(const HostChar* folder, const HostChar* prefix, void (*each)(void* ctx, const HostChar* name),
+                      void* ctx);
+// Marking a temporary file as a live process's own (host_create_temp), and telling
+// whether a temporary file may be removed as stale: its process `pid` is gone and no one
+// holds it marked.
+HostTempMark* host_mark_temp(const HostChar* temp, HostFile* f);
+bool host_temp_is_stale(const HostChar* temp, unsigned long pid);
+
 // The two steps of host_replace_file that differ by system. host_real_target gives the
 // file a path names, following symbolic links, so the file itself is replaced and not the
 // link (the path unchanged where there is nothing to follow). host_match_file gives the

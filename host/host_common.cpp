@@ -1,5 +1,7 @@
 // Host services that are the same on every system.
+#include <atomic>
 #include <cstring>
+#include <cwctype>
 #include <new>
 #include <string>
 #include <vector>
@@ -70,29 +72,84 @@ bool is_separator(HostChar c) {
 #endif
 }
 
-// The path of temporary file K of a write of `target`: ".NAME.toruvo-K.tmp" beside it.
-HostString temp_name(const HostString& target, unsigned k) {
-  size_t cut = target.size();
-  while (cut > 0 && !is_separator(target[cut - 1])) --cut;
-  return target.substr(0, cut) + host_text(".") + target.substr(cut) + host_text(".toruvo-") +
-         host_text(std::to_string(k).c_str()) + host_text(".tmp");
+// Temporary files of a write of `target`: ".NAME.toruvo-PID-K.tmp" beside it, PID this
+// process's number and K a count of its own, so that no two processes, nor two writes of
+// one process, ever make the same name.
+const char kTempMark[] = ".toruvo-";
+const char kTempEnd[] = ".tmp";
+
+// Where the file name of a path begins.
+size_t name_start(const HostString& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !is_separator(path[cut - 1])) --cut;
+  return cut;
 }
 
-constexpr unsigned kMaxTemps = 10000;
+HostString temp_name(const HostString& target, unsigned long pid, unsigned k) {
+  const size_t cut = name_start(target);
+  return target.substr(0, cut) + host_text(".") + target.substr(cut) + host_text(kTempMark) +
+         host_text(std::to_string(pid).c_str()) + host_text("-") + host_text(std::to_string(k).c_str()) +
+         host_text(kTempEnd);
+}
 
-// Creates a file of a fresh temporary name beside `target`, K counting up from 0 until a
-// name is free. Exclusive creation: a file that exists is never opened.
-HostFile* create_beside(const HostString& target, HostString& temp, int& err) {
-  for (unsigned k = 0; k < kMaxTemps; ++k) {
-    temp = temp_name(target, k);
+bool all_digits(const HostString& s, size_t from, size_t to) {
+  if (from >= to || to - from > 10) return false;
+  for (size_t i = from; i < to; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// The parts of a temporary file's name (no folder): the name of the file it was to
+// replace and its process's number. false for any other name.
+bool parse_temp(const HostString& temp, HostString& name, unsigned long& pid) {
+  const HostString mark = host_text(kTempMark), end = host_text(kTempEnd);
+  if (temp.size() < 1 + 1 + mark.size() + 3 + end.size() || temp[0] != '.') return false;
+  if (temp.compare(temp.size() - end.size(), end.size(), end) != 0) return false;
+  const size_t at = temp.rfind(mark, temp.size() - end.size());
+  if (at == HostString::npos || at < 2) return false;
+  const size_t digits = at + mark.size(), stop = temp.size() - end.size();
+  const size_t dash = temp.find('-', digits);
+  if (dash == HostString::npos || dash >= stop || !all_digits(temp, digits, dash) || !all_digits(temp, dash + 1, stop))
+    return false;
+  pid = 0;
+  for (size_t i = digits; i < dash; ++i) pid = pid * 10 + static_cast<unsigned long>(temp[i] - '0');
+  name = temp.substr(1, at - 1);
+  return true;
+}
+
+std::atomic<unsigned> g_temp_serial{0};
+
+}  // namespace
+
+HostFile* host_create_temp(const HostChar* target_path, HostString& temp, HostTempMark** mark, int* err) {
+  const HostString target(target_path);
+  const unsigned long pid = host_process_id();
+  *mark = nullptr;
+  for (unsigned tries = 0; tries < 1000; ++tries) {
+    temp = temp_name(target, pid, g_temp_serial++);
     HostError why = HOST_OK;
     HostFile* f = host_create(temp.c_str(), HOST_CREATE_NEW, &why);
-    if (f) return f;
+    if (f) {
+      *mark = host_mark_temp(temp.c_str(), f);
+      return f;
+    }
     if (why != HOST_ERR_EXISTS) break;
   }
-  err = host_last_error();
+  if (err) *err = host_last_error();
   return nullptr;
 }
+
+bool host_same_name(const HostChar* a, const HostChar* b) {
+#ifdef _WIN32
+  for (; *a && *b; ++a, ++b)
+    if (towupper(*a) != towupper(*b)) return false;
+  return *a == *b;
+#else
+  return std::strcmp(a, b) == 0;
+#endif
+}
+
+namespace {
 
 HostString real_target(const HostChar* path) {
   HostChar real[4096];
@@ -200,8 +257,9 @@ HostError host_replace_file(const HostChar* path, const HostReplace& w, int* sys
   }
   HostString temp;
   HostFile* f = nullptr;
+  HostTempMark* mark = nullptr;
   if (result == HOST_OK) {
-    f = create_beside(target, temp, err);
+    f = host_create_temp(target.c_str(), temp, &mark, &err);
     if (!f) result = HOST_ERR_OTHER;
   }
   if (f) {
@@ -251,6 +309,7 @@ HostError host_replace_file(const HostChar* path, const HostReplace& w, int* sys
       host_delete_file(temp.c_str());
     }
   }
+  host_unmark_temp(mark);
   host_close(old);
   if (sys_error) *sys_error = err;
   host_release_signals();
@@ -267,22 +326,49 @@ HostError host_replace_file(const HostChar* path, const void* data, size_t n, in
   return host_replace_file(path, w, sys_error);
 }
 
+void host_folder_stale_temps(const HostChar* folder,
+                             void (*seen)(void* ctx, const HostChar* name, const HostChar* temp), void* seen_ctx) {
+  struct Scan {
+    HostString prefix;  // the folder with its separator
+    void (*seen)(void*, const HostChar*, const HostChar*);
+    void* ctx;
+  } scan{folder, seen, seen_ctx};
+#ifdef _WIN32
+  if (!scan.prefix.empty() && !is_separator(scan.prefix.back())) scan.prefix += host_text("\\");
+#else
+  if (!scan.prefix.empty() && !is_separator(scan.prefix.back())) scan.prefix += host_text("/");
+#endif
+  host_list_folder(folder, host_text(".").c_str(), [](void* ctx, const HostChar* entry) {
+    auto& s = *static_cast<Scan*>(ctx);
+    HostString name;
+    unsigned long pid = 0;
+    if (!parse_temp(entry, name, pid)) return;
+    if (!host_temp_is_stale((s.prefix + entry).c_str(), pid)) return;
+    s.seen(s.ctx, name.c_str(), entry);
+  }, &scan);
+}
+
+void host_split_target(const HostChar* path, HostString& folder, HostString& name) {
+  const HostString target = real_target(path);
+  const size_t cut = name_start(target);
+  folder = target.substr(0, cut);
+  name = target.substr(cut);
+}
+
 unsigned host_stale_temps(const HostChar* path, bool remove, void (*seen)(void* ctx, const HostChar* temp),
                           void* seen_ctx) {
-  const HostString target = real_target(path);
-  unsigned found = 0, missing = 0;
-  // Temporary names are taken from 0 up, so the ones left lie at the start, with gaps
-  // where a write that was not stopped removed its own.
-  for (unsigned k = 0; k < kMaxTemps && missing < 16; ++k) {
-    const HostString temp = temp_name(target, k);
-    if (host_kind(temp.c_str()) != HOST_KIND_FILE) {
-      ++missing;
-      continue;
-    }
-    missing = 0;
-    ++found;
+  struct Found {
+    HostString folder, name;
+    std::vector<HostString> temps;
+  } found;
+  host_split_target(path, found.folder, found.name);
+  host_folder_stale_temps(found.folder.c_str(), [](void* ctx, const HostChar* name, const HostChar* temp) {
+    auto& f = *static_cast<Found*>(ctx);
+    if (host_same_name(name, f.name.c_str())) f.temps.push_back(f.folder + temp);
+  }, &found);
+  for (const HostString& temp : found.temps) {
     if (seen) seen(seen_ctx, temp.c_str());
     if (remove) host_delete_file(temp.c_str());
   }
-  return found;
+  return static_cast<unsigned>(found.temps.size());
 }

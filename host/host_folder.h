@@ -32,6 +32,9 @@ HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFo
                                 int* sys_error);
 void host_folder_close(HostFolder* folder);
 
+// The id of the file `name` (one component) in the folder, a symbolic link not followed;
+// false when nothing of that name is there.
+bool host_folder_file_id(HostFolder* folder, const HostChar* name, HostFileId* id);
 // Writes the n bytes at data as the new file `name` (one component) in the folder. The
 // file is created only when no entry of that name exists; with `replace` an existing
 // regular file is replaced by a whole new one (written beside it, then renamed over it).

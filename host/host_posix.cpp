@@ -14,6 +14,7 @@
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +154,29 @@ struct StdinBytes {
 
 }  // namespace
 
+static bool g_stdin_closed = false;
+
+void host_guard_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself: the ones below it are open by now. Input's
+    // stand-in cannot be read, output's and error's cannot be written.
+    const int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
+    if (fd == 0) g_stdin_closed = true;
+  }
+}
+
+bool host_stdin_closed() { return g_stdin_closed; }
+
 HostFile* host_open_stdin() {
+  if (g_stdin_closed) {
+    g_last_error = EBADF;
+    return nullptr;
+  }
   std::lock_guard<std::mutex> hold(g_stdin.lock);
   if (!g_stdin.read) {
     g_stdin.read = true;
@@ -180,6 +203,16 @@ HostFile* host_open_stdin() {
   }
   if (g_stdin.len) std::memcpy(copy, g_stdin.data, g_stdin.len);
   return wrap(-1, false, g_stdin.len, copy);
+}
+
+HostFile* host_open_memory(const void* data, size_t n) {
+  auto* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+  if (!copy) {
+    g_last_error = ENOMEM;
+    return nullptr;
+  }
+  if (n) std::memcpy(copy, data, n);
+  return wrap(-1, false, n, copy);
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -404,10 +437,10 @@ bool host_error_too_large(int e) { return e == EFBIG; }
 
 bool host_error_is_folder(int e) { return e == EISDIR; }
 
-// --- One writer at a time: flock on the file itself ---
+// --- One writer at a time: flock on the file itself, or on its folder while it is absent ---
 
 struct HostLock {
-  int fd;  // -1: there was no file to lock (it is being made)
+  int fd;  // the file, or its folder while no file has the name; -1: nothing could be locked
 };
 
 namespace {
@@ -425,10 +458,35 @@ HostLock* new_lock(int fd) {
 
 }  // namespace
 
+namespace {
+
+// Waits for flock(LOCK_EX) on fd until the deadline. HOST_OK, HOST_ERR_BUSY,
+// HOST_ERR_INTERRUPTED or HOST_ERR_OTHER.
+HostError flock_until(int fd, Clock::time_point deadline) {
+  unsigned pause_us = 1000;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      g_last_error = errno;
+      return HOST_ERR_OTHER;
+    }
+    if (host_signal_noted()) return HOST_ERR_INTERRUPTED;
+    if (Clock::now() >= deadline) return HOST_ERR_BUSY;
+    usleep(pause_us);
+    if (pause_us < 8000) pause_us *= 2;
+  }
+  return HOST_OK;
+}
+
+std::string folder_part(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string(".");
+}
+
+}  // namespace
+
 HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lock) {
   *lock = nullptr;
   const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
-  unsigned pause_us = 1000;
   for (;;) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -436,8 +494,28 @@ HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lo
         g_last_error = errno;
         return HOST_ERR_OTHER;
       }
-      *lock = new_lock(-1);
-      return *lock ? HOST_OK : HOST_ERR_OTHER;
+      // No file has the name yet: its folder is locked instead, so that of two processes
+      // that would make it, one makes it and the other then finds it there.
+      const int dir = open(folder_part(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir < 0) {
+        // A folder that cannot be opened for reading cannot be locked; the write goes on
+        // without a lock, and an exclusive rename still keeps a file made meanwhile.
+        *lock = new_lock(-1);
+        return *lock ? HOST_OK : HOST_ERR_OTHER;
+      }
+      const HostError r = flock_until(dir, deadline);
+      if (r != HOST_OK) {
+        close(dir);
+        return r;
+      }
+      struct stat st;
+      if (lstat(path, &st) != 0 && errno == ENOENT) {
+        *lock = new_lock(dir);
+        return *lock ? HOST_OK : HOST_ERR_OTHER;
+      }
+      // Made while this one waited: the file itself is locked now.
+      close(dir);
+      continue;
     }
     struct stat held;
     if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
@@ -446,22 +524,10 @@ HostError host_lock_writer(const HostChar* path, unsigned wait_ms, HostLock** lo
       *lock = new_lock(-1);
       return *lock ? HOST_OK : HOST_ERR_OTHER;
     }
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        g_last_error = errno;
-        close(fd);
-        return HOST_ERR_OTHER;
-      }
-      if (host_signal_noted()) {
-        close(fd);
-        return HOST_ERR_INTERRUPTED;
-      }
-      if (Clock::now() >= deadline) {
-        close(fd);
-        return HOST_ERR_BUSY;
-      }
-      usleep(pause_us);
-      if (pause_us < 8000) pause_us *= 2;
+    const HostError r = flock_until(fd, deadline);
+    if (r != HOST_OK) {
+      close(fd);
+      return r;
     }
     // The writer before may have renamed a new file over the name while this one waited:
     // the lock is then on the old file, and the new one is locked instead.
@@ -486,6 +552,94 @@ bool host_writer_active(const HostChar* path) {
   const bool busy = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
   return busy;
+}
+
+// --- Temporary files, processes, file ids ---
+
+struct HostTempMark {
+  int fd;  // the temporary file, flock()ed for as long as its write lives
+};
+
+HostTempMark* host_mark_temp(const HostChar* temp, HostFile*) {
+  const int fd = open(temp, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  auto* m = static_cast<HostTempMark*>(std::malloc(sizeof(HostTempMark)));
+  if (!m) {
+    close(fd);
+    return nullptr;
+  }
+  m->fd = fd;
+  return m;
+}
+
+void host_unmark_temp(HostTempMark* mark) {
+  if (!mark) return;
+  close(mark->fd);
+  std::free(mark);
+}
+
+namespace {
+
+// A temporary file whose process number was taken again by another process is stale all
+// the same once no one has touched it for this long.
+constexpr time_t kTempOrphanAge = 60 * 60;
+
+}  // namespace
+
+bool host_temp_is_stale(const HostChar* temp, unsigned long pid) {
+  const int fd = open(temp, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A live write holds its temporary file locked from just after it made it until it is
+  // renamed or removed; in the moment between, its process is running.
+  stale = stale && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  stale = stale && (!host_process_alive(pid) || time(nullptr) - st.st_mtime > kTempOrphanAge);
+  close(fd);
+  return stale;
+}
+
+unsigned long host_process_id() { return static_cast<unsigned long>(getpid()); }
+
+bool host_process_alive(unsigned long pid) {
+  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX)) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool host_list_folder(const HostChar* folder, const HostChar* prefix, void (*each)(void* ctx, const HostChar* name),
+                      void* ctx) {
+  DIR* d = opendir(*folder ? folder : ".");
+  if (!d) {
+    g_last_error = errno;
+    return false;
+  }
+  const size_t n = std::strlen(prefix);
+  while (const dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (std::strncmp(e->d_name, prefix, n) == 0) each(ctx, e->d_name);
+  }
+  closedir(d);
+  return true;
+}
+
+bool host_file_id(const HostChar* path, HostFileId* id) {
+  *id = HostFileId{};
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  id->volume = static_cast<uint64_t>(st.st_dev);
+  id->file = static_cast<uint64_t>(st.st_ino);
+  id->valid = true;
+  return true;
+}
+
+unsigned host_link_count(const HostChar* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return 0;
+  return static_cast<unsigned>(st.st_nlink);
 }
 
 HostString host_path(const std::string& utf8) { return utf8; }

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "host/host.h"
 #include "host/host_path.h"
@@ -138,7 +140,20 @@ struct StdinBytes {
 
 }  // namespace
 
+void host_guard_standard_streams() {}
+
+// Windows hands a process without standard input no handle at all; no file ever takes its place.
+bool host_stdin_closed() {
+  const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  return h == nullptr || h == INVALID_HANDLE_VALUE;
+}
+
 HostFile* host_open_stdin() {
+  if (host_stdin_closed()) {
+    g_last_error = ERROR_INVALID_HANDLE;
+    SetLastError(g_last_error);
+    return nullptr;
+  }
   EnterCriticalSection(&g_stdin.lock);
   if (!g_stdin.read) {
     g_stdin.read = true;
@@ -159,6 +174,17 @@ HostFile* host_open_stdin() {
     return nullptr;
   }
   return wrap(INVALID_HANDLE_VALUE, false, copy, len);
+}
+
+HostFile* host_open_memory(const void* data, size_t n) {
+  auto* copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+  if (!copy) {
+    g_last_error = ERROR_NOT_ENOUGH_MEMORY;
+    SetLastError(g_last_error);
+    return nullptr;
+  }
+  if (n) std::memcpy(copy, data, n);
+  return wrap(INVALID_HANDLE_VALUE, false, copy, n);
 }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
@@ -448,6 +474,100 @@ bool host_writer_active(const HostChar* path) {
   if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) ReleaseMutex(m);
   CloseHandle(m);
   return r == WAIT_TIMEOUT;
+}
+
+// --- Temporary files, processes, file ids ---
+
+// A temporary file is this process's by its name; nothing more marks it.
+struct HostTempMark {};
+HostTempMark* host_mark_temp(const HostChar*, HostFile*) { return nullptr; }
+void host_unmark_temp(HostTempMark*) {}
+
+unsigned long host_process_id() { return GetCurrentProcessId(); }
+
+namespace {
+
+// The process of that number when it runs now, with its start; false when none does.
+bool process_started(unsigned long pid, FILETIME* started) {
+  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!p) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, running
+  FILETIME created, exited, kernel, user;
+  bool running = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+  if (running && started) {
+    if (GetProcessTimes(p, &created, &exited, &kernel, &user))
+      *started = created;
+    else
+      started->dwLowDateTime = started->dwHighDateTime = 0;
+  }
+  CloseHandle(p);
+  return running;
+}
+
+uint64_t ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+}  // namespace
+
+bool host_process_alive(unsigned long pid) { return pid != 0 && process_started(pid, nullptr); }
+
+bool host_temp_is_stale(const HostChar* temp, unsigned long pid) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(temp, GetFileExInfoStandard, &a) || (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  FILETIME started{0, 0};
+  if (pid == 0 || !process_started(pid, &started)) return true;
+  // A process of that number that started after the file was made is not the one that
+  // made it: the number was given again.
+  return ticks(started) != 0 && ticks(started) > ticks(a.ftCreationTime);
+}
+
+bool host_list_folder(const HostChar* folder, const HostChar* prefix, void (*each)(void* ctx, const HostChar* name),
+                      void* ctx) {
+  std::wstring pattern = folder;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
+  pattern += prefix;
+  pattern += L'*';
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    keep_error();
+    return g_last_error == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    if (std::wcscmp(d.cFileName, L".") != 0 && std::wcscmp(d.cFileName, L"..") != 0) each(ctx, d.cFileName);
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+  return true;
+}
+
+namespace {
+
+bool file_info(const HostChar* path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    keep_error();
+    return false;
+  }
+  const bool ok = GetFileInformationByHandle(h, info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+bool host_file_id(const HostChar* path, HostFileId* id) {
+  *id = HostFileId{};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file_info(path, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->valid = true;
+  return true;
+}
+
+unsigned host_link_count(const HostChar* path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return file_info(path, &info) ? info.nNumberOfLinks : 0;
 }
 
 std::string host_path_utf8(const HostChar* path) {

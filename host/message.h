@@ -50,6 +50,29 @@ enum MsgId : uint16_t {
   // Disks of a file.
   MSG_NO_SUCH_DISK,          // disk number asked for, disks in the file
   MSG_DISK_PAST_END,         // disk number, its size in the header
+  // Other kinds of file: raw sector images and archives (image/media.h). The first detail
+  // is the archive member the message is about (empty where it is about the archive).
+  MSG_NOT_RAW_SIZE,          // the file's size; the sizes of 1D, 2D, 2DD and 2HD raw images
+  MSG_NOT_ARCHIVE,           // member asked for: the file is not an archive
+  MSG_ARCHIVE_NO_MEMBER,     // member asked for: not in the archive
+  MSG_ARCHIVE_NO_IMAGE,      // -, members: none of them is a disk image or tape
+  MSG_MEMBER_NOT_IMAGE,      // member (cause: the D88 header check's reason, when known)
+  MSG_MEMBER_NESTED,         // member: an archive inside the archive
+  MSG_MEMBER_UNSAFE_NAME,    // member: its name leaves the folder
+  MSG_MEMBER_ENCRYPTED,      // member
+  MSG_MEMBER_METHOD,         // member, the number of its compression method
+  MSG_MEMBER_TOO_LARGE,      // member, the size the archive gives, the most a member may unpack to
+  MSG_MEMBER_TOO_LARGE_UNPACKED,  // member, the most a member may unpack to (gzip: it unpacks to more)
+  MSG_MEMBER_LIES,           // member, the size the archive gives: it unpacks to more
+  MSG_MEMBER_DAMAGED,        // member: its compressed data is damaged
+  MSG_MEMBER_CRC,            // member: the unpacked bytes' CRC differs from the archive's
+  MSG_MEMBER_CUT,            // member: its data runs past the end of the archive
+  MSG_MEMBER_NO_MEMORY,      // member: memory ran out unpacking it
+  MSG_GZIP_TRAILING,         // -, offset, bytes: not gzip data after its end
+  MSG_ZIP_NO_DIRECTORY,      // -: no end of central directory
+  MSG_ZIP_DIRECTORY_CUT,     // -, its offset, its size: it runs past the file
+  MSG_ZIP64,                 // -: a ZIP64 archive
+  MSG_ARCHIVE_NO_ZLIB,       // -: this build reads no archives
   // Writing a disk (volume/write.h).
   MSG_DAMAGE_FAT_COPIES,     // damaged disk, not written: the three copies of the FAT differ
   MSG_DAMAGE_FAT_ENTRY,      // ... cluster, its FAT entry
@@ -85,6 +108,7 @@ enum MsgId : uint16_t {
   MSG_REASON_SYSTEM,         // system error number
   MSG_WORD_STDIN,            // "standard input", where a path would stand
   MSG_WORD_STDOUT,           // "standard output"
+  MSG_CLI_STDIN_CLOSED,      // "-" given, but the program was started with standard input closed
   MSG_CLI_FILE_ERROR,        // path, system error number
   MSG_CLI_IS_FOLDER,         // path: a folder where a file was meant
   MSG_CLI_NOT_A_FOLDER,      // path: a file where a folder was meant
@@ -110,6 +134,7 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
@@ -131,6 +156,9 @@ enum MsgId : uint16_t {
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
   MSG_CLI_IMAGE_CHANGED,     // path: changed while it was read
   MSG_CLI_WRITE_PROTECTED,   // path
+  MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
+  MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
+  MSG_CLI_TAPE_NOT_DISK,     // path: a tape where a disk image was meant
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
@@ -140,6 +168,8 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_MEMORY,         // path
   MSG_CLI_WRITE_FAILED,      // path, system error number: the image unchanged
   MSG_CLI_MKDISK_INTERRUPTED,  // path
+  MSG_CLI_HARD_LINKS,        // path, its number of names: written anew, its other names keep the old file
+  MSG_CLI_OUTPUT_IS_INPUT,   // output path, the input it is: refused even with --force
   MSG_CLI_TYPE_VALUE,        // --type takes B, A or M
   MSG_CLI_TYPE_UNKNOWN,      // path: the extension does not tell the type
   MSG_CLI_ONLY_MACHINE,      // --load, --exec and --raw are for type M
@@ -170,6 +200,21 @@ enum MsgId : uint16_t {
   MSG_CLI_REMOVED,           // name on the disk
   MSG_CLI_RENAMED,           // old name, new name
   MSG_CLI_MADE_DISK,         // path, layout, dialect
+  MSG_CLI_WROTE_BYTES,       // bytes, path (or "standard output")
+  MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
+  MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
+  MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  // What would be done (-n, --dry-run), and that nothing was.
+  MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
+  MSG_CLI_WOULD_REMOVE,      // name on the disk
+  MSG_CLI_WOULD_RENAME,      // old name, new name
+  MSG_CLI_WOULD_MAKE,        // path, layout, dialect, files
+  MSG_CLI_DRY_RUN_DONE,      // path: nothing was written
+  // Habits of other tools' options.
+  MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
+  MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
+  MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
+  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster

@@ -10,13 +10,11 @@
 namespace {
 
 constexpr unsigned kHeaderCheckBytes = 48;
-constexpr unsigned kTrackTableOffset = 0x20;
-constexpr unsigned kSectorHeaderSize = 16;
 
 bool header_values_ok(const uint8_t* h) {
-  const uint8_t protect = h[0x1A];
-  const uint8_t media = h[0x1B];
-  return (protect == 0x00 || protect == 0x10) && (media == 0x00 || media == 0x10 || media == 0x20);
+  const uint8_t protect = h[kD88ProtectAt];
+  const uint8_t media = h[kD88MediaAt];
+  return (protect == 0x00 || protect == kD88Protected) && (media == 0x00 || media == 0x10 || media == 0x20);
 }
 
 // A record of a regular track: its header and 256 bytes of data.
@@ -56,10 +54,10 @@ int check_d88_header(HostFile* f, Message* why) {
     w = make_message(MSG_BAD_FORMAT);
     return 1;
   }
-  uint32_t disk_size = u32le(h + 0x1C);
+  uint32_t disk_size = u32le(h + kD88SizeAt);
   if (!header_values_ok(h)) {
-    const uint8_t protect = h[0x1A];
-    w = protect == 0x00 || protect == 0x10 ? make_message(MSG_BAD_MEDIA_BYTE, {h[0x1B]})
+    const uint8_t protect = h[kD88ProtectAt];
+    w = protect == 0x00 || protect == kD88Protected ? make_message(MSG_BAD_MEDIA_BYTE, {h[kD88MediaAt]})
                                            : make_message(MSG_BAD_PROTECT_BYTE, {protect});
     return 1;
   }
@@ -79,14 +77,49 @@ int next_disk(HostFile* f, uint64_t at, DiskHeader* out) {
   if (at >= file_size || file_size - at < kHeaderSize) return DISK_END;
   uint8_t h[kHeaderCheckBytes];
   if (host_read_at(f, at, h, sizeof h) < sizeof h) return DISK_END;
-  const uint32_t disk_size = u32le(h + 0x1C);
+  const uint32_t disk_size = u32le(h + kD88SizeAt);
   if (!header_values_ok(h) || disk_size < kHeaderSize) return DISK_END;
   std::memset(out, 0, sizeof *out);
   std::memcpy(out->name, h, kDiskNameSize);
-  out->write_protect = h[0x1A];
-  out->media = h[0x1B];
+  out->write_protect = h[kD88ProtectAt];
+  out->media = h[kD88MediaAt];
   out->disk_size = disk_size;
   return disk_size > file_size - at ? DISK_PAST_END : DISK_FOUND;
+}
+
+RecordHeader read_record_header(const uint8_t* p) {
+  return RecordHeader{p[0], p[1], p[2], p[3], u16le(p + 4), p[6], p[7], p[8], u16le(p + 14)};
+}
+
+void write_record_header(const RecordHeader& rec, uint8_t* p) {
+  std::memset(p, 0, kSectorHeaderSize);
+  p[0] = rec.c;
+  p[1] = rec.h;
+  p[2] = rec.r;
+  p[3] = rec.n;
+  put_u16le(p + 4, rec.count);
+  p[6] = rec.density;
+  p[7] = rec.deleted;
+  p[8] = rec.status;
+  put_u16le(p + 14, rec.size);
+}
+
+void write_d88_header(const char* name, uint8_t protect, uint8_t media, uint32_t disk_size, uint8_t* out) {
+  std::memset(out, 0, kHeaderSize);
+  const size_t n = std::strlen(name);
+  std::memcpy(out, name, n < kDiskNameSize - 1 ? n : kDiskNameSize - 1);
+  out[kD88ProtectAt] = protect;
+  out[kD88MediaAt] = media;
+  put_u32le(out + kD88SizeAt, disk_size);
+}
+
+void set_track_offset(uint8_t* header, unsigned t, uint32_t offset) {
+  if (t < kTrackTableMax) put_u32le(header + kD88TrackTableAt + 4 * t, offset);
+}
+
+uint32_t track_offset(const uint8_t* d, size_t size, unsigned t) {
+  const size_t at = kD88TrackTableAt + 4 * static_cast<size_t>(t);
+  return at + 4 <= size ? u32le(d + at) : 0;
 }
 
 static void forget_searches(DiskImage& img) {
@@ -119,7 +152,7 @@ void load_track_table(DiskImage& img) {
   img.run_len = 0;
   uint8_t raw[kTrackCount * 4];
   std::memset(raw, 0, sizeof raw);
-  image_read(img, img.base + kTrackTableOffset, raw, sizeof raw);
+  image_read(img, img.base + kD88TrackTableAt, raw, sizeof raw);
   for (unsigned t = 0; t < kTrackCount; ++t) img.track_table[t] = u32le(raw + 4 * t);
   forget_searches(img);
 }

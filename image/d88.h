@@ -55,6 +55,40 @@ enum CoreResult : int {
 constexpr unsigned kSectorSize = 256;
 constexpr unsigned kHeaderSize = 0x2A0;   // 672: D88 header with its track table
 constexpr unsigned kTrackCount = 160;     // entries of the track table
+// The header's fields (the table above).
+constexpr unsigned kD88ProtectAt = 0x1A;
+constexpr unsigned kD88MediaAt = 0x1B;
+constexpr unsigned kD88SizeAt = 0x1C;
+constexpr unsigned kD88TrackTableAt = 0x20;
+constexpr uint8_t kD88Protected = 0x10;   // write protect byte of a protected disk
+// Some tools write a table of 164 entries (to 0x2B0) and put the first track after it; the
+// reader uses the first 160, the tracks of the largest layout (2DD: 80 x 2).
+constexpr unsigned kTrackTableMax = 164;
+constexpr unsigned kTrackTableEndMax = kD88TrackTableAt + 4 * kTrackTableMax;  // 0x2B0
+
+// The sector record's header (the table above), as its fields.
+constexpr unsigned kSectorHeaderSize = 16;
+struct RecordHeader {
+  uint8_t c, h, r, n;
+  uint16_t count;      // sectors in the track
+  uint8_t density;     // 0x00 double (MFM), 0x40 single (FM)
+  uint8_t deleted;     // 0x10: deleted data mark
+  uint8_t status;      // 0x00: read without error
+  uint16_t size;       // data bytes that follow
+};
+constexpr uint8_t kDensitySingle = 0x40;
+constexpr uint8_t kDeletedMark = 0x10;
+// The fields of the 16 header bytes at p, and the 16 bytes of a record's fields (the
+// reserved bytes 0).
+RecordHeader read_record_header(const uint8_t* p);
+void write_record_header(const RecordHeader& rec, uint8_t* p);
+// Writes a disk's header (kHeaderSize bytes): its name (at most 16 bytes, the rest 0), the
+// write protect and media bytes, the disk's size and an empty track table.
+void write_d88_header(const char* name, uint8_t protect, uint8_t media, uint32_t disk_size, uint8_t* out);
+// Sets entry t of the track table of the disk whose header is at out.
+void set_track_offset(uint8_t* header, unsigned t, uint32_t offset);
+// Entry t of the track table of a disk held in `size` bytes at d (0 past them).
+uint32_t track_offset(const uint8_t* d, size_t size, unsigned t);
 constexpr unsigned kDiskNameSize = 17;    // header bytes 0x00..0x10
 constexpr unsigned kMaxSectorsPerTrack = 26;
 constexpr unsigned kMaxReserved = 3;

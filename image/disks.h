@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -19,6 +20,8 @@ struct DiskSlot {
   uint64_t base = 0;      // file offset of its first byte
   DiskHeader header{};
   bool past_end = false;  // its header passes, but its size runs past the end of the file
+  bool raw = false;       // read from a raw sector image (image/raw.h), laid out as a D88 disk
+  std::string member;     // the archive member it came from (image/media.h); empty: the file
 };
 
 // How opening a file ended (open_d88).

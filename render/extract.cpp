@@ -73,11 +73,11 @@ void safe_host_name(const char* name, char out[12]) {
 
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
                      const uint8_t* content, uint8_t os_type, bool keep_header,
-                     uint8_t dialect) {
+                     uint8_t dialect, HeaderSkip skip) {
   const uint32_t size = entry.size_bytes;
 
   // 1. Machine language: the bytes the address header announces, after the header.
-  if (entry.kind == ATTR_MACHINE && !keep_header) {
+  if (entry.kind == ATTR_MACHINE && !keep_header && (os_type != OS_MICRO || skip == SKIP_BY_ATTR)) {
     int64_t count = int64_t(entry.end_addr) - int64_t(entry.start_addr) + 1;
     const int64_t avail = size > kMachineHeaderSize ? int64_t(size) - kMachineHeaderSize : 0;
     if (count > avail) count = avail;

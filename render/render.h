@@ -165,10 +165,16 @@ bool is_device_name(const char* s, size_t n);
 // is not found, is size_bytes long. Never more than size_bytes. `content` is read only for
 // ASCII and BASIC files (it may be nullptr for the others).
 uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type);
+// Which entries of attr 1 a view writes without their first 4 bytes (unless keep_header):
+// SKIP_N88_HEADER, those of an N88 disk only, whose machine language begins with its
+// address header (a Micro Disk Basic file has none: its addresses are in the directory,
+// and its view is every byte); SKIP_BY_ATTR, every entry of attr 1 whatever the dialect,
+// as the Windows program's editor views have always cut them.
+enum HeaderSkip : uint8_t { SKIP_N88_HEADER, SKIP_BY_ATTR };
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
 // (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect; a
 // BASIC program lists in program_dialect's, or in `dialect` (OS_N88 or OS_MICRO) when the
 // caller chose one.
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
                      const uint8_t* content, uint8_t os_type, bool keep_header,
-                     uint8_t dialect = 0);
+                     uint8_t dialect = 0, HeaderSkip skip = SKIP_N88_HEADER);

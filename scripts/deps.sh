@@ -6,8 +6,8 @@ set -euo pipefail
 
 declare -A PKGS=(
   # The command-line tool alone (./demo.sh); build adds what the tests and benchmarks read.
-  [tool]="cmake ninja-build g++ libcli11-dev"
-  [build]="cmake ninja-build g++ nlohmann-json3-dev libcli11-dev"
+  [tool]="cmake ninja-build g++ libcli11-dev zlib1g-dev"
+  [build]="cmake ninja-build g++ nlohmann-json3-dev libcli11-dev zlib1g-dev"
   [test]="libgtest-dev libgmock-dev"
   [bench]="libbenchmark-dev hyperfine time"
   [fuzz]="clang libclang-rt-14-dev"
@@ -15,11 +15,11 @@ declare -A PKGS=(
   # of test.sh: lintian, and a clean Debian root to install it into).
   [package]="dpkg-dev file"
   [package-check]="lintian debootstrap"
-  [mingw]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
+  [mingw]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev"
   # The web page: Emscripten (with Debian's node), the browser its test drives and a font
   # for its Japanese, npm for the page's packages, Python's http.server to serve it.
   [web]="emscripten chromium fonts-ipafont-gothic nodejs npm python3"
-  [wine]="wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix xvfb xauth xdotool fonts-ipafont-gothic imagemagick python3 locales"
+  [wine]="wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev g++-mingw-w64-i686-posix xvfb xauth xdotool fonts-ipafont-gothic imagemagick python3 locales"
 )
 
 # A package counts as there when it is installed or an installed package provides it (a

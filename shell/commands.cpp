@@ -295,7 +295,7 @@ void view_entry(HWND recv, char request) {
   bool keep_header = IsDlgButtonChecked(g_app.main, IDC_KEEP_HEADER) == BST_CHECKED;
   std::string view;
   Output out{gather_output, &view, false};
-  write_view_file(out, *e, mode, content, g_app.vol.os_type, keep_header);
+  write_view_file(out, *e, mode, content, g_app.vol.os_type, keep_header, 0, SKIP_BY_ATTR);
   LocalFree(content);
   // A view that did not reach the file whole is not handed to an editor.
   if (write_output_file(path, view.data(), view.size(), true) != HOST_OK) return;

@@ -276,6 +276,8 @@ void show_disk_selector() {
     for (size_t i = 0; i < g_app.disks.size(); ++i) {
       wchar_t name[kDiskNameSize + 1];
       sjis_to_wide(g_app.disks[i].header.name, name, kDiskNameSize + 1);
+      for (wchar_t* c = name; *c; ++c)  // control codes as '_', as names in the file list
+        if (*c < 0x20 || *c == 0x7F) *c = L'_';
       wchar_t label[48];
       _snwprintf(label, 48, L"%u: %ls", static_cast<unsigned>(i + 1), name);
       label[47] = L'\0';

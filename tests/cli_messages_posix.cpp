@@ -1,5 +1,6 @@
 // The language of the tool's messages: the locale's (LC_ALL, then LC_MESSAGES, then LANG;
-// Japanese for ja*), and --lang before or after the command over all of them.
+// Japanese for ja*; LANGUAGE before it unless the locale is C), and --lang before or after
+// the command over all of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,16 @@ TEST(CliLanguage, TheLocaleChoosesAndLangOverrides) {
       {"LC_ALL=C LC_MESSAGES=ja_JP.UTF-8", {"ls", bad.string()}, en},
       {"LC_ALL=ja_JP.eucJP LANG=C", {"ls", bad.string()}, ja},
       {"LC_ALL= LANG=ja_JP.UTF-8", {"ls", bad.string()}, ja},  // an empty variable counts as unset
+      // LANGUAGE, as gettext reads it: the first language the tool has, unless the locale is C.
+      {"LANGUAGE=ja LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=fr:ja_JP:en LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=en LANG=ja_JP.UTF-8", {"ls", bad.string()}, en},
+      {"LANGUAGE=fr LANG=ja_JP.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=ja LANG=C", {"ls", bad.string()}, en},
+      {"LANGUAGE=ja LC_ALL=POSIX LANG=en_US.UTF-8", {"ls", bad.string()}, en},
+      {"LANGUAGE=ja", {"ls", bad.string()}, en},
+      {"LANGUAGE=jav:ja LANG=en_US.UTF-8", {"ls", bad.string()}, ja},
+      {"LANGUAGE=ja LANG=de_DE.UTF-8", {"ls", bad.string(), "--lang", "en"}, en},
       {"LANG=ja_JP.UTF-8", {"ls", bad.string(), "--lang", "en"}, en},
       {"LANG=ja_JP.UTF-8", {"--lang", "en", "ls", bad.string()}, en},
       {"LANG=C", {"ls", "--lang=ja", bad.string()}, ja},
@@ -45,4 +56,41 @@ TEST(CliLanguage, TheLocaleChoosesAndLangOverrides) {
   const tool::Run r = tool::toruvo({"ls", bad.string(), "--lang", "fr"});
   EXPECT_EQ(r.status, 2);
 }
+// Started with standard input closed, a command that reads "-" says so: the number 0 is
+// then taken by no file the tool opens (the image itself would be read as the input).
+TEST(CliStdin, AClosedStandardInputIsSaidToBeClosed) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("A", 0x00, d88::Bytes{'x', 0x1A});
+  const fs::path img = dir.path() / "s.d88";
+  ASSERT_TRUE(d88::write_file(img, w.build()));
+  const d88::Bytes before = d88::read_file(img);
+  const std::vector<std::vector<std::string>> commands = {
+      {"put", img.string(), "-", "--type", "A", "--as", "IN"},
+      {"put", img.string(), "-", "--type", "B", "--tokenize", "--as", "IN"},
+      {"tokenize", "-", "-o", (dir.path() / "t.bas").string()},
+      {"list", "-"},
+      {"ls", "-"},
+      {"check", "-"},
+      {"info", "-"},
+      {"view", "-", "A"},
+  };
+  for (const char* lang : {"en", "ja"}) {
+    for (auto args : commands) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " " + lang);
+      args.push_back("--lang");
+      args.push_back(lang);
+      // Redirections stand anywhere among the words of a command: this one closes the
+      // tool's standard input.
+      const tool::Run r = tool::toruvo_env("<&- LC_ALL=C", args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(std::string(lang) == "en" ? "standard input is closed" : "標準入力が閉じています"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+  EXPECT_EQ(d88::read_file(img), before);
+  EXPECT_FALSE(fs::exists(dir.path() / "t.bas"));
+}
+
 #endif

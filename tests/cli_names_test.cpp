@@ -240,8 +240,9 @@ TEST(CliLs, LengthsFreeSpaceAndOneObjectALine) {
   const unsigned long lengths[] = {18, 5, 604, 5120};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(j["entries"][i]["length"], lengths[i]) << i;
   EXPECT_EQ(j["entries"][3]["bytes"], 5120);
-  EXPECT_EQ(j["free_clusters"], 160 - 2 - 1 - 1 - 1 - 3);
-  EXPECT_EQ(j["free_bytes"], (160 - 8) * 2048);
+  // Free: all but the directory track's two, the files' six and cluster 0, the IPL.
+  EXPECT_EQ(j["free_clusters"], 160 - 2 - 1 - 1 - 1 - 3 - 1);
+  EXPECT_EQ(j["free_bytes"], (160 - 9) * 2048);
 
   r = toruvo({"ls", "-l", img.string()});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -252,7 +253,7 @@ TEST(CliLs, LengthsFreeSpaceAndOneObjectALine) {
             "NOTE.TXT    A     ---           1         5\n"
             "MC.BIN      M     ---           1       604  C000-C257\n"
             "BIG         A     ---           3     5,120\n"
-            "4 files, 5,747 bytes in 6 clusters; 152 clusters free (311,296 bytes)\n");
+            "4 files, 5,747 bytes in 6 clusters; 151 clusters free (309,248 bytes)\n");
 
   // --jsonl: one object a line for one disk, for a file of two, and for a failure.
   const fs::path two = write_image(dir, "two.d88", d88::concat_disks({w.build(), d88::VolumeWriter().build()}));
@@ -264,7 +265,7 @@ TEST(CliLs, LengthsFreeSpaceAndOneObjectALine) {
   ASSERT_EQ(lines.size(), 4u) << r.out;
   EXPECT_EQ(lines[0], j);
   EXPECT_EQ(lines[2]["disk"], 2);
-  EXPECT_EQ(lines[2]["free_clusters"], 158);
+  EXPECT_EQ(lines[2]["free_clusters"], 157);
   EXPECT_TRUE(lines[3].contains("error"));
   r = toruvo({"ls", "--jsonl", img.string()});
   EXPECT_EQ(nlohmann::json::parse(r.out), j);

@@ -268,4 +268,124 @@ TEST(CliRoundTrip, ExtractedFilesGoBackAsTheyCame) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"a.d88", "bare.d88", "loose", "new.d88", "out"}));
 }
+namespace {
+
+// A program's text tokenized by the tool for a dialect ("--micro" or none): the bytes the
+// machine would save.
+Bytes tokenized(const d88::TempDir& dir, const std::string& text, bool micro) {
+  const fs::path src = dir.path() / "prog.txt", out = dir.path() / "prog.tok";
+  EXPECT_TRUE(d88::write_file(src, Bytes(text.begin(), text.end())));
+  std::vector<std::string> args = {"tokenize", src.string(), "-o", out.string(), "--force"};
+  if (micro) args.push_back("--micro");
+  const tool::Run r = toruvo(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return d88::read_file(out);
+}
+
+// Each file's real length as extract --raw writes it, by host name.
+std::vector<std::pair<std::string, std::string>> real_bytes(const fs::path& img, const fs::path& where) {
+  const tool::Run r = toruvo({"extract", img.string(), "--raw", "-d", where.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& f : tool::files_in(where, false)) out.emplace_back(f, slurp(where / f));
+  return out;
+}
+
+}  // namespace
+
+// extract (views, the default) then mkdisk --from: every file of every type and dialect
+// comes back as the bytes the disk held, or the rebuild is refused, naming the file whose
+// view cannot give them back and --raw, and no image is made. Never other bytes silently.
+TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
+  d88::TempDir dir;
+  struct File {
+    std::string name;
+    uint8_t attr;
+    Bytes bytes;
+    uint16_t load = 0xFFFF, exec = 0xFFFF;  // Micro Disk Basic's directory
+  };
+  const Bytes n88_prog = tokenized(dir, "10 PRINT \"HI\":A=1.5\r\n20 GOTO 10\r\n", false);
+  const Bytes micro_prog = tokenized(dir, "10 PRINT \"HI\":A=1.5\r\n20 GOTO 10\r\n", true);
+  Bytes text(300, 't');
+  text.push_back(0x1A);
+  Bytes text_tail = text;  // the rest of its last sector after the end mark
+  text_tail.insert(text_tail.end(), {0x1A, 0x00, 0x55});
+  Bytes code(300);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 13 + 1);
+  const struct Case {
+    const char* what;
+    bool micro;
+    d88::DiskKind kind;
+    std::vector<File> files;
+    const char* refused;  // the host name refused, or nullptr: the disk comes back
+  } cases[] = {
+      {"N88 2D, one file of each type", false, d88::DiskKind::D2,
+       {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text_tail}, {"CODE", 0x01, d88::n88_machine_file(0xC000, code)},
+        {"ODD", 0x82, code}},  // an attribute of no kind: "?"
+       nullptr},
+      {"N88 1D", false, d88::DiskKind::D1,
+       {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},
+       nullptr},
+      {"N88 2DD", false, d88::DiskKind::DD,
+       {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},
+       nullptr},
+      {"N88 2HD", false, d88::DiskKind::HD,
+       {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},
+       nullptr},
+      // Micro Disk Basic's machine language holds no header: all of its bytes, the first 4 too.
+      {"Micro 2D", true, d88::DiskKind::D2,
+       {{"PROG", 0x80, micro_prog}, {"CODE", 0x01, Bytes(code.begin(), code.begin() + 256), 0xC000, 0xC010}},
+       nullptr},
+      // What a view cannot carry.
+      {"N88: a program whose listing tokenizes otherwise", false, d88::DiskKind::D2,
+       {{"PROG", 0x80, tokenized(dir, "10 ?A\r\n", false)}}, "PROG"},
+      {"Micro: a program whose listing tokenizes otherwise", true, d88::DiskKind::D2,
+       {{"PROG", 0x80, tokenized(dir, "10 PRINTA\r\n", true)}}, "PROG"},
+      {"N88: text without its end mark", false, d88::DiskKind::D2, {{"TEXT", 0x00, Bytes(256, 't')}}, "TEXT"},
+      {"N88: a header whose end is before its start", false, d88::DiskKind::D2,
+       {{"CODE", 0x01, d88::n88_machine_file(0xC000, code, 0xBF00)}}, "CODE"},
+      {"N-BASIC program on an N88 disk", false, d88::DiskKind::D2, {{"PROG", 0x80, micro_prog}}, "PROG"},
+  };
+  unsigned n = 0;
+  for (const Case& c : cases) {
+    Bytes image;
+    if (c.kind == d88::DiskKind::D2) {
+      d88::VolumeWriter w(c.micro ? d88::Dialect::Micro : d88::Dialect::N88);
+      for (const File& f : c.files) {
+        if (c.micro)
+          w.add_micro_file(f.name, f.attr == 0x80 ? 0xFFFF : f.load, f.exec, f.bytes, f.attr);
+        else
+          w.add_file(f.name, f.attr, f.bytes);
+      }
+      image = w.build();
+    } else {
+      d88::LayoutDisk w(c.kind);
+      for (const File& f : c.files) w.add_file(f.name, f.attr, f.bytes);
+      image = w.build();
+    }
+    const std::string k = std::to_string(++n);
+    const fs::path img = tool::write_image(dir, "v" + k + ".d88", image), views = dir.path() / ("views" + k),
+                   again = dir.path() / ("again" + k + ".d88");
+    tool::Run r = toruvo({"extract", img.string(), "-d", views.string()});
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    r = toruvo({"mkdisk", again.string(), "--from", views.string()});
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1) << c.what;
+      EXPECT_NE(r.err.find(std::string(c.refused) + ": this view does not give back"), std::string::npos)
+          << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find("--raw"), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_FALSE(fs::exists(again)) << c.what;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(catalogue(again), catalogue(img)) << c.what;
+    EXPECT_EQ(real_bytes(again, dir.path() / ("b" + k)), real_bytes(img, dir.path() / ("a" + k))) << c.what;
+  }
+
+  // The bundled Micro disk: HELLO's view is its every byte, as export gives them.
+  const fs::path micro = fs::path(TORUVO_SOURCE_DIR) / "samples" / "micro.d88";
+  const fs::path out = dir.path() / "sample";
+  ASSERT_EQ(toruvo({"extract", micro.string(), "-d", out.string()}).status, 0);
+  EXPECT_EQ(slurp(out / "HELLO"), toruvo({"export", micro.string(), "HELLO"}).out);
+}
 #endif  // TORUVO_CLI_PATH

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builder/layout_disk.h"
 #include "tests/tool_run.h"
 
 #ifdef TORUVO_CLI_PATH
@@ -69,6 +70,50 @@ TEST(CliTerminal, ViewShowsTextAsUtf8AndBinaryAsAHexDump) {
   ASSERT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out.substr(0, 4), std::string("\x21\x0c\xc0\x11", 4));
   EXPECT_EQ(piped.out.size(), 24u);
+}
+
+// True when s holds what a terminal takes as a control: a C0 code other than LF, DEL, a
+// C1 character in UTF-8, or a byte 0x80-0x9F that is no part of a UTF-8 character (C1 on
+// an 8-bit terminal).
+bool holds_control(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b < 0x20 && b != '\n') || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+      return true;
+    if (b >= 0x80 && b <= 0x9F) {
+      size_t k = i;  // back over the continuation bytes to their lead byte
+      while (k > 0 && (static_cast<unsigned char>(s[k - 1]) & 0xC0) == 0x80) --k;
+      if (k == 0 || static_cast<unsigned char>(s[k - 1]) < 0xC0) return true;
+    }
+  }
+  return false;
+}
+
+TEST(CliTerminal, AHostileDiskNameNeverDrivesTheTerminal) {
+  // A header name that sets the window title and clears the screen, and a C1 CSI byte.
+  const std::string hostile = "\x1b]0;PWNED\x07\x1b[2J\x9b" "1m";
+  d88::TempDir dir;
+  d88::VolumeWriter one(d88::Dialect::N88), two(d88::Dialect::N88);
+  one.disk_name = hostile;
+  two.disk_name = hostile;
+  one.add_file("A", 0x00, d88::Bytes{'x', 0x1A});
+  const auto single = tool::write_image(dir, "one.d88", one.build());
+  const auto both = tool::write_image(dir, "two.d88", d88::concat_disks({one.build(), two.build()}));
+  const std::vector<std::vector<std::string>> commands = {
+      {"ls", single.string(), "-l"}, {"info", single.string()}, {"ls", both.string()},
+      {"ls", both.string(), "-l"},   {"info", both.string()},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    const std::string shown = run_on_terminal(args);
+    EXPECT_FALSE(holds_control(shown)) << shown;
+    EXPECT_NE(shown.find("_]0;PWNED__[2J"), std::string::npos) << shown;
+  }
+  // JSON keeps the name's bytes, escaped.
+  const tool::Run json = tool::toruvo({"ls", single.string(), "--json"});
+  EXPECT_NE(json.out.find("\\u001b]0;PWNED\\u0007"), std::string::npos) << json.out;
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ TEST(Names, PatternsMatchWholeCharactersWithoutCase) {
       {"??", "ｱ", false},         {"ｱ?", "ｱｲ", true},          {"GAME?", "GAME12", false},
       {"G*E*", "GAME1", true},    {"*1", "GAME1", true},       {"a*b*c", "AXBYC", true},
       {"a*b*c", "AXBY", false},   {"♠*", "♠♥", true},          {"**x", "yyx", true},
+      // Classes: one character of a list or range, or not of it; without regard to case.
+      {"GAME[1-3]", "GAME2", true},   {"GAME[1-3]", "GAME4", false},  {"GAME[1-3]", "GAME", false},
+      {"[A-C]*", "bank", true},       {"[a-c]*", "DEMO", false},      {"[!A-C]*", "DEMO", true},
+      {"[!A-C]*", "CAT", false},      {"[^0-9]X", "AX", true},        {"[ｱ-ｳ]", "ｲ", true},
+      {"[ｱ-ｳ]", "ｴ", false},          {"[]]", "]", true},             {"[!]]", "]", false},
+      {"[AB", "[AB", true},           {"[AB", "A", false},            {"[X-Z1].BAS", "1.bas", true},
   };
   for (const auto& c : cases) EXPECT_EQ(name_pattern_matches(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
@@ -44,6 +50,7 @@ TEST(Names, ResolveTakesTheFirstRuleThatFindsAFile) {
       {"hw.bas", ENTRY_FOUND, {0}},    {"HW.BAS", ENTRY_FOUND, {1}},     {"hW.bAs", ENTRY_AMBIGUOUS, {0, 1}},
       {"demo", ENTRY_FOUND, {2}},      {"A*B", ENTRY_FOUND, {3}},        {"a?b", ENTRY_FOUND, {3, 4}},
       {"*.bas", ENTRY_FOUND, {0, 1}},  {"", ENTRY_NONE, {}},             {"nothing", ENTRY_NONE, {}},
+      {"[D-E]*", ENTRY_FOUND, {2}},    {"A[!*]B", ENTRY_FOUND, {4}},
   };
   for (const auto& c : cases) {
     EntryHits hits;

@@ -516,6 +516,31 @@ TEST(WritePut, AFullDiskOfAnyLayoutStillReadsInItsLayout) {
   }
 }
 
+TEST(WritePut, TheFreeFigureOfTheCatalogueIsWhatPutFills) {
+  // A fresh disk's free clusters: all its FAT marks free but cluster 0 (the IPL) and, on
+  // 2DD and 2HD, those holding a sector where 2D's or 1D's mount looks for its FAT.
+  const struct {
+    const char* layout;
+    unsigned free;
+  } cases[] = {{"1D", 70 - 2 - 1}, {"2D", 160 - 2 - 1}, {"2DD", 160 - 1 - 3}, {"2HD", 154 - 3 - 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Bytes b = blank(c.layout);
+    Writable w(b);
+    OPEN_OK(w);
+    Volume& vol = w.img->vol();
+    EXPECT_EQ(free_clusters(vol.image, vol.fat), c.free);
+    EXPECT_EQ(wv_free_clusters(*w), c.free);
+    unsigned put = 0;
+    while (wv_put(*w, file(("F" + std::to_string(put)).c_str(), 0x00, Bytes(100, 'x')), false) == 0) ++put;
+    EXPECT_EQ(put, c.free) << w.last();
+    ASSERT_EQ(wv_commit(*w), 0);
+    Writable again(b);
+    ASSERT_EQ(again.open(), 0) << again.last();
+    EXPECT_EQ(free_clusters(again.img->vol().image, again.img->vol().fat), 0u);
+  }
+}
+
 TEST(WritePut, DiskFullAndDirectoryFullAreRefusedWithTheirMessages) {
   Bytes b = blank("2D");
   Writable w_v(b);

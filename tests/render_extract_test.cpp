@@ -35,10 +35,10 @@ std::string slice(const Bytes& b, size_t from, size_t n) {
 }
 
 Recorder view(const CatalogEntry& e, char mode, const Bytes& content, bool keep_header = false,
-              uint8_t os_type = OS_N88) {
+              uint8_t os_type = OS_N88, HeaderSkip skip = SKIP_N88_HEADER) {
   Recorder r;
   auto copy = exact_copy(content);
-  write_view_file(r.out, e, mode, content.empty() ? nullptr : copy.get(), os_type, keep_header);
+  write_view_file(r.out, e, mode, content.empty() ? nullptr : copy.get(), os_type, keep_header, 0, skip);
   return r;
 }
 
@@ -105,14 +105,27 @@ TEST(WriteViewFile, KeepHeaderAndAttrDecideTheSkip) {
   EXPECT_EQ(r.writes.size(), 1u);
   EXPECT_EQ(view(ml, VIEW_TEXT, content, true).all, slice(content, 0, 512));
 
-  // The skip follows attr alone: a Micro entry of attr 1 shown as BASIC text is skipped
-  // too, and a machine-language type without attr 1 is written whole.
+  // The Windows program's skip follows attr alone: a Micro entry of attr 1 shown as BASIC
+  // text is skipped too, and a machine-language type without attr 1 is written whole.
   CatalogEntry basic_attr1 = make_entry(TYPE_BASIC, 1, 512, 0x0000, 0x0009);
-  EXPECT_EQ(view(basic_attr1, VIEW_TEXT, content, false, OS_MICRO).all, slice(content, 4, 10));
+  EXPECT_EQ(view(basic_attr1, VIEW_TEXT, content, false, OS_MICRO, SKIP_BY_ATTR).all, slice(content, 4, 10));
   CatalogEntry ascii_attr1 = make_entry(TYPE_ASCII, 1, 512, 0x0000, 0x0009);
   EXPECT_EQ(view(ascii_attr1, VIEW_TEXT, content).all, slice(content, 4, 10));
   CatalogEntry ml_attr0 = make_entry(TYPE_MACHINE, 0, 512, 0xC000, 0xC0FF);
   EXPECT_EQ(view(ml_attr0, VIEW_TEXT, content).all, slice(content, 0, 512));
+}
+
+// A Micro Disk Basic machine-language file holds no address header: its view is every
+// byte, from the load address on, in either mode; only the Windows program cuts 4.
+TEST(WriteViewFile, MicroMachineLanguageKeepsItsFirstBytes) {
+  const Bytes content = counting(256);
+  const CatalogEntry ml = make_entry(TYPE_MACHINE, 1, 256, 0xC000, 0xC0FF);
+  for (char mode : {VIEW_BINARY, VIEW_TEXT}) {
+    EXPECT_EQ(view(ml, mode, content, false, OS_MICRO).all, slice(content, 0, 256));
+    EXPECT_EQ(view(ml, mode, content, true, OS_MICRO).all, slice(content, 0, 256));
+    EXPECT_EQ(view(ml, mode, content, false, OS_MICRO, SKIP_BY_ATTR).all, slice(content, 4, 252));
+    EXPECT_EQ(view(ml, mode, content, false, OS_N88).all, slice(content, 4, 252));
+  }
 }
 
 TEST(WriteViewFile, BasicListingOrTokens) {

@@ -143,7 +143,7 @@ inline Run toruvo_env(const std::string& env, const std::vector<std::string>& ar
   d88::TempDir tmp;
   std::string cmd;
   if (!cwd.empty()) cmd = "cd " + quote(cwd.string()) + " && ";
-  cmd += "env -u LC_ALL -u LC_MESSAGES -u LANG " + env + " " + quote(TORUVO_CLI_PATH);
+  cmd += "env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE " + env + " " + quote(TORUVO_CLI_PATH);
   for (const auto& a : args) cmd += " " + quote(a);
   cmd += " >" + quote((tmp.path() / "out").string()) + " 2>" + quote((tmp.path() / "err").string());
   Run r;

@@ -365,25 +365,54 @@ TEST(WriteSignals, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
   }
 }
 
+// The number of a process that has ended.
+pid_t gone_pid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int st = 0;
+  waitpid(child, &st, 0);
+  return child;
+}
+
 TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWrite) {
   d88::TempDir dir;
   const std::string img = (dir.path() / "a.d88").string();
   ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
   std::ofstream(dir.path() / "t.txt", std::ios::binary) << "HI\r\n";
-  // What a write killed at two moments leaves: its temporary files, with and without gaps.
-  for (const char* k : {"0", "1", "4"}) ASSERT_TRUE(d88::write_file(dir.path() / (std::string(".a.d88.toruvo-") + k + ".tmp"), pattern(1000, 1)));
+  // What writes killed at two moments leave: their temporary files.
+  const std::string dead = std::to_string(gone_pid());
+  for (const char* k : {"0", "1", "4"})
+    ASSERT_TRUE(d88::write_file(dir.path() / (".a.d88.toruvo-" + dead + "-" + k + ".tmp"), pattern(1000, 1)));
+  // A write that is still going on: its process runs and holds its temporary file.
+  const std::string live = ".a.d88.toruvo-" + std::to_string(getpid()) + "-7.tmp";
+  ASSERT_TRUE(d88::write_file(dir.path() / live, pattern(10, 1)));
+  std::string temp;
+  HostTempMark* mark = nullptr;
+  HostFile* held = host_create_temp(img.c_str(), temp, &mark, nullptr);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(host_close(held));
   EXPECT_EQ(host_stale_temps(img.c_str(), false), 3u);
   tool::Run r = toruvo({"check", img});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
-  EXPECT_NE(r.err.find(".a.d88.toruvo-0.tmp"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(".a.d88.toruvo-4.tmp"), std::string::npos) << r.err;
-  // Another image's temporary files are not this one's.
-  ASSERT_TRUE(d88::write_file(dir.path() / ".b.d88.toruvo-0.tmp", pattern(10, 1)));
+  EXPECT_NE(r.err.find(".a.d88.toruvo-" + dead + "-0.tmp"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(".a.d88.toruvo-" + dead + "-4.tmp"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(live), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(temp), std::string::npos) << r.err;
+  // Another image's temporary files are not this one's; names of other forms are no one's.
+  ASSERT_TRUE(d88::write_file(dir.path() / (".b.d88.toruvo-" + dead + "-0.tmp"), pattern(10, 1)));
+  for (const char* other : {".a.d88.toruvo-x-1.tmp", ".a.d88.toruvo-12.tmp", ".a.d88.toruvo-" "1-2.tmpx"})
+    ASSERT_TRUE(d88::write_file(dir.path() / other, pattern(10, 1)));
   r = toruvo({"put", img, (dir.path() / "t.txt").string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{".b.d88.toruvo-0.tmp", "a.d88", "t.txt"}));
+  // The temporary files of live writes stay, as do the others.
+  std::vector<std::string> kept{".a.d88.toruvo-1-2.tmpx", ".a.d88.toruvo-12.tmp", ".a.d88.toruvo-x-1.tmp", live,
+                                ".b.d88.toruvo-" + dead + "-0.tmp", fs::path(temp).filename().string(), "a.d88", "t.txt"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(files_in(dir.path()), kept);
   EXPECT_EQ(toruvo({"check", img}).out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
+  host_unmark_temp(mark);
+  host_delete_file(temp.c_str());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -61,6 +61,50 @@ Forms forms_of(const char* name9) {
   return f;
 }
 
+// The code point of the UTF-8 sequence of n bytes at s[i] (the byte itself for a stray one).
+unsigned code_point(const std::string& s, size_t i, size_t n) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  switch (n) {
+    case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+    case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+    case 4: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+    default: return static_cast<unsigned char>(fold(s[i]));
+  }
+}
+
+// Where the class `[...]` that opens at p[at] ends (the index of its `]`), or npos when the
+// `[` opens none. A `]` first in the class (after `!` or `^`) is one of its characters.
+size_t class_end(const std::string& p, size_t at) {
+  size_t i = at + 1;
+  if (i < p.size() && (p[i] == '!' || p[i] == '^')) ++i;
+  if (i < p.size() && p[i] == ']') ++i;
+  const size_t close = p.find(']', i);
+  return close;
+}
+
+// Whether the character c (a code point, ASCII folded) is one of the class p[at..end].
+bool in_class(const std::string& p, size_t at, size_t end, unsigned c) {
+  size_t i = at + 1;
+  const bool negated = p[i] == '!' || p[i] == '^';
+  if (negated) ++i;
+  bool found = false;
+  bool first = true;
+  while (i < end && (first || p[i] != ']')) {
+    first = false;
+    const size_t n = sequence_length(p, i);
+    const unsigned lo = code_point(p, i, n);
+    i += n;
+    unsigned hi = lo;
+    if (i + 1 < end && p[i] == '-') {
+      const size_t m = sequence_length(p, i + 1);
+      hi = code_point(p, i + 1, m);
+      i += 1 + m;
+    }
+    if (c >= lo && c <= hi) found = true;
+  }
+  return found != negated;
+}
+
 bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti) {
   while (pi < p.size()) {
     if (p[pi] == '*') {
@@ -72,8 +116,12 @@ bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti
     }
     if (ti >= t.size()) return false;
     const size_t tn = sequence_length(t, ti);
+    size_t close = std::string::npos;
     if (p[pi] == '?') {
       ++pi;
+    } else if (p[pi] == '[' && (close = class_end(p, pi)) != std::string::npos) {
+      if (!in_class(p, pi, close, code_point(t, ti, tn))) return false;
+      pi = close + 1;
     } else {
       const size_t pn = sequence_length(p, pi);
       if (pn != tn) return false;
@@ -110,7 +158,12 @@ std::string dotted_text(const char* name9) {
   return out;
 }
 
-bool is_name_pattern(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+bool is_name_pattern(const std::string& text) {
+  if (text.find_first_of("*?") != std::string::npos) return true;
+  for (size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1))
+    if (class_end(text, at) != std::string::npos) return true;
+  return false;
+}
 
 bool name_pattern_matches(const std::string& pattern, const std::string& text) {
   return match_from(pattern, 0, text, 0);

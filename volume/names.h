@@ -9,8 +9,10 @@
 //              extension ("hw.bas", "DEMO");
 // and any of these without regard to ASCII case. The text is UTF-8; a name's bytes are read
 // in the machine's character set (or as Shift-JIS, the form the Windows program shows).
-// A pattern holds `*` (any run of characters) or `?` (one character) and is matched
-// against the NAME.EXT form, without regard to ASCII case.
+// A pattern holds `*` (any run of characters), `?` (one character) or a class `[...]` (one
+// of the characters listed, `A-C` a range of them; `[!...]` or `[^...]` one character not
+// listed; a `]` first in the list is one of them; a `[` with no `]` after it is itself) and
+// is matched against the NAME.EXT form, without regard to ASCII case.
 #pragma once
 
 #include <cstddef>
@@ -29,11 +31,11 @@ std::string dotted_name(const char* name9);
 // control codes as '_' (what `ls -b` prints and ENTRY takes).
 std::string dotted_text(const char* name9);
 
-// True when the text holds `*` or `?`.
+// True when the text holds `*`, `?` or a class `[...]`.
 bool is_name_pattern(const std::string& text);
 
-// `*` and `?` matched against a UTF-8 text without regard to ASCII case; `?` is one
-// character (one UTF-8 sequence).
+// `*`, `?` and classes matched against a UTF-8 text without regard to ASCII case; `?` and a
+// class are one character (one UTF-8 sequence; ranges by code point).
 bool name_pattern_matches(const std::string& pattern, const std::string& text);
 
 // What resolve_entry found.
@@ -56,7 +58,7 @@ struct EntryHits {
 //   3. the NAME.EXT form, case kept;
 //   4. the Shift-JIS form of the name (the Windows program's), case kept;
 //   5. any of these without regard to ASCII case;
-//   6. when the text holds `*` or `?`: every file whose NAME.EXT form it matches.
+//   6. when the text is a pattern (`*`, `?`, `[...]`): every file whose NAME.EXT form it matches.
 // Rules 2 to 5 name one file: when two files match the same rule, the result is
 // ENTRY_AMBIGUOUS with both.
 EntryMatch resolve_entry(const char* const* names, unsigned count, const std::string& text, EntryHits& hits);

@@ -27,8 +27,9 @@
 
 namespace {
 
-constexpr unsigned kFirstTrackAt = 0x2B0;    // where common D88 files put track 0
-constexpr unsigned kRecordHeader = 16;
+// Where common D88 files put track 0: after a track table of 164 entries.
+constexpr unsigned kFirstTrackAt = kTrackTableEndMax;
+constexpr unsigned kRecordBytes = kSectorHeaderSize + kSectorSize;
 
 // A freshly formatted disk holds this byte in every sector the format does not set
 // otherwise: the directory (all 0xFF, as on every formatted disk) shows the format's fill.
@@ -37,29 +38,15 @@ constexpr uint8_t kIdFill = 0x00;            // the ID sector of a data disk
 constexpr uint8_t kEntryDeleted = 0x00;
 constexpr uint8_t kEntryEnd = 0xFF;
 
-// Cluster 0 begins with the IPL; its sector 2 carries the dialect's signature, which
-// decides how the disk mounts. No file is ever put there.
-constexpr unsigned kIplCluster = 0;
-
 constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
 constexpr unsigned kSignatureAt = 256;       // byte 0 of IPL sector 2
 
-void store_u16(uint8_t* p, unsigned v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-void store_u32(uint8_t* p, size_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
 
 
 
-// Where no file is placed: taken clusters, the IPL's, clusters that miss a sector or hold
-// a guarded one (see wv_open), and past the disk's last.
-bool allocatable(const WriteVolume& v, unsigned c) {
-  return c != kIplCluster && c < v.layout->clusters && v.fat[c] == FAT_FREE && !v.blocked[c];
-}
+// Where a file is placed: the clusters that take a new file (volume/space.h), but those of
+// a damaged disk that miss a sector or overlap a guarded one (see wv_open).
+bool allocatable(const WriteVolume& v, unsigned c) { return cluster_takes_file(v.fat, v.blocked, c); }
 
 // The order in which clusters are given to a new file. Where the machine's own order is
 // not known, the clusters nearest the directory track come first, so that a file is read
@@ -109,34 +96,27 @@ const DiskLayout* find_layout(const char* name) {
 // --- Blank disks ---
 
 size_t blank_disk_size(const DiskLayout& lay) {
-  return kFirstTrackAt + static_cast<size_t>(side_count(lay)) * lay.sectors_per_track * (kRecordHeader + kSectorSize);
+  return kFirstTrackAt + static_cast<size_t>(side_count(lay)) * lay.sectors_per_track * kRecordBytes;
 }
 
 void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, uint8_t* out) {
   const size_t total = blank_disk_size(lay);
   const unsigned spt = lay.sectors_per_track;
   std::memset(out, 0, kFirstTrackAt);
-  size_t name_len = std::strlen(disk_name);
-  std::memcpy(out, disk_name, name_len < 16 ? name_len : 16);
-  out[0x1B] = lay.media;
-  store_u32(out + 0x1C, total);
+  write_d88_header(disk_name, 0x00, lay.media, static_cast<uint32_t>(total), out);
   // Sector r of track side s; the tracks follow each other in side order.
   auto sector_at = [&](unsigned s, unsigned r) {
-    return out + kFirstTrackAt + (static_cast<size_t>(s) * spt + r - 1) * (kRecordHeader + kSectorSize) + kRecordHeader;
+    return out + kFirstTrackAt + (static_cast<size_t>(s) * spt + r - 1) * kRecordBytes + kSectorHeaderSize;
   };
   for (unsigned s = 0; s < side_count(lay); ++s) {
     const unsigned cyl = s / lay.sides, head = s % lay.sides;
-    store_u32(out + 0x20 + 4 * (2 * cyl + head), static_cast<size_t>(sector_at(s, 1) - kRecordHeader - out));
+    set_track_offset(out, 2 * cyl + head, static_cast<uint32_t>(sector_at(s, 1) - kSectorHeaderSize - out));
     for (unsigned r = 1; r <= spt; ++r) {
-      uint8_t* h = sector_at(s, r) - kRecordHeader;
-      std::memset(h, 0, kRecordHeader);
-      h[0] = static_cast<uint8_t>(cyl);
-      h[1] = static_cast<uint8_t>(head);
-      h[2] = static_cast<uint8_t>(r);
-      h[3] = 1;
-      store_u16(h + 4, spt);
-      store_u16(h + 14, kSectorSize);
-      std::memset(h + kRecordHeader, kFormatFill, kSectorSize);
+      uint8_t* h = sector_at(s, r) - kSectorHeaderSize;
+      const RecordHeader rec{static_cast<uint8_t>(cyl), static_cast<uint8_t>(head), static_cast<uint8_t>(r), 1,
+                             static_cast<uint16_t>(spt), 0, 0, 0, kSectorSize};
+      write_record_header(rec, h);
+      std::memset(h + kSectorHeaderSize, kFormatFill, kSectorSize);
     }
   }
   // The system track: directory (already the fill, 0xFF), ID sector, FAT and copies.
@@ -367,30 +347,17 @@ static uint64_t header_print(const WriteVolume& v) {
   return h;
 }
 
-// A disk that does not mount as 2D is read in the first other layout whose system track
-// shows its FAT (0xFE at its reserved clusters, copies that agree); the media byte decides
-// their order. File data written onto the sectors where such a layout looks for its FAT
-// could come to show one, and the disk would then read in that layout. So on disks of any
-// layout but 2D (which is always tried first, and whose own FAT always shows) those
-// sectors are guarded: their bytes are noted, and no file is put into a cluster that
-// holds one. On a regular 2DD disk these are clusters 36 and 37 (1D's and 2D's system
-// track; 2HD's FAT sector 24 is past a 2DD track's 16); on a 2HD disk 36, 37 and 80.
+// The sectors where another layout tried before the disk's own looks for its FAT
+// (volume/space.h): their bytes are noted, and wv_commit refuses a change that altered them.
 static void guard_other_layouts(WriteVolume& v) {
-  DiskImage& img = *v.image;
-  if (img.layout == LAYOUT_2D) return;
-  for (const LayoutChoice& c : kLayoutChoices) {
-    if (c.id == img.layout && c.one_step == img.one_step) continue;
-    const DiskLayout& l = kLayouts[c.id];
-    const unsigned t = side_track(l, c.one_step, system_side(l));
-    const unsigned rs[kFatCopies] = {l.fat_sector, l.fat_copies[0], l.fat_copies[1]};
-    for (unsigned r : rs) {
-      const uint64_t at = probe_sector(img, c.id, c.one_step, t, r);
-      if (at == 0 || at + kSectorSize > img.bytes_size || v.guarded == kLayoutGuards) continue;
-      v.guard_at[v.guarded] = at;
-      std::memcpy(v.guard_bytes[v.guarded], img.bytes + at, kSectorSize);
-      ++v.guarded;
-    }
+  LayoutGuards g;
+  find_layout_guards(*v.image, g);
+  v.guarded = g.count;
+  for (unsigned k = 0; k < g.count; ++k) {
+    v.guard_at[k] = g.at[k];
+    std::memcpy(v.guard_bytes[k], v.image->bytes + g.at[k], kSectorSize);
   }
+  closed_clusters(*v.image, g, v.blocked);
 }
 
 static bool overlaps(uint64_t a, uint64_t b) { return a < b + kSectorSize && b < a + kSectorSize; }
@@ -456,7 +423,7 @@ int wv_open(WriteVolume& v, Volume& vol) {
   v.header_print = header_print(v);
   guard_other_layouts(v);
   // The reader reads a cluster whole: one that misses a sector (or has one too short to
-  // write) takes no file, and neither does one that holds a guarded sector.
+  // write) takes no file, and neither does one whose sectors overlap a guarded sector.
   std::unique_ptr<ClusterSectors> cs(new ClusterSectors);
   for (unsigned c = 0; c < lay.clusters; ++c) {
     const unsigned side = cluster_side(lay, c), first = cluster_first_r(lay, c);
@@ -581,8 +548,8 @@ static void write_entry(WriteVolume& v, unsigned slot, const PutFile& f, unsigne
   e[9] = f.attr;
   e[10] = static_cast<uint8_t>(first_cluster);
   if (v.os_type == OS_MICRO) {
-    store_u16(e + 11, f.load);
-    store_u16(e + 13, f.exec);
+    put_u16le(e + 11, f.load);
+    put_u16le(e + 13, f.exec);
     e[15] = 0;
   } else {
     std::memset(e + 11, kFormatFill, 5);

@@ -16,11 +16,11 @@
 
 #include "host/host.h"
 #include "image/d88.h"
+#include "volume/space.h"
 #include "volume/volume.h"
 
 constexpr unsigned kFatCopies = 3;           // the FAT sector and its two copies
 constexpr unsigned kDirEntrySize = 16;
-constexpr unsigned kLayoutGuards = 16;       // FAT sectors of the other layouts and steps
 
 // The layout of that name ("1D", "2D", "2DD", "2HD"), or nullptr.
 const DiskLayout* find_layout(const char* name);
@@ -64,7 +64,7 @@ struct WriteVolume {
   unsigned guarded;
   uint64_t guard_at[kLayoutGuards];
   uint8_t guard_bytes[kLayoutGuards][kSectorSize];
-  bool blocked[256];                     // clusters no file is put into
+  bool blocked[256];                     // clusters no file is put into, whatever the FAT says
   // Noted once for all the files of a call: the order in which clusters are given, the
   // first directory entry that may be free, and which clusters share bytes with another
   // sector of the disk (a damaged image whose tracks overlap: a file put there is compared

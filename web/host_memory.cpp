@@ -107,8 +107,16 @@ HostFile* host_open_read(const HostChar* path) {
   return f;
 }
 
+HostFile* host_open_memory(const void* data, size_t n) {
+  auto* f = new HostFile;
+  f->data = std::make_shared<std::string>(static_cast<const char*>(data), n);
+  return f;
+}
+
 // The page has no standard input.
 HostFile* host_open_stdin() { return no_file(EBADF); }
+// The page has no standard input: "-" always reads as closed.
+bool host_stdin_closed() { return true; }
 
 HostFile* host_create(const HostChar* path, HostCreateMode mode, HostError* err) {
   if (err) *err = HOST_ERR_OTHER;
@@ -239,6 +247,40 @@ void host_error_text(int e, char* buf, size_t cap) {
   buf[cap - 1] = '\0';
 }
 
+// Temporary files live only for one call: no other process ever meets them.
+struct HostTempMark {};
+HostTempMark* host_mark_temp(const HostChar*, HostFile*) { return nullptr; }
+void host_unmark_temp(HostTempMark*) {}
+bool host_temp_is_stale(const HostChar*, unsigned long) { return false; }
+unsigned long host_process_id() { return 1; }
+bool host_process_alive(unsigned long pid) { return pid == 1; }
+
+bool host_list_folder(const HostChar* folder, const HostChar* prefix, void (*each)(void* ctx, const HostChar* name),
+                      void* ctx) {
+  std::string dir = folder;
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  const std::string start = dir.empty() ? std::string() : dir + "/";
+  const size_t n = std::strlen(prefix);
+  for (const auto& kv : nodes()) {
+    if (kv.first.compare(0, start.size(), start) != 0) continue;
+    const std::string rest = kv.first.substr(start.size());
+    if (rest.empty() || rest.find('/') != std::string::npos || rest.compare(0, n, prefix) != 0) continue;
+    each(ctx, rest.c_str());
+  }
+  return true;
+}
+
+bool host_file_id(const HostChar* path, HostFileId* id) {
+  *id = HostFileId{};
+  const Node* n = find(path);
+  if (!n || n->dir) return false;
+  id->file = reinterpret_cast<uintptr_t>(n);
+  id->valid = true;
+  return true;
+}
+
+unsigned host_link_count(const HostChar* path) { return find(path) ? 1 : 0; }
+
 HostString host_path(const std::string& utf8) { return utf8; }
 std::string host_path_utf8(const HostChar* path) { return path; }
 
@@ -277,6 +319,10 @@ HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFo
 }
 
 void host_folder_close(HostFolder* folder) { delete folder; }
+
+bool host_folder_file_id(HostFolder* folder, const HostChar* name, HostFileId* id) {
+  return host_file_id(inside(folder, name).c_str(), id);
+}
 
 HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, const void* data, size_t n,
                                    bool replace, int* sys_error) {

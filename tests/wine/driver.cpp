@@ -380,7 +380,7 @@ Bytes core_bytes(CoreView* cv, unsigned i, char mode, bool keep_header) {
   if (mode == 'E') return content;
   Bytes out;
   Output o{to_bytes, &out, false};
-  write_view_file(o, e, mode, content.data(), cv->vol.os_type, keep_header);
+  write_view_file(o, e, mode, content.data(), cv->vol.os_type, keep_header, 0, SKIP_BY_ATTR);
   return out;
 }
 
