@@ -8,18 +8,22 @@
 //   loop           a chain comes back to one of its own clusters
 //   shared         a chain runs into a cluster of another file's chain
 //   unreachable    a cluster marked used in the FAT that no file's chain reaches
+//   duplicate      two entries of the directory hold the same 9 name bytes (no cluster:
+//                  the finding names both rows; a name then picks neither of them)
 // Cluster numbers are the layout's own, in decimal.
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "host/host_path.h"
 #include "cli/session.h"
+#include "cli/tapes.h"
 
 namespace {
 
@@ -27,6 +31,7 @@ struct Finding {
   explicit Finding(const char* k) : kind(k) {}
   const char* kind;
   int file = -1;   // catalogue row, or -1
+  bool has_cluster = true;
   unsigned cluster = 0;
   int other = -1;  // shared: the row of the file that holds the cluster
   std::string text;
@@ -66,6 +71,21 @@ void check_fat(Volume& vol, std::vector<Finding>& out) {
       case FIND_SHARED: g.text = say(MSG_CHECK_SHARED, {utf8_name(vol.catalog[f.other]->clean_name)}); break;
       default: g.text = say(MSG_CHECK_UNREACHABLE, {f.value}); break;
     }
+    out.push_back(g);
+  }
+}
+
+// Two entries of one name: each later one with the first that holds its name.
+void check_names(const Volume& vol, std::vector<Finding>& out) {
+  std::unordered_map<std::string, unsigned> first;
+  for (unsigned row = 0; row < vol.catalog_count; ++row) {
+    const auto seen = first.emplace(std::string(vol.catalog[row]->name, 9), row);
+    if (seen.second) continue;
+    Finding g("duplicate");
+    g.file = static_cast<int>(row);
+    g.other = static_cast<int>(seen.first->second);
+    g.has_cluster = false;
+    g.text = say(MSG_CHECK_DUPLICATE, {seen.first->second, row});
     out.push_back(g);
   }
 }
@@ -116,7 +136,8 @@ void print_text(std::string& out, const DiskReport& r, bool quiet) {
   for (const Finding& f : r.findings) {
     out += where + ": ";
     if (f.file >= 0) out += r.names[f.file] + ": ";
-    out += say(MSG_CHECK_CLUSTER, {f.cluster}) + ": " + f.text + "\n";
+    if (f.has_cluster) out += say(MSG_CHECK_CLUSTER, {f.cluster}) + ": ";
+    out += f.text + "\n";
   }
 }
 
@@ -141,7 +162,8 @@ void json_report(std::string& out, const DiskReport& r) {
     if (i) out += ',';
     out += "{\"kind\":\"";
     out += f.kind;
-    out += "\",\"cluster\":" + std::to_string(f.cluster);
+    out += '"';
+    if (f.has_cluster) out += ",\"cluster\":" + std::to_string(f.cluster);
     if (f.file >= 0) {
       out += ",\"file\":";
       json_string(out, r.names[f.file]);
@@ -173,10 +195,26 @@ int cmd_check(const CheckArgs& a) {
           r.failed = true;
           r.error = sink.last;
           r.error_code = sink.last_code;
+        } else if (vol.tape) {
+          r.layout = tape_kind_name(*vol.tape);
+          for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(tape_display_name(vol.tape->files[i]));
+          for (const TapeFinding& t : vol.tape->findings) {
+            Finding g(msg_code(t.id));
+            const int row = finding_row(t);
+            g.file = row < static_cast<int>(vol.catalog_count) ? row : -1;
+            g.has_cluster = false;  // a tape has none
+            Message m;
+            m.id = t.id;
+            m.argc = t.argc;
+            for (unsigned k = 0; k < t.argc; ++k) m.arg[k] = MsgArg(t.arg[k]);
+            g.text = msg_text(m, cli_lang());
+            r.findings.push_back(g);
+          }
         } else {
           r.layout = vol_layout(vol).name;
           for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));
           check_fat(vol, r.findings);
+          check_names(vol, r.findings);
         }
         if (r.failed || !r.findings.empty()) j.status = 1;
         ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);

@@ -74,6 +74,7 @@ void report_folder(const std::string& path, HostFolderResult r, int sys_error) {
     case HOST_FOLDER_NOT_FILE:
       cli_error(MSG_CLI_NOT_FILE, {path});
       return;
+    case HOST_FOLDER_TOO_LARGE:
     case HOST_FOLDER_FAILED:
       cli_error(MSG_CLI_FILE_ERROR, {path, sys_error});
       return;

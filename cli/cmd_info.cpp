@@ -14,6 +14,8 @@
 #include "cli/commands.h"
 #include "cli/disks.h"
 #include "cli/session.h"
+#include "cli/tapes.h"
+#include "host/bytes.h"
 #include "image/d88.h"
 
 namespace {
@@ -233,6 +235,36 @@ int cmd_info(const InfoArgs& a) {
         json_string(out, sink.last);
         out += '}';
       }
+      continue;
+    }
+    if (vol->tape) {
+      // A tape: its kind, the bytes of its stream, its files and the reader's findings.
+      const Tape& t = *vol->tape;
+      if (a.json) {
+        if (objects++) out += ',';
+        out += "{\"image\":";
+        json_string(out, path);
+        out += ",\"tape\":\"";
+        out += tape_kind_name(t);
+        out += "\",\"tape_bytes\":" + std::to_string(t.stream.size()) + ",\"files\":" +
+               std::to_string(t.files.size()) + ",\"findings\":" + std::to_string(t.findings.size()) + "}";
+      } else {
+        if (!out.empty()) out += '\n';
+        out += path + ": cassette tape (" + tape_kind_name(t) + "), " + std::to_string(t.stream.size()) +
+               " bytes of data, " + std::to_string(t.files.size()) + " file" + (t.files.size() == 1 ? "" : "s") +
+               ", " + std::to_string(t.findings.size()) + " finding" + (t.findings.size() == 1 ? "" : "s") +
+               " (toruvo check)\n";
+        for (size_t r = 0; r < t.files.size(); ++r) {
+          const TapeFile& f = t.files[r];
+          out += "  #" + std::to_string(r) + " at byte " + std::to_string(f.position) + "-" +
+                 std::to_string(f.end) + ": marker 0x";
+          static const char kHex[] = "0123456789ABCDEF";
+          out += kHex[f.marker >> 4];
+          out += kHex[f.marker & 15];
+          out += ", " + std::to_string(f.data.size()) + " bytes\n";
+        }
+      }
+      close_volume(*vol);
       continue;
     }
     const uint64_t file_size = host_size(vol->image.file);

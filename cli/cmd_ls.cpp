@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/tapes.h"
 #include "cli/names.h"
 #include "cli/session.h"
 #include "volume/space.h"
@@ -133,6 +134,8 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   json_field(out, "{\"row\":", row);
   out += ",\"name\":";
   json_string(out, display_name(e, cs));
+  out += ",\"dotted\":";
+  json_string(out, entry_dotted(e));
   out += ",\"type\":\"";
   out += type_letter(e.type);
   json_field(out, "\",\"attr\":", e.attr);
@@ -289,12 +292,92 @@ void json_error(std::string& out, const std::string& path, const DiskSlot* slot,
   out += "\"}";
 }
 
+// A tape's listing: per file in tape order its name, type, length in bytes, addresses
+// (machine language) and position on the tape; in JSON the fields of a disk's entries that
+// apply, with "position" and "damaged". The reader's findings go to stderr (exit status 1).
+void list_tape(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j, const std::string& path) {
+  const Tape& t = *vol.tape;
+  if (report_tape_findings(vol) != 0) j.status = 1;
+  if (t.files.size() > vol.catalog_count) {
+    cli_say(sink, MSG_CLI_TAPE_TOO_MANY, {path, vol.catalog_count, t.files.size()});
+    j.status = 1;
+  }
+  std::vector<uint8_t> dialects;
+  lengths(vol, sink, &dialects);
+  const std::vector<std::string> hosts = host_names(vol, false);
+  if (a.json || a.jsonl) {
+    j.out += "{\"image\":";
+    json_string(j.out, path);
+    j.out += ",\"tape\":\"";
+    j.out += tape_kind_name(t);
+    json_field(j.out, "\",\"tape_bytes\":", static_cast<unsigned>(t.stream.size()));
+    j.out += ",\"entries\":[";
+    for (unsigned r = 0; r < vol.catalog_count; ++r) {
+      const CatalogEntry& e = *vol.catalog[r];
+      const TapeFile& f = t.files[r];
+      char addr[16];
+      addr_text(e, addr);
+      if (r) j.out += ',';
+      json_field(j.out, "{\"row\":", r);
+      j.out += ",\"name\":";
+      json_string(j.out, tape_display_name(f));
+      j.out += ",\"type\":\"";
+      j.out += type_letter(e.type);
+      json_field(j.out, "\",\"attr\":", e.attr);
+      json_field(j.out, ",\"bytes\":", e.size_bytes);
+      json_field(j.out, ",\"length\":", static_cast<unsigned>(f.data.size()));
+      json_field(j.out, ",\"start\":", e.start_addr);
+      json_field(j.out, ",\"end\":", e.end_addr);
+      j.out += ",\"addr\":\"";
+      j.out += addr;
+      j.out += "\",\"host_name\":";
+      json_string(j.out, hosts[r]);
+      j.out += ",\"dialect\":\"";
+      j.out += basic_dialect_name(dialects[r]);
+      json_field(j.out, "\",\"position\":", static_cast<unsigned>(f.position));
+      j.out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
+    }
+    j.out += "]}";
+    if (a.jsonl) j.out += '\n';
+    return;
+  }
+  if (a.bare) {
+    for (unsigned r = 0; r < vol.catalog_count; ++r) j.out += tape_display_name(t.files[r]) + "\n";
+    return;
+  }
+  if (a.images.size() > 1) {
+    if (j.image > 0) j.out += '\n';
+    j.out += path + ":\n";
+  }
+  j.out += std::string("Cassette tape (") + tape_kind_name(t) + ")\nFilename   Attr  Length  Addr       Position\n";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    const TapeFile& f = t.files[r];
+    char addr[16], row[64];
+    addr_text(e, addr);
+    const std::string name = tape_display_name(f);
+    const size_t width = columns(name);
+    j.out += name;
+    j.out.append(width < 9 ? 11 - width : 2, ' ');
+    const long n = static_cast<long>(f.data.size());
+    std::snprintf(row, sizeof row, "%c  %7ld  %-9s  %8lu", type_letter(e.type), n, addr,
+                  static_cast<unsigned long>(f.position));
+    j.out += row;
+    if (f.damaged) j.out += "  damaged";
+    j.out += '\n';
+  }
+}
+
 // One disk's part of the listing (or its image's, when it could not be opened).
 void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   const std::string& path = a.images[j.image];
   const bool several_disks = j.disks > 1;
   const unsigned n = j.disk, first = a.disk ? a.disk : 1;
   if (!j.mounted) j.status = 1;
+  if (j.mounted && vol.tape) {
+    list_tape(a, vol, sink, j, path);
+    return;
+  }
   if (a.json || a.jsonl) {
     if (j.disk == 0)
       json_error(j.out, path, nullptr, 0, sink);

@@ -63,7 +63,7 @@ struct MkdiskArgs {
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
-  std::string charset = "pc88";  // text files (ASCII, --tokenize): as for tokenize
+  std::string charset;  // text files (ASCII, --tokenize): as for tokenize
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
@@ -91,8 +91,11 @@ struct RenameArgs {
 
 struct TokenizeArgs {
   std::string text, out;
-  std::string charset = "pc88";  // the text: UTF-8 of the machine's characters, "sjis" or "raw"
+  // The text: "" UTF-8 of the machine's characters where it reads as such, else the
+  // machine's bytes; "pc88" UTF-8 only, "sjis" UTF-8 of Shift-JIS, "raw" the bytes.
+  std::string charset;
   bool micro = false, force = false;
+  bool verbose = false;  // -v: say how the text was read
 };
 
 // Each returns the exit status: 0 done, 1 failed (check: or found damage), 2 a usage error

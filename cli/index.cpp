@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "cli/disks.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "render/tokenize.h"
+#include "volume/names.h"
+#include "volume/write.h"
 
 namespace {
 
@@ -100,26 +103,128 @@ char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, c
   f.load = e.start_addr;
   f.form = FORM_VIEW;
   std::vector<uint8_t> made;
-  std::string why;
-  if (index_disk_bytes(f, os_type, std::vector<uint8_t>(view.begin(), view.end()), made, why) != 0)
+  if (index_make_bytes(f, std::string(), os_type, std::vector<uint8_t>(view.begin(), view.end()), made,
+                       [](const Message&) {}) != 0)
     return FORM_VIEW_ONLY;
   const uint32_t n = entry_length(e, content, os_type);
   const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
   return same ? FORM_VIEW : FORM_VIEW_ONLY;
 }
 
+namespace {
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A host name as a message shows it: a NUL in it as '_' (the message cleans the others).
+std::string shown_host(std::string s) {
+  for (char& c : s)
+    if (c == '\0') c = '_';
+  return s;
+}
+
+// True when a host name of the index is a plain file of its own folder.
+bool plain_host_name(const std::string& h) {
+  if (h.empty() || h == "." || h == ".." || h == kIndexName) return false;
+  for (char c : h) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+// The 9 name bytes are the name put makes of their NAME.EXT form, but for the machine's
+// 8-bit characters (katakana and graphics), which disks hold in names and the index
+// carries in hexadecimal for that reason. false, with why.
+bool sound_name(const uint8_t name[9], Message& why) {
+  uint8_t seven[9];
+  for (unsigned i = 0; i < 9; ++i) seven[i] = name[i] >= 0x80 ? 'A' : name[i];
+  name = seven;
+  std::string base(reinterpret_cast<const char*>(name), 6), ext(reinterpret_cast<const char*>(name) + 6, 3);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  const std::string text = ext.empty() ? base : base + "." + ext;
+  if (text.find('\0') != std::string::npos) {
+    why = make_message(MSG_NAME_BAD_BYTE, {0u});
+    return false;
+  }
+  uint8_t made[9];
+  if (disk_file_name(text.c_str(), made, &why) != 0) return false;
+  if (std::memcmp(made, name, 9) != 0) {  // a space inside a part
+    why = make_message(MSG_NAME_BAD_BYTE, {0x20u});
+    return false;
+  }
+  return true;
+}
+
+// The type a directory entry of these fields has in the dialect (as the catalogue reads it:
+// an N88 attribute's kind bits, its flags beside them).
+char type_of_fields(uint8_t os_type, uint8_t attr, uint16_t load) {
+  if (os_type == OS_MICRO) return load == MICRO_BASIC_LOAD ? 'B' : 'M';
+  const uint8_t kind = attr_kind(attr);
+  return kind == ATTR_ASCII ? 'A' : kind == ATTR_BASIC ? 'B' : kind == ATTR_MACHINE ? 'M' : '?';
+}
+
+// The faults of one index, shown as they are found, each naming its line.
+struct Faults {
+  const std::string& path;
+  unsigned count = 0;
+  void line(unsigned number, const Message& cause) {
+    ++count;
+    cli_error(MSG_CLI_INDEX_LINE, {path, number}, &cause);
+  }
+  void not_record(unsigned number) {
+    ++count;
+    cli_error(MSG_CLI_INDEX_BAD_LINE, {path, number});
+  }
+};
+
+}  // namespace
+
 int read_index(const std::string& dir, DiskIndex& idx) {
-  const std::string path = path_join(dir, kIndexName);
-  if (!host_exists(HostPath(path))) return 1;
-  std::string text;
+  idx = DiskIndex();
+  idx.dir = dir;
+  idx.path = path_join(dir, kIndexName);
+  const std::string& path = idx.path;
+  HostFolderResult fr = HOST_FOLDER_OK;
   int err = 0;
-  const HostError got = host_read_whole(HostPath(path), text, &err);
-  if (got != HOST_OK && got != HOST_ERR_EMPTY) {
-    const Message why = host_failure(got, err);
-    cli_error(MSG_CLI_ABOUT, {path}, &why);
+  HostFolder* folder = host_folder_open_read(HostPath(dir), &fr, &err);
+  if (!folder) {
+    if (fr == HOST_FOLDER_FAILED && host_error_missing(err)) return 1;
+    if (fr == HOST_FOLDER_NOT_FOLDER)
+      cli_error(MSG_CLI_NOT_A_FOLDER, {dir});
+    else
+      cli_error(MSG_CLI_FILE_ERROR, {dir, err});
     return 2;
   }
-  idx = DiskIndex();
+  idx.folder.reset(folder, host_folder_close);
+  std::string text;
+  switch (host_folder_read(folder, HostPath(kIndexName), text, &err)) {
+    case HOST_FOLDER_OK: break;
+    case HOST_FOLDER_LINK: cli_error(MSG_CLI_INDEX_SYMLINK, {path}); return 2;
+    case HOST_FOLDER_IS_FOLDER: cli_error(MSG_CLI_IS_FOLDER, {path}); return 2;
+    case HOST_FOLDER_NOT_FILE: cli_error(MSG_CLI_INDEX_NOT_FILE, {path}); return 2;
+    case HOST_FOLDER_TOO_LARGE: {
+      const Message why = make_message(MSG_REASON_TOO_LARGE);
+      cli_error(MSG_CLI_ABOUT, {path}, &why);
+      return 2;
+    }
+    default:
+      if (host_error_missing(err)) return 1;
+      cli_error(MSG_CLI_FILE_ERROR, {path, err});
+      return 2;
+  }
+  Faults faults{path};
+  unsigned disk_line = 0;
+  std::vector<size_t> before_disk;  // files listed before the disk record, checked after it
+  auto agrees = [&](const IndexFile& r) {
+    if (type_of_fields(idx.os_type, r.attr, r.load) == r.type) return;
+    const char attr[3] = {"0123456789ABCDEF"[r.attr >> 4], "0123456789ABCDEF"[r.attr & 15], '\0'};
+    faults.line(r.line, make_message(MSG_INDEX_TYPE_ATTR, {std::string(1, r.type), attr, dialect_name(idx.os_type)}));
+  };
   unsigned number = 0;
   for (size_t at = 0; at < text.size();) {
     size_t nl = text.find('\n', at);
@@ -128,65 +233,169 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     at = nl + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\r') != std::string::npos) {
+      faults.line(number, make_message(MSG_INDEX_CR_ALONE));
+      continue;
+    }
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> f = split_tabs(line);
-    bool good = false;
-    if (f[0] == "disk" && f.size() >= 4) {
-      idx.has_disk = true;
-      idx.layout = f[1];
-      idx.os_type = f[2] == "MICRO" ? OS_MICRO : OS_N88;
-      uint8_t name[kDiskNameSize];
+    if (f[0] == "disk" && (f.size() == 4 || f.size() == 5) && (f[2] == "MICRO" || f[2] == "N88") &&
+        f[3].size() % 2 == 0) {
+      uint8_t name[64];
       const size_t n = f[3].size() / 2;
-      good = (f[2] == "MICRO" || f[2] == "N88") && n <= kDiskNameSize && read_hex(f[3], name, n);
-      if (good) idx.disk_name.assign(reinterpret_cast<const char*>(name), n);
-    } else if (f[0] == "file" && f.size() == 8) {
-      IndexFile r;
-      r.host = f[1];
-      // A host name is a file of the index's own folder, never a path out of it.
-      const bool plain = !r.host.empty() && r.host != "." && r.host != ".." &&
-                         r.host.find_first_of("/\\") == std::string::npos;
-      good = plain && read_hex(f[2], r.name, 9) && f[3].size() == 1 && read_hex(f[4], &r.attr, 1) &&
-             read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
-             (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only");
-      r.type = f[3].empty() ? '?' : f[3][0];
-      r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : f[7] == "view-only" ? FORM_VIEW_ONLY : FORM_RAW;
-      if (good) idx.files.push_back(r);
+      if (n > sizeof name || !read_hex(f[3], name, n)) {
+        faults.not_record(number);
+        continue;
+      }
+      if (disk_line != 0) {
+        faults.line(number, make_message(MSG_INDEX_DISK_TWICE, {disk_line}));
+        continue;
+      }
+      disk_line = number;
+      idx.has_disk = true;
+      idx.layout = upper_ascii(f[1]);
+      idx.os_type = f[2] == "MICRO" ? OS_MICRO : OS_N88;
+      const DiskLayout* lay = find_layout(idx.layout.c_str());
+      if (!lay || (idx.os_type == OS_MICRO && lay != &kLayouts[LAYOUT_2D]))
+        faults.line(number, make_message(MSG_INDEX_LAYOUT, {f[1], f[2]}));
+      if (n > kDiskNameSize - 1 || std::memchr(name, 0, n) != nullptr)
+        faults.line(number, make_message(MSG_INDEX_DISK_NAME));
+      else
+        idx.disk_name.assign(reinterpret_cast<const char*>(name), n);
+      for (size_t k : before_disk) agrees(idx.files[k]);
+      before_disk.clear();
+      continue;
     }
-    if (!good) {
-      cli_error(MSG_CLI_INDEX_BAD_LINE, {path, number});
-      return 2;
+    IndexFile r;
+    if (!(f[0] == "file" && f.size() == 8 && read_hex(f[2], r.name, 9) && f[3].size() == 1 &&
+          read_hex(f[4], &r.attr, 1) && read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
+          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only"))) {
+      faults.not_record(number);
+      continue;
     }
+    r.host = f[1];
+    r.type = f[3][0];
+    r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : f[7] == "view-only" ? FORM_VIEW_ONLY : FORM_RAW;
+    r.line = number;
+    // A host name is a file of the index's own folder, never a path out of it.
+    if (!plain_host_name(r.host)) {
+      faults.line(number, make_message(MSG_INDEX_HOST_NAME, {shown_host(r.host)}));
+      continue;
+    }
+    Message why;
+    if (!sound_name(r.name, why)) {
+      const std::string cause = msg_text(why, cli_lang());
+      char name[10];
+      std::memcpy(name, r.name, 9);
+      name[9] = '\0';
+      faults.line(number, make_message(MSG_INDEX_NAME, {dotted_text(name), cause}));
+      continue;
+    }
+    const auto seen = idx.by_host.find(r.host);
+    if (seen != idx.by_host.end()) {
+      faults.line(number, make_message(MSG_INDEX_HOST_TWICE, {r.host, idx.files[seen->second].line}));
+      continue;
+    }
+    idx.by_host.emplace(r.host, idx.files.size());
+    idx.files.push_back(r);
+    if (disk_line != 0)
+      agrees(idx.files.back());
+    else
+      before_disk.push_back(idx.files.size() - 1);
   }
-  return 0;
+  if (disk_line == 0 && faults.count == 0) {
+    cli_error(MSG_CLI_INDEX_NO_DISK, {path});
+    faults.count = 1;
+  }
+  return faults.count != 0 ? 2 : 0;
 }
 
 const IndexFile* index_find(const DiskIndex& idx, const std::string& host) {
-  for (const IndexFile& f : idx.files)
-    if (f.host == host) return &f;
-  return nullptr;
+  const auto i = idx.by_host.find(host);
+  return i == idx.by_host.end() ? nullptr : &idx.files[i->second];
 }
 
-int index_disk_bytes(const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
-                     std::string& why) {
-  if (f.form == FORM_VIEW_ONLY) return 2;
-  out = in;
-  if (f.form != FORM_VIEW) return 0;
-  if (f.type == 'B') {
-    std::string tokens;
-    Output o = string_output(tokens);
-    TokenizeError err;
-    if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), os_type, o, err) != 0) {
-      why = err.message;
-      return 1;
+void index_refuse(const DiskIndex& idx, const IndexFile& f, const Message& cause) {
+  cli_error(MSG_CLI_INDEX_LINE, {idx.path, f.line}, &cause);
+}
+
+bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
+  const std::string path = path_join(idx.dir, f.host);
+  int err = 0;
+  switch (host_folder_read(idx.folder.get(), HostPath(f.host), out, &err)) {
+    case HOST_FOLDER_OK: return true;
+    case HOST_FOLDER_LINK: index_refuse(idx, f, make_message(MSG_CLI_INDEX_SYMLINK, {path})); break;
+    case HOST_FOLDER_IS_FOLDER: index_refuse(idx, f, make_message(MSG_CLI_IS_FOLDER, {path})); break;
+    case HOST_FOLDER_NOT_FILE: index_refuse(idx, f, make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
+    case HOST_FOLDER_TOO_LARGE: {
+      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), cli_lang());
+      index_refuse(idx, f, make_message(MSG_CLI_PATH_REASON, {path, why}));
+      break;
     }
-    out.assign(tokens.begin(), tokens.end());
-  } else if (f.type == 'A') {
-    out.push_back(0x1A);
-  } else if (f.type == 'M' && os_type != OS_MICRO) {
-    const unsigned end = (f.load + in.size()) & 0xFFFFu;
-    out = {static_cast<uint8_t>(f.load & 0xFF), static_cast<uint8_t>(f.load >> 8), static_cast<uint8_t>(end & 0xFF),
-           static_cast<uint8_t>(end >> 8)};
-    out.insert(out.end(), in.begin(), in.end());
+    default: index_refuse(idx, f, make_message(MSG_CLI_FILE_ERROR, {path, err})); break;
   }
+  return false;
+}
+
+int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out, const std::function<void(const Message&)>& fault) {
+  if (f.form == FORM_VIEW_ONLY) return 2;
+  auto refuse = [&](uint16_t id, std::initializer_list<MsgArg> args) {
+    fault(make_message(id, args));
+    return 1;
+  };
+  out = in;
+  const bool micro = os_type == OS_MICRO;
+  if (f.form == FORM_VIEW) {
+    if (f.type == 'B') {
+      std::string tokens;
+      Output o = string_output(tokens);
+      TokenizeError err;
+      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), os_type, o, err) != 0)
+        return refuse(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
+      out.assign(tokens.begin(), tokens.end());
+    } else if (f.type == 'A') {
+      out.push_back(0x1A);
+    } else if (f.type == 'M') {
+      if (in.empty()) return refuse(MSG_CLI_FILE_EMPTY, {path});
+      if (size_t(f.load) + in.size() > 0x10000) return refuse(MSG_CLI_PAST_FFFF, {path, in.size()});
+      if (!micro) {
+        const unsigned end = (f.load + in.size()) & 0xFFFFu;
+        out = {static_cast<uint8_t>(f.load & 0xFF), static_cast<uint8_t>(f.load >> 8), static_cast<uint8_t>(end & 0xFF),
+               static_cast<uint8_t>(end >> 8)};
+        out.insert(out.end(), in.begin(), in.end());
+      }
+    }
+  } else if (f.type == 'B') {
+    // A program as the machine saves it is a run of lines, each ending in 0x00.
+    if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr)
+      return refuse(MSG_CLI_BASIC_TEXT, {path});
+  } else if (f.type == 'M' && !micro) {
+    // The address header the file carries: it names the bytes that follow (all of them in
+    // the raw form, at most all in the sectors form), within the address space, at LOAD.
+    uint16_t load = 0;
+    unsigned named = 0;
+    const int r = read_machine_header(in.data(), in.size(), load, named);
+    if (r == 1) return refuse(MSG_CLI_NO_ADDR_HEADER, {path});
+    const size_t body = in.size() - kMachineHeaderSize;
+    if (r == 2 && (f.form == FORM_RAW || named > body)) return refuse(MSG_CLI_ADDR_HEADER_SIZE, {path, named, body});
+    if (size_t(load) + named > 0x10000) return refuse(MSG_CLI_PAST_FFFF, {path, named});
+    if (load != f.load) {
+      char given[5];
+      std::snprintf(given, sizeof given, "%04X", f.load);
+      return refuse(MSG_INDEX_LOAD_HEADER, {given, load});
+    }
+  } else if (f.type == 'M' && f.form == FORM_RAW && size_t(f.load) + in.size() > 0x10000) {
+    return refuse(MSG_CLI_PAST_FFFF, {path, in.size()});
+  }
+  if (out.empty()) return refuse(MSG_CLI_FILE_EMPTY, {path});
   return 0;
+}
+
+int index_disk_bytes(const DiskIndex& idx, const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out) {
+  const std::string path = path_join(idx.dir, f.host);
+  const int r = index_make_bytes(f, path, os_type, in, out, [&](const Message& m) { index_refuse(idx, f, m); });
+  if (r == 2) index_refuse(idx, f, make_message(MSG_CLI_VIEW_ONLY, {path}));
+  return r == 0 ? 0 : 1;
 }

@@ -21,8 +21,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "host/host_folder.h"
 
 #include "image/d88.h"
 #include "volume/volume.h"
@@ -38,6 +43,7 @@ struct IndexFile {
   uint8_t attr = 0;
   uint16_t load = 0, exec = 0;
   char form = FORM_RAW;
+  unsigned line = 0;  // the index's line that lists it
 };
 
 struct DiskIndex {
@@ -46,6 +52,10 @@ struct DiskIndex {
   uint8_t os_type = OS_N88;
   std::string disk_name;  // the header's bytes (Shift-JIS)
   std::vector<IndexFile> files;
+  std::string dir;                     // the folder it lies in, as given
+  std::string path;                    // the index's own path, for messages
+  std::shared_ptr<HostFolder> folder;  // its folder, open: the files are read in it
+  std::unordered_map<std::string, size_t> by_host;  // files[] by host name
 };
 
 // The index's first lines: its heading and the disk's record.
@@ -58,14 +68,33 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
 char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view);
 
 // Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
-// read or a line is not a record (message shown, naming the line).
+// read or a record is not sound (each fault shown, naming its line; a caller that may
+// meet many holds them and shows a few, see cli_show_held). The index itself is never read through a symbolic link, nor from a FIFO or device.
+// Every record is checked as put checks what it is given, and its columns against each
+// other: a host name is a plain file of DIR (no separator, no `.` or `..`, no control
+// code, not the index itself, listed once); a name the 6+3 form put makes; a TYPE that
+// agrees with ATTR in the disk's dialect; a disk name of at most 16 bytes; a layout and
+// dialect mkdisk makes.
 int read_index(const std::string& dir, DiskIndex& idx);
 // The record of the host file `host`, or nullptr.
 const IndexFile* index_find(const DiskIndex& idx, const std::string& host);
 
+// Shows a fault of a file an index lists, naming the index's line: "INDEX: line N: CAUSE".
+void index_refuse(const DiskIndex& idx, const IndexFile& f, const Message& cause);
+// Reads the file of record f from the index's folder, never through a symbolic link. true,
+// or false with the fault shown (index_refuse).
+bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out);
+
 // The bytes a file listed in the index is stored as on a disk of os_type, made from the
 // host file's bytes: as they are for `raw` and `sectors`; for `view` BASIC tokenized from
 // its listing, ASCII with its end mark, N88 machine language with its address header.
-// 0; 1 with the reason in why; 2 for a `view-only` file (no bytes made).
-int index_disk_bytes(const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in, std::vector<uint8_t>& out,
-                     std::string& why);
+// Checked as put checks what it is given: machine code that runs past FFFF, an address
+// header that does not agree with the file or with LOAD, BASIC text where a program is
+// meant, nothing at all; a `view-only` file is refused (its view does not give back the
+// disk's bytes). 0, or 1 with the fault shown (index_refuse).
+int index_disk_bytes(const DiskIndex& idx, const IndexFile& f, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out);
+// The same for the file at path, each fault given to `fault`: 0; 1 for a fault; 2 for a
+// `view-only` file (no bytes made).
+int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_type, const std::vector<uint8_t>& in,
+                     std::vector<uint8_t>& out, const std::function<void(const Message&)>& fault);

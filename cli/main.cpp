@@ -50,7 +50,7 @@ const Command kCommands[] = {
     {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
     {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
-    {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
+    {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
      "[-v]",
@@ -212,7 +212,7 @@ static int parse_and_run(int argc, char** argv) {
   const char* kQuietData = "No notices: only the data asked for and the errors";
   const char* kVerboseWrote = "Say on standard error how many bytes were written where";
   // Options shared by several commands, taken as text and checked below.
-  std::string disk_text, charset = "pc88", text_charset = "pc88", wait_text;
+  std::string disk_text, charset = "pc88", text_charset, wait_text;
   auto add_wait = [&](CLI::App* s) {
     s->add_option("--wait", wait_text, "Seconds to wait while another process writes the image (default 5)")
         ->type_name("SECONDS");
@@ -328,13 +328,13 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
   c_put->add_option("--charset", text_charset,
-                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
-                    "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
+                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88), of Shift-JIS "
+                    "(sjis), or 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
       ->type_name("pc88|sjis|raw");
   c_put->add_flag("--protect", put.protect, "Store BASIC programs as SAVE \"NAME\",P does: scrambled, flagged protected");
   c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
-  add_talk(c_put, "Print only errors", "Say what is put, file by file");
+  add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put);
 
@@ -362,12 +362,12 @@ static int parse_and_run(int argc, char** argv) {
   c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
   c_tokenize->add_option("--charset", text_charset,
-                         "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
-                         "the machine's 8-bit bytes as they are (raw)")
+                         "The text: UTF-8 of the machine's characters (pc88), of Shift-JIS (sjis), or the "
+                         "machine's 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
       ->type_name("pc88|sjis|raw");
   c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
-  add_talk(c_tokenize, kQuietData, kVerboseWrote);
+  add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
 
   std::string help_topic;
   auto* c_help = sub("help");
@@ -426,7 +426,7 @@ static int parse_and_run(int argc, char** argv) {
   if (quiet && verbose) return usage_error(cmd, MSG_CLI_EXCLUDE, {"-q", "-v"});
   cli_set_talk(quiet, verbose);
   if (charset != "pc88" && charset != "sjis") return usage_error(cmd, MSG_CLI_CHARSET_VALUE);
-  if (text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
+  if (!text_charset.empty() && text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
     return usage_error(cmd, MSG_CLI_TEXT_CHARSET_VALUE);
   unsigned wait = kDefaultWait;
   if (!wait_text.empty() && (!disk_number(wait_text, wait) || wait > 3600)) return usage_error(cmd, MSG_CLI_WAIT_VALUE);
@@ -522,6 +522,7 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_tokenize) {
     if (tok.text.empty()) return missing("TEXT");
     tok.charset = text_charset;
+    tok.verbose = verbose;
     status = cmd_tokenize(tok);
   } else if (chosen == c_help) {
     if (help_topic.empty()) {

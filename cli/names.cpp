@@ -85,6 +85,15 @@ int entry_status(const char* const* names, const std::string& which, bool severa
   for (unsigned k = 0; k < hits.count; ++k)
     list += (k ? ", #" : "#") + std::to_string(hits.rows[k]) + " " + dotted_text(names[hits.rows[k]]);
   if (m == ENTRY_AMBIGUOUS) {
+    // Two entries of the very same bytes: a fault of the disk (check reports it), which a
+    // name cannot get past; their rows can.
+    bool twins = hits.count >= 2;
+    for (unsigned k = 1; k < hits.count; ++k)
+      twins = twins && std::memcmp(names[hits.rows[0]], names[hits.rows[k]], kNameBytes) == 0;
+    if (twins) {
+      cli_error(MSG_CLI_NAME_TWICE, {which, hits.rows[0], hits.rows[1]});
+      return 1;
+    }
     cli_error(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
     return 2;
   }

@@ -29,6 +29,7 @@
 #endif
 
 #include "cli/disks.h"
+#include "cli/tapes.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -414,8 +415,22 @@ void cli_error(const Message& m) {
     cli_write(stderr, out);
 }
 
+void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
+  for (size_t i = 0; i < held.size() && i < kListedErrors; ++i) {
+    if (wrap)
+      cli_error(wrap, {held[i]});
+    else
+      cli_write(stderr, "toruvo: " + held[i] + "\n");
+  }
+  if (held.size() > kListedErrors) cli_error(MSG_CLI_MORE_ERRORS, {held.size() - kListedErrors});
+}
+
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
   cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
+}
+
+void cli_note(uint16_t id, std::initializer_list<MsgArg> args) {
+  cli_write(stderr, "toruvo: " + msg_text(make_message(id, args), g_lang) + "\n");
 }
 
 namespace {
@@ -463,6 +478,7 @@ void report_cannot_open(Volume& vol) {
 }
 
 void close_volume(Volume& vol) {
+  close_tape(vol);
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
   image_over_memory(vol.image, nullptr, 0);
@@ -494,13 +510,26 @@ std::string display_name(const CatalogEntry& e, Charset cs) {
 
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
-bool text_to_disk(const std::string& charset, const std::string& what, std::string& text) {
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
   if (charset == "raw") return true;
   const Charset cs = charset_named(charset);
   std::string bytes;
   TextFault f;
   if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
+    if (verbose && charset.empty()) cli_note(MSG_CLI_TEXT_READ_UTF8, {what});
     text.swap(bytes);
+    return true;
+  }
+  // The machine's own bytes: not UTF-8, or UTF-8 of a character it has not that two of its
+  // bytes form (a lead of 0xC2 to 0xDF, katakana or graphics, and one of 0x80 to 0xBF:
+  // U+0080 to U+07FF). A character from U+0800 on (a kanji) is a UTF-8 text's, refused.
+  if (charset.empty() && f.code < 0x800) {
+    if (verbose) {
+      if (f.code == 0)
+        cli_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
+      else
+        cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
+    }
     return true;
   }
   if (f.code == 0)
@@ -642,6 +671,7 @@ bool out_commit(OutFile& o, bool force) {
 }
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  if (vol.tape && tape_entry_damaged(vol, e)) return 1;
   buf.assign(e.size_bytes, '\0');
   const unsigned before = messages_shown(vol);
   int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);

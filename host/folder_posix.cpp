@@ -2,7 +2,9 @@
 // open folder (openat, mkdirat, renameat), never through a symbolic link.
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +101,70 @@ HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFo
   }
   return wrap(fd, result, sys_error);
 }
+
+HostFolder* host_folder_open_read(const HostChar* path, HostFolderResult* result, int* sys_error) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *sys_error = errno;
+    *result = errno == ENOTDIR ? HOST_FOLDER_NOT_FOLDER : HOST_FOLDER_FAILED;
+    return nullptr;
+  }
+  return wrap(fd, result, sys_error);
+}
+
+HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std::string& out, int* sys_error) {
+  out.clear();
+  *sys_error = 0;
+  // O_NONBLOCK: a FIFO opens at once (and is then refused) instead of waiting for a writer.
+  const int fd = openat(folder->fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *sys_error = errno;
+    struct stat st;
+    if (fstatat(folder->fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return HOST_FOLDER_LINK;
+    return HOST_FOLDER_FAILED;
+  }
+  struct stat st;
+  HostFolderResult r = HOST_FOLDER_OK;
+  if (fstat(fd, &st) != 0) {
+    *sys_error = errno;
+    r = HOST_FOLDER_FAILED;
+  } else if (S_ISDIR(st.st_mode)) {
+    r = HOST_FOLDER_IS_FOLDER;
+  } else if (!S_ISREG(st.st_mode)) {
+    r = HOST_FOLDER_NOT_FILE;
+  } else if (static_cast<uint64_t>(st.st_size) > kHostInputLimit) {
+    r = HOST_FOLDER_TOO_LARGE;
+  }
+  // Read to the end, whatever size was said: a file may grow or shrink meanwhile.
+  char buf[64 * 1024];
+  while (r == HOST_FOLDER_OK) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *sys_error = errno;
+      r = HOST_FOLDER_FAILED;
+    } else if (n == 0) {
+      break;
+    } else if (out.size() + static_cast<size_t>(n) > kHostInputLimit) {
+      r = HOST_FOLDER_TOO_LARGE;
+    } else {
+      try {
+        out.append(buf, static_cast<size_t>(n));
+      } catch (const std::bad_alloc&) {
+        *sys_error = ENOMEM;
+        r = HOST_FOLDER_FAILED;
+      }
+    }
+  }
+  close(fd);
+  if (r != HOST_FOLDER_OK) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return r;
+}
+
+bool host_error_missing(int sys_error) { return sys_error == ENOENT; }
 
 void host_folder_close(HostFolder* folder) {
   if (!folder) return;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -102,6 +103,78 @@ HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFo
     return nullptr;
   }
   return make(path, result, sys_error);
+}
+
+HostFolder* host_folder_open_read(const HostChar* path, HostFolderResult* result, int* sys_error) {
+  const DWORD a = GetFileAttributesW(path);
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    *sys_error = a == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError()) : ERROR_DIRECTORY;
+    *result = a == INVALID_FILE_ATTRIBUTES ? HOST_FOLDER_FAILED : HOST_FOLDER_NOT_FOLDER;
+    return nullptr;
+  }
+  return make(path, result, sys_error);
+}
+
+HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std::string& out, int* sys_error) {
+  out.clear();
+  *sys_error = 0;
+  const std::wstring path = folder->path + name;
+  const DWORD a = GetFileAttributesW(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) {
+    *sys_error = static_cast<int>(GetLastError());
+    return HOST_FOLDER_FAILED;
+  }
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return HOST_FOLDER_LINK;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return HOST_FOLDER_IS_FOLDER;
+  // The reparse point itself, should one appear between the two calls: never followed.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *sys_error = static_cast<int>(GetLastError());
+    return HOST_FOLDER_FAILED;
+  }
+  HostFolderResult r = HOST_FOLDER_OK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    r = HOST_FOLDER_NOT_FILE;
+  } else if (!GetFileInformationByHandle(h, &info) || !GetFileSizeEx(h, &size)) {
+    *sys_error = static_cast<int>(GetLastError());
+    r = HOST_FOLDER_FAILED;
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    r = HOST_FOLDER_LINK;
+  } else if (static_cast<uint64_t>(size.QuadPart) > kHostInputLimit) {
+    r = HOST_FOLDER_TOO_LARGE;
+  }
+  char buf[64 * 1024];
+  while (r == HOST_FOLDER_OK) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      *sys_error = static_cast<int>(GetLastError());
+      r = HOST_FOLDER_FAILED;
+    } else if (n == 0) {
+      break;
+    } else if (out.size() + n > kHostInputLimit) {
+      r = HOST_FOLDER_TOO_LARGE;
+    } else {
+      try {
+        out.append(buf, n);
+      } catch (const std::bad_alloc&) {
+        *sys_error = ERROR_NOT_ENOUGH_MEMORY;
+        r = HOST_FOLDER_FAILED;
+      }
+    }
+  }
+  CloseHandle(h);
+  if (r != HOST_FOLDER_OK) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return r;
+}
+
+bool host_error_missing(int sys_error) {
+  return sys_error == ERROR_FILE_NOT_FOUND || sys_error == ERROR_PATH_NOT_FOUND;
 }
 
 void host_folder_close(HostFolder* folder) { delete folder; }

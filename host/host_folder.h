@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "host/host.h"
 
@@ -21,6 +22,7 @@ enum HostFolderResult {
   HOST_FOLDER_IS_FOLDER,   // a file was to go where a folder is
   HOST_FOLDER_NOT_FOLDER,  // a folder was to go where something else is
   HOST_FOLDER_NOT_FILE,    // a file to replace is no regular file (a device, a FIFO, ...)
+  HOST_FOLDER_TOO_LARGE,   // a file to read is larger than kHostInputLimit
   HOST_FOLDER_FAILED,      // any other failure; *sys_error has the system's number
 };
 
@@ -30,7 +32,19 @@ HostFolder* host_folder_open(const HostChar* path, HostFolderResult* result, int
 // Opens the folder `name` (one component) inside `parent`, making it when missing.
 HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFolderResult* result,
                                 int* sys_error);
+// Opens the existing folder at path for reading the files in it; never makes one.
+HostFolder* host_folder_open_read(const HostChar* path, HostFolderResult* result, int* sys_error);
 void host_folder_close(HostFolder* folder);
+
+// Reads the whole regular file `name` (one component) of the folder into out, opened
+// without following a link: a symbolic link is HOST_FOLDER_LINK, a folder
+// HOST_FOLDER_IS_FOLDER, a FIFO, device or socket HOST_FOLDER_NOT_FILE (at once, never
+// waiting for a writer), more than kHostInputLimit bytes HOST_FOLDER_TOO_LARGE; a missing
+// file is HOST_FOLDER_FAILED with the system's "no such file". An empty file is read as
+// empty.
+HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std::string& out, int* sys_error);
+// True when a failure's system number says that the name was not there.
+bool host_error_missing(int sys_error);
 
 // The id of the file `name` (one component) in the folder, a symbolic link not followed;
 // false when nothing of that name is there.

@@ -93,6 +93,16 @@ enum MsgId : uint16_t {
   MSG_NAME_TOO_LONG,         // longer than 6+3
   MSG_NAME_BAD_CHAR,         // the character (as a number)
   MSG_NAME_BAD_BYTE,         // the byte
+  // Cassette tapes (image/tape.h). A tape file is named by its row (#N, from 0); positions
+  // are bytes of the tape's stream.
+  MSG_TAPE_CHECKSUM,         // row, the record's position, its sum (0 when right)
+  MSG_TAPE_CUT,              // row, the file's position, where the tape ends
+  MSG_TAPE_NO_END_LINK,      // row, the file's position, the line whose link breaks the chain
+  MSG_TAPE_RECORD_PAST_END,  // row, the record's position, its length, where the tape ends
+  MSG_TAPE_NO_TERMINATOR,    // row, the file's position, where a record was due
+  MSG_TAPE_STRAY,            // bytes, their position: they belong to no file
+  MSG_T88_TAG_PAST_END,      // tag, its offset in the T88 file, its length, the file's size
+  MSG_T88_BAD_DATA,          // the DATA tag's offset, the data length it names, the tag's length
 
   // --- The command-line tool's own messages (cli/). A path, name or option comes first
   // where the message is about one.
@@ -134,6 +144,21 @@ enum MsgId : uint16_t {
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
   MSG_CLI_INDEX_OTHER_DIALECT,  // path, the dialect its index was written for
+  MSG_CLI_INDEX_LINE,        // index path, line number (cause: what is wrong with the record)
+  MSG_CLI_INDEX_NO_DISK,     // index path: no disk record
+  MSG_CLI_INDEX_SYMLINK,     // path: a symbolic link in the index's folder, not followed
+  MSG_CLI_INDEX_NOT_FILE,    // path: not a regular file, not read
+  MSG_INDEX_CR_ALONE,        // (causes) a line that ends in CR alone
+  MSG_INDEX_HOST_NAME,       // the host name: no file of the index's own folder
+  MSG_INDEX_HOST_TWICE,      // the host name, the line that lists it first
+  MSG_INDEX_TYPE_ATTR,       // TYPE, ATTR, dialect: the type does not agree with the attribute
+  MSG_INDEX_NAME,            // the name's bytes as NAME.EXT, why (a MSG_NAME_* message's text)
+  MSG_INDEX_DISK_NAME,       // the disk name: longer than 16 bytes or holding a NUL
+  MSG_INDEX_LAYOUT,          // layout, dialect: no disk mkdisk makes
+  MSG_INDEX_DISK_TWICE,      // the line of the first disk record
+  MSG_INDEX_LOAD_HEADER,     // LOAD, the load address of the file's header
+  MSG_CLI_MORE_ERRORS,       // how many more errors there are, not listed
+  MSG_CLI_PATH_REASON,       // path, what is wrong with it (a reason's text)
   MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
   MSG_CLI_PROGRAM_TOO_LARGE, // path
@@ -144,7 +169,10 @@ enum MsgId : uint16_t {
   MSG_CLI_TOKENIZE_FAILED,   // path, the tokenizer's text ("line N: ...")
   MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
   MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
-  MSG_CLI_TEXT_NOT_MACHINE,  // path, line, column, the character, its code point
+  MSG_CLI_TEXT_NOT_MACHINE,
+  MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
+  MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
+  MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
   // Protected programs (SAVE "NAME",P).
   MSG_CLI_PROTECTED_CUT,     // entry or path, bytes whose lines hold, the file's bytes
   MSG_CLI_LISTED_DECODED,    // entry or path: no plain program, but a protected one; listed decoded
@@ -192,6 +220,15 @@ enum MsgId : uint16_t {
   MSG_CLI_PUT_TWICE,         // path, disk name
   MSG_CLI_EXISTS_ON_DISK,    // disk name (--force replaces it)
   MSG_CLI_RENAME_TAKEN,      // disk name
+  // Tapes in the tool.
+  MSG_CLI_TAPE_DAMAGED,      // entry as given: a tape file the reader found damaged (check says how)
+  MSG_CLI_TAPE_NO_PROGRAM,   // path: a tape without a BASIC program
+  MSG_CLI_TAPE_ONLY_PUT,     // path: a tape; of the writing commands only put works on it
+  MSG_CLI_TAPE_TOO_MANY,     // path, files listed, files on the tape
+  MSG_CLI_TAPE_BAD_LINKS,    // path or name: its line links chain from no known start; not put on a tape
+  MSG_CLI_TAPE_NEW_KIND,     // path: a new tape is .cmt or .t88
+  MSG_CLI_TAPE_TOO_LARGE,    // path or name, bytes: more than a tape file holds
+  MSG_CLI_NAME_TWICE,        // name as given, the two rows that hold it
   // Batches that are written whole or not at all.
   MSG_CLI_NOTHING_WRITTEN,   // the failure's text
   MSG_CLI_NOTHING_REMOVED,   // the failure's text
@@ -223,6 +260,7 @@ enum MsgId : uint16_t {
   MSG_CHECK_END_CODE,        // the end code, the largest one expected
   MSG_CHECK_PAST_END,        // the next cluster, the disk's last
   MSG_CHECK_UNREACHABLE,     // the FAT entry
+  MSG_CHECK_DUPLICATE,       // the row of the first file of the name, the row of this one
   MSG_CHECK_CLUSTER,         // "cluster N", before a finding
   MSG_CHECK_DISK,            // "disk N", after the image's path
   MSG_CHECK_CLEAN,           // a disk without findings

@@ -226,6 +226,9 @@ TEST(CliCheck, ReportsEachFindingWithItsFileAndCluster) {
        },
        {"A: cluster 170: first cluster past the disk's last (159)",
         "B: cluster 3: next cluster 165 is past the disk's last (159)", "cluster 2: marked used (0xC1) but no file reaches it"}},
+      {"two entries of one name",
+       [](d88::VolumeWriter& w) { w.dir_entry(1)[0] = 'A'; },
+       {"A: rows #0 and #1 have one name; a name picks neither (use #0 or #1)"}},
   };
   for (const CheckCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -244,6 +247,38 @@ TEST(CliCheck, ReportsEachFindingWithItsFileAndCluster) {
     EXPECT_EQ(r.out, want);
     EXPECT_EQ(r.status, k.lines == std::vector<std::string>{"clean"} ? 0 : 1) << r.err;
   }
+}
+
+// A change by name to one of two files of the same name would pick one by chance: each
+// write that names it is refused, naming both rows, and the image stays as it was; their
+// rows pick them, so the disk can be mended.
+TEST(CliWrite, ANameThatTwoFilesHoldIsRefused) {
+  d88::TempDir dir;
+  d88::VolumeWriter w;
+  w.add_file("HELLO", 0x00, Bytes{'a', 0x1A});
+  w.add_file("HELLP", 0x00, Bytes{'b', 0x1A});
+  w.dir_entry(1)[4] = 'O';
+  const fs::path img = put(dir, "d.d88", w.build());
+  const fs::path text = put(dir, "h.txt", Bytes{'n', 'e', 'w', '\n'});
+  const Bytes before = d88::read_file(img);
+  const std::vector<std::vector<std::string>> writes = {
+      {"put", img.string(), text.string(), "--as", "HELLO", "--type", "A", "--force"},
+      {"rm", img.string(), "HELLO"},
+      {"rm", img.string(), "hello"},
+      {"rename", img.string(), "HELLO", "WORLD"},
+      {"view", img.string(), "HELLO"},
+  };
+  for (const auto& args : writes) {
+    SCOPED_TRACE(args[0] + " " + args[2]);
+    const tool::Run r = toruvo(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("two files of the disk have this name, rows #0 and #1"), std::string::npos) << r.err;
+    EXPECT_EQ(d88::read_file(img), before);
+  }
+  tool::Run r = toruvo({"rename", img.string(), "#1", "WORLD"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = toruvo({"check", img.string(), "-q"});
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST(CliCheck, JsonAndDisksThatCannotBeRead) {

@@ -27,11 +27,11 @@ using Rng = std::mt19937;
 
 unsigned pick(Rng& rng, unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
 
-// A 6+3 name of bytes the machine may hold: letters of both cases, digits, signs,
+// A 6+3 name of bytes the machine's SAVE makes: letters of both cases, digits, signs,
 // katakana and graphics, some parts shorter than their field.
 std::string random_name(Rng& rng) {
   static const std::string kChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'()-@^_`{}~:/\\*?"
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&'()-@^_`{}~"
       "\xA1\xB1\xB6\xC5\xDD\xDF\x80\x8F\x9A\xE0\xE8\xEB\xF2";
   std::string n(9, ' ');
   const unsigned base = 1 + pick(rng, 6), ext = pick(rng, 4);
@@ -257,7 +257,7 @@ TEST(CliRoundTrip, ExtractedFilesGoBackAsTheyCame) {
     ASSERT_TRUE(d88::write_file(odd / "toruvo-index.tsv", Bytes(bad.begin(), bad.end())));
     r = toruvo({"mkdisk", (dir.path() / "odd.d88").string(), "--from", odd.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("is not a record of the index"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 5: '../a.d88' is no file of the index's own folder"), std::string::npos) << r.err;
     fs::remove_all(odd);
   }
   fs::remove(out / "HELLO");

@@ -62,20 +62,22 @@ TEST(CliTokenize, ListThenTokenizeGivesTheSampleProgramsBack) {
     const std::string disk = (fs::path(TORUVO_SOURCE_DIR) / "samples" / c.disk).string();
     ASSERT_EQ(toruvo({"export", disk, c.entry, "-o", "p.tok"}, dir.path()).status, 0);
     std::vector<std::string> list = {"list", "p.tok", "-o", "p.txt"};
-    std::vector<std::string> tokenize = {"tokenize", "p.txt", "--charset", "raw", "-o", "again.tok"};
-    if (*c.dialect) {
-      list.push_back(c.dialect);
-      tokenize.push_back(c.dialect);
-    }
+    if (*c.dialect) list.push_back(c.dialect);
     tool::Run r = toruvo(list, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    r = toruvo(tokenize, dir.path());
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string stored = slurp(dir.path() / "p.tok");
-    const std::string again = slurp(dir.path() / "again.tok");
-    ASSERT_LE(again.size(), stored.size()) << c.entry;
-    EXPECT_EQ(again, stored.substr(0, again.size())) << c.entry;
-    EXPECT_EQ(stored.find_first_not_of('\0', again.size()), std::string::npos) << c.entry;
+    // The listing's bytes are the machine's: read so with --charset raw and without it.
+    for (bool raw : {true, false}) {
+      std::vector<std::string> tokenize = {"tokenize", "p.txt", "-o", "again.tok", "--force"};
+      if (raw) tokenize.insert(tokenize.end(), {"--charset", "raw"});
+      if (*c.dialect) tokenize.push_back(c.dialect);
+      r = toruvo(tokenize, dir.path());
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string stored = slurp(dir.path() / "p.tok");
+      const std::string again = slurp(dir.path() / "again.tok");
+      ASSERT_LE(again.size(), stored.size()) << c.entry;
+      EXPECT_EQ(again, stored.substr(0, again.size())) << c.entry;
+      EXPECT_EQ(stored.find_first_not_of('\0', again.size()), std::string::npos) << c.entry;
+    }
   }
 }
 
@@ -92,5 +94,63 @@ TEST(CliTokenize, ARefusedTextWritesNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "toruvo: missing.bas: No such file or directory\n");
   EXPECT_EQ(toruvo({"tokenize"}).status, 2);
+}
+// Without --charset a text is read as UTF-8 of the machine's characters where it reads so,
+// and otherwise as the machine's own bytes (a text the machine saved, a plain listing);
+// -v says which; --charset forces either reading. put of an ASCII file reads alike.
+TEST(CliTokenize, TheMachinesOwnBytesAreReadWithoutAnOption) {
+  d88::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string text;     // the file's bytes: one line, 10 PRINT "..."
+    const char* charset;  // nullptr: none given
+    std::string string;   // the bytes stored between the quotes, or empty: refused
+    const char* said;     // what -v or the refusal says, after "toruvo: t.txt: "
+  };
+  const Case cases[] = {
+      {"UTF-8 katakana", "\xEF\xBD\xB6\xEF\xBE\x85", nullptr, "\xB6\xC5", "read as UTF-8 of the machine's characters"},
+      {"ASCII", "HI", nullptr, "HI", "read as UTF-8 of the machine's characters"},
+      {"the machine's bytes, not UTF-8", "\xB6\xC5\xE0", nullptr, "\xB6\xC5\xE0",
+       "read as the machine's 8-bit bytes (line 1, column 11: the byte 0xB6 is not UTF-8)"},
+      // ﾃｽ is C3 BD, which UTF-8 reads as ý: no character of the machine.
+      {"the machine's bytes that form UTF-8", "\xC3\xBD", nullptr, "\xC3\xBD",
+       "read as the machine's 8-bit bytes (line 1, column 11: its UTF-8 reading '\xC3\xBD' (U+00FD) is no "
+       "character of the machine)"},
+      {"--charset raw keeps UTF-8 as bytes", "\xEF\xBD\xB6", "raw", "\xEF\xBD\xB6", nullptr},
+      {"--charset pc88 refuses the bytes", "\xB6\xC5", "pc88", "",
+       "line 1, column 11: the byte 0xB6 is not UTF-8 (a file of the machine's 8-bit bytes: --charset raw); "
+       "nothing was written"},
+      {"--charset pc88 refuses a character the machine has not", "\xC3\xBD", "pc88", "",
+       "line 1, column 11: '\xC3\xBD' (U+00FD) is no character of the machine; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    write_text(dir.path() / "t.txt", "10 PRINT \"" + c.text + "\"\r\n");
+    std::vector<std::string> args = {"tokenize", "t.txt", "-v"};
+    if (c.charset) args.insert(args.end(), {"--charset", c.charset});
+    tool::Run r = toruvo(args, dir.path());
+    if (c.string.empty()) {
+      EXPECT_EQ(r.status, 1) << c.what;
+      EXPECT_EQ(r.out, "") << c.what;
+    } else {
+      ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+      const std::string line = "\x91\x20\"" + c.string + "\"";
+      EXPECT_EQ(r.out.substr(4, line.size() + 1), line + std::string(1, '\0')) << c.what;
+    }
+    // -v also says how much was written, after the reading.
+    std::string err = c.said ? "toruvo: t.txt: " + std::string(c.said) + "\n" : "";
+    if (!c.string.empty()) err += "toruvo: wrote " + std::to_string(r.out.size()) + " bytes to standard output\n";
+    EXPECT_EQ(r.err, err) << c.what;
+
+    // put reads an ASCII file the same way.
+    const fs::path img = dir.path() / "a.d88";
+    fs::remove(img);
+    ASSERT_EQ(toruvo({"mkdisk", img.string()}).status, 0);
+    write_text(dir.path() / "t.txt", c.text + "\r\n");
+    std::vector<std::string> put = {"put", img.string(), (dir.path() / "t.txt").string()};
+    if (c.charset) put.insert(put.end(), {"--charset", c.charset});
+    r = toruvo(put);
+    EXPECT_EQ(r.status, c.string.empty() ? 1 : 0) << c.what << ": " << r.err;
+    if (!c.string.empty()) EXPECT_EQ(toruvo({"view", img.string(), "t"}).out, c.string + "\r\n") << c.what;
+  }
 }
 #endif

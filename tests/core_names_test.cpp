@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "host/text.h"
 #include "volume/names.h"
+#include "volume/volume.h"
 
 TEST(Names, DottedFormTrimsEachPartAndDotsOnlyANonEmptyExtension) {
   const struct {
@@ -37,6 +41,23 @@ TEST(Names, PatternsMatchWholeCharactersWithoutCase) {
       {"[AB", "[AB", true},           {"[AB", "A", false},            {"[X-Z1].BAS", "1.bas", true},
   };
   for (const auto& c : cases) EXPECT_EQ(name_pattern_matches(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+TEST(Names, TheShiftJisFormAsShownFindsItsFile) {
+  // `ls --charset sjis` and the Windows program show the cleaned name read as Shift-JIS;
+  // typed back it names the file, DEL (0x7F) and all.
+  const char* names[] = {"\xB1\x7F       ", "\xB2\x01       ", "\x7F\x7F\x7F      ", "\xDF\xE0      "};
+  for (unsigned i = 0; i < 4; ++i) {
+    char clean[10];
+    std::memcpy(clean, names[i], 9);
+    clean[9] = '\0';
+    fix_disp_name(clean);
+    std::string shown;
+    sjis_to_utf8(clean, std::strlen(clean), shown);
+    EntryHits hits;
+    EXPECT_EQ(resolve_entry(names, 4, shown, hits), ENTRY_FOUND) << i;
+    EXPECT_EQ(std::vector<unsigned>(hits.rows, hits.rows + hits.count), std::vector<unsigned>{i}) << i;
+  }
 }
 
 TEST(Names, ResolveTakesTheFirstRuleThatFindsAFile) {

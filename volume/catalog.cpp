@@ -1,15 +1,6 @@
 // Mounting a Disk-BASIC volume and building its catalogue.
 //
-// Directory: the layout's entries of 16 bytes in sectors 1.. of its system track (2D: 192
-// entries in sectors 1..12 of track 37; entries 0..127 are cluster 74, entries 128..191
-// the first 1024 bytes of cluster 75).
-//   offset  size  N88-DISK BASIC               Micro Disk Basic
-//   0       9     name; 0x00 skipped, 0xFF end  the same
-//   9       1     attribute (0x00 A, 0x01 M,    attribute (kept)
-//                 0x80 B)
-//   10      1     first cluster                 the same
-//   11      2     -                             load address; 0xFFFF: BASIC program
-//   13      2     -                             execution address
+// The directory entry is read as volume/dirent.h describes it.
 //
 // An N88 machine-language file starts with a 4-byte header in its first cluster: the load
 // address and the address just after its last byte.
@@ -18,14 +9,12 @@
 #include <memory>
 
 #include "host/bytes.h"
+#include "volume/dirent.h"
 #include "volume/volume.h"
 
 namespace {
 
-constexpr unsigned kEntrySize = 16;
-constexpr unsigned kDirBytes = kMaxDirEntries * kEntrySize;  // 5632 (2HD; 2D: 3072)
-constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
-constexpr unsigned kSignatureLength = sizeof kMicroSignature - 1;  // 24
+constexpr unsigned kDirBytes = kMaxDirEntries * kDirEntrySize;  // 5632 (2HD; 2D: 3072)
 
 }  // namespace
 
@@ -64,7 +53,7 @@ size_t addr_text(const CatalogEntry& e, char out[16]) {
 uint8_t detect_os(const uint8_t* cluster0) {
   // The signature lies somewhere in sector 2 of track 0 (bytes 256..511) and may run on
   // into sector 3. A 'P' that does not begin it hides the next 23 bytes.
-  for (unsigned p = 256; p <= 511;) {
+  for (unsigned p = kSignatureAt; p < kSignatureAt + kSectorSize;) {
     if (cluster0[p] == 'P') {
       if (std::memcmp(cluster0 + p, kMicroSignature, kSignatureLength) == 0) return OS_MICRO;
       p += kSignatureLength;
@@ -102,8 +91,6 @@ struct HeldMessages {
   }
 };
 
-constexpr uint8_t kReservedMark = 0xFE;
-
 // Whether the disk's system track in layout `id` holds that layout's FAT: the FAT sector
 // and both copies read, agree on every cluster's entry and mark the reserved clusters.
 bool layout_fits(DiskImage& img, uint8_t id, uint8_t one_step, uint8_t* buf) {
@@ -114,7 +101,7 @@ bool layout_fits(DiskImage& img, uint8_t id, uint8_t one_step, uint8_t* buf) {
   if (read_cl(img, quiet, fc, buf) != 0) return false;
   const uint8_t* fat = buf + system_offset(l, l.fat_sector);
   for (unsigned i = 0; i < l.reserved_count; ++i)
-    if (fat[l.reserved[i]] != kReservedMark) return false;
+    if (fat[l.reserved[i]] != FAT_RESERVED) return false;
   for (uint8_t copy : l.fat_copies) {
     if (system_cluster(l, copy) != fc) return false;
     if (std::memcmp(fat, buf + system_offset(l, copy), l.clusters) != 0) return false;
@@ -229,19 +216,19 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
   int result = 0;
   const unsigned entries = vol_layout(vol).dir_entries;
   for (unsigned i = 0; i < entries; ++i) {
-    const uint8_t* d = dir + i * kEntrySize;
-    if (d[0] == 0xFF) break;
-    if (d[0] == 0x00) continue;
+    const uint8_t* d = dir + i * kDirEntrySize;
+    if (entry_is_end(d)) break;
+    if (entry_is_deleted(d)) continue;
     CatalogEntry& e = vol.records[vol.catalog_count];
     vol.catalog[vol.catalog_count++] = &e;
     vol.catalog[vol.catalog_count] = nullptr;
-    std::memcpy(e.name, d, 9);
-    e.name[9] = '\0';
+    std::memcpy(e.name, d, kDirNameSize);
+    e.name[kDirNameSize] = '\0';
     std::memcpy(e.clean_name, e.name, sizeof e.name);
     fix_disp_name(e.clean_name);
-    e.attr = d[9];
-    e.kind = d[9];
-    e.first_cluster = d[10];
+    e.attr = entry_attr(d);
+    e.kind = e.attr;
+    e.first_cluster = entry_first_cluster(d);
     e.cluster_count = chain_clusters(vol, e.first_cluster);
     e.size_bytes = chain_bytes(vol, e.first_cluster);
     result = rule(e, d);
@@ -262,8 +249,8 @@ static void n88_kind(CatalogEntry& e, bool kind_bits) {
     }
     return;
   }
-  if (a & 0x0E) return;  // bits no kind or flag is known for
-  e.kind = (a & ATTR_MACHINE) ? ATTR_MACHINE : (a & ATTR_BASIC) ? ATTR_BASIC : ATTR_ASCII;
+  if (attr_kind(a) == kNoKind) return;  // bits no kind or flag is known for
+  e.kind = attr_kind(a);
   e.flags = a & ATTR_FLAGS;
 }
 
@@ -293,14 +280,14 @@ int read_dir_micro(Volume& vol) {
   uint8_t dir[kDirBytes];
   if (read_directory(vol, dir) != 0) return CATALOG_UNREADABLE;
   return build_catalog(vol, dir, [](CatalogEntry& e, const uint8_t* d) {
-    uint16_t load = u16le(d + 11);
+    const uint16_t load = entry_load(d);
     if (load == MICRO_BASIC_LOAD) {
       e.type = TYPE_BASIC;
     } else {
       e.type = TYPE_MACHINE;
       e.start_addr = load;
       e.end_addr = static_cast<uint16_t>(load + e.size_bytes - 1);
-      e.exec_addr = u16le(d + 13);
+      e.exec_addr = entry_exec(d);
     }
     return 0;
   });

@@ -1,4 +1,5 @@
 #include "volume/names.h"
+#include "volume/volume.h"
 
 #include <cstring>
 #include <vector>
@@ -50,14 +51,13 @@ Forms forms_of(const char* name9) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   pc88_to_utf8(shown.data(), shown.size(), f.shown);
   f.dotted = dotted_text(name9);
-  // The Windows program's form: trimmed, and the bytes that are no single-byte Shift-JIS
-  // character as '_'.
-  std::string sjis = shown;
-  for (char& c : sjis) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 0x80 && b <= 0xA0) || b >= 0xE0) c = '_';
-  }
-  sjis_to_utf8(sjis.data(), sjis.size(), f.sjis);
+  // The Windows program's form, as `ls --charset sjis` shows it too: the cleaned name
+  // (fix_disp_name) read as Shift-JIS.
+  char clean[kNameBytes + 1];
+  std::memcpy(clean, name9, n);
+  clean[n] = '\0';
+  fix_disp_name(clean);
+  sjis_to_utf8(clean, std::strlen(clean), f.sjis);
   return f;
 }
 

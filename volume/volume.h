@@ -13,6 +13,8 @@
 #include "image/d88.h"
 #include "volume/fat.h"
 
+struct Tape;  // image/tape.h
+
 // The numbers of the 2D layout, the disk most code and tests speak of.
 constexpr unsigned kClusterSize = cluster_size(kLayouts[LAYOUT_2D]);              // 2048
 constexpr unsigned kDirEntries = kLayouts[LAYOUT_2D].dir_entries;                  // 192
@@ -47,6 +49,13 @@ constexpr uint8_t ATTR_VERIFY = 0x40;
 constexpr uint8_t ATTR_FLAGS = ATTR_READ_ONLY | ATTR_PROTECTED | ATTR_VERIFY;
 // The attribute of a protected program: BASIC with the protected flag.
 constexpr uint8_t ATTR_PROTECTED_BASIC = ATTR_BASIC | ATTR_PROTECTED;
+// The kind an N88 attribute's kind bits tell, its flags beside them: bit 0 machine
+// language, else bit 7 BASIC, else ASCII (0x90 is a read-only BASIC program). An attribute
+// with bits 1 to 3 set has no kind known: kNoKind.
+constexpr uint8_t kNoKind = 0xFF;
+constexpr uint8_t attr_kind(uint8_t a) {
+  return (a & 0x0E) ? kNoKind : (a & ATTR_MACHINE) ? ATTR_MACHINE : (a & ATTR_BASIC) ? ATTR_BASIC : ATTR_ASCII;
+}
 // A Micro directory's load address (entry bytes 11..12) of a BASIC program.
 constexpr uint16_t MICRO_BASIC_LOAD = 0xFFFF;
 // An N88 machine-language file begins with a 4-byte address header: the load address and
@@ -94,6 +103,10 @@ struct Volume {
   // bit 7 BASIC, else ASCII, the flags beside them (0x90 a read-only BASIC program);
   // an attribute with bits 1 to 3 set is "?".
   bool kind_bits;
+  // A cassette tape mounted instead of a disk (mount_tape), or nullptr: its files are the
+  // catalogue, each entry's first_cluster its row on the tape, and read_chain gives its
+  // bytes. The front end owns it.
+  const Tape* tape = nullptr;
 };
 
 // Whether an entry is a protected BASIC program (stored scrambled).
@@ -138,3 +151,17 @@ int read_dir_micro(Volume& vol);
 void fix_disp_name(char* s);
 // Empties the Catalog (on Close).
 void clear_catalog(Volume& vol);
+
+// --- Tapes (volume/tape_volume.cpp) ---
+// The most files of a tape a catalogue holds (first_cluster holds the row).
+constexpr unsigned kMaxTapeEntries = 256;
+// Makes the tape's files vol's catalogue (at most kMaxTapeEntries, in tape order), as an
+// N88-DISK BASIC disk would show them: BASIC (N-BASIC's programs list as N-BASIC by their
+// links), ASCII, and machine language with its load and end addresses, read by read_chain
+// as a disk's machine-language file is: the 4-byte address header, then the load image.
+void mount_tape(Volume& vol, const Tape& t);
+// The content read_chain gives for a tape's file.
+uint32_t tape_entry_size(const Tape& t, unsigned row);
+// read_chain of a tape's file `row`: its content into dest (capacity bytes). 0, or 1 (with
+// a message) when there is no such row.
+int read_tape_entry(Volume& vol, unsigned row, uint8_t* dest, uint32_t capacity);

@@ -1,17 +1,6 @@
 // Writing Disk-BASIC disks in memory; see write.h.
 //
-// Directory entry as written (16 bytes):
-//   offset  size  N88-DISK BASIC                 Micro Disk Basic
-//   0       6     name, padded with spaces       the same
-//   6       3     extension, padded with spaces  the same
-//   9       1     attribute: 0x00 ASCII,         0x80 BASIC, 0x01 machine language
-//                 0x01 machine language, 0x80 BASIC
-//   10      1     first cluster                  the same
-//   11      2     0                              load address; 0xFFFF for BASIC
-//   13      2     0                              execution address
-//   15      1     0                              0
-// A deleted entry has first byte 0x00; the first entry whose first byte is 0xFF ends the
-// directory.
+// The directory entry is written as volume/dirent.h describes it.
 //
 // The FAT is written as a sound disk holds it (volume/fat.h): chains of the disk's own
 // clusters ending in 0xC0 + sectors used (1 .. sectors per cluster), the same 256 bytes in
@@ -35,11 +24,7 @@ constexpr unsigned kRecordBytes = kSectorHeaderSize + kSectorSize;
 // otherwise: the directory (all 0xFF, as on every formatted disk) shows the format's fill.
 constexpr uint8_t kFormatFill = 0xFF;
 constexpr uint8_t kIdFill = 0x00;            // the ID sector of a data disk
-constexpr uint8_t kEntryDeleted = 0x00;
-constexpr uint8_t kEntryEnd = 0xFF;
 
-constexpr char kMicroSignature[] = "PC-8001 Micro Disk Basic";
-constexpr unsigned kSignatureAt = 256;       // byte 0 of IPL sector 2
 
 
 
@@ -125,7 +110,8 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
   for (unsigned i = 0; i < lay.reserved_count; ++i) fat[lay.reserved[i]] = FAT_RESERVED;
   if (micro) {
     for (unsigned c = 0; c < clusters_per_side(lay); ++c) fat[c] = FAT_RESERVED;
-    std::memcpy(sector_at(0, 2) + kSignatureAt - kSectorSize, kMicroSignature, sizeof kMicroSignature - 1);
+    std::memcpy(sector_at(0, kSignatureSector) + kSignatureAt - (kSignatureSector - 1) * kSectorSize, kMicroSignature,
+                kSignatureLength);
   }
   const unsigned sys = system_side(lay);
   std::memset(sector_at(sys, lay.id_sector), kIdFill, kSectorSize);
@@ -258,7 +244,7 @@ int wv_find(const WriteVolume& v, const uint8_t name[9]) {
   int found = -1;
   for (int i = v.name_head[name_hash(name)]; i >= 0; i = v.name_next[i]) {
     const uint8_t* e = wv_entry(v, static_cast<unsigned>(i));
-    if (e[0] != kEntryDeleted && std::memcmp(e, name, 9) == 0 && (found < 0 || i < found)) found = i;
+    if (!entry_is_deleted(e) && std::memcmp(e, name, kDirNameSize) == 0 && (found < 0 || i < found)) found = i;
   }
   return found;
 }
@@ -279,10 +265,10 @@ static int check_fat(WriteVolume& v) {
   unsigned files = 0;
   for (unsigned i = 0; i < v.entries; ++i) {
     const uint8_t* e = wv_entry(v, i);
-    if (e[0] == kEntryEnd) break;
-    if (e[0] == kEntryDeleted) continue;
+    if (entry_is_end(e)) break;
+    if (entry_is_deleted(e)) continue;
     entry_of[files] = i;
-    first[files++] = e[10];
+    first[files++] = entry_first_cluster(e);
   }
   const FatView view{v.fat, {v.fat_copy[1], v.fat_copy[2]}, first, files};
   FatFinding f;
@@ -543,16 +529,16 @@ static void write_chain(WriteVolume& v, const PutFile& f, const unsigned* chain,
 // mark, so that no stale bytes behind the old mark ever show as files.
 static void write_entry(WriteVolume& v, unsigned slot, const PutFile& f, unsigned first_cluster) {
   uint8_t* e = wv_entry(v, slot);
-  const bool was_end = e[0] == kEntryEnd;
-  std::memcpy(e, f.name, 9);
-  e[9] = f.attr;
-  e[10] = static_cast<uint8_t>(first_cluster);
+  const bool was_end = entry_is_end(e);
+  std::memcpy(e, f.name, kDirNameSize);
+  e[kDirAttrAt] = f.attr;
+  e[kDirClusterAt] = static_cast<uint8_t>(first_cluster);
   if (v.os_type == OS_MICRO) {
-    put_u16le(e + 11, f.load);
-    put_u16le(e + 13, f.exec);
-    e[15] = 0;
+    put_u16le(e + kDirLoadAt, f.load);
+    put_u16le(e + kDirExecAt, f.exec);
+    e[kDirEntrySize - 1] = 0;
   } else {
-    std::memset(e + 11, kFormatFill, 5);
+    std::memset(e + kDirLoadAt, kFormatFill, kDirEntrySize - kDirLoadAt);
   }
   if (was_end && slot + 1 < v.entries) std::memset(wv_entry(v, slot + 1), kEntryEnd, kDirEntrySize);
 }
@@ -569,7 +555,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   int slot = wv_find(v, f.name);
   if (slot >= 0 && !replace) return WRITE_EXISTS;
   if (slot >= 0) {
-    fat_free_chain(v.fat, lay, wv_entry(v, static_cast<unsigned>(slot))[10]);
+    fat_free_chain(v.fat, lay, entry_first_cluster(wv_entry(v, static_cast<unsigned>(slot))));
     v.order_from = 0;
   }
 
@@ -602,7 +588,7 @@ int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
 
 int wv_remove(WriteVolume& v, unsigned i) {
   uint8_t* e = wv_entry(v, i);
-  fat_free_chain(v.fat, *v.layout, e[10]);
+  fat_free_chain(v.fat, *v.layout, entry_first_cluster(e));
   unindex_name(v, i);
   e[0] = kEntryDeleted;
   if (i < v.slot_from) v.slot_from = i;

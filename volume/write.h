@@ -16,11 +16,11 @@
 
 #include "host/host.h"
 #include "image/d88.h"
+#include "volume/dirent.h"
 #include "volume/space.h"
 #include "volume/volume.h"
 
 constexpr unsigned kFatCopies = 3;           // the FAT sector and its two copies
-constexpr unsigned kDirEntrySize = 16;
 
 // The layout of that name ("1D", "2D", "2DD", "2HD"), or nullptr.
 const DiskLayout* find_layout(const char* name);

@@ -13,7 +13,10 @@ const T = ja ? {
   check: "検査", saveView: "表示内容を保存", saveRaw: "生のバイトを保存", findLine: "行番号",
   clean: "問題は見つかりませんでした", protected: "書込禁止", load: "開始", end: "終了", exec: "実行",
   loading: "読み込み中…", noDisk: "ディスクがありません", notFound: "行がありません",
-  opened: "カタログ表示まで", listed: "表示まで", cluster: "クラスタ",
+  cluster: "クラスタ", close: "閉じる", folder: "はフォルダーです。中のファイルをドロップしてください",
+  notOpened: "開けませんでした", disks: "ディスク", findText: "テキストを検索", hits: "件", noHit: "見つかりません",
+  nearest: "その行はなく、次の行を表示", saveText: "UTF-8 テキストを保存", copy: "コピー", copied: "コピーしました",
+  free: "空き", prev: "前へ", next: "次へ", length: "長さ", bytesWord: "バイト", clustersWord: "クラスタ",
 } : {
   open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -21,11 +24,15 @@ const T = ja ? {
   check: "Check", saveView: "Download view", saveRaw: "Download raw bytes", findLine: "Line number",
   clean: "No problems found", protected: "write-protected", load: "load", end: "end", exec: "exec",
   loading: "Loading…", noDisk: "no disk", notFound: "no such line",
-  opened: "open to catalogue", listed: "listing", cluster: "cluster",
+  cluster: "cluster", close: "Close", folder: "is a folder: drop the files in it",
+  notOpened: "not opened", disks: "disks", findText: "Find text", hits: "found", noHit: "not found",
+  nearest: "no such line; the next one shown", saveText: "Download UTF-8 text", copy: "Copy", copied: "copied",
+  free: "free", prev: "Previous", next: "Next", length: "Length", bytesWord: "bytes", clustersWord: "clusters",
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
 for (const el of document.querySelectorAll("[data-place]")) el.placeholder = T[el.dataset.place];
+for (const el of document.querySelectorAll("[data-label]")) el.setAttribute("aria-label", T[el.dataset.label]);
 
 const $ = (id) => document.getElementById(id);
 const status = $("status");
@@ -144,7 +151,11 @@ async function openFiles(list) {
     }
     const t1 = performance.now();
     timings.open.push({ name: file.name, size: bytes.length, ms: t1 - t0 });
-    status.textContent = `${file.name}: ${T.opened} ${(t1 - t0).toFixed(1)} ms`;
+    const f = files[files.length - 1];
+    const good = f.disks.filter((d) => !d.error).length;
+    status.textContent = good === 0 ? `${file.name}: ${T.notOpened}`
+      : f.disks.length > 1 ? `${file.name}: ${f.disks.length} ${T.disks}` : file.name;
+    if (location.hash) restore();
   }
 }
 
@@ -174,16 +185,57 @@ function el(tag, props = {}, ...children) {
   return e;
 }
 
+// The name a file goes by in the list: its own, with the folder it was given when another
+// file of that name was open already ("n88.d88 (2)").
+function fileLabel(f) {
+  const slash = f.path.indexOf("/");
+  return slash < 0 ? f.name : `${f.name} (${f.path.slice(0, slash)})`;
+}
+
 function showFileList() {
   const ul = $("file-list");
   ul.replaceChildren(...files.map((f) => {
     const bad = f.disks.length === 0 || f.disks.every((d) => d.error);
-    const b = el("button", { className: bad ? "bad" : "", title: f.path }, f.name);
+    const b = el("button", { className: bad ? "file bad" : "file", title: f.path }, fileLabel(f));
     b.setAttribute("aria-current", f === current ? "true" : "false");
     b.addEventListener("click", () => select(f, 0));
-    return el("li", {}, b);
+    const x = el("button", { className: "close", title: `${T.close} ${fileLabel(f)}` }, "×");
+    x.setAttribute("aria-label", `${T.close} ${fileLabel(f)}`);
+    x.addEventListener("click", () => closeFile(f));
+    return el("li", {}, b, x);
   }));
   $("zip-all").disabled = !files.some((f) => f.disks.some((d) => !d.error));
+}
+
+// Closes a file: its bytes leave the module's memory; the next file (or none) is shown.
+function closeFile(f) {
+  const i = files.indexOf(f);
+  if (i < 0) return;
+  files.splice(i, 1);
+  withStrings([f.path], (p) => M._web_remove(p));
+  if (current === f) {
+    current = null;
+    const next = files[Math.min(i, files.length - 1)];
+    if (next) select(next, 0);
+    else clearShown();
+  }
+  showFileList();
+  const buttons = $("file-list").querySelectorAll("button.file");
+  if (buttons.length) buttons[Math.min(i, buttons.length - 1)].focus();
+  else $("open").focus();
+}
+
+function clearShown() {
+  $("disk-choice").hidden = true;
+  $("disk-info").textContent = "";
+  $("dialect").textContent = "";
+  $("disk-free").textContent = "";
+  $("messages").replaceChildren();
+  $("catalogue").tBodies[0].replaceChildren();
+  $("catalogue").removeAttribute("aria-activedescendant");
+  $("check").hidden = true;
+  $("zip-disk").disabled = true;
+  $("view").hidden = true;
 }
 
 function diskLabel(d) {
@@ -198,7 +250,7 @@ function select(f, index) {
   current = f;
   diskIndex = index;
   row = -1;
-  for (const b of $("file-list").querySelectorAll("button"))
+  for (const b of $("file-list").querySelectorAll("button.file"))
     b.setAttribute("aria-current", b.title === f.path ? "true" : "false");
   const sel = $("disk-select");
   sel.replaceChildren(...f.disks.map((d, i) => el("option", { value: i, selected: i === index }, diskLabel(d))));
@@ -209,23 +261,39 @@ function select(f, index) {
   $("view").hidden = true;
 }
 
-function showDisk() {
-  const f = current, d = f.disks[diskIndex];
+// The messages of the file and of the disk shown: what stays on screen while the disk is.
+function diskMessages() {
+  const f = current, d = f && f.disks[diskIndex];
+  if (!f) return [];
   const msgs = [...f.messages];
   if (d && d.error && !msgs.includes(d.error)) msgs.push(d.error);
   if (!d && msgs.length === 0) msgs.push(T.noDisk);
-  $("messages").replaceChildren(...msgs.map((m) => el("li", {}, m)));
+  return msgs;
+}
+
+function showMessages(messages) {
+  $("messages").replaceChildren(...messages.map((m) => el("li", {}, m)));
+}
+
+function showDisk() {
+  const f = current, d = f.disks[diskIndex];
+  showMessages(diskMessages());
   $("dialect").textContent = d && !d.error ? `${d.dialect} · ${d.layout}` : "";
   $("zip-disk").disabled = !d || !!d.error;
   $("catalogue").hidden = !d || !!d.error;
+  $("catalogue").removeAttribute("aria-activedescendant");
   const body = $("catalogue").tBodies[0];
-  const entries = d && d.entries ? d.entries : [];
+  const entries = sorted(d && d.entries ? d.entries : []);
+  order = entries.map((e) => e.row);
+  $("disk-free").textContent = d && !d.error && d.free_bytes !== undefined
+    ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
-    const tr = el("tr", {},
-      el("td", { className: "name" }, e.name), el("td", {}, e.type),
-      el("td", { className: "num" }, String(e.clusters)), el("td", { className: "num" }, String(e.bytes)),
-      el("td", {}, e.addr));
+    const tr = el("tr", { id: `entry-${e.row}` },
+      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type),
+      el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
+      el("td", { className: "num" }, num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
+    tr.setAttribute("aria-selected", "false");
     tr.addEventListener("click", () => { pick(e.row); showEntry(); });
     return tr;
   }));
@@ -238,11 +306,42 @@ function showDisk() {
         (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
 }
 
+// The catalogue's order: the disk's, or that of the column chosen (a second click turns it).
+const sortBy = { key: "", dir: 1 };
+let order = [];  // the rows in the order shown
+const num = (v) => Number(v).toLocaleString(ja ? "ja-JP" : "en-US");
+const shownName = (e) => e.dotted || e.name;
+const sortKeys = {
+  name: (e) => shownName(e), type: (e) => e.type, length: (e) => (e.length === null ? -1 : e.length),
+  clusters: (e) => e.clusters, addr: (e) => (e.addr ? e.start : -1),
+};
+function sorted(entries) {
+  const key = sortKeys[sortBy.key];
+  if (!key) return entries;
+  return [...entries].sort((a, b) => {
+    const x = key(a), y = key(b);
+    const c = typeof x === "string" ? x.localeCompare(y) : x - y;
+    return (c || a.row - b.row) * sortBy.dir;
+  });
+}
+function sortOn(key) {
+  sortBy.dir = sortBy.key === key ? -sortBy.dir : 1;
+  sortBy.key = key;
+  for (const b of document.querySelectorAll("button.sort"))
+    b.parentElement.setAttribute("aria-sort", b.dataset.key !== key ? "none" : sortBy.dir > 0 ? "ascending" : "descending");
+  const keep = row;
+  showDisk();
+  if (keep >= 0) pick(keep);
+}
+
 function pick(r) {
   row = r;
   for (const tr of $("catalogue").tBodies[0].rows) tr.setAttribute("aria-selected", tr.dataset.row == r ? "true" : "false");
   const tr = $("catalogue").querySelector(`tr[data-row="${r}"]`);
-  if (tr) tr.scrollIntoView({ block: "nearest" });
+  if (tr) {
+    $("catalogue").setAttribute("aria-activedescendant", tr.id);
+    tr.scrollIntoView({ block: "nearest" });
+  }
 }
 
 const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, "0");
@@ -264,7 +363,117 @@ function entryOf() {
   return d && d.entries ? d.entries.find((e) => e.row === row) : null;
 }
 
-function showEntry() {
+// --- The listing: one text node (a long program is one element to lay out, not one per
+// line); search marks its hits with the browser's highlights, not with elements. ---
+
+const shownText = { text: "", lines: [] };  // the text shown and where each line starts
+
+function setListing(text) {
+  const pre = $("listing");
+  pre.textContent = text;
+  shownText.text = text;
+  shownText.lines = [];
+  for (let i = 0; i < text.length; ) {
+    shownText.lines.push(i);
+    const n = text.indexOf("\n", i);
+    i = n < 0 ? text.length : n + 1;
+  }
+  clearFind();
+}
+
+const highlights = typeof CSS !== "undefined" && CSS.highlights && typeof Highlight !== "undefined";
+const find = { hits: [], at: -1 };
+
+function rangeOf(start, end) {
+  const node = $("listing").firstChild;
+  const r = document.createRange();
+  if (!node) return null;
+  r.setStart(node, start);
+  r.setEnd(node, end);
+  return r;
+}
+
+// Scrolls the listing (and the page, where the listing is not a box of its own) so that
+// the range is in view, near the middle.
+function reveal(range) {
+  if (!range) return;
+  const pre = $("listing");
+  const box = range.getBoundingClientRect(), outer = pre.getBoundingClientRect();
+  if (pre.scrollHeight > pre.clientHeight)
+    pre.scrollTop += box.top - outer.top - pre.clientHeight / 2;
+  const after = range.getBoundingClientRect();
+  if (after.top < 0 || after.bottom > innerHeight) window.scrollBy(0, after.top - innerHeight / 2);
+}
+
+function mark(ranges, current) {
+  if (!highlights) return;
+  CSS.highlights.delete("find");
+  CSS.highlights.delete("find-current");
+  if (ranges.length) CSS.highlights.set("find", new Highlight(...ranges));
+  if (current) CSS.highlights.set("find-current", new Highlight(current));
+}
+
+function clearFind() {
+  find.hits = [];
+  find.at = -1;
+  mark([], null);
+  $("find-note").textContent = "";
+  $("find-line").setCustomValidity("");
+  $("find-text").setCustomValidity("");
+}
+
+// A line number: that line, or the next one there is, with a word that it was not there.
+function findLine(want) {
+  clearFind();
+  if (!/^\d+$/.test(want)) return;
+  const n = Number(want);
+  const { text, lines } = shownText;
+  let best = -1, bestNumber = Infinity;
+  for (const start of lines) {
+    const m = /^(\d+) /.exec(text.slice(start, start + 8));
+    if (!m) continue;  // a line the listing continues (a line feed inside a program line)
+    const k = Number(m[1]);
+    if (k >= n && k < bestNumber) { best = start; bestNumber = k; }
+    if (k === n) break;
+  }
+  if (best < 0) {
+    $("find-line").setCustomValidity(T.notFound);
+    $("find-note").textContent = T.notFound;
+    return;
+  }
+  const end = text.indexOf("\n", best);
+  const r = rangeOf(best, end < 0 ? text.length : end);
+  mark([], r);
+  reveal(r);
+  $("find-note").textContent = bestNumber === n ? "" : `${T.nearest}: ${bestNumber}`;
+}
+
+// A word: every hit counted, the first one shown; Enter steps on, Shift+Enter back.
+function findText(word) {
+  clearFind();
+  if (word === "") return;
+  const text = shownText.text, fold = (x) => x.toLowerCase();
+  const hay = fold(text), needle = fold(word);
+  for (let i = hay.indexOf(needle); i >= 0 && find.hits.length < 10000; i = hay.indexOf(needle, i + needle.length))
+    find.hits.push(i);
+  if (find.hits.length === 0) {
+    $("find-text").setCustomValidity(T.noHit);
+    $("find-note").textContent = T.noHit;
+    return;
+  }
+  stepFind(1, needle.length);
+}
+
+function stepFind(dir, len = $("find-text").value.length) {
+  if (find.hits.length === 0) return;
+  find.at = (find.at + dir + find.hits.length) % find.hits.length;
+  const ranges = find.hits.map((h) => rangeOf(h, h + len));
+  mark(ranges, ranges[find.at]);
+  reveal(ranges[find.at]);
+  $("find-note").textContent = `${find.at + 1} / ${find.hits.length} ${T.hits}`;
+}
+
+function showEntry(push = true) {
   const e = entryOf();
   if (!e) return;
   const d = current.disks[diskIndex];
@@ -272,25 +481,80 @@ function showEntry() {
   const asText = e.type === "B" || e.type === "A";
   const r = view(current.path, d.disk || 1, e.row, asText);
   const pre = $("listing");
-  if (asText) {
-    const text = utf8.decode(r.out);
-    const lines = text.split(/(?<=\n)/);
-    pre.replaceChildren(...lines.map((l) => el("span", {}, l)));
-  } else {
-    pre.textContent = hexDump(r.out, e.type === "M" ? e.start : 0);
-  }
+  setListing(asText ? utf8.decode(r.out) : hexDump(r.out, e.type === "M" ? e.start : 0));
   pre.classList.toggle("dump", !asText);
-  const t1 = performance.now();
-  timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
-  $("view-title").textContent = e.name;
+  $("view-title").textContent = shownName(e);
   $("view-addr").textContent = e.type === "M"
     ? `${T.load} ${hex4(e.start)} · ${T.end} ${hex4(e.end)}` + (e.exec !== 0xffff ? ` · ${T.exec} ${hex4(e.exec)}` : "")
     : "";
   $("find-line").hidden = e.type !== "B";
-  if (r.messages.length) $("messages").replaceChildren(...r.messages.map((m) => el("li", {}, m)));
+  $("save-text").hidden = !asText;
+  // The disk's own messages stay; an entry's replace those of the entry shown before.
+  showMessages([...diskMessages(), ...r.messages]);
   $("view").hidden = false;
-  status.textContent = `${e.name}: ${T.listed} ${(t1 - t0).toFixed(1)} ms`;
+  const t1 = performance.now();
+  timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
+  status.textContent = "";
+  if (push) remember(false);
+  // A listing opened from far down a long catalogue, or below it on a phone, comes into view.
+  const top = $("view").getBoundingClientRect().top;
+  if (top < 0 || top > innerHeight - 80) $("view").scrollIntoView({ block: "start" });
 }
+
+// --- The address: #file=NAME&disk=N&entry=NAME.EXT&line=L names what is shown, never what
+// a file holds. Opening the same file again shows that entry again; Back and Forward move
+// between the entries viewed. ---
+
+function fragment(line) {
+  const e = entryOf();
+  if (!current || !e) return "";
+  const p = new URLSearchParams({ file: current.name, disk: String(current.disks[diskIndex].disk || 1), entry: shownName(e) });
+  if (line) p.set("line", line);
+  return "#" + p.toString();
+}
+
+// The address changes a moment after what it names (one change for entries stepped through
+// in quick succession, or a line number typed digit by digit); a new entry is a new step in
+// the history, a line within it is not.
+const pending = { hash: "", push: false, timer: 0 };
+function remember(replace, line = "") {
+  const h = fragment(line);
+  if (!h) return;
+  pending.hash = h;
+  pending.push = pending.push || !replace;
+  if (pending.timer) return;
+  pending.timer = setTimeout(() => {
+    pending.timer = 0;
+    if (pending.hash !== location.hash) {
+      if (pending.push) history.pushState(null, "", pending.hash);
+      else history.replaceState(null, "", pending.hash);
+    }
+    pending.push = false;
+  }, 250);
+}
+
+// Shows what the address names, when its file is open (the one shown first, else the
+// last opened of that name). True when it named an entry that was shown.
+function restore() {
+  const p = new URLSearchParams(location.hash.slice(1));
+  const name = p.get("file");
+  const f = current && current.name === name ? current : files.findLast((x) => x.name === name);
+  if (!f) return false;
+  const di = Math.max(0, f.disks.findIndex((d) => String(d.disk || 1) === p.get("disk")));
+  if (f !== current || di !== diskIndex) select(f, di);
+  const d = f.disks[di];
+  const e = d && d.entries ? d.entries.find((x) => shownName(x) === p.get("entry")) : null;
+  if (!e) return false;
+  pick(e.row);
+  showEntry(false);
+  const line = p.get("line");
+  if (line && e.type === "B") {
+    $("find-line").value = line;
+    findLine(line);
+  }
+  return true;
+}
+window.addEventListener("popstate", restore);
 
 function save(name, bytes, type = "application/octet-stream") {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
@@ -312,8 +576,9 @@ function zip(files, name) {
   save(name, fflate.zipSync(entries), "application/zip");
 }
 
-function showMessages(messages) {
-  if (messages.length) $("messages").replaceChildren(...messages.map((m) => el("li", {}, m)));
+// Messages of an action on the disk (a download): after the disk's own, when there are any.
+function addMessages(messages) {
+  if (messages.length) showMessages([...diskMessages(), ...messages]);
 }
 
 // --- Controls ---
@@ -321,68 +586,99 @@ function showMessages(messages) {
 $("open").addEventListener("change", (ev) => { openFiles([...ev.target.files]); ev.target.value = ""; });
 document.addEventListener("dragover", (ev) => { ev.preventDefault(); document.body.classList.add("dropping"); });
 document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+// A dropped folder is said to be one (a browser gives it as a file it cannot read); the
+// files dropped with it open.
 document.addEventListener("drop", (ev) => {
   ev.preventDefault();
   document.body.classList.remove("dropping");
-  openFiles([...ev.dataTransfer.files]);
+  const list = [], folders = [];
+  const items = ev.dataTransfer.items ? [...ev.dataTransfer.items] : [];
+  [...ev.dataTransfer.files].forEach((file, i) => {
+    const entry = items[i] && items[i].webkitGetAsEntry ? items[i].webkitGetAsEntry() : null;
+    (entry && entry.isDirectory ? folders : list).push(file);
+  });
+  if (folders.length) status.textContent = folders.map((f) => `${f.name} ${T.folder}`).join(" · ");
+  if (list.length) openFiles(list);
 });
+for (const b of document.querySelectorAll("button.sort")) b.addEventListener("click", () => sortOn(b.dataset.key));
 $("disk-select").addEventListener("change", (ev) => { select(current, Number(ev.target.value)); });
 
 $("catalogue").addEventListener("keydown", (ev) => {
   const d = current && current.disks[diskIndex];
   const n = d && d.entries ? d.entries.length : 0;
   if (n === 0) return;
+  const at = order.indexOf(row);
   if (ev.key === "ArrowDown" || ev.key === "ArrowUp") {
     ev.preventDefault();
-    pick(Math.max(0, Math.min(n - 1, row < 0 ? 0 : row + (ev.key === "ArrowDown" ? 1 : -1))));
+    pick(order[Math.max(0, Math.min(n - 1, at < 0 ? 0 : at + (ev.key === "ArrowDown" ? 1 : -1)))]);
   } else if (ev.key === "Home" || ev.key === "End") {
     ev.preventDefault();
-    pick(ev.key === "Home" ? 0 : n - 1);
+    pick(order[ev.key === "Home" ? 0 : n - 1]);
   } else if (ev.key === "Enter" && row >= 0) {
     ev.preventDefault();
     showEntry();
   }
 });
 
-// One file, as extract writes it: its view or its raw bytes, under its host name.
-function saveEntry(raw) {
+// One file, as extract writes it: its view or its raw bytes. The raw bytes go under the
+// host name extract gives them; the view (the machine's bytes) and its UTF-8 text get an
+// extension of their own, so that the three downloads of one file never share a name.
+function saveEntry(form) {
   const e = entryOf();
   if (!e) return;
-  const r = extract([current.path], current.disks[diskIndex].disk || 1, raw, "#" + e.row);
-  showMessages(r.messages);
+  const disk = current.disks[diskIndex].disk || 1;
+  const r = extract([current.path], disk, form === "raw", "#" + e.row);
+  addMessages(r.messages);
   // The file it wrote, as it lists it (not the index of the folder beside it).
   for (const written of utf8.decode(r.out).split("\n").filter(Boolean)) {
     const name = written.slice(OUT_DIR.length + 1);
-    if (r.files[name]) save(name, r.files[name]);
+    if (!r.files[name]) continue;
+    if (form === "raw") save(name, r.files[name]);
+    else if (form === "view") save(`${name}.${e.type === "M" ? "bin" : "txt"}`, r.files[name]);
+    else {
+      const v = view(current.path, disk, e.row, true);
+      if (v.code === 0) save(`${name}.utf8.txt`, v.out, "text/plain;charset=utf-8");
+      else addMessages(v.messages);
+    }
   }
 }
-$("save-view").addEventListener("click", () => saveEntry(false));
-$("save-raw").addEventListener("click", () => saveEntry(true));
+$("save-view").addEventListener("click", () => saveEntry("view"));
+$("save-raw").addEventListener("click", () => saveEntry("raw"));
+$("save-text").addEventListener("click", () => saveEntry("text"));
+$("copy").addEventListener("click", async () => {
+  try {
+    await navigator.clipboard.writeText(shownText.text);
+    status.textContent = `${$("view-title").textContent}: ${T.copied}`;
+  } catch (err) {
+    status.textContent = String(err.message || err);
+  }
+});
 $("zip-disk").addEventListener("click", () => {
   const d = current.disks[diskIndex];
   const r = extract([current.path], d.disk || 1, $("zip-raw").checked);
-  showMessages(r.messages);
+  addMessages(r.messages);
   zip(r.files, current.disks.length > 1 ? `${stem(current.name)}-${d.disk}.zip` : `${stem(current.name)}.zip`);
 });
 $("zip-all").addEventListener("click", () => {
   const usable = files.filter((f) => f.disks.some((d) => !d.error));
   const r = extract(usable.map((f) => f.path), 0, $("zip-raw").checked);
-  showMessages(r.messages);
+  addMessages(r.messages);
   zip(r.files, "toruvo.zip");
 });
 
 $("find-line").addEventListener("input", (ev) => {
   const want = ev.target.value.trim();
-  const pre = $("listing");
-  for (const s of pre.querySelectorAll(".found")) s.classList.remove("found");
-  if (!/^\d+$/.test(want)) return;
-  const hit = [...pre.children].find((s) => s.textContent.startsWith(want + " "));
-  if (hit) {
-    hit.classList.add("found");
-    hit.scrollIntoView({ block: "center" });
-  }
-  ev.target.setCustomValidity(hit ? "" : T.notFound);
+  findLine(want);
+  remember(true, /^\d+$/.test(want) ? want : "");
 });
+$("find-text").addEventListener("input", (ev) => findText(ev.target.value));
+$("find-text").addEventListener("keydown", (ev) => {
+  if (ev.key !== "Enter") return;
+  ev.preventDefault();
+  stepFind(ev.shiftKey ? -1 : 1);
+});
+$("find-prev").addEventListener("click", () => stepFind(-1));
+$("find-next").addEventListener("click", () => stepFind(1));
 
 status.textContent = "";
 document.body.dataset.ready = "true";

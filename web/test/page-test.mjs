@@ -168,15 +168,17 @@ async function openFiles(page, paths) {
 const shown = (page) => page.evaluate(() => ({
   messages: [...document.querySelectorAll("#messages li")].map((l) => l.textContent),
   dialect: document.getElementById("dialect").textContent,
+  free: document.getElementById("disk-free").textContent,
   rows: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => [...r.cells].map((c) => c.textContent)),
   disks: document.getElementById("disk-choice").hidden ? [] : [...document.querySelectorAll("#disk-select option")].map((o) => o.textContent),
   findings: document.getElementById("check").hidden ? null : [...document.querySelectorAll("#findings li")].map((l) => l.textContent),
 }));
 
-// Each row clicked: the text of the listing or the dump it shows.
+// Each row clicked: the text of the listing or the dump it shows, and the messages then.
 const views = (page) => page.evaluate(() => [...document.querySelectorAll("#catalogue tbody tr")].map((tr) => {
   tr.click();
-  return document.getElementById("listing").textContent;
+  return { text: document.getElementById("listing").textContent,
+    messages: [...document.querySelectorAll("#messages li")].map((l) => l.textContent) };
 }));
 
 // The bytes in the hex columns of a dump, and the first address.
@@ -196,7 +198,7 @@ function undump(text) {
 
 async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
   const name = basename(path);
-  await page.evaluate((i) => document.querySelectorAll("#file-list button")[i].click(), index);
+  await page.evaluate((i) => document.querySelectorAll("#file-list button.file")[i].click(), index);
   const ls = tool(["ls", "--json", path], lang);
   let docs = [];
   try {
@@ -225,7 +227,11 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       continue;
     }
     expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
-    const want = d.entries.map((e) => [e.name, e.type, String(e.clusters), String(e.bytes), e.addr]);
+    if (!lang.startsWith("ja"))
+      expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
+    // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
+    const n = (v) => Number(v).toLocaleString("en-US");
+    const want = d.entries.map((e) => [e.dotted, e.type, e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
     const c = checks[d.disk || 1];
@@ -235,12 +241,19 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
         (texts.length === 0 ? s.findings.length === 1 : s.findings.length === texts.length && texts.every((t, i) => s.findings[i].includes(t))),
         `page ${JSON.stringify(s.findings)}, tool ${JSON.stringify(texts)}`);
     }
-    const texts = await views(page);
+    const shownViews = await views(page);
+    const texts = shownViews.map((v) => v.text);
+    const diskMessages = [...ls.messages, ...(d.error && !ls.messages.includes(d.error) ? [d.error] : [])];
     const disk = String(d.disk || 1);
     for (const e of d.entries) {
       const what = `${where}: ${e.name} (#${e.row})`;
       const asText = e.type === "B" || e.type === "A";
       const v = tool(["view", path, `#${e.row}`, "--disk", disk, ...(asText ? ["--utf8"] : [])], lang);
+      // The disk's messages, then this entry's own: none left from an entry shown before.
+      const wantMessages = [...diskMessages, ...v.messages];
+      const got = shownViews[e.row].messages;
+      expect(`${what}: messages shown with it`, JSON.stringify(got) === JSON.stringify(wantMessages),
+        `page ${JSON.stringify(got)}, tool ${JSON.stringify(wantMessages)}`);
       if (asText) {
         expectBytes(`${what}: listing`, Buffer.from(texts[e.row], "utf8"), v.out);
       } else {
@@ -253,15 +266,25 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
         document.querySelector(`#catalogue tr[data-row="${r}"]`).click();
         document.getElementById("save-view").click();
         document.getElementById("save-raw").click();
+        if (!document.getElementById("save-text").hidden) document.getElementById("save-text").click();
       }, e.row);
-      const [sv, sr] = await saved(page);
+      const [sv, sr, st] = await saved(page);
       // As extract writes the one file: its name and bytes (the view's are view's too).
       const one = (raw) => Object.entries(extracted([path, "-e", `#${e.row}`, "--disk", disk, ...(raw ? ["--raw"] : [])]))
         .filter(([n]) => n !== "toruvo-index.tsv");
       const [wantView] = one(false), [wantRaw] = one(true);
       const view = tool(["view", path, `#${e.row}`, "--disk", disk], lang);
-      expect(`${what}: downloads saved as extract names them`, sv && sr && wantView && wantRaw && sv.name === wantView[0] && sr.name === wantRaw[0],
+      // The raw bytes under extract's name; the view and the UTF-8 text with an extension
+      // of their own, so that no two downloads of one file share a name.
+      const viewName = wantView && `${wantView[0]}.${e.type === "M" ? "bin" : "txt"}`;
+      expect(`${what}: downloads named apart`, sv && sr && wantView && wantRaw && sv.name === viewName && sr.name === wantRaw[0],
         JSON.stringify([sv && sv.name, sr && sr.name, wantView && wantView[0]]));
+      if (asText) {
+        expect(`${what}: UTF-8 text downloaded`, !!st && st.name === `${wantView[0]}.utf8.txt`, st && st.name);
+        if (st) expectBytes(`${what}: UTF-8 text is view --utf8`, st.bytes, v.out);
+      } else {
+        expect(`${what}: no UTF-8 text of machine language`, !st);
+      }
       if (sv && wantView) expectBytes(`${what}: downloaded view`, sv.bytes, wantView[1]);
       if (sv && view.status === 0) expectBytes(`${what}: downloaded view is view's`, sv.bytes, view.out);
       if (sr && wantRaw) expectBytes(`${what}: downloaded raw bytes`, sr.bytes, wantRaw[1]);
@@ -306,7 +329,7 @@ try {
   await page.click("#zip-raw");
 
   // Keyboard: the arrows move in the catalogue, Enter views.
-  await page.evaluate(() => document.querySelectorAll("#file-list button")[0].click());
+  await page.evaluate(() => document.querySelectorAll("#file-list button.file")[0].click());
   await page.focus("#catalogue");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
@@ -317,6 +340,192 @@ try {
     second: document.querySelectorAll("#catalogue tbody tr")[1]?.cells[0].textContent,
   }));
   expect("keyboard: arrows and Enter view the second row", k.selected === "1" && k.title === k.second, JSON.stringify(k));
+
+  // Sorting: a column's header orders the rows by it, a second click the other way, and the
+  // arrows follow the order shown; the catalogue's own order is the tool's.
+  await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "built-2D.d88").click());
+  const sortOn = (key) => page.evaluate((k) => {
+    document.querySelector(`button.sort[data-key="${k}"]`).click();
+    return { sort: document.querySelector(`button.sort[data-key="${k}"]`).parentElement.getAttribute("aria-sort"),
+      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[2].textContent.replace(/,/g, ""))),
+      names: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => r.cells[0].textContent) };
+  }, key);
+  const built = asArray(JSON.parse(tool(["ls", "--json", join(WORK, "disks", "built-2D.d88")]).out.toString("utf8")))[0];
+  const byLength = [...built.entries].sort((a, b) => a.length - b.length || a.row - b.row);
+  let o = await sortOn("length");
+  expect("sorting by length", o.sort === "ascending" && JSON.stringify(o.names) === JSON.stringify(byLength.map((e) => e.dotted)), JSON.stringify(o));
+  o = await sortOn("length");
+  expect("sorting by length, the other way", o.sort === "descending" &&
+    JSON.stringify(o.names) === JSON.stringify([...byLength].reverse().map((e) => e.dotted)), JSON.stringify(o));
+  await page.focus("#catalogue");
+  await page.keyboard.press("Home");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  const title = await page.evaluate(() => document.getElementById("view-title").textContent);
+  expect("the arrows follow the order shown", title === o.names[1], `${title} ${JSON.stringify(o.names)}`);
+  o = await sortOn("name");
+  expect("sorting by name", o.sort === "ascending" &&
+    JSON.stringify(o.names) === JSON.stringify([...o.names].sort((a, b) => a.localeCompare(b))), JSON.stringify(o));
+
+  // The address names the file, disk, entry and line shown; opening the file again shows
+  // them again, and Back goes to the entry viewed before.
+  const clickRow = (name) => page.evaluate((n) => [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click(), name);
+  await clickRow("CODE");
+  await new Promise((r) => setTimeout(r, 500));  // entries viewed in quick succession replace one another
+  await page.evaluate(() => {
+    const rows = [...document.querySelectorAll("#catalogue tbody tr")];
+    rows.find((r) => r.cells[0].textContent === "PROG").click();
+    const input = document.getElementById("find-line");
+    input.value = "20";
+    input.dispatchEvent(new Event("input"));
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  const hash = await page.evaluate(() => location.hash);
+  expect("the address names file, disk, entry and line", hash === "#file=built-2D.d88&disk=1&entry=PROG&line=20", hash);
+  await page.goBack();
+  const back = await page.evaluate(() => ({ title: document.getElementById("view-title").textContent, hash: location.hash }));
+  expect("Back shows the entry viewed before", back.title === "CODE" && /entry=CODE/.test(back.hash), JSON.stringify(back));
+  await page.goForward();
+  {
+    const again = await openPage(browser, PAGE_URL + hash, "en-US");
+    await openFiles(again, [join(WORK, "disks", "built-2D.d88")]);
+    const r = await again.evaluate(() => {
+      const hl = CSS.highlights.get("find-current");
+      return { title: document.getElementById("view-title").textContent, line: hl ? [...hl][0].toString() : null,
+        hidden: document.getElementById("view").hidden };
+    });
+    expect("the same file opened again shows the entry and line the address names",
+      !r.hidden && r.title === "PROG" && r.line !== null && r.line.startsWith("20 "), JSON.stringify(r));
+    await again.close();
+  }
+
+  // An entry's messages go when another entry is shown; the disk's stay (checked for every
+  // row by checkFile). Line search: a line that is there, the next one for one that is not,
+  // and a word that is nowhere; text search counts its hits and steps through them.
+  await page.evaluate(() => {
+    const b = [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "n88.d88");
+    b.click();
+    document.querySelector("#catalogue tbody tr").click();
+  });
+  const search = async (id, value) => page.evaluate((i, v) => {
+    const input = document.getElementById(i);
+    input.value = v;
+    input.dispatchEvent(new Event("input"));
+    const hl = CSS.highlights.get("find-current");
+    return { note: document.getElementById("find-note").textContent, current: hl ? [...hl][0].toString() : null,
+      hits: CSS.highlights.get("find") ? CSS.highlights.get("find").size : 0, nodes: document.getElementById("listing").childNodes.length };
+  }, id, value);
+  let f = await search("find-line", "80");
+  expect("line search: the line found and marked", f.current !== null && f.current.startsWith("80 CLS") && f.note === "", JSON.stringify(f));
+  f = await search("find-line", "65");
+  expect("line search: the nearest line after a missing one", f.current !== null && f.current.startsWith("70 ") && /70/.test(f.note), JSON.stringify(f));
+  f = await search("find-line", "99999");
+  expect("line search: no line said", f.current === null && f.note === "no such line", JSON.stringify(f));
+  await search("find-line", "");
+  const demo = tool(["view", join(WORK, "disks", "n88.d88"), "DEMO", "--utf8"]).out.toString("utf8");
+  const printCount = demo.toLowerCase().split("print").length - 1;
+  f = await search("find-text", "print");
+  expect("text search: every hit counted, the first marked", f.hits === printCount && f.note === `1 / ${printCount} found` && /print/i.test(f.current),
+    JSON.stringify({ ...f, printCount }));
+  await page.focus("#find-text");
+  await page.keyboard.press("Enter");
+  f = await page.evaluate(() => document.getElementById("find-note").textContent);
+  expect("text search: Enter steps to the next hit", f === `2 / ${printCount} found`, f);
+  f = await search("find-text", "zzzz-nowhere");
+  expect("text search: nothing found said", f.hits === 0 && f.note === "not found", JSON.stringify(f));
+  expect("the listing is one text node", f.nodes === 1, String(f.nodes));
+  await search("find-text", "");
+
+  // A long catalogue: the last row viewed from the keyboard brings the listing into view.
+  await openFiles(page, [join(WORK, "long", "long-2HD.d88")]);
+  await page.setViewport({ width: 1180, height: 760 });
+  await page.focus("#catalogue");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Enter");
+  const seen = await page.evaluate(() => {
+    const v = document.getElementById("view").getBoundingClientRect();
+    const t = document.getElementById("catalogue");
+    return { top: v.top, height: innerHeight, active: t.getAttribute("aria-activedescendant"), title: document.getElementById("view-title").textContent };
+  });
+  expect("a listing opened at the end of a long catalogue is in view", seen.top >= 0 && seen.top < seen.height,
+    JSON.stringify(seen));
+  expect("the catalogue names its active row", seen.active && seen.active.startsWith("entry-"), JSON.stringify(seen));
+
+  // Accessibility: axe-core finds nothing in light mode, dark mode and with an error shown.
+  const axe = readFileSync(new URL("../node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+  const audit = async (what) => {
+    const r = await page.evaluate(async (src) => {
+      if (!window.axe) (0, eval)(src);
+      const res = await window.axe.run(document, { resultTypes: ["violations"] });
+      return res.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`);
+    }, axe);
+    expect(`axe-core: no violation (${what})`, r.length === 0, r.join(" | "));
+  };
+  await audit("light");
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+  await audit("dark");
+  await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "notes.txt").click());
+  await audit("dark, an error shown");
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  await audit("light, an error shown");
+  const rejected = await page.evaluate(() => document.getElementById("status").textContent);
+  expect("the status line of a file that is no image says so, without timings", !/ms\b/.test(rejected), rejected);
+
+  // Every control is at least 24 px high (44 on a touch screen).
+  const small = await page.evaluate(() => [...document.querySelectorAll("button, input[type=search], select, .button")]
+    .filter((e) => e.offsetParent !== null && e.getBoundingClientRect().height < 24).map((e) => e.id || e.textContent));
+  expect("tap targets at least 24 px", small.length === 0, small.join(", "));
+
+  // Printing: the listing whole, and nothing of the controls.
+  await page.evaluate(() => {
+    const b = [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "built-2D.d88");
+    b.click();
+    [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === "BIG").click();
+  });
+  await page.emulateMediaType("print");
+  const printed = await page.evaluate(() => {
+    const l = getComputedStyle(document.getElementById("listing"));
+    return { maxHeight: l.maxHeight, overflow: l.overflowY, nav: getComputedStyle(document.getElementById("files")).display,
+      disk: getComputedStyle(document.getElementById("disk")).display, buttons: getComputedStyle(document.getElementById("save-view")).display };
+  });
+  expect("print: the whole listing and nothing else", printed.maxHeight === "none" && printed.overflow === "visible" &&
+    printed.nav === "none" && printed.disk === "none" && printed.buttons === "none", JSON.stringify(printed));
+  await page.emulateMediaType("screen");
+
+  // At 1024x768 the catalogue's address column is not cut off.
+  await page.setViewport({ width: 1024, height: 768 });
+  const cut = await page.evaluate(() => {
+    const th = document.querySelector("#catalogue thead th:last-child").getBoundingClientRect();
+    const box = document.querySelector("#disk .scroll").getBoundingClientRect();
+    return { right: th.right, box: box.right, width: innerWidth };
+  });
+  expect("1024x768: the address column is shown whole", cut.right <= cut.box + 1 && cut.right <= cut.width, JSON.stringify(cut));
+  await page.setViewport({ width: 1180, height: 760 });
+
+  // Two files of one name are told apart; a file is closed; a dropped folder is said to be one.
+  const twice = join(WORK, "disks", "n88.d88");
+  await openFiles(page, [twice]);
+  const labels = await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].map((b) => b.textContent));
+  expect("two files of one name told apart", labels.filter((l) => l.startsWith("n88.d88")).length === 2 && new Set(labels).size === labels.length,
+    JSON.stringify(labels));
+  const closed = await page.evaluate(() => {
+    const before = document.querySelectorAll("#file-list li").length;
+    const li = [...document.querySelectorAll("#file-list li")].find((l) => l.querySelector("button.file").textContent.startsWith("n88.d88 ("));
+    li.querySelector("button.close").click();
+    return { before, after: document.querySelectorAll("#file-list li").length,
+      still: [...document.querySelectorAll("#file-list button.file")].some((b) => b.textContent.startsWith("n88.d88 (")) };
+  });
+  expect("a file closed", closed.after === closed.before - 1 && !closed.still, JSON.stringify(closed));
+  const folder = await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(0)], "disks"));
+    const get = DataTransferItem.prototype.webkitGetAsEntry;
+    DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true });
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+    DataTransferItem.prototype.webkitGetAsEntry = get;
+    return document.getElementById("status").textContent;
+  });
+  expect("a dropped folder is said to be one", folder === "disks is a folder: drop the files in it", folder);
 
   // A phone's width: nothing wider than the screen, the dump of machine language too.
   await page.setViewport({ width: 390, height: 844 });
@@ -337,7 +546,7 @@ try {
   // The picture for the README: the sample disk open, its program listed.
   await page.setViewport({ width: 1100, height: 640 });
   await page.evaluate(() => {
-    const b = [...document.querySelectorAll("#file-list button")].find((x) => x.textContent === "n88.d88");
+    const b = [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "n88.d88");
     b.click();
     document.querySelector("#catalogue tbody tr").click();
   });

@@ -41,6 +41,11 @@ done
 "$toruvo" put "$work/disks/built-2D.d88" "$work/files/big.bas" --as BIG --type B --tokenize
 "$toruvo" mkdisk "$work/disks/built-micro.d88" --micro --name "BUILT MICRO"
 "$toruvo" put "$work/disks/built-micro.d88" "$work/files/prog.bas" --as PROG --type B --tokenize
+# A long catalogue: 148 files on a 2HD disk (kept apart from disks/, which are checked in full).
+mkdir -p "$work/long" "$work/files/many"
+for i in $(seq 1 148); do printf '%d\r\n\x1a' "$i" >"$work/files/many/F$i.TXT"; done
+"$toruvo" mkdisk "$work/long/long-2HD.d88" --layout 2HD --name LONG
+"$toruvo" put "$work/long/long-2HD.d88" "$work/files/many"/F*.TXT
 cp samples/*.d88 "$work/disks/"
 cat samples/n88.d88 "$work/disks/built-2DD.d88" samples/micro.d88 >"$work/disks/several.d88"
 cp README.md "$work/files/notes.txt"
