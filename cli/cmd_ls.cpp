@@ -212,9 +212,10 @@ std::string grouped(unsigned long v) {
 // The long listing of a mounted disk (-l): a line with the disk's number (in a file of
 // several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
 // in bytes and addresses; a line of totals and free space.
-void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
+void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vol, CliSink& sink) {
+  const DiskHeader& h = slot.header;
   const std::string name = disk_name_text(h);
-  if (n) out += "Disk " + std::to_string(n) + ": ";
+  if (n) out += "Disk " + std::to_string(n) + (slot.member.empty() ? "" : " (" + slot.member + ")") + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
   out += "Name        Type  Flags  Clusters    Length  Addr\n";
@@ -246,8 +247,14 @@ void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol
 }
 
 // The header facts of a disk in a file of several, or of any disk in JSON.
-void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
+void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h, const DiskSlot* slot = nullptr) {
   json_field(out, ",\"disk\":", n);
+  // Where the disk came from, when not from a D88 file itself: an archive's member, a raw image.
+  if (slot && !slot->member.empty()) {
+    out += ",\"member\":";
+    json_string(out, slot->member);
+  }
+  if (slot && slot->raw) out += ",\"raw\":true";
   out += ",\"disk_name\":";
   json_string(out, disk_name_utf8(h));
   out += ",\"media\":\"";
@@ -255,11 +262,12 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
 }
 
-void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, Volume& vol,
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskSlot& slot, Volume& vol,
                CliSink& sink, Charset cs) {
+  const DiskHeader& h = slot.header;
   out += "{\"image\":";
   json_string(out, path);
-  json_disk_fields(out, n, h);
+  json_disk_fields(out, n, h, &slot);
   out += ",\"layout\":\"";
   out += vol_layout(vol).name;
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
@@ -284,7 +292,7 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
 void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const CliSink& sink) {
   out += "{\"image\":";
   json_string(out, path);
-  if (slot) json_disk_fields(out, n, slot->header);
+  if (slot) json_disk_fields(out, n, slot->header, slot);
   out += ",\"error\":";
   json_string(out, sink.last);
   out += ",\"error_code\":\"";
@@ -382,7 +390,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
     if (j.disk == 0)
       json_error(j.out, path, nullptr, 0, sink);
     else if (j.mounted)
-      json_disk(j.out, path, n, j.slot->header, vol, sink, charset_named(a.charset));
+      json_disk(j.out, path, n, *j.slot, vol, sink, charset_named(a.charset));
     else
       json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink);
     if (a.jsonl) j.out += '\n';
@@ -400,11 +408,12 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   if (several_disks && n > first) j.out += '\n';
   if (several_disks && !a.long_form) {
     const std::string name = disk_name_text(j.slot->header);
-    j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
+    j.out += "Disk " + std::to_string(n) + (j.slot->member.empty() ? "" : " (" + j.slot->member + ")") + ":" +
+             (name.empty() ? "" : " " + name) + "\n";
   }
   if (!j.mounted) return;
   if (a.long_form) {
-    long_listing(j.out, several_disks ? n : 0, j.slot->header, vol, sink);
+    long_listing(j.out, several_disks ? n : 0, *j.slot, vol, sink);
     return;
   }
   j.out += dialect_name(vol.os_type);

@@ -142,6 +142,7 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
     cli_error(MSG_CLI_ABOUT, {path}, &why);
     return 1;
   }
+  if (refuse_archive_member(path)) return 1;
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
   if (r == HOST_OK) {
     host_stale_temps(HostPath(path), true);

@@ -62,7 +62,21 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
   return 0;
 }
 
-HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol) {
+bool refuse_archive_member(const std::string& path) {
+  std::string file, member;
+  if (!media_split_path(path, file, member)) return false;
+  HostFile* f = host_open_read(HostPath(file));
+  if (!f) return false;
+  uint8_t head[4];
+  const size_t n = host_read_at(f, 0, head, sizeof head);
+  host_close(f);
+  const ArchiveKind kind = archive_kind(head, n);
+  if (kind == ARCHIVE_NONE) return false;
+  cli_error(MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(kind)});
+  return true;
+}
+
+HostFile* reopen_image_file(const char* path, const Media& media) {
   std::string file, member;
   media_split_path(path, file, member);
   HostFile* f = media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));

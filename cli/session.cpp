@@ -353,7 +353,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         if (w.open_image != j.image) {
           close_volume(*w.vol);
           w.open_image = SIZE_MAX;
-          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base], *w.vol);
+          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base]);
           if (!w.vol->image.file) {
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
@@ -584,6 +584,7 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
   o.out = string_output(o.data);
   if (o.target.empty()) return true;
   if (output_is_input(target, input)) return false;
+  if (refuse_archive_member(target)) return false;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
