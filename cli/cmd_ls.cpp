@@ -76,7 +76,7 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
   if (n) out += "Disk " + std::to_string(n) + (slot.member.empty() ? "" : " (" + slot.member + ")") + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == kD88Protected ? ", write-protected\n" : "\n");
-  out += "Name        Type  Clusters    Length  Addr\n";
+  out += "Name        Type  Flags  Clusters    Length  Addr\n";
   const std::vector<long> len = entry_lengths(vol);
   unsigned long total = 0, clusters = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
@@ -88,7 +88,8 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
     const size_t width = columns(dotted);
     out.append(width < 12 ? 12 - width : 1, ' ');
     const std::string bytes = len[r] < 0 ? std::string("?") : grouped(static_cast<unsigned long>(len[r]));
-    std::snprintf(row, sizeof row, "%c     %8u  %8s  ", type_letter(e.type), e.cluster_count, bytes.c_str());
+    std::snprintf(row, sizeof row, "%c     %s    %8u  %8s  ", type_letter(e.type), flag_letters(e).c_str(),
+                  e.cluster_count, bytes.c_str());
     out += row;
     out += addr;
     while (!out.empty() && out.back() == ' ') out.pop_back();

@@ -8,6 +8,29 @@
 
 namespace {
 
+// The flags of an entry: their letters for -l and their names for JSON.
+struct FlagName {
+  uint8_t bit;
+  char letter;
+  const char* name;
+};
+constexpr FlagName kFlagNames[] = {
+    {ATTR_READ_ONLY, 'R', "read-only"}, {ATTR_PROTECTED, 'P', "protected"}, {ATTR_VERIFY, 'V', "read-after-write"}};
+
+void json_flags(std::string& out, uint8_t flags) {
+  out += ",\"flags\":[";
+  bool first = true;
+  for (const FlagName& f : kFlagNames) {
+    if (!(flags & f.bit)) continue;
+    if (!first) out += ',';
+    out += '"';
+    out += f.name;
+    out += '"';
+    first = false;
+  }
+  out += ']';
+}
+
 void json_entry(std::string& out, const EntryRecord& e) {
   json_field(out, "{\"row\":", e.row);
   out += ",\"name\":";
@@ -17,6 +40,7 @@ void json_entry(std::string& out, const EntryRecord& e) {
   out += ",\"type\":\"";
   out += e.type;
   json_field(out, "\",\"attr\":", e.attr);
+  json_flags(out, e.flags);
   json_field(out, ",\"first_cluster\":", e.first_cluster);
   json_field(out, ",\"clusters\":", e.clusters);
   json_field(out, ",\"bytes\":", e.bytes);
@@ -53,6 +77,12 @@ void json_disk_fields(std::string& out, const DiskFacts& f) {
 
 }  // namespace
 
+std::string flag_letters(const CatalogEntry& e) {
+  std::string s;
+  for (const FlagName& f : kFlagNames) s += (e.flags & f.bit) ? f.letter : '-';
+  return s;
+}
+
 DiskFacts disk_facts(unsigned n, const DiskSlot& s) {
   const DiskHeader& h = s.header;
   DiskFacts f;
@@ -75,7 +105,7 @@ std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
     const CatalogEntry& e = *vol.catalog[r];
     if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
       out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
-    else if (read_entry(vol, e, content) == 0) {
+    else if (read_program(vol, e, content) == 0) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
       out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
       if (dialects && e.type == TYPE_BASIC)
@@ -110,6 +140,7 @@ void catalog_record(Volume& vol, const std::string& image, unsigned n, const Dis
     x.dotted = entry_dotted(e);
     x.type = type_letter(e.type);
     x.attr = e.attr;
+    x.flags = e.flags;
     x.first_cluster = e.first_cluster;
     x.clusters = e.cluster_count;
     x.bytes = e.size_bytes;

@@ -3,7 +3,7 @@
 //
 //   disk:  image, disk, [member (of an archive), raw (a raw sector image),] disk_name, media, write_protected, layout, os_type, dialect,
 //          free_clusters, free_bytes, entries
-//   entry: row, name, dotted, type, attr, first_cluster, clusters, bytes, length (null when its
+//   entry: row, name, dotted, type, attr, flags (their names), first_cluster, clusters, bytes, length (null when its
 //          chain cannot be read), start, end, exec, addr, host_name, dialect
 //   a disk that cannot be read: image, [disk, disk_name, media, write_protected,] error,
 //          error_code
@@ -22,6 +22,7 @@ struct EntryRecord {
   std::string name;          // as a listing shows it, in the charset asked for (UTF-8)
   std::string dotted;        // NAME.EXT (UTF-8, the machine's characters)
   char type = '?';           // B, A, M or ?
+  uint8_t flags = 0;         // ATTR_READ_ONLY, ATTR_PROTECTED, ATTR_VERIFY
   unsigned attr = 0, first_cluster = 0, clusters = 0, bytes = 0;
   long length = -1;          // the real length; -1 where the chain cannot be read
   unsigned start = 0, end = 0, exec = 0;
@@ -50,6 +51,10 @@ struct DiskRecord {
   unsigned free_clusters = 0, free_bytes = 0;
   std::vector<EntryRecord> entries;
 };
+
+// The flags of an entry as -l shows them: R read-only, P protected, V read-after-write,
+// '-' for each not set.
+std::string flag_letters(const CatalogEntry& e);
 
 // The real length of each file of the mounted disk (entry_length), read from the disk; -1
 // where its chain cannot be read (nothing reported: that is check's work). With

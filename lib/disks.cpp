@@ -5,6 +5,7 @@
 #include "host/host_path.h"
 #include "lib/say.h"
 #include "lib/tapes.h"
+#include "render/render.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
     report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
     return 1;
   }
+  vol.kind_bits = true;  // a flagged entry takes its type from its kind bits
   if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
     report_if_silent(vol, said);
     return 1;
@@ -177,6 +179,24 @@ int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
   int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);
   if (r != 0) report_if_silent(vol, said);
   return r;
+}
+
+int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  const int r = read_entry(vol, e, buf);
+  if (r == 0) program_content(e, reinterpret_cast<uint8_t*>(&buf[0]), buf.size());
+  return r;
+}
+
+bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {
+  if (!entry_protected(e)) return false;
+  bool ended = false;
+  const auto n = static_cast<uint32_t>(content.size());
+  const uint32_t whole = whole_lines(reinterpret_cast<const uint8_t*>(content.data()), n, OS_N88, &ended);
+  if (ended) return false;
+  cut = e;
+  cut.size_bytes = whole;
+  tool_say(MSG_CLI_PROTECTED_CUT, {name, whole, n});
+  return true;
 }
 
 int open_file(OpenedFile& f, const std::string& path, MessageSink sink) {
