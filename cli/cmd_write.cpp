@@ -395,7 +395,10 @@ char type_of_extension(const std::string& ext) {
   return ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
 }
 
-int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+// `folder`: the index of the file's folder, when it has one: the file is read in it, never
+// through a symbolic link, as the files it lists are.
+int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p,
+            const DiskIndex* folder = nullptr) {
   std::string base, ext;
   split_host_name(path, base, ext);
   char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
@@ -424,7 +427,13 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   }
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
-  if (read_host_file(path, in) != 0) return 1;
+  if (folder) {
+    std::string bytes;
+    if (!index_read_unlisted(*folder, path, bytes)) return 1;
+    in.assign(bytes.begin(), bytes.end());
+  } else if (read_host_file(path, in) != 0) {
+    return 1;
+  }
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
@@ -533,9 +542,9 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   DiskIndex idx;
   if (!a.from.empty()) {
     std::vector<std::string> faults;
-    cli_hold_errors(&faults);
+    ErrorHold hold(faults);
     const int r = read_index(a.from, idx);
-    cli_hold_errors(nullptr);
+    hold.end();
     cli_show_held(faults);
     if (r == 1) cli_error(MSG_CLI_NO_INDEX, {a.from, kIndexName});
     if (r != 0) return 1;
@@ -640,12 +649,13 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   // Every file is made ready and put, or none: the failures of a batch are gathered and
   // then told, each saying that nothing was written.
   std::vector<std::string> failures;
-  cli_hold_errors(&failures);
+  ErrorHold hold(failures);
   int status = 0;
   // The indexes extract wrote in the files' folders, and each file's record in its own.
   std::vector<std::pair<std::string, DiskIndex>> indexes;
   std::unordered_map<std::string, size_t> index_named;  // indexes[] by folder
   std::vector<bool> index_failed;                      // ... that could not be read (told once)
+  std::vector<bool> index_found;                       // ... that are there
   paths.clear();
   std::vector<const IndexFile*> records;
   std::vector<size_t> index_of;
@@ -661,6 +671,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
       index_named.emplace(folder, k);
       indexes.emplace_back(folder, std::move(idx));
       index_failed.push_back(r == 2);
+      index_found.push_back(r == 0);
     }
     if (index_failed[k]) continue;
 
@@ -690,7 +701,9 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
                                                files[i])
-                             : prepare(a, paths[i], ed.v->os_type, files[i]);
+                             : prepare(a, paths[i], ed.v->os_type, files[i],
+                                       index_found[index_of[i]] && paths[i] != "-" ? &indexes[index_of[i]].second
+                                                                                   : nullptr);
     if (r != 0) {
       status = std::max(status, r);
       continue;
@@ -711,7 +724,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
     if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
     if (r != 0) status = 1;
   }
-  cli_hold_errors(nullptr);
+  hold.end();
   cli_show_held(failures, status == 1 && paths.size() > 1 ? MSG_CLI_NOTHING_WRITTEN : 0);
   return status;
 }
@@ -752,7 +765,7 @@ int cmd_rm(const RmArgs& a) {
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   // Every file named is removed, or none: each name not found is told.
   std::vector<std::string> failures;
-  cli_hold_errors(&failures);
+  ErrorHold hold(failures);
   std::vector<int> picked;
   bool pattern = false;
   int status = 0;
@@ -770,7 +783,7 @@ int cmd_rm(const RmArgs& a) {
       if (!again) picked.push_back(i);
     }
   }
-  cli_hold_errors(nullptr);
+  hold.end();
   for (const std::string& why : failures) {
     if (status == 1 && a.names.size() > 1)
       cli_error(MSG_CLI_NOTHING_REMOVED, {why});

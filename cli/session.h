@@ -60,6 +60,16 @@ void cli_defer_errors(std::string* to);
 // are kept in *to as their texts, one a line, and not printed (nullptr: printed again): a
 // batch that is done whole or not at all says afterwards why nothing was done.
 void cli_hold_errors(std::vector<std::string>* to);
+// Holds them in *to for as long as it lives (or until end()), and no longer: an exception
+// (memory that ran out) that leaves the batch never leaves them held in a vector gone.
+class ErrorHold {
+ public:
+  explicit ErrorHold(std::vector<std::string>& to) { cli_hold_errors(&to); }
+  ~ErrorHold() { cli_hold_errors(nullptr); }
+  void end() { cli_hold_errors(nullptr); }
+  ErrorHold(const ErrorHold&) = delete;
+  ErrorHold& operator=(const ErrorHold&) = delete;
+};
 // Shows the messages a batch held (cli_hold_errors), each as "toruvo: TEXT" or, with
 // `wrap` set, as that message about the text (MSG_CLI_NOTHING_WRITTEN): the first
 // kListedErrors, then how many more there were, so that a thousand faults do not flood

@@ -173,6 +173,39 @@ TEST(CliIndex, ARecordGetsNoFurtherThanPutsOwnChecks) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A folder extract wrote is read in itself whatever put is asked: a file the index does
+// not list, or one put as another type than the index says, is never read through a link.
+TEST(CliIndex, NoFileOfAnIndexedFolderIsReadThroughALink) {
+  d88::TempDir tmp;
+  const fs::path outside = tmp.path() / "secret";
+  write_text(outside, "not for the disk\n");
+  const fs::path dir = tmp.path() / "x";
+  ASSERT_EQ(toruvo({"extract", kSample, "-d", dir.string(), "--raw", "-q"}).status, 0);
+  fs::create_symlink(outside, dir / "EVIL");  // not listed
+  fs::remove(dir / "MEMO");
+  fs::create_symlink(outside, dir / "MEMO");  // listed
+  const fs::path img = tmp.path() / "img.d88";
+  ASSERT_EQ(toruvo({"mkdisk", img.string()}).status, 0);
+  const d88::Bytes before = d88::read_file(img);
+  struct Put {
+    std::vector<std::string> args;
+    fs::path cwd;
+    std::string link;  // as the message names it
+  };
+  const std::vector<Put> puts = {
+      {{"put", img.string(), (dir / "EVIL").string(), "--type", "A"}, {}, (dir / "EVIL").string()},
+      {{"put", img.string(), (dir / "MEMO").string(), "--type", "A"}, {}, (dir / "MEMO").string()},
+      {{"put", img.string(), "EVIL", "--type", "A", "--as", "E"}, dir, "EVIL"},
+  };
+  for (const Put& p : puts) {
+    SCOPED_TRACE(p.args[2]);
+    const tool::Run r = toruvo(p.args, p.cwd);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(p.link + ": is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_EQ(d88::read_file(img), before);
+  }
+}
+
 TEST(CliIndex, ManyFaultsAreListedAFewThenCounted) {
   d88::TempDir tmp;
   const fs::path dir = tmp.path() / "x";
