@@ -23,6 +23,7 @@
 #include "cli/disks.h"
 #include "host/host_path.h"
 #include "cli/session.h"
+#include "cli/tapes.h"
 
 namespace {
 
@@ -194,6 +195,21 @@ int cmd_check(const CheckArgs& a) {
           r.failed = true;
           r.error = sink.last;
           r.error_code = sink.last_code;
+        } else if (vol.tape) {
+          r.layout = tape_kind_name(*vol.tape);
+          for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(tape_display_name(vol.tape->files[i]));
+          for (const TapeFinding& t : vol.tape->findings) {
+            Finding g(msg_code(t.id));
+            const int row = finding_row(t);
+            g.file = row < static_cast<int>(vol.catalog_count) ? row : -1;
+            g.has_cluster = false;  // a tape has none
+            Message m;
+            m.id = t.id;
+            m.argc = t.argc;
+            for (unsigned k = 0; k < t.argc; ++k) m.arg[k] = MsgArg(t.arg[k]);
+            g.text = msg_text(m, cli_lang());
+            r.findings.push_back(g);
+          }
         } else {
           r.layout = vol_layout(vol).name;
           for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));
@@ -202,14 +218,15 @@ int cmd_check(const CheckArgs& a) {
         }
         if (r.failed || !r.findings.empty()) j.status = 1;
         ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);
-        if (a.json)
+        if (a.json || a.jsonl) {
           json_report(j.out, r);
-        else
+          if (a.jsonl) j.out += '\n';
+        } else
           print_text(j.out, r, a.quiet);
       },
       [&](DiskJob& j) { out.print(j); });
   // The summary: an image that cannot be read counts as one disk, unreadable.
-  if (!a.json && !a.quiet)
+  if (!a.json && !a.jsonl && !a.quiet)
     cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), clean + damaged + unreadable, clean.load(), damaged.load(),
                                       unreadable.load()});
   report_stale_temps(a.images);

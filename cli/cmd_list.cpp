@@ -2,10 +2,61 @@
 // extracted earlier, or saved by an emulator), exactly as `view` lists one from a disk.
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "image/tape.h"
+
+namespace {
+
+// The program or programs of a tape, each listed as the same bytes in a file list (a line
+// "#N NAME" before each when there are several); the reader's findings on stderr.
+int list_tape(const ListArgs& a, const std::string& bytes) {
+  Tape t;
+  read_tape(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), t);
+  int status = 0;
+  for (const TapeFinding& f : t.findings) {
+    cli_error(make_message(f.id, {f.arg[0], f.arg[1], f.argc > 2 ? f.arg[2] : 0, f.argc > 3 ? f.arg[3] : 0}));
+    status = 1;
+  }
+  std::vector<unsigned> rows;
+  for (unsigned r = 0; r < t.files.size(); ++r)
+    if (t.files[r].kind == TAPE_BASIC && !t.files[r].damaged) rows.push_back(r);
+  if (rows.empty()) {
+    cli_error(MSG_CLI_TAPE_NO_PROGRAM, {a.file});
+    return 1;
+  }
+  std::string view;
+  Output mem = string_output(view);
+  for (unsigned r : rows) {
+    const TapeFile& f = t.files[r];
+    if (rows.size() > 1) {
+      std::string head = "#" + std::to_string(r) + " ";
+      char name[kTapeNameSize + 1];
+      tape_name_text(f, name);
+      head += name;
+      head += "\r\n";
+      out_write(mem, head.data(), head.size());
+    }
+    const auto length = static_cast<uint32_t>(f.data.size());
+    const uint8_t os_type = a.micro ? OS_MICRO : a.n88 ? OS_N88 : program_dialect(f.data.data(), length, OS_N88);
+    list_basic(mem, f.data.data(), length, os_type);
+  }
+  OutFile o;
+  if (!out_begin(o, a.out, a.force)) return 1;
+  if (a.utf8 || ((a.out.empty() || a.out == "-") && cli_is_terminal(stdout))) {
+    const std::string text = for_terminal(view, charset_named(a.charset));
+    out_write(o.out, text.data(), text.size());
+  } else {
+    out_write(o.out, view.data(), view.size());
+  }
+  return out_commit(o, a.force) ? status : 1;
+}
+
+}  // namespace
 
 int cmd_list(const ListArgs& a) {
   std::string program;
   if (!read_input(a.file, program)) return 1;
+  if (tape_kind_of(reinterpret_cast<const uint8_t*>(program.data()), program.size()) != TAPE_IS_NONE)
+    return list_tape(a, program);
   const auto* bytes = reinterpret_cast<const uint8_t*>(program.data());
   const auto length = static_cast<uint32_t>(program.size());
   // The program's own dialect unless one is chosen: N-BASIC when its links chain from

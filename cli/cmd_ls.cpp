@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/disks.h"
+#include "cli/tapes.h"
 #include "cli/names.h"
 #include "cli/session.h"
 #include "volume/space.h"
@@ -180,9 +181,10 @@ std::string grouped(unsigned long v) {
 // The long listing of a mounted disk (-l): a line with the disk's number (in a file of
 // several), name, layout and dialect; per file its NAME.EXT, type, clusters, real length
 // in bytes and addresses; a line of totals and free space.
-void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol, CliSink& sink) {
+void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vol, CliSink& sink) {
+  const DiskHeader& h = slot.header;
   const std::string name = disk_name_text(h);
-  if (n) out += "Disk " + std::to_string(n) + ": ";
+  if (n) out += "Disk " + std::to_string(n) + (slot.member.empty() ? "" : " (" + slot.member + ")") + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
   out += "Name        Type  Clusters    Length  Addr\n";
@@ -213,8 +215,14 @@ void long_listing(std::string& out, unsigned n, const DiskHeader& h, Volume& vol
 }
 
 // The header facts of a disk in a file of several, or of any disk in JSON.
-void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
+void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h, const DiskSlot* slot = nullptr) {
   json_field(out, ",\"disk\":", n);
+  // Where the disk came from, when not from a D88 file itself: an archive's member, a raw image.
+  if (slot && !slot->member.empty()) {
+    out += ",\"member\":";
+    json_string(out, slot->member);
+  }
+  if (slot && slot->raw) out += ",\"raw\":true";
   out += ",\"disk_name\":";
   json_string(out, disk_name_utf8(h));
   out += ",\"media\":\"";
@@ -222,11 +230,12 @@ void json_disk_fields(std::string& out, unsigned n, const DiskHeader& h) {
   out += h.write_protect == 0x10 ? "\",\"write_protected\":true" : "\",\"write_protected\":false";
 }
 
-void json_disk(std::string& out, const std::string& path, unsigned n, const DiskHeader& h, Volume& vol,
+void json_disk(std::string& out, const std::string& path, unsigned n, const DiskSlot& slot, Volume& vol,
                CliSink& sink, Charset cs) {
+  const DiskHeader& h = slot.header;
   out += "{\"image\":";
   json_string(out, path);
-  json_disk_fields(out, n, h);
+  json_disk_fields(out, n, h, &slot);
   out += ",\"layout\":\"";
   out += vol_layout(vol).name;
   out += vol.os_type == OS_MICRO ? "\",\"os_type\":2" : "\",\"os_type\":1";
@@ -251,12 +260,88 @@ void json_disk(std::string& out, const std::string& path, unsigned n, const Disk
 void json_error(std::string& out, const std::string& path, const DiskSlot* slot, unsigned n, const CliSink& sink) {
   out += "{\"image\":";
   json_string(out, path);
-  if (slot) json_disk_fields(out, n, slot->header);
+  if (slot) json_disk_fields(out, n, slot->header, slot);
   out += ",\"error\":";
   json_string(out, sink.last);
   out += ",\"error_code\":\"";
   out += sink.last_code;
   out += "\"}";
+}
+
+// A tape's listing: per file in tape order its name, type, length in bytes, addresses
+// (machine language) and position on the tape; in JSON the fields of a disk's entries that
+// apply, with "position" and "damaged". The reader's findings go to stderr (exit status 1).
+void list_tape(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j, const std::string& path) {
+  const Tape& t = *vol.tape;
+  if (report_tape_findings(vol) != 0) j.status = 1;
+  if (t.files.size() > vol.catalog_count) {
+    cli_say(sink, MSG_CLI_TAPE_TOO_MANY, {path, vol.catalog_count, t.files.size()});
+    j.status = 1;
+  }
+  std::vector<uint8_t> dialects;
+  lengths(vol, sink, &dialects);
+  const std::vector<std::string> hosts = host_names(vol, false);
+  if (a.json || a.jsonl) {
+    j.out += "{\"image\":";
+    json_string(j.out, path);
+    j.out += ",\"tape\":\"";
+    j.out += tape_kind_name(t);
+    json_field(j.out, "\",\"tape_bytes\":", static_cast<unsigned>(t.stream.size()));
+    j.out += ",\"entries\":[";
+    for (unsigned r = 0; r < vol.catalog_count; ++r) {
+      const CatalogEntry& e = *vol.catalog[r];
+      const TapeFile& f = t.files[r];
+      char addr[16];
+      addr_text(e, addr);
+      if (r) j.out += ',';
+      json_field(j.out, "{\"row\":", r);
+      j.out += ",\"name\":";
+      json_string(j.out, tape_display_name(f));
+      j.out += ",\"type\":\"";
+      j.out += type_letter(e.type);
+      json_field(j.out, "\",\"attr\":", e.attr);
+      json_field(j.out, ",\"bytes\":", e.size_bytes);
+      json_field(j.out, ",\"length\":", static_cast<unsigned>(f.data.size()));
+      json_field(j.out, ",\"start\":", e.start_addr);
+      json_field(j.out, ",\"end\":", e.end_addr);
+      j.out += ",\"addr\":\"";
+      j.out += addr;
+      j.out += "\",\"host_name\":";
+      json_string(j.out, hosts[r]);
+      j.out += ",\"dialect\":\"";
+      j.out += basic_dialect_name(dialects[r]);
+      json_field(j.out, "\",\"position\":", static_cast<unsigned>(f.position));
+      j.out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
+    }
+    j.out += "]}";
+    if (a.jsonl) j.out += '\n';
+    return;
+  }
+  if (a.bare) {
+    for (unsigned r = 0; r < vol.catalog_count; ++r) j.out += tape_display_name(t.files[r]) + "\n";
+    return;
+  }
+  if (a.images.size() > 1) {
+    if (j.image > 0) j.out += '\n';
+    j.out += path + ":\n";
+  }
+  j.out += std::string("Cassette tape (") + tape_kind_name(t) + ")\nFilename   Attr  Length  Addr       Position\n";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    const TapeFile& f = t.files[r];
+    char addr[16], row[64];
+    addr_text(e, addr);
+    const std::string name = tape_display_name(f);
+    const size_t width = columns(name);
+    j.out += name;
+    j.out.append(width < 9 ? 11 - width : 2, ' ');
+    const long n = static_cast<long>(f.data.size());
+    std::snprintf(row, sizeof row, "%c  %7ld  %-9s  %8lu", type_letter(e.type), n, addr,
+                  static_cast<unsigned long>(f.position));
+    j.out += row;
+    if (f.damaged) j.out += "  damaged";
+    j.out += '\n';
+  }
 }
 
 // One disk's part of the listing (or its image's, when it could not be opened).
@@ -265,11 +350,15 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   const bool several_disks = j.disks > 1;
   const unsigned n = j.disk, first = a.disk ? a.disk : 1;
   if (!j.mounted) j.status = 1;
+  if (j.mounted && vol.tape) {
+    list_tape(a, vol, sink, j, path);
+    return;
+  }
   if (a.json || a.jsonl) {
     if (j.disk == 0)
       json_error(j.out, path, nullptr, 0, sink);
     else if (j.mounted)
-      json_disk(j.out, path, n, j.slot->header, vol, sink, charset_named(a.charset));
+      json_disk(j.out, path, n, *j.slot, vol, sink, charset_named(a.charset));
     else
       json_error(j.out, path, several_disks ? j.slot : nullptr, n, sink);
     if (a.jsonl) j.out += '\n';
@@ -287,11 +376,12 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   if (several_disks && n > first) j.out += '\n';
   if (several_disks && !a.long_form) {
     const std::string name = disk_name_text(j.slot->header);
-    j.out += "Disk " + std::to_string(n) + ":" + (name.empty() ? "" : " " + name) + "\n";
+    j.out += "Disk " + std::to_string(n) + (j.slot->member.empty() ? "" : " (" + j.slot->member + ")") + ":" +
+             (name.empty() ? "" : " " + name) + "\n";
   }
   if (!j.mounted) return;
   if (a.long_form) {
-    long_listing(j.out, several_disks ? n : 0, j.slot->header, vol, sink);
+    long_listing(j.out, several_disks ? n : 0, *j.slot, vol, sink);
     return;
   }
   j.out += dialect_name(vol.os_type);

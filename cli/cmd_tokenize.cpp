@@ -7,7 +7,7 @@
 int cmd_tokenize(const TokenizeArgs& a) {
   std::string text;
   if (!read_input(a.text, text)) return 1;
-  if (!text_to_disk(a.charset, a.text, text)) return 1;
+  if (!text_to_disk(a.charset, a.text, text, a.verbose)) return 1;
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.text)) return 1;
   TokenizeError err;

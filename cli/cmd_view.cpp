@@ -17,6 +17,7 @@ struct Opened {
   CliSink sink;
   const CatalogEntry* entry = nullptr;
   std::string content;
+  bool tape = false;  // a file of a cassette tape
 };
 
 // Opens the image, finds the one entry ENTRY names and reads its chain. 0 on success; 1
@@ -25,6 +26,7 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
                uint16_t one = MSG_HINT_NAME_ONE) {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
+  o.tape = o.vol->tape != nullptr;
   EntryHits hits;
   int r = pick_entries(*o.vol, which, false, image, hits, one);
   if (r == 0) {
@@ -46,7 +48,7 @@ int cmd_view(const ViewArgs& a) {
   const uint8_t disk_os = o.vol->os_type;
   const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
       program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
-  if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os)
+  if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os && !o.tape)
     cli_notice(MSG_CLI_NBASIC_ON_N88, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;

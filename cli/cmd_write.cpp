@@ -23,6 +23,8 @@
 #include "cli/index.h"
 #include "cli/names.h"
 #include "cli/session.h"
+#include "cli/tapes.h"
+#include "host/bytes.h"
 #include "host/host_path.h"
 #include "host/text.h"
 #include "render/tokenize.h"
@@ -32,6 +34,14 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Ends a cli_hold_errors when it goes out of scope.
+struct HoldErrors {
+  HoldErrors() = default;
+  HoldErrors(const HoldErrors&) = delete;
+  HoldErrors& operator=(const HoldErrors&) = delete;
+  ~HoldErrors() { cli_hold_errors(nullptr); }
+};
 
 
 // Reads a whole input file. 0, or 1 with a message.
@@ -132,6 +142,7 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
     cli_error(MSG_CLI_ABOUT, {path}, &why);
     return 1;
   }
+  if (refuse_archive_member(path)) return 1;
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
   if (r == HOST_OK) {
     host_stale_temps(HostPath(path), true);
@@ -202,6 +213,10 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   ed.vol->sink = cli_sink(ed.sink);
   std::vector<DiskSlot> disks;
   if (open_image_file(path.c_str(), *ed.vol, disks, nullptr, nullptr, true) != 0) return 1;
+  if (ed.vol->tape) {
+    cli_error(MSG_CLI_TAPE_ONLY_PUT, {path});
+    return 1;
+  }
   uint64_t load = 0;
   if (loaded_size(path, host_size(ed.vol->image.file), disks, load) != 0) return 1;
   try {
@@ -437,7 +452,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
-    if (!text_to_disk(a.charset, path, text)) return 1;
+    if (!text_to_disk(a.charset, path, text, a.verbose)) return 1;
     in.assign(text.begin(), text.end());
   }
   NewFile made{};
@@ -542,9 +557,10 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   DiskIndex idx;
   if (!a.from.empty()) {
     std::vector<std::string> faults;
-    ErrorHold hold(faults);
+    cli_hold_errors(&faults);
+    const HoldErrors hold;  // let go of `faults` however this ends
     const int r = read_index(a.from, idx);
-    hold.end();
+    cli_hold_errors(nullptr);
     cli_show_held(faults);
     if (r == 1) cli_error(MSG_CLI_NO_INDEX, {a.from, kIndexName});
     if (r != 0) return 1;
@@ -645,11 +661,268 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
 
 namespace {
 
+// --- Tapes ---
+
+// What a put's file or target is, by its content: a D88 image, a tape, or neither.
+constexpr int SOURCE_FILE = 0, SOURCE_IMAGE = 1, SOURCE_TAPE = 2;
+int source_kind(const std::string& path) {
+  if (path == "-") return SOURCE_FILE;
+  HostFile* f = host_open_read(HostPath(path));
+  if (!f) return SOURCE_FILE;
+  const bool d88 = check_d88_header(f) == 0;
+  host_close(f);
+  if (d88) return SOURCE_IMAGE;
+  return tape_file_kind(path) != TAPE_IS_NONE ? SOURCE_TAPE : SOURCE_FILE;
+}
+
+// True when path names a new tape: no file there, and named .cmt or .t88.
+bool new_tape_name(const std::string& path, bool* t88) {
+  std::string base, ext;
+  split_host_name(path, base, ext);
+  *t88 = ext == "T88";
+  return (ext == "CMT" || ext == "T88") && !host_exists(HostPath(path));
+}
+
+// A file made ready for a tape.
+struct TapeItem {
+  TapeOut out;
+  Bytes bytes;
+  std::string from;  // what it was made from, for the messages and -v
+  char type = 0;
+};
+
+// A file as a disk holds it (of dialect os_type; start and end: a Micro machine-language
+// file's addresses) made ready for a tape: BASIC with its links from 0x8021 (a program
+// linked from 0x0001 is relinked), machine language as its load image and address, ASCII
+// up to its end mark. 0, or 1 with a message.
+int tape_item(const std::string& from, uint8_t type, const uint8_t name[9], const uint8_t* content, size_t n,
+              uint8_t os_type, uint16_t start, uint16_t end, TapeItem& it) {
+  it.from = from;
+  std::memcpy(it.out.name, name, kTapeNameSize);
+  if (n > 0xFFFF) {
+    cli_error(MSG_CLI_TAPE_TOO_LARGE, {from, n});
+    return 1;
+  }
+  const auto len = static_cast<uint32_t>(n);
+  if (type == TYPE_BASIC) {
+    it.type = 'B';
+    it.out.kind = TAPE_BASIC;
+    it.bytes.resize(n + 2);
+    uint32_t made = 0;
+    if (!relink_program(content, len, kMicroTextBase, kMicroTextBase, it.bytes.data(), &made) &&
+        !relink_program(content, len, kN88TextBase, kMicroTextBase, it.bytes.data(), &made)) {
+      cli_error(MSG_CLI_TAPE_BAD_LINKS, {from});
+      return 1;
+    }
+    it.bytes.resize(made);
+  } else if (type == TYPE_MACHINE) {
+    it.type = 'M';
+    it.out.kind = TAPE_MACHINE;
+    if (os_type == OS_MICRO) {
+      it.out.load = start;
+      const size_t size = static_cast<size_t>(static_cast<uint16_t>(end - start)) + 1;
+      it.bytes.assign(content, content + std::min(n, size));
+    } else {
+      if (n < kMachineHeaderSize) {
+        cli_error(MSG_CLI_NO_ADDR_HEADER, {from});
+        return 1;
+      }
+      it.out.load = u16le(content);
+      const size_t size = static_cast<uint16_t>(u16le(content + 2) - it.out.load);
+      it.bytes.assign(content + kMachineHeaderSize, content + kMachineHeaderSize + std::min(n - kMachineHeaderSize, size));
+    }
+  } else {
+    it.type = 'A';
+    it.out.kind = TAPE_ASCII;
+    const void* stop = std::memchr(content, kAsciiEnd, n);
+    it.bytes.assign(content, stop ? static_cast<const uint8_t*>(stop) + 1 : content + n);
+  }
+  if (it.bytes.empty()) {
+    cli_error(MSG_CLI_FILE_EMPTY, {from});
+    return 1;
+  }
+  it.out.data = it.bytes.data();
+  it.out.size = it.bytes.size();
+  return 0;
+}
+
+// Every file of a D88 image's disk (--disk is the target's) or of a tape, made ready.
+int tape_items_of(const std::string& path, std::vector<TapeItem>& items) {
+  auto vol = std::make_unique<Volume>();
+  CliSink sink;
+  vol->sink = cli_sink(sink);
+  if (open_volume_disk(path.c_str(), 1, *vol) != 0) return 1;
+  std::string content;
+  int status = 0;
+  for (unsigned r = 0; r < vol->catalog_count && status == 0; ++r) {
+    const CatalogEntry& e = *vol->catalog[r];
+    if (read_entry(*vol, e, content) != 0) {
+      status = 1;
+      break;
+    }
+    TapeItem it;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    const size_t n = e.type == TYPE_MACHINE ? content.size() : entry_length(e, bytes, vol->os_type);
+    status = tape_item(path + ": " + utf8_name(e.clean_name), e.type, reinterpret_cast<const uint8_t*>(e.name),
+                       bytes, n, vol->os_type, e.start_addr, e.end_addr, it);
+    if (status == 0) items.push_back(std::move(it));
+  }
+  close_volume(*vol);
+  return status;
+}
+
+// What the read-back of a written tape must show: every file it held and the new ones,
+// whole, with the bytes meant.
+struct TapeCheck {
+  size_t before = 0;
+  const std::vector<TapeItem>* items = nullptr;
+  std::string path;
+};
+
+bool verify_new_tape(void* ctx, const HostChar* new_path) {
+  auto& c = *static_cast<TapeCheck*>(ctx);
+  Tape t;
+  bool ok = load_tape(host_path_utf8(new_path), t) != TAPE_IS_NONE && t.files.size() == c.before + c.items->size();
+  for (size_t k = 0; ok && k < c.items->size(); ++k) {
+    const TapeFile& f = t.files[c.before + k];
+    const TapeItem& it = (*c.items)[k];
+    ok = !f.damaged && f.kind == it.out.kind && std::memcmp(f.name, it.out.name, kTapeNameSize) == 0 &&
+         f.data == it.bytes && (f.kind != TAPE_MACHINE || f.load == it.out.load);
+  }
+  if (!ok) cli_error(MSG_CLI_VERIFY_FAILED, {c.path});
+  return ok;
+}
+
+// put onto a tape: a new one (.cmt or .t88) or one that is there, its files kept as they
+// are and the new ones added after them (in a T88, before its END tag).
+int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
+  if (!a.as.empty() && a.files.size() != 1) {
+    cli_error(MSG_CLI_AS_ONE_FILE);
+    return 2;
+  }
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  std::string old;
+  Tape t;
+  if (!is_new) {
+    if (!read_input(a.image, old)) return 1;
+    read_tape(reinterpret_cast<const uint8_t*>(old.data()), old.size(), t);
+    t88 = t.t88;
+  }
+  std::vector<TapeItem> items;
+  std::vector<std::string> failures;
+  cli_hold_errors(&failures);
+  const HoldErrors hold;  // let go of `failures` however this ends (memory running out)
+  int status = 0;
+  for (const std::string& path : a.files) {
+    const int kind = source_kind(path);
+    if (kind != SOURCE_FILE) {
+      status = std::max(status, tape_items_of(path, items));
+      continue;
+    }
+    Prepared p;
+    int r = prepare(a, path, OS_N88, p);
+    if (r == 0) {
+      TapeItem it;
+      const uint8_t type = p.type == 'B' ? TYPE_BASIC : p.type == 'M' ? TYPE_MACHINE : TYPE_ASCII;
+      r = tape_item(path, type, p.f.name, p.data.data(), p.data.size(), OS_N88, 0, 0, it);
+      if (r == 0) items.push_back(std::move(it));
+    }
+    status = std::max(status, r);
+  }
+  cli_hold_errors(nullptr);
+  for (const std::string& why : failures) {
+    if (status == 1 && a.files.size() > 1)
+      cli_error(MSG_CLI_NOTHING_WRITTEN, {why});
+    else
+      cli_write(stderr, "toruvo: " + why + "\n");
+  }
+  if (status != 0) return status;
+  Bytes out;
+  uint32_t tick = t.t88_tick;
+  if (t88) {
+    if (is_new)
+      t88_begin(out, "Written by toruvo " TORUVO_VERSION);
+    else
+      out.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(t.t88_keep));
+  } else {
+    out.assign(old.begin(), old.end());
+  }
+  Bytes header, body;
+  for (const TapeItem& it : items) {
+    tape_file_bytes(it.out, header, body);
+    if (t88) {
+      t88_add_file(out, &tick, header, body);
+    } else {
+      out.insert(out.end(), header.begin(), header.end());
+      out.insert(out.end(), body.begin(), body.end());
+    }
+  }
+  if (t88) t88_end(out);
+  TapeCheck check;
+  check.before = t.files.size();
+  check.items = &items;
+  check.path = a.image;
+  HostReplace put;
+  put.data = out.data();
+  put.n = out.size();
+  put.replace = !is_new || a.force;
+  put.read_back = true;
+  put.verify = verify_new_tape;
+  put.verify_ctx = &check;
+  int err = 0;
+  const HostError r = host_replace_file(HostPath(a.image), put, &err);
+  if (tell_outcome(w, r, err) != 0) return 1;
+  if (a.verbose)
+    for (const TapeItem& it : items) {
+      char name[kTapeNameSize + 1];
+      std::memcpy(name, it.out.name, kTapeNameSize);
+      name[kTapeNameSize] = '\0';
+      for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
+      cli_print(MSG_CLI_PUT_DONE, {it.from, utf8_name(name), std::string(1, it.type), it.bytes.size()});
+    }
+  return 0;
+}
+
+// A tape's files made ready for a disk of dialect os_type, with their types and addresses.
+int prepare_tape_files(const std::string& path, uint8_t os_type, std::vector<Prepared>& out,
+                       std::vector<std::string>& from) {
+  Tape t;
+  load_tape(path, t);
+  for (const TapeFinding& f : t.findings)
+    cli_error(make_message(f.id, {f.arg[0], f.arg[1], f.argc > 2 ? f.arg[2] : 0, f.argc > 3 ? f.arg[3] : 0}));
+  if (!t.findings.empty()) return 1;
+  for (size_t r = 0; r < t.files.size(); ++r) {
+    const TapeFile& f = t.files[r];
+    Prepared p;
+    NewFile made{};
+    std::memset(made.name, ' ', sizeof made.name);
+    for (unsigned k = 0; k < kTapeNameSize && f.name[k] != 0; ++k) made.name[k] = f.name[k];
+    made.type = f.kind == TAPE_BASIC ? TYPE_BASIC : f.kind == TAPE_ASCII ? TYPE_ASCII : TYPE_MACHINE;
+    made.load = f.load;
+    made.body = f.data.data();
+    made.size = f.data.size();
+    const std::string what = path + " #" + std::to_string(r);
+    switch (make_file(os_type, made, p.data, p.f)) {
+      case FILE_MADE: break;
+      case FILE_NO_ASCII_TYPE: cli_error(MSG_CLI_MICRO_NO_ASCII, {what}); return 1;
+      case FILE_PAST_FFFF: cli_error(MSG_CLI_PAST_FFFF, {what, made.size}); return 1;
+      case FILE_NO_EXEC: cli_error(MSG_CLI_EXEC_N88); return 1;
+      default: cli_error(MSG_CLI_FILE_EMPTY, {what}); return 1;
+    }
+    p.type = made.type == TYPE_BASIC ? 'B' : made.type == TYPE_ASCII ? 'A' : 'M';
+    out.push_back(std::move(p));
+    from.push_back(what);
+  }
+  return 0;
+}
+
 int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, std::vector<Prepared>& files) {
   // Every file is made ready and put, or none: the failures of a batch are gathered and
   // then told, each saying that nothing was written.
   std::vector<std::string> failures;
-  ErrorHold hold(failures);
+  cli_hold_errors(&failures);
+  const HoldErrors hold;  // let go of `failures` however this ends (memory running out)
   int status = 0;
   // The indexes extract wrote in the files' folders, and each file's record in its own.
   std::vector<std::pair<std::string, DiskIndex>> indexes;
@@ -696,23 +969,35 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
     paths.swap(p2);
     records.swap(r2);  // index_of: one index for all
   }
-  files.assign(paths.size(), Prepared{});
-  std::set<std::string> names;
+  // A tape among the files gives all its files, in tape order; `paths` then names what
+  // each file came from.
+  files.clear();
+  std::vector<std::string> from;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
-    const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type,
-                                               files[i])
-                             : prepare(a, paths[i], ed.v->os_type, files[i],
+    if (!records[i] && source_kind(paths[i]) == SOURCE_TAPE) {
+      if (prepare_tape_files(paths[i], ed.v->os_type, files, from) != 0) status = 1;
+      continue;
+    }
+    Prepared p;
+    const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type, p)
+                             : prepare(a, paths[i], ed.v->os_type, p,
                                        index_found[index_of[i]] && paths[i] != "-" ? &indexes[index_of[i]].second
                                                                                    : nullptr);
     if (r != 0) {
       status = std::max(status, r);
       continue;
     }
+    files.push_back(std::move(p));
+    from.push_back(paths[i]);
+  }
+  const size_t given = paths.size();
+  paths.swap(from);
+  std::set<std::string> names;
+  for (size_t i = 0; i < files.size(); ++i)
     if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
       cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
       status = 1;
     }
-  }
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int there = wv_find(*ed.v, files[i].f.name);
     if (there >= 0 &&
@@ -724,8 +1009,8 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
     if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
     if (r != 0) status = 1;
   }
-  hold.end();
-  cli_show_held(failures, status == 1 && paths.size() > 1 ? MSG_CLI_NOTHING_WRITTEN : 0);
+  cli_hold_errors(nullptr);
+  cli_show_held(failures, status == 1 && given > 1 ? MSG_CLI_NOTHING_WRITTEN : 0);
   return status;
 }
 
@@ -741,6 +1026,12 @@ int cmd_put(const PutArgs& a) {
   if (!a.as.empty() && a.files.size() != 1) {
     cli_error(MSG_CLI_AS_ONE_FILE);
     return 2;
+  }
+  // A tape, or a new file named as one, takes the files after its own.
+  {
+    bool t88 = false;
+    if (new_tape_name(a.image, &t88)) return put_on_tape(a, true, t88);
+    if (source_kind(a.image) == SOURCE_TAPE) return put_on_tape(a, false, false);
   }
   ImageWrite w;
   if (write_lock(w, a.image, a.wait) != 0) return 1;
@@ -765,7 +1056,8 @@ int cmd_rm(const RmArgs& a) {
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   // Every file named is removed, or none: each name not found is told.
   std::vector<std::string> failures;
-  ErrorHold hold(failures);
+  cli_hold_errors(&failures);
+  const HoldErrors hold;  // let go of `failures` however this ends (memory running out)
   std::vector<int> picked;
   bool pattern = false;
   int status = 0;
@@ -783,7 +1075,7 @@ int cmd_rm(const RmArgs& a) {
       if (!again) picked.push_back(i);
     }
   }
-  hold.end();
+  cli_hold_errors(nullptr);
   for (const std::string& why : failures) {
     if (status == 1 && a.names.size() > 1)
       cli_error(MSG_CLI_NOTHING_REMOVED, {why});

@@ -36,6 +36,9 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
+  bool utf8 = false;  // --utf8: BASIC listings and ASCII files as UTF-8 text, LF line ends
+  std::string charset = "pc88";  // with --utf8: the machine's characters or Shift-JIS
+  bool skip_existing = false;  // --skip-existing: a file already there is left as it is
   bool quiet = false;  // -q: no list of the paths written
   bool verbose = false;  // -v: each path with its form and length
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
@@ -43,10 +46,12 @@ struct ExtractArgs {
 struct InfoArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool jsonl = false;  // one disk object a line
 };
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool jsonl = false;  // one disk object a line, no summary
   bool quiet = false;  // -q: no clean disks, no summary
 };
 
@@ -61,7 +66,7 @@ struct MkdiskArgs {
 };
 struct PutArgs {
   std::string image, as, type, load, exec;
-  std::string charset = "pc88";  // text files (ASCII, --tokenize): as for tokenize
+  std::string charset;  // text files (ASCII, --tokenize): as for tokenize
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
@@ -85,10 +90,33 @@ struct RenameArgs {
   unsigned wait = kDefaultWait;
 };
 
+struct ConvertArgs {
+  std::string in, out;
+  std::string to;       // --to d88|raw; empty: from OUT's extension
+  std::string layout;   // --layout: a raw image's layout, for a disk that mounts in none
+  unsigned disk = 0;    // --disk N: only that disk
+  bool force = false;   // write despite losses; replace OUT
+  bool quiet = false;   // losses told only when they stop the write
+  bool verbose = false; // the bytes written, and where
+};
+struct SplitArgs {
+  std::string file, dir = ".";
+  bool force = false, quiet = false, verbose = false;
+};
+struct JoinArgs {
+  std::string out;
+  std::vector<std::string> inputs;
+  std::vector<unsigned> disks;  // --disk N (again for more): only those disks of each input
+  bool force = false, verbose = false;
+};
+
 struct TokenizeArgs {
   std::string text, out;
-  std::string charset = "pc88";  // the text: UTF-8 of the machine's characters, "sjis" or "raw"
+  // The text: "" UTF-8 of the machine's characters where it reads as such, else the
+  // machine's bytes; "pc88" UTF-8 only, "sjis" UTF-8 of Shift-JIS, "raw" the bytes.
+  std::string charset;
   bool micro = false, force = false;
+  bool verbose = false;  // -v: say how the text was read
 };
 
 // Each returns the exit status: 0 done, 1 failed (check: or found damage), 2 a usage error
@@ -106,4 +134,8 @@ int cmd_put(const PutArgs& a);
 int cmd_rm(const RmArgs& a);
 int cmd_rename(const RenameArgs& a);
 int cmd_tokenize(const TokenizeArgs& a);
+// cli/cmd_convert.cpp
+int cmd_convert(const ConvertArgs& a);
+int cmd_split(const SplitArgs& a);
+int cmd_join(const JoinArgs& a);
 

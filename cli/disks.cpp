@@ -4,6 +4,7 @@
 
 #include "host/host_path.h"
 #include "host/text.h"
+#include "cli/tapes.h"
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media, unsigned* notes,
                     bool for_writing) {
@@ -41,9 +42,13 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
   for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(n));
   if (notes) *notes = static_cast<unsigned>(m.notes.size());
   if (m.kind == MEDIA_TAPE) {
-    // Tapes are read by the tape reader; a command that reads disks gets none here.
-    report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
-    return 1;
+    // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
+    if (open_tape_bytes(m.tapes[0].bytes, vol) != 0) {
+      report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
+      return 1;
+    }
+    disks.assign(1, DiskSlot());
+    return 0;
   }
   if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
     close_volume(vol);
@@ -57,7 +62,21 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
   return 0;
 }
 
-HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol) {
+bool refuse_archive_member(const std::string& path) {
+  std::string file, member;
+  if (!media_split_path(path, file, member)) return false;
+  HostFile* f = host_open_read(HostPath(file));
+  if (!f) return false;
+  uint8_t head[4];
+  const size_t n = host_read_at(f, 0, head, sizeof head);
+  host_close(f);
+  const ArchiveKind kind = archive_kind(head, n);
+  if (kind == ARCHIVE_NONE) return false;
+  cli_error(MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(kind)});
+  return true;
+}
+
+HostFile* reopen_image_file(const char* path, const Media& media) {
   std::string file, member;
   media_split_path(path, file, member);
   HostFile* f = media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));
@@ -67,6 +86,10 @@ HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol) {
 int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
   const unsigned before = messages_shown(vol);
   clear_catalog(vol);
+  if (vol.tape && n == 1) {
+    mount_tape(vol, *vol.tape);
+    return 0;
+  }
   if (n == 0 || n > disks.size()) {
     report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
     return 1;

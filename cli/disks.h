@@ -17,9 +17,12 @@
 // `for_writing`: only a D88 file itself is written; an archive or raw image is refused.
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media = nullptr,
                     unsigned* notes = nullptr, bool for_writing = false);
-// Opens the image at path as open_image_file does, for a second reader of it: a handle
-// over the same disks. nullptr when it cannot be opened (the message has been shown).
-HostFile* reopen_image_file(const char* path, const Media& media, Volume& vol);
+// True, with the message shown, when path names no file but a member of a ZIP or gzip
+// archive (ARCHIVE/MEMBER): archives are only read, so nothing is written there.
+bool refuse_archive_member(const std::string& path);
+// Opens the image at path as open_image_file did, for a second reader of it: a handle over
+// the same disks. nullptr when it cannot be opened (host_last_error() says why).
+HostFile* reopen_image_file(const char* path, const Media& media);
 
 // Mounts and catalogues disk n (from 1) of the open file. 0 on success; on failure the
 // messages have been shown; the file stays open.

@@ -94,7 +94,12 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
   put_hex16(out, micro_basic ? 0xFFFF : e.start_addr);
   out += '\t';
   put_hex16(out, micro_basic ? 0xFFFF : e.exec_addr);
-  out += form == FORM_SECTORS ? "\tsectors\n" : form == FORM_VIEW ? "\tview\n" : form == FORM_VIEW_ONLY ? "\tview-only\n" : "\traw\n";
+  out += form == FORM_SECTORS     ? "\tsectors\n"
+         : form == FORM_VIEW      ? "\tview\n"
+         : form == FORM_VIEW_ONLY ? "\tview-only\n"
+         : form == FORM_UTF8      ? "\tutf8\n"
+         : form == FORM_UTF8_SJIS ? "\tutf8-sjis\n"
+                                  : "\traw\n";
 }
 
 char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view) {
@@ -109,6 +114,26 @@ char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, c
   const uint32_t n = entry_length(e, content, os_type);
   const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
   return same ? FORM_VIEW : FORM_VIEW_ONLY;
+}
+
+int utf8_view_back(char form, const std::string& text, std::string& view, TextFault& fault) {
+  std::string bytes;
+  if (from_utf8(form == FORM_UTF8_SJIS ? Charset::ShiftJis : Charset::Pc88, text.data(), text.size(), bytes, fault) != 0)
+    return 1;
+  view.clear();
+  view.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) view += '\r';
+    view += bytes[i];
+  }
+  return 0;
+}
+
+char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text) {
+  std::string view;
+  TextFault fault;
+  if (utf8_view_back(form, text, view, fault) != 0) return FORM_VIEW_ONLY;
+  return view_form(e, os_type, content, view) == FORM_VIEW ? form : FORM_VIEW_ONLY;
 }
 
 namespace {
@@ -267,13 +292,19 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     IndexFile r;
     if (!(f[0] == "file" && f.size() == 8 && read_hex(f[2], r.name, 9) && f[3].size() == 1 &&
           read_hex(f[4], &r.attr, 1) && read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
-          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only"))) {
+          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only" || f[7] == "utf8" ||
+           f[7] == "utf8-sjis"))) {
       faults.not_record(number);
       continue;
     }
     r.host = f[1];
     r.type = f[3][0];
-    r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : f[7] == "view-only" ? FORM_VIEW_ONLY : FORM_RAW;
+    r.form = f[7] == "sectors"     ? FORM_SECTORS
+             : f[7] == "view"      ? FORM_VIEW
+             : f[7] == "view-only" ? FORM_VIEW_ONLY
+             : f[7] == "utf8"      ? FORM_UTF8
+             : f[7] == "utf8-sjis" ? FORM_UTF8_SJIS
+                                   : FORM_RAW;
     r.line = number;
     // A host name is a file of the index's own folder, never a path out of it.
     if (!plain_host_name(r.host)) {
@@ -356,6 +387,16 @@ int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_typ
     fault(make_message(id, args));
     return 1;
   };
+  if (f.form == FORM_UTF8 || f.form == FORM_UTF8_SJIS) {
+    // The text extract --utf8 wrote: the machine's bytes again, then as its view.
+    std::string view;
+    TextFault bad;
+    if (utf8_view_back(f.form, std::string(in.begin(), in.end()), view, bad) != 0)
+      return refuse(MSG_CLI_UTF8_NOT_MACHINE, {path, bad.line, bad.column});
+    IndexFile v = f;
+    v.form = FORM_VIEW;
+    return index_make_bytes(v, path, os_type, std::vector<uint8_t>(view.begin(), view.end()), out, fault);
+  }
   out = in;
   const bool micro = os_type == OS_MICRO;
   if (f.form == FORM_VIEW) {

@@ -41,16 +41,16 @@ const Command kCommands[] = {
     {"view",
      "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] "
      "[--charset pc88|sjis] [-o OUT] [--force]",
-     MSG_HELP_VIEW},
+     MSG_HELP_VIEW, MSG_HELP_VIEW_BYTES},
     {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
     {"extract",
-     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] "
-     "[--force] [-q]",
+     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors | --utf8 [--charset pc88|sjis]] "
+     "[--ascii-names] [--n88 | --micro] [--force | --skip-existing] [-q | -v]",
      MSG_HELP_EXTRACT},
-    {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
-    {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
+    {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
+    {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
     {"list", "toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
-    {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force]", MSG_HELP_TOKENIZE},
+    {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
      "[-v]",
@@ -61,6 +61,9 @@ const Command kCommands[] = {
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
     {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
     {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
+    {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
+    {"join", "toruvo join OUT IN... [--disk N]... [--force]", MSG_HELP_JOIN},
     {"help", "toruvo help [COMMAND]", MSG_HELP_HELP},
 };
 
@@ -212,7 +215,7 @@ static int parse_and_run(int argc, char** argv) {
   const char* kQuietData = "No notices: only the data asked for and the errors";
   const char* kVerboseWrote = "Say on standard error how many bytes were written where";
   // Options shared by several commands, taken as text and checked below.
-  std::string disk_text, charset = "pc88", text_charset = "pc88", wait_text;
+  std::string disk_text, charset = "pc88", text_charset, wait_text;
   auto add_wait = [&](CLI::App* s) {
     s->add_option("--wait", wait_text, "Seconds to wait while another process writes the image (default 5)")
         ->type_name("SECONDS");
@@ -274,7 +277,12 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
   c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
+  c_extract->add_flag("--utf8", ext.utf8,
+                      "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
+                      "machine language as ever");
+  add_charset(c_extract, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+  c_extract->add_flag("--skip-existing", ext.skip_existing, "Leave files that are already there as they are");
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
   add_talk(c_extract, "Print only errors, not the paths written",
            "Each path with the form written and its length; each file --skip-existing left");
@@ -293,11 +301,13 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_info = sub("info");
   c_info->add_option("IMAGE", info.images, "D88 image files");
   c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
+  c_info->add_flag("--jsonl", info.jsonl, "Print one JSON object a line, one for each disk");
   add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
   CheckArgs chk;
   auto* c_check = sub("check");
   c_check->add_option("IMAGE", chk.images, "D88 image files");
   c_check->add_flag("--json", chk.json, "Print one JSON document");
+  c_check->add_flag("--jsonl", chk.jsonl, "Print one JSON object a line, one for each disk, and no summary");
   add_talk(c_check, "Print only findings and errors, no clean disks and no summary",
            "The default: a line for each disk, clean or not, and the summary");
 
@@ -325,11 +335,11 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
   c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
   c_put->add_option("--charset", text_charset,
-                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88, default), of "
-                    "Shift-JIS (sjis), or 8-bit bytes as they are (raw)")
+                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88), of Shift-JIS "
+                    "(sjis), or 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
       ->type_name("pc88|sjis|raw");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
-  add_talk(c_put, "Print only errors", "Say what is put, file by file");
+  add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put);
 
@@ -357,12 +367,43 @@ static int parse_and_run(int argc, char** argv) {
   c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
   c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
   c_tokenize->add_option("--charset", text_charset,
-                         "The text: UTF-8 of the machine's characters (pc88, default), of Shift-JIS (sjis), or "
-                         "the machine's 8-bit bytes as they are (raw)")
+                         "The text: UTF-8 of the machine's characters (pc88), of Shift-JIS (sjis), or the "
+                         "machine's 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
       ->type_name("pc88|sjis|raw");
   c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
-  add_talk(c_tokenize, kQuietData, kVerboseWrote);
+  add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
+
+  ConvertArgs conv;
+  auto* c_convert = sub("convert");
+  c_convert->add_option("IN", conv.in, "Image to read (D88, raw, or in an archive)");
+  c_convert->add_option("OUT", conv.out, "Image to write");
+  c_convert->add_option("--to", conv.to, "What to write: d88 or raw (default: from OUT's extension)")->type_name("d88|raw");
+  add_disk(c_convert, "Only this disk of a multi-disk file, from 1");
+  c_convert->add_option("--layout", conv.layout, "A raw image's layout, for a disk that mounts in none")
+      ->type_name("1D|2D|2DD|2HD");
+  c_convert->add_flag("--force", conv.force, "Write even what loses data; replace an existing OUT");
+  add_talk(c_convert, "Print only errors: losses are told only when they stop the write", kVerboseWrote);
+
+  SplitArgs spl;
+  auto* c_split = sub("split");
+  c_split->add_option("FILE", spl.file, "Image file of several disks");
+  c_split->add_option("-d,-C,--directory", spl.dir, "Folder to write into (default: the current one)")->type_name("DIR");
+  c_split->add_flag("--force", spl.force, "Replace existing files");
+  add_talk(c_split, "Print only errors, not the paths written", kVerboseWrote);
+
+  JoinArgs join;
+  auto* c_join = sub("join");
+  c_join->add_option("OUT", join.out, "D88 file to write");
+  c_join->add_option("IN", join.inputs, "Images whose disks it holds, in order");
+  // --disk may be given again: the disks it names, of each input, in the inputs' order.
+  std::vector<std::string> join_disks;
+  c_join->add_option("--disk", join_disks, "Only disk N of each input, from 1 (again for more disks)")
+      ->type_name("N")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  c_join->add_flag("--force", join.force, "Replace an existing OUT");
+  add_talk(c_join, "Print only errors", kVerboseWrote);
 
   std::string help_topic;
   auto* c_help = sub("help");
@@ -421,7 +462,7 @@ static int parse_and_run(int argc, char** argv) {
   if (quiet && verbose) return usage_error(cmd, MSG_CLI_EXCLUDE, {"-q", "-v"});
   cli_set_talk(quiet, verbose);
   if (charset != "pc88" && charset != "sjis") return usage_error(cmd, MSG_CLI_CHARSET_VALUE);
-  if (text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
+  if (!text_charset.empty() && text_charset != "pc88" && text_charset != "sjis" && text_charset != "raw")
     return usage_error(cmd, MSG_CLI_TEXT_CHARSET_VALUE);
   unsigned wait = kDefaultWait;
   if (!wait_text.empty() && (!disk_number(wait_text, wait) || wait > 3600)) return usage_error(cmd, MSG_CLI_WAIT_VALUE);
@@ -465,7 +506,9 @@ static int parse_and_run(int argc, char** argv) {
     status = cmd_export(exp);
   } else if (chosen == c_extract) {
     if (ext.images.empty()) return missing("IMAGE");
-    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
+    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}, {"--utf8", ext.utf8}})) return 2;
+    if (exclusive({{"--force", ext.force}, {"--skip-existing", ext.skip_existing}})) return 2;
+    ext.charset = charset;
     if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
     ext.disk = disk;
     ext.quiet = quiet;
@@ -478,10 +521,12 @@ static int parse_and_run(int argc, char** argv) {
     status = cmd_list(list);
   } else if (chosen == c_check) {
     if (chk.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--json", chk.json}, {"--jsonl", chk.jsonl}})) return 2;
     chk.quiet = quiet;
     status = cmd_check(chk);
   } else if (chosen == c_info) {
     if (info.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--json", info.json}, {"--jsonl", info.jsonl}})) return 2;
     status = cmd_info(info);
   } else if (chosen == c_mkdisk) {
     if (mk.image.empty()) return missing("IMAGE");
@@ -515,7 +560,31 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_tokenize) {
     if (tok.text.empty()) return missing("TEXT");
     tok.charset = text_charset;
+    tok.verbose = verbose;
     status = cmd_tokenize(tok);
+  } else if (chosen == c_convert) {
+    if (conv.in.empty()) return missing("IN");
+    if (conv.out.empty()) return missing("OUT");
+    conv.disk = disk;
+    conv.quiet = quiet;
+    conv.verbose = verbose;
+    status = cmd_convert(conv);
+  } else if (chosen == c_split) {
+    if (spl.file.empty()) return missing("FILE");
+    spl.quiet = quiet;
+    spl.verbose = verbose;
+    status = cmd_split(spl);
+  } else if (chosen == c_join) {
+    if (join.out.empty()) return missing("OUT");
+    if (join.inputs.empty()) return missing("IN");
+    for (const std::string& d : join_disks) {
+      unsigned n = 0;
+      if (!disk_number(d, n)) return usage_error(cmd, MSG_CLI_DISK_VALUE);
+      if (n == 0) return usage_error(cmd, MSG_CLI_DISK_FROM_1);
+      join.disks.push_back(n);
+    }
+    join.verbose = verbose;
+    status = cmd_join(join);
   } else if (chosen == c_help) {
     if (help_topic.empty()) {
       std::fputs(tool_help().c_str(), stdout);

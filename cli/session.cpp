@@ -29,6 +29,7 @@
 #endif
 
 #include "cli/disks.h"
+#include "cli/tapes.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -352,7 +353,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
         if (w.open_image != j.image) {
           close_volume(*w.vol);
           w.open_image = SIZE_MAX;
-          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base], *w.vol);
+          w.vol->image.file = reopen_image_file(images[j.image].c_str(), medias[j.image - base]);
           if (!w.vol->image.file) {
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
@@ -428,6 +429,10 @@ void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
   cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
 }
 
+void cli_note(uint16_t id, std::initializer_list<MsgArg> args) {
+  cli_write(stderr, "toruvo: " + msg_text(make_message(id, args), g_lang) + "\n");
+}
+
 namespace {
 bool g_quiet = false, g_verbose = false;
 }
@@ -473,6 +478,7 @@ void report_cannot_open(Volume& vol) {
 }
 
 void close_volume(Volume& vol) {
+  close_tape(vol);
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
   image_over_memory(vol.image, nullptr, 0);
@@ -504,13 +510,26 @@ std::string display_name(const CatalogEntry& e, Charset cs) {
 
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
-bool text_to_disk(const std::string& charset, const std::string& what, std::string& text) {
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
   if (charset == "raw") return true;
   const Charset cs = charset_named(charset);
   std::string bytes;
   TextFault f;
   if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
+    if (verbose && charset.empty()) cli_note(MSG_CLI_TEXT_READ_UTF8, {what});
     text.swap(bytes);
+    return true;
+  }
+  // The machine's own bytes: not UTF-8, or UTF-8 of a character it has not that two of its
+  // bytes form (a lead of 0xC2 to 0xDF, katakana or graphics, and one of 0x80 to 0xBF:
+  // U+0080 to U+07FF). A character from U+0800 on (a kanji) is a UTF-8 text's, refused.
+  if (charset.empty() && f.code < 0x800) {
+    if (verbose) {
+      if (f.code == 0)
+        cli_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
+      else
+        cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
+    }
     return true;
   }
   if (f.code == 0)
@@ -565,6 +584,7 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
   o.out = string_output(o.data);
   if (o.target.empty()) return true;
   if (output_is_input(target, input)) return false;
+  if (refuse_archive_member(target)) return false;
   const HostKind kind = host_kind(HostPath(target));
   if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
@@ -652,6 +672,7 @@ bool out_commit(OutFile& o, bool force) {
 }
 
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  if (vol.tape && tape_entry_damaged(vol, e)) return 1;
   buf.assign(e.size_bytes, '\0');
   const unsigned before = messages_shown(vol);
   int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);

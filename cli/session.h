@@ -60,16 +60,6 @@ void cli_defer_errors(std::string* to);
 // are kept in *to as their texts, one a line, and not printed (nullptr: printed again): a
 // batch that is done whole or not at all says afterwards why nothing was done.
 void cli_hold_errors(std::vector<std::string>* to);
-// Holds them in *to for as long as it lives (or until end()), and no longer: an exception
-// (memory that ran out) that leaves the batch never leaves them held in a vector gone.
-class ErrorHold {
- public:
-  explicit ErrorHold(std::vector<std::string>& to) { cli_hold_errors(&to); }
-  ~ErrorHold() { cli_hold_errors(nullptr); }
-  void end() { cli_hold_errors(nullptr); }
-  ErrorHold(const ErrorHold&) = delete;
-  ErrorHold& operator=(const ErrorHold&) = delete;
-};
 // Shows the messages a batch held (cli_hold_errors), each as "toruvo: TEXT" or, with
 // `wrap` set, as that message about the text (MSG_CLI_NOTHING_WRITTEN): the first
 // kListedErrors, then how many more there were, so that a thousand faults do not flood
@@ -78,6 +68,8 @@ constexpr size_t kListedErrors = 10;
 void cli_show_held(const std::vector<std::string>& held, uint16_t wrap = 0);
 // A line of the tool's output on standard output (what -v tells).
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
+// A note on standard error, "toruvo: TEXT" (what -v tells of the input).
+void cli_note(uint16_t id, std::initializer_list<MsgArg> args = {});
 // -q and -v, which every command takes: -q leaves out all but the data asked for and the
 // errors (notices, what was done, summaries); -v says what was done.
 void cli_set_talk(bool quiet, bool verbose);
@@ -166,10 +158,14 @@ std::string display_name(const CatalogEntry& e, Charset cs);
 // The --charset value ("pc88" or "sjis", checked by the parser).
 Charset charset_named(const std::string& name);
 // Text given to the tool (a program to tokenize, an ASCII file to put) as the disk's bytes:
-// with charset "raw" as it is, otherwise read as UTF-8 and turned into the machine's
-// character set ("pc88") or Shift-JIS ("sjis"), the inverse of --utf8. false, with a
+// with charset "raw" as it is, with "pc88" or "sjis" read as UTF-8 and turned into the
+// machine's character set or Shift-JIS, the inverse of --utf8. With "" (no --charset) as
+// "pc88" where the text reads so, and otherwise, when it is not UTF-8 or its UTF-8 holds
+// a character below U+0800 that the machine has not (what two of the machine's katakana or
+// graphics bytes form: a text the machine saved, a plain listing or view), as the
+// machine's bytes as they are; `verbose` says which reading was taken. false, with a
 // message that names `what`, the line and the column, when a character cannot be stored.
-bool text_to_disk(const std::string& charset, const std::string& what, std::string& text);
+bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose = false);
 // A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
 std::string for_terminal(const std::string& view, Charset cs);
 

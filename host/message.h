@@ -93,6 +93,16 @@ enum MsgId : uint16_t {
   MSG_NAME_TOO_LONG,         // longer than 6+3
   MSG_NAME_BAD_CHAR,         // the character (as a number)
   MSG_NAME_BAD_BYTE,         // the byte
+  // Cassette tapes (image/tape.h). A tape file is named by its row (#N, from 0); positions
+  // are bytes of the tape's stream.
+  MSG_TAPE_CHECKSUM,         // row, the record's position, its sum (0 when right)
+  MSG_TAPE_CUT,              // row, the file's position, where the tape ends
+  MSG_TAPE_NO_END_LINK,      // row, the file's position, the line whose link breaks the chain
+  MSG_TAPE_RECORD_PAST_END,  // row, the record's position, its length, where the tape ends
+  MSG_TAPE_NO_TERMINATOR,    // row, the file's position, where a record was due
+  MSG_TAPE_STRAY,            // bytes, their position: they belong to no file
+  MSG_T88_TAG_PAST_END,      // tag, its offset in the T88 file, its length, the file's size
+  MSG_T88_BAD_DATA,          // the DATA tag's offset, the data length it names, the tag's length
 
   // --- The command-line tool's own messages (cli/). A path, name or option comes first
   // where the message is about one.
@@ -159,7 +169,10 @@ enum MsgId : uint16_t {
   MSG_CLI_TOKENIZE_FAILED,   // path, the tokenizer's text ("line N: ...")
   MSG_CLI_TEXT_NOT_UTF8,     // path, line, column, the byte
   MSG_CLI_TEXT_NO_SJIS,      // path, line, column, the character, its code point
-  MSG_CLI_TEXT_NOT_MACHINE,  // path, line, column, the character, its code point
+  MSG_CLI_TEXT_NOT_MACHINE,
+  MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
+  MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
+  MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -168,6 +181,22 @@ enum MsgId : uint16_t {
   MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
   MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
   MSG_CLI_TAPE_NOT_DISK,     // path: a tape where a disk image was meant
+  // convert, split, join.
+  MSG_CLI_TO_VALUE,          // --to takes d88 or raw
+  MSG_CLI_CONVERT_KIND_UNKNOWN,  // OUT: its extension does not tell the kind
+  MSG_CLI_RAW_LAYOUT_MISMATCH,   // OUT, the layout its extension names, the disk's layout
+  MSG_CLI_LOSS_DISKS,        // the disks in the file: only one goes into a raw image
+  MSG_CLI_LOSS_NAME,         // disk, its name
+  // The losses below: disk, sectors, then cylinder, head and sector of the first, a value
+  MSG_CLI_LOSS_PROTECT,
+  MSG_CLI_LOSS_MISSING,
+  MSG_CLI_LOSS_SIZE,         // ... its data size
+  MSG_CLI_LOSS_SIZE_CODE,    // ... its size code N
+  MSG_CLI_LOSS_DUPLICATE,
+  MSG_CLI_LOSS_DELETED,      // ... its mark
+  MSG_CLI_LOSS_STATUS,       // ... its status byte
+  MSG_CLI_LOSS_OUTSIDE,
+  MSG_CLI_CONVERT_REFUSED,   // OUT: not written for the losses above (--force)
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
@@ -201,6 +230,14 @@ enum MsgId : uint16_t {
   MSG_CLI_PUT_TWICE,         // path, disk name
   MSG_CLI_EXISTS_ON_DISK,    // disk name (--force replaces it)
   MSG_CLI_RENAME_TAKEN,      // disk name
+  // Tapes in the tool.
+  MSG_CLI_TAPE_DAMAGED,      // entry as given: a tape file the reader found damaged (check says how)
+  MSG_CLI_TAPE_NO_PROGRAM,   // path: a tape without a BASIC program
+  MSG_CLI_TAPE_ONLY_PUT,     // path: a tape; of the writing commands only put works on it
+  MSG_CLI_TAPE_TOO_MANY,     // path, files listed, files on the tape
+  MSG_CLI_TAPE_BAD_LINKS,    // path or name: its line links chain from no known start; not put on a tape
+  MSG_CLI_TAPE_NEW_KIND,     // path: a new tape is .cmt or .t88
+  MSG_CLI_TAPE_TOO_LARGE,    // path or name, bytes: more than a tape file holds
   MSG_CLI_NAME_TWICE,        // name as given, the two rows that hold it
   // Batches that are written whole or not at all.
   MSG_CLI_NOTHING_WRITTEN,   // the failure's text
@@ -214,6 +251,7 @@ enum MsgId : uint16_t {
   MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
   MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
   MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  MSG_CLI_SKIPPED_DIFFERS,   // path: left as it was, other bytes than the disk's file (not in the index)
   // What would be done (-n, --dry-run), and that nothing was.
   MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
   MSG_CLI_WOULD_REMOVE,      // name on the disk
@@ -224,7 +262,8 @@ enum MsgId : uint16_t {
   MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
   MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
   MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
-  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
+  MSG_CLI_INDEX_NOT_KEPT,    // folder: its index is unsound (its faults shown before)
+  MSG_CLI_UTF8_NOT_MACHINE,  // path, line, column: a text extract --utf8 wrote that is no machine text now
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster
@@ -265,6 +304,7 @@ enum MsgId : uint16_t {
   MSG_HELP_SEE,              // command: where to read about it, after a usage error
   MSG_HELP_LS,               // the summary of each command
   MSG_HELP_VIEW,
+  MSG_HELP_VIEW_BYTES,       // view: the machine's bytes to a pipe, --utf8 for text
   MSG_HELP_EXPORT,
   MSG_HELP_EXTRACT,
   MSG_HELP_CHECK,
@@ -276,6 +316,9 @@ enum MsgId : uint16_t {
   MSG_HELP_PUT_TYPES,        // how put tells the type and the name
   MSG_HELP_RM,
   MSG_HELP_RENAME,
+  MSG_HELP_CONVERT,
+  MSG_HELP_SPLIT,
+  MSG_HELP_JOIN,
   MSG_HELP_HELP,
 
   MSG_COUNT

@@ -6,10 +6,12 @@
 #include "host/bytes.h"
 #include "host/host_path.h"
 #include "image/raw.h"
+#include "image/tape.h"
 
 namespace {
 
 constexpr size_t kHead = 64;  // bytes enough to tell every kind
+constexpr size_t kTapeHead = 4096;  // a tape's first bytes, when they begin with 00
 
 // The D88 header check over bytes in memory, as check_d88_header reads a file.
 int check_header_bytes(const uint8_t* b, size_t n, Message* why) {
@@ -136,7 +138,9 @@ int open_archive(HostFile* f, ArchiveKind kind, const char* want, uint64_t limit
         if (archive_peek(f, kind, am, kHead, head, &af) != 0) {
           mf = member_fault(am, af);
         } else if (archive_kind(reinterpret_cast<const uint8_t*>(head.data()), head.size()) != ARCHIVE_NONE) {
-          continue;  // an archive inside: not opened unless named
+          // An archive inside is not opened; the note says to unpack it first.
+          mf.id = MSG_MEMBER_NESTED;
+          mf.member = am.name;
         } else if (media_kind(reinterpret_cast<const uint8_t*>(head.data()), head.size(), am.size) == MEDIA_UNKNOWN) {
           continue;  // a text, a picture: not a disk
         }
@@ -197,7 +201,13 @@ int open_file(HostFile* f, const char* member, Media& m, HostFile** file, MediaF
     out.member = member;
     r = MEDIA_BAD;
   } else {
-    const MediaKind kind = media_kind(head, n, m.file_size);
+    MediaKind kind = media_kind(head, n, m.file_size);
+    if (kind == MEDIA_UNKNOWN && n == sizeof head && head[0] == 0) {
+      // A tape may begin with a long run of 00 bytes before its first marker.
+      std::string more(kTapeHead, '\0');
+      const size_t got = host_read_at(f, 0, &more[0], more.size());
+      if (tape_sniff(reinterpret_cast<const uint8_t*>(more.data()), got)) kind = MEDIA_TAPE;
+    }
     if (kind == MEDIA_D88) {
       list_disks(f, m.disks);
     } else if (kind == MEDIA_UNKNOWN) {
@@ -244,20 +254,7 @@ int open_file(HostFile* f, const char* member, Media& m, HostFile** file, MediaF
 
 }  // namespace
 
-bool tape_sniff(const uint8_t* b, size_t n) {
-  static const char kT88a[] = "PC-8801 Tape Image(T88)";
-  static const char kT88b[] = "PC-8001 Tape Image(T88)";
-  if (n >= sizeof kT88a && (std::memcmp(b, kT88a, sizeof kT88a) == 0 || std::memcmp(b, kT88b, sizeof kT88b) == 0))
-    return true;
-  size_t at = 0;
-  while (at < n && b[at] == 0) ++at;
-  if (n - at < 4) return false;
-  const uint8_t m = b[at];
-  if (m == 0xD3 || m == 0x9C || m == 0x24) return b[at + 1] == m && b[at + 2] == m;
-  // A headerless machine-language tape: its address record 3A AH AL CK sums to 0.
-  if (m == 0x3A && n - at >= 5) return static_cast<uint8_t>(b[at + 1] + b[at + 2] + b[at + 3]) == 0 && b[at + 4] == 0x3A;
-  return false;
-}
+bool tape_sniff(const uint8_t* b, size_t n) { return tape_kind_of(b, n) != TAPE_IS_NONE; }
 
 MediaKind media_kind(const uint8_t* head, size_t n, uint64_t size) {
   // The header check of a D88 disk, on what is here of it.

@@ -15,7 +15,8 @@
 // are passed over; members that cannot be read (encrypted, too large, damaged, a name that
 // leaves the folder) are passed over with a note each, and the others still open.
 //
-// A tape is not a disk: it comes out as its bytes (Media::tapes), for the tape reader.
+// A tape is not a disk: it comes out as its bytes (Media::tapes), for the tape reader
+// (image/tape.h, read_tape).
 //
 // An archive member is named after the archive's path with a separator between:
 // `disks.zip/GAME.D88` (media_split_path finds where the archive ends).
@@ -35,7 +36,8 @@ enum MediaKind : uint8_t { MEDIA_D88, MEDIA_RAW, MEDIA_TAPE, MEDIA_UNKNOWN };
 // The kind of a whole file's bytes (not an archive): size is the file's size, head (n bytes)
 // its first bytes (at least 48 when it has them).
 MediaKind media_kind(const uint8_t* head, size_t n, uint64_t size);
-// The slot for tapes: true when the bytes begin as a CMT stream or a T88 file does.
+// True when the bytes begin as a CMT stream or a T88 file does: the tape reader's own test
+// (image/tape.h, tape_kind_of), so that what opens as a tape is what the reader reads.
 bool tape_sniff(const uint8_t* head, size_t n);
 
 // What went wrong, for a message: its name, the archive member or archive it is about

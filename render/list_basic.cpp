@@ -545,6 +545,32 @@ bool links_chain_from(const uint8_t* data, uint32_t length, uint16_t base) {
   return lines > 0;
 }
 
+bool relink_program(const uint8_t* data, uint32_t length, uint16_t from, uint16_t to, uint8_t* out,
+                    uint32_t* out_length) {
+  uint32_t at = 0;
+  // The chain is checked whole before a byte is written.
+  for (;;) {
+    if (length - at < 2) return false;
+    const unsigned link = u16le(data + at);
+    if (link == 0) break;
+    if (link < from + at + 5u) return false;
+    const uint32_t next = link - from;
+    if (next > length || data[next - 1] != 0) return false;
+    at = next;
+  }
+  const uint32_t total = at + 2;
+  std::memcpy(out, data, total);
+  for (uint32_t p = 0; p + 2 < total;) {
+    const uint32_t next = u16le(data + p) - from;
+    const auto moved = static_cast<uint16_t>(to + next);
+    out[p] = static_cast<uint8_t>(moved);
+    out[p + 1] = static_cast<uint8_t>(moved >> 8);
+    p = next;
+  }
+  *out_length = total;
+  return true;
+}
+
 uint8_t program_dialect(const uint8_t* data, uint32_t length, uint8_t disk_os_type) {
   if (disk_os_type == OS_MICRO) return OS_MICRO;
   return links_chain_from(data, length, kMicroTextBase) ? OS_MICRO : OS_N88;

@@ -113,6 +113,13 @@ bool links_chain_from(const uint8_t* data, uint32_t length, uint16_t base);
 // mode), else N88-BASIC.
 uint8_t program_dialect(const uint8_t* data, uint32_t length, uint8_t disk_os_type);
 
+// The program at data as it stands in memory with its text at `to`: its line links, which
+// count from `from`, rebased, up to and including its end link (0x0000). *out_length gets
+// its length. false when the links from `from` do not chain to an end link inside
+// `length` bytes (out is then unchanged). `out` holds `length` bytes.
+bool relink_program(const uint8_t* data, uint32_t length, uint16_t from, uint16_t to, uint8_t* out,
+                    uint32_t* out_length);
+
 // The name of a program's BASIC: "N88-BASIC" for OS_N88, "N-BASIC" for OS_MICRO.
 const char* basic_dialect_name(uint8_t os_type);
 

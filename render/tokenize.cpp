@@ -703,6 +703,25 @@ class Tokenizer {
     return begin_line(s, e, text_line);
   }
 
+  // In a text whose lines end in CR LF: s..e follows a bare LF, a line break inside the
+  // program line above it, whatever it begins with.
+  int take_after_break(const uint8_t* s, const uint8_t* e, unsigned text_line) {
+    return continue_line(s, e, text_line);
+  }
+
+  // In a text whose lines end in CR LF: a line of its own, which begins with its number
+  // (the machine's LOAD stops at any other: "Direct statement in file"), or with a space:
+  // the indent after a 0x0A outside a string, which the lister writes as CR LF.
+  int take_own_line(const uint8_t* s, const uint8_t* e, unsigned text_line) {
+    if (is_blank(s, e)) return 0;
+    if (*s == ' ') return continue_line(s, e, text_line);
+    if (!is_digit(*s)) {
+      fail(err_, text_line, "the line does not begin with a line number (the machine says Direct statement in file)");
+      return 1;
+    }
+    return begin_line(s, e, text_line);
+  }
+
   // The last program line and the end mark.
   int finish() {
     if (pending_ && flush() != 0) return 1;
@@ -803,15 +822,27 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
   const uint8_t* const end = p + n;
   if (refuse_nul(p, n, err) != 0) return 1;
 
+  // A text more of whose line ends are CR LF than bare LF is one whose lines end in CR
+  // LF: there a bare LF is a 0x0A inside a program line, never a line's end.
+  size_t crlf_ends = 0, lf_ends = 0;
+  for (const uint8_t* q = p; q < end; ++q)
+    if (*q == '\n') ++(q > p && q[-1] == '\r' ? crlf_ends : lf_ends);
+  const bool crlf = crlf_ends > lf_ends;
   Tokenizer t(dialect_for(os_type), out, err);
+  bool after_break = false;  // the text line before ended in a bare LF (CR LF texts)
   for (unsigned text_line = 1; p < end; ++text_line) {
     const void* nl = memchr(p, '\n', static_cast<size_t>(end - p));
     const uint8_t* e = nl ? static_cast<const uint8_t*>(nl) : end;
     const uint8_t* const s = p;
     p = nl ? e + 1 : end;
-    if (e > s && e[-1] == '\r') --e;
-    if (s < e && *s == kEndOfText) break;
-    if (t.take_line(s, e, text_line) != 0) return 1;
+    const bool cr = e > s && e[-1] == '\r';
+    if (cr) --e;
+    if (!after_break && s < e && *s == kEndOfText) break;
+    const int r = !crlf ? t.take_line(s, e, text_line)
+                  : after_break ? t.take_after_break(s, e, text_line)
+                                : t.take_own_line(s, e, text_line);
+    if (r != 0) return 1;
+    after_break = crlf && nl && !cr;
   }
   return t.finish();
 }

@@ -6,10 +6,17 @@
 //   - one program line per text line, "10 PRINT ...", the number in the first column;
 //     the one space after the number is the listing's separator, further spaces belong
 //     to the body; line numbers run from 0 to 65529 and must rise;
-//   - a text line that does not begin with a digit continues the program line above it:
-//     it is joined with a 0x0A line break (the lister writes 0x0A as a line end);
-//   - line ends LF or CRLF; blank text lines are skipped; a 0x1A at the start of a text
-//     line ends the text (the end mark of a file saved as ASCII).
+//   - line ends LF or CRLF. In a text whose lines end in LF (a listing as view --utf8
+//     writes it), a text line that does not begin with a digit continues the program line
+//     above it: it is joined with a 0x0A line break (the lister writes 0x0A as a line
+//     end). In a text more of whose line ends are CR LF than bare LF (as the machine
+//     saves and lists it), CR LF ends a line and a bare LF is a 0x0A inside the program
+//     line, whatever follows it; a line that begins with a space continues the line
+//     above (the lister writes a 0x0A outside a string as CR LF, and the indent after it
+//     is kept), and one that begins with anything else but a digit is refused, as the
+//     machine's LOAD refuses it ("Direct statement in file");
+//   - blank text lines are skipped; a 0x1A at the start of a text line ends the text (the
+//     end mark of a file saved as ASCII).
 //
 // Crunching a body, outside strings and comments, in one pass, as the dialect's own
 // cruncher does:

@@ -112,7 +112,8 @@ TEST(CliText, TokenizeReadsUtf8AndRefusesWhatTheMachineCannotStore) {
       {"10 PRINT \"\xB1\"\n", {"--charset", "raw"}, 0, "\x91 \"\xB1\""},
       {"10 END\n20 PRINT \"漢字\"\n", {}, 1,
        "p.bas: line 2, column 11: '漢' (U+6F22) is no character of the machine; nothing was written"},
-      {"10 PRINT \"\xB1\"\n", {}, 1,
+      {"10 PRINT \"\xB1\"\n", {}, 0, "\x91 \"\xB1\""},  // not UTF-8: the machine's bytes
+      {"10 PRINT \"\xB1\"\n", {"--charset", "pc88"}, 1,
        "p.bas: line 1, column 11: the byte 0xB1 is not UTF-8 (a file of the machine's 8-bit bytes: --charset raw); "
        "nothing was written"},
       {"10 PRINT \"♠\"\n", {"--charset", "sjis"}, 1,

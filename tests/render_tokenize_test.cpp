@@ -20,6 +20,14 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   return b;
 }
 
+// The text with each CR LF made a LF.
+std::string lf_ends(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
 struct Result {
   int status;
   Bytes bytes;
@@ -497,6 +505,48 @@ TEST(Tokenize, ListingThenTokenizingGivesTheSameBytes) {
     Recorder listed = run_lister(r.bytes);
     EXPECT_EQ(listed.all, text);
     EXPECT_EQ(hex(tokenize(listed.all).bytes), hex(r.bytes));
+  }
+  // A 0x0A outside a string lists as CR LF: in CR LF text a line after it that begins
+  // with no space has no number and is refused, as the machine's LOAD refuses it; the LF
+  // form (--utf8) gives it back.
+  Result r = tokenize("10 PRINT A\n:END\n20 END\n");
+  ASSERT_EQ(r.status, 0) << r.err.message;
+  const std::string listed = run_lister(r.bytes).all;
+  ASSERT_EQ(listed, "10 PRINT A\r\n:END\r\n20 END\r\n");
+  Result crlf = tokenize(listed);
+  EXPECT_EQ(crlf.status, 1);
+  EXPECT_STREQ(crlf.err.message,
+               "line 2: the line does not begin with a line number (the machine says Direct statement in file)");
+  EXPECT_EQ(hex(tokenize(lf_ends(listed)).bytes), hex(r.bytes));
+}
+
+// Line ends: in a text whose lines end in CR LF (as the machine saves it) a bare LF is the
+// 0x0A inside a program line, and a line without its number is refused, naming it; in a
+// text of LF ends such a line continues the one above.
+TEST(Tokenize, CrLfTextsEndLinesAtCrLfOnly) {
+  struct Case {
+    const char* text;
+    const char* want;  // the program's bytes in hex, or the message
+  };
+  const Case cases[] = {
+      // The stray line of a real loader listing: refused, not joined to line 20's DATA.
+      {"10 A=1\r\n20 DATA 1,2/\r\n-\r\n",
+       "line 3: the line does not begin with a line number (the machine says Direct statement in file)"},
+      {"10 A=1\r\n20 DATA 1,2/\r\n-", "line 3: the line does not begin with a line number (the machine says Direct statement in file)"},
+      {"10 A=1\r\nPRINT\r\n", "line 2: the line does not begin with a line number (the machine says Direct statement in file)"},
+      // An indented line continues the one above, as the lister writes a line break.
+      {"10 A=1:\r\n B=2\r\n", "0F 00 0A 00 41 F1 12 3A 0A 20 42 F1 13 00 00 00 "},
+      // A bare LF inside a line, whatever follows it (a digit too), is a 0x0A of the line.
+      {"10 DATA 1\n2\r\n20 END\r\n", "0B 00 0A 00 84 20 31 0A 32 00 11 00 14 00 81 00 00 00 "},
+      {"10 PRINT \"A\nB\"\r\n", "0D 00 0A 00 91 20 22 41 0A 42 22 00 00 00 "},
+      // LF ends: the line without a number continues the one above.
+      {"10 DATA 1,2/\n-\n", "0E 00 0A 00 84 20 31 2C 32 2F 0A 2D 00 00 00 "},
+      // Blank lines and the end mark as before.
+      {"10 END\r\n\r\n\x1A-\r\n", "07 00 0A 00 81 00 00 00 "},
+  };
+  for (const Case& c : cases) {
+    Result r = tokenize(c.text);
+    EXPECT_EQ(r.status == 0 ? hex(r.bytes) : std::string(r.err.message), c.want) << c.text;
   }
 }
 

@@ -119,6 +119,7 @@ uint32_t chain_bytes(const Volume& vol, unsigned start) {
 
 
 int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
+  if (vol.tape) return read_tape_entry(vol, start, dest, capacity);
   const DiskLayout& l = vol_layout(vol);
   const uint32_t csize = cluster_size(l);
   if (start >= l.chain_limit) {

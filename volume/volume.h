@@ -13,6 +13,8 @@
 #include "image/d88.h"
 #include "volume/fat.h"
 
+struct Tape;  // image/tape.h
+
 // The numbers of the 2D layout, the disk most code and tests speak of.
 constexpr unsigned kClusterSize = cluster_size(kLayouts[LAYOUT_2D]);              // 2048
 constexpr unsigned kDirEntries = kLayouts[LAYOUT_2D].dir_entries;                  // 192
@@ -76,6 +78,10 @@ struct Volume {
   CatalogEntry* catalog[kMaxDirEntries + 1];
   unsigned catalog_count;
   MessageSink sink;
+  // A cassette tape mounted instead of a disk (mount_tape), or nullptr: its files are the
+  // catalogue, each entry's first_cluster its row on the tape, and read_chain gives its
+  // bytes. The front end owns it.
+  const Tape* tape = nullptr;
 };
 
 // The Addr column of the file list: "%04X-%04X" (start, end) or "%04X-%04X,%04X" (with
@@ -117,3 +123,17 @@ int read_dir_micro(Volume& vol);
 void fix_disp_name(char* s);
 // Empties the Catalog (on Close).
 void clear_catalog(Volume& vol);
+
+// --- Tapes (volume/tape_volume.cpp) ---
+// The most files of a tape a catalogue holds (first_cluster holds the row).
+constexpr unsigned kMaxTapeEntries = 256;
+// Makes the tape's files vol's catalogue (at most kMaxTapeEntries, in tape order), as an
+// N88-DISK BASIC disk would show them: BASIC (N-BASIC's programs list as N-BASIC by their
+// links), ASCII, and machine language with its load and end addresses, read by read_chain
+// as a disk's machine-language file is: the 4-byte address header, then the load image.
+void mount_tape(Volume& vol, const Tape& t);
+// The content read_chain gives for a tape's file.
+uint32_t tape_entry_size(const Tape& t, unsigned row);
+// read_chain of a tape's file `row`: its content into dest (capacity bytes). 0, or 1 (with
+// a message) when there is no such row.
+int read_tape_entry(Volume& vol, unsigned row, uint8_t* dest, uint32_t capacity);
