@@ -185,10 +185,12 @@ bool sound_name(const uint8_t name[9], Message& why) {
   return true;
 }
 
-// The type a directory entry of these fields has in the dialect (as the catalogue reads it).
+// The type a directory entry of these fields has in the dialect (as the catalogue reads it:
+// an N88 attribute's kind bits, its flags beside them).
 char type_of_fields(uint8_t os_type, uint8_t attr, uint16_t load) {
   if (os_type == OS_MICRO) return load == MICRO_BASIC_LOAD ? 'B' : 'M';
-  return attr == ATTR_ASCII ? 'A' : attr == ATTR_BASIC ? 'B' : attr == ATTR_MACHINE ? 'M' : '?';
+  const uint8_t kind = attr_kind(attr);
+  return kind == ATTR_ASCII ? 'A' : kind == ATTR_BASIC ? 'B' : kind == ATTR_MACHINE ? 'M' : '?';
 }
 
 // The faults of one index, shown as they are found, each naming its line.
@@ -374,6 +376,12 @@ bool read_in_folder(const DiskIndex& idx, const std::string& host, const std::st
 
 bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
   return read_in_folder(idx, f.host, path_join(idx.dir, f.host), out, [&](const Message& why) { index_refuse(idx, f, why); });
+}
+
+bool index_names_link(const DiskIndex& idx, const std::string& path) {
+  HostFileId here, reached;
+  if (!host_folder_file_id(idx.folder.get(), HostPath(path_file_name(path)), &here)) return false;
+  return !host_file_id(HostPath(path), &reached) || !(here == reached);
 }
 
 bool index_read_unlisted(const DiskIndex& idx, const std::string& path, std::string& out) {

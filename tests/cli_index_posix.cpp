@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/tape_fixtures.h"
 #include "tests/tool_run.h"
 
 #ifdef TORUVO_CLI_PATH
@@ -182,6 +183,8 @@ TEST(CliIndex, NoFileOfAnIndexedFolderIsReadThroughALink) {
   const fs::path dir = tmp.path() / "x";
   ASSERT_EQ(toruvo({"extract", kSample, "-d", dir.string(), "--raw", "-q"}).status, 0);
   fs::create_symlink(outside, dir / "EVIL");  // not listed
+  ASSERT_TRUE(d88::write_file(tmp.path() / "tape.cmt", tapes::csave("LFILES", tapes::nbasic_program())));
+  fs::create_symlink(tmp.path() / "tape.cmt", dir / "TAPE.CMT");  // a tape, whose files a put takes
   fs::remove(dir / "MEMO");
   fs::create_symlink(outside, dir / "MEMO");  // listed
   const fs::path img = tmp.path() / "img.d88";
@@ -196,6 +199,7 @@ TEST(CliIndex, NoFileOfAnIndexedFolderIsReadThroughALink) {
       {{"put", img.string(), (dir / "EVIL").string(), "--type", "A"}, {}, (dir / "EVIL").string()},
       {{"put", img.string(), (dir / "MEMO").string(), "--type", "A"}, {}, (dir / "MEMO").string()},
       {{"put", img.string(), "EVIL", "--type", "A", "--as", "E"}, dir, "EVIL"},
+      {{"put", img.string(), (dir / "TAPE.CMT").string()}, {}, (dir / "TAPE.CMT").string()},
   };
   for (const Put& p : puts) {
     SCOPED_TRACE(p.args[2]);
