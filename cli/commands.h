@@ -62,6 +62,7 @@ struct MkdiskArgs {
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
+  bool dry_run = false;  // -n: say what would be made, write nothing
   unsigned wait = kDefaultWait;
 };
 struct PutArgs {
@@ -71,6 +72,7 @@ struct PutArgs {
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
   bool verbose = false;  // -v: say what was put
+  bool dry_run = false;  // -n: say what would be put, write nothing
   bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
@@ -80,6 +82,7 @@ struct RmArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be deleted, write nothing
   unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
@@ -87,6 +90,7 @@ struct RenameArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be renamed, write nothing
   unsigned wait = kDefaultWait;
 };
 
