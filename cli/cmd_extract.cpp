@@ -269,7 +269,7 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];
     const std::string file = path_join(path, names[r]);
-    if (read_entry(vol, e, content) != 0) {
+    if ((form == FORM_SECTORS ? read_entry(vol, e, content) : read_program(vol, e, content)) != 0) {
       status = 1;
       continue;
     }
@@ -284,7 +284,11 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
       view.clear();
       Output out = string_output(view);
       const char mode = choose_view_mode(VIEW_AUTO, e);
-      write_view_file(out, e, mode, bytes, vol.os_type, false, a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
+      CatalogEntry cut;
+      const bool broken = mode == VIEW_TEXT && protected_cut(e, content, file, cut);
+      if (broken) status = 1;
+      write_view_file(out, broken ? cut : e, mode, bytes, vol.os_type, false,
+                      a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
       data = view.data();
       size = view.size();
       file_form = view_form(e, vol.os_type, bytes, view);

@@ -82,7 +82,7 @@ std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dial
     const CatalogEntry& e = *vol.catalog[r];
     if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
       out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
-    else if (read_entry(vol, e, content) == 0) {
+    else if (read_program(vol, e, content) == 0) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
       out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
       if (dialects && e.type == TYPE_BASIC)
@@ -97,6 +97,36 @@ std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dial
 // Free clusters of the mounted disk: those a put can fill (volume/space.h).
 unsigned disk_free_clusters(Volume& vol) { return free_clusters(vol.image, vol.fat); }
 
+// The flags of an entry: its letters for -l (R read-only, P protected, V read-after-write,
+// '-' for each not set) and their names for JSON.
+struct FlagName {
+  uint8_t bit;
+  char letter;
+  const char* name;
+};
+constexpr FlagName kFlagNames[] = {
+    {ATTR_READ_ONLY, 'R', "read-only"}, {ATTR_PROTECTED, 'P', "protected"}, {ATTR_VERIFY, 'V', "read-after-write"}};
+
+std::string flag_letters(const CatalogEntry& e) {
+  std::string s;
+  for (const FlagName& f : kFlagNames) s += (e.flags & f.bit) ? f.letter : '-';
+  return s;
+}
+
+void json_flags(std::string& out, const CatalogEntry& e) {
+  out += ",\"flags\":[";
+  bool first = true;
+  for (const FlagName& f : kFlagNames) {
+    if (!(e.flags & f.bit)) continue;
+    if (!first) out += ',';
+    out += '"';
+    out += f.name;
+    out += '"';
+    first = false;
+  }
+  out += ']';
+}
+
 void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset cs, const std::string& host,
                 long length, uint8_t dialect) {
   char addr[16];
@@ -109,6 +139,7 @@ void json_entry(std::string& out, unsigned row, const CatalogEntry& e, Charset c
   out += ",\"type\":\"";
   out += type_letter(e.type);
   json_field(out, "\",\"attr\":", e.attr);
+  json_flags(out, e);
   json_field(out, ",\"first_cluster\":", e.first_cluster);
   json_field(out, ",\"clusters\":", e.cluster_count);
   json_field(out, ",\"bytes\":", e.size_bytes);
@@ -187,7 +218,7 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
   if (n) out += "Disk " + std::to_string(n) + (slot.member.empty() ? "" : " (" + slot.member + ")") + ": ";
   out += (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + ", " + vol_layout(vol).name + ", " +
          dialect_name(vol.os_type) + (h.write_protect == 0x10 ? ", write-protected\n" : "\n");
-  out += "Name        Type  Clusters    Length  Addr\n";
+  out += "Name        Type  Flags  Clusters    Length  Addr\n";
   const std::vector<long> len = lengths(vol, sink);
   unsigned long total = 0, clusters = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
@@ -199,7 +230,8 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
     const size_t width = columns(dotted);
     out.append(width < 12 ? 12 - width : 1, ' ');
     const std::string bytes = len[r] < 0 ? std::string("?") : grouped(static_cast<unsigned long>(len[r]));
-    std::snprintf(row, sizeof row, "%c     %8u  %8s  ", type_letter(e.type), e.cluster_count, bytes.c_str());
+    std::snprintf(row, sizeof row, "%c     %s    %8u  %8s  ", type_letter(e.type), flag_letters(e).c_str(),
+                  e.cluster_count, bytes.c_str());
     out += row;
     out += addr;
     while (!out.empty() && out.back() == ' ') out.pop_back();

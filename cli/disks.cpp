@@ -98,6 +98,7 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
     report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
     return 1;
   }
+  vol.kind_bits = true;  // a flagged entry takes its type from its kind bits
   if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
     report_if_silent(vol, before);
     return 1;

@@ -185,10 +185,12 @@ bool sound_name(const uint8_t name[9], Message& why) {
   return true;
 }
 
-// The type a directory entry of these fields has in the dialect (as the catalogue reads it).
+// The type a directory entry of these fields has in the dialect (as the catalogue reads it:
+// an N88 attribute's kind bits, its flags beside them).
 char type_of_fields(uint8_t os_type, uint8_t attr, uint16_t load) {
   if (os_type == OS_MICRO) return load == MICRO_BASIC_LOAD ? 'B' : 'M';
-  return attr == ATTR_ASCII ? 'A' : attr == ATTR_BASIC ? 'B' : attr == ATTR_MACHINE ? 'M' : '?';
+  const uint8_t kind = attr_kind(attr);
+  return kind == ATTR_ASCII ? 'A' : kind == ATTR_BASIC ? 'B' : kind == ATTR_MACHINE ? 'M' : '?';
 }
 
 // The faults of one index, shown as they are found, each naming its line.

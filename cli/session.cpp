@@ -679,3 +679,21 @@ int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
   if (r != 0) report_if_silent(vol, before);
   return r;
 }
+
+int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  const int r = read_entry(vol, e, buf);
+  if (r == 0) program_content(e, reinterpret_cast<uint8_t*>(&buf[0]), buf.size());
+  return r;
+}
+
+bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {
+  if (!entry_protected(e)) return false;
+  bool ended = false;
+  const auto n = static_cast<uint32_t>(content.size());
+  const uint32_t whole = whole_lines(reinterpret_cast<const uint8_t*>(content.data()), n, OS_N88, &ended);
+  if (ended) return false;
+  cut = e;
+  cut.size_bytes = whole;
+  cli_error(MSG_CLI_PROTECTED_CUT, {name, whole, n});
+  return true;
+}

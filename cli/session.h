@@ -210,3 +210,11 @@ void report_if_silent(Volume& vol, unsigned count_before);
 
 // Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
+// The same, the content as its file means it (program_content): a protected program
+// decoded. For views, listings, lengths and extract's raw form; export and --sectors read
+// the stored bytes with read_entry.
+int read_program(Volume& vol, const CatalogEntry& e, std::string& buf);
+// For a view of a protected program as text whose decoding does not hold together to its
+// end mark: true, with `cut` the entry cut to its whole lines and the message about `name`
+// shown (the caller lists `cut` and exits 1). False for anything else.
+bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut);

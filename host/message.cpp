@@ -287,6 +287,19 @@ constexpr MsgRow kRows[] = {
      "{1}: read as the machine's 8-bit bytes (line {2}, column {3}: its UTF-8 reading '{4}' (U+{5:04X}) is no "
      "character of the machine)",
      "{1}: 実機の8ビットのバイトとして読みました ({2}行{3}桁: UTF-8として読んだ'{4}' (U+{5:04X}) は実機の文字ではありません)"},
+    // Protected programs (SAVE "NAME",P).
+    {MSG_CLI_PROTECTED_CUT, "protected_not_program",
+     "{1}: a protected program whose decoding holds whole lines only up to byte {2:,} of {3:,}; listed that far",
+     "{1}: 保護されたプログラムですが、復号してもバイト{2:,}まで(全{3:,}バイト)しか行になりません。そこまでリストにします"},
+    {MSG_CLI_LISTED_DECODED, "listed_decoded",
+     "{1}: not a plain program, but one saved protected (SAVE ...,P); listed decoded (--plain lists it as stored)",
+     "{1}: そのままではプログラムではなく、保護して保存されたもの(SAVE ...,P)です。復号してリストにします(--plainで保存されたまま)"},
+    {MSG_CLI_NOT_PROTECTED_PROGRAM, "not_a_program", "{1}: decoded as a protected program, still no tokenized N88-BASIC program",
+     "{1}: 保護されたプログラムとして復号しても、中間コードのN88-BASICプログラムになりません"},
+    {MSG_CLI_PROTECT_BASIC, "protect_basic", "{1}: --protect is for BASIC programs (type B)",
+     "{1}: --protectはBASICプログラム(種類B)だけに使えます"},
+    {MSG_CLI_FLAGS_N88, "flags_n88", "{1}: only an N88-DISK BASIC directory keeps file flags",
+     "{1}: ファイルの属性フラグを持つのはN88-DISK BASICのディレクトリだけです"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
