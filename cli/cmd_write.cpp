@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/index.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/index.h"
+#include "lib/names.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 #include "host/bytes.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -658,7 +658,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   return status;
 }
 
-// A file that an index of extract lists (cli/index.h): its name, type, attribute and
+// A file that an index of extract lists (lib/index.h): its name, type, attribute and
 // addresses from the index (the name from --as when given). 0, 1 (message shown).
 int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
                     uint8_t os_type, Prepared& p) {

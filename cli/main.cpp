@@ -73,10 +73,6 @@ const Command* command_named(const std::string& name) {
   return nullptr;
 }
 
-std::string say_text(uint16_t id, std::initializer_list<MsgArg> args = {}) {
-  return msg_text(make_message(id, args), cli_lang());
-}
-
 // The usage line of the command and where to read more, after its message.
 void print_usage_of(const Command& c) {
   cli_write(stderr, "usage: " + std::string(c.usage) + "\n" + say_text(MSG_HELP_SEE, {c.name}) + "\n");
@@ -170,6 +166,7 @@ static int parse_and_run(int argc, char** argv);
 
 static int run(int argc, char** argv) {
   host_guard_standard_streams();
+  set_tool_sink(cli_tool_sink());  // what the library says about files and names: on stderr
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
