@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
