@@ -165,12 +165,14 @@ MsgLang lang_from_environment() {
 std::vector<std::string> cli_lines(const Message& m) {
   std::vector<std::string> lines;
   std::string text = msg_text(m, g_lang);
+  // In Japanese a cause that the Windows program shows is a line of its own before the
+  // message, as the program's boxes come; any other cause follows the text, as in English
+  // ("フォーマットが不正です: ヘッダのサイズ(348,848)が...").
   if (m.cause) {
-    if (g_lang == MSG_JA && program_shows(m.id)) {
-      if (program_shows(m.cause->id)) lines.push_back(msg_text(*m.cause, g_lang));
-    } else {
+    if (g_lang == MSG_JA && program_shows(m.id) && program_shows(m.cause->id))
+      lines.push_back(msg_text(*m.cause, g_lang));
+    else
       text += ": " + msg_text(*m.cause, g_lang);
-    }
   }
   lines.push_back(text);
   // A line of its own, whatever a path or a name in it holds: line breaks as spaces, any
@@ -450,7 +452,7 @@ void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
 
 std::string system_reason(int e) {
   char buf[512];
-  host_error_text(e, buf, sizeof buf);
+  system_error_text(e, g_lang, buf, sizeof buf);
   return buf;
 }
 
