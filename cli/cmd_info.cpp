@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 #include "host/bytes.h"
 #include "image/d88.h"
 #include "image/tracks.h"
@@ -141,6 +141,14 @@ int cmd_info(const InfoArgs& a) {
   std::string out;
   unsigned objects = 0;
   if (a.json) out += '[';
+  // --json: the objects in one array; --jsonl: each on a line of its own.
+  const bool as_json = a.json || a.jsonl;
+  auto next_object = [&] {
+    if (a.json && objects++) out += ',';
+  };
+  auto end_object = [&] {
+    if (a.jsonl) out += '\n';
+  };
   for (const std::string& path : a.images) {
     auto vol = std::make_unique<Volume>();
     CliSink sink;
@@ -149,27 +157,29 @@ int cmd_info(const InfoArgs& a) {
     std::vector<DiskSlot> disks;
     if (open_image_file(path.c_str(), *vol, disks) != 0) {
       status = 1;
-      if (a.json) {
-        if (objects++) out += ',';
+      if (as_json) {
+        next_object();
         out += "{\"image\":";
         json_string(out, path);
         out += ",\"error\":";
         json_string(out, sink.last);
         out += '}';
+        end_object();
       }
       continue;
     }
     if (vol->tape) {
       // A tape: its kind, the bytes of its stream, its files and the reader's findings.
       const Tape& t = *vol->tape;
-      if (a.json) {
-        if (objects++) out += ',';
+      if (as_json) {
+        next_object();
         out += "{\"image\":";
         json_string(out, path);
         out += ",\"tape\":\"";
         out += tape_kind_name(t);
         out += "\",\"tape_bytes\":" + std::to_string(t.stream.size()) + ",\"files\":" +
                std::to_string(t.files.size()) + ",\"findings\":" + std::to_string(t.findings.size()) + "}";
+        end_object();
       } else {
         if (!out.empty()) out += '\n';
         out += path + ": cassette tape (" + tape_kind_name(t) + "), " + std::to_string(t.stream.size()) +
@@ -205,9 +215,10 @@ int cmd_info(const InfoArgs& a) {
       const std::string failure = mounted ? std::string() : sink.last;
       const unsigned spt = mounted ? vol_layout(*vol).sectors_per_track : s.header.media == 0x20 ? 26 : 16;
       const DiskWalk f = walk_disk(bytes.data(), bytes.size(), spt);
-      if (a.json) {
-        if (objects++) out += ',';
+      if (as_json) {
+        next_object();
         put_json(out, path, n, s, mounted, *vol, failure, f);
+        end_object();
       } else {
         if (!out.empty()) out += '\n';
         put_text(out, path, n, static_cast<unsigned>(disks.size()), s, mounted, *vol, failure, f);

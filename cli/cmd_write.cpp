@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/index.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/index.h"
+#include "lib/names.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 #include "host/bytes.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -142,6 +142,7 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
     cli_error(MSG_CLI_ABOUT, {path}, &why);
     return 1;
   }
+  if (refuse_archive_member(path)) return 1;
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
   if (r == HOST_OK) {
     host_stale_temps(HostPath(path), true);
@@ -524,6 +525,28 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   return 1;
 }
 
+// --protect and --read-only on a file made ready: a BASIC program scrambled as SAVE
+// "NAME",P stores it and flagged protected; the read-only flag. N88 directories only.
+// 0, or 1 with a message.
+int apply_flags(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+  if (!a.protect && !a.read_only) return 0;
+  if (os_type != OS_N88) {
+    cli_error(MSG_CLI_FLAGS_N88, {a.protect ? "--protect" : "--read-only"});
+    return 1;
+  }
+  if (a.protect && p.type != 'B') {
+    cli_error(MSG_CLI_PROTECT_BASIC, {path});
+    return 1;
+  }
+  if (a.protect && !(p.f.attr & ATTR_PROTECTED)) {
+    protect_program(p.data.data(), p.data.size());
+    p.f.attr |= ATTR_PROTECTED;
+  }
+  if (a.read_only) p.f.attr |= ATTR_READ_ONLY;
+  p.f.data = p.data.data();
+  return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -618,7 +641,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   return status;
 }
 
-// A file that an index of extract lists (cli/index.h): its name, type, attribute and
+// A file that an index of extract lists (lib/index.h): its name, type, attribute and
 // addresses from the index (the name from --as when given). 0, 1 (message shown).
 int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
                     uint8_t os_type, Prepared& p) {
@@ -640,6 +663,10 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
   const Bytes in(bytes.begin(), bytes.end());
   if (index_disk_bytes(idx, rec, os_type, in, p.data) != 0) return 1;
   p.f.attr = rec.attr;
+  // A protected program that extract wrote decoded (its listing or --raw) is scrambled
+  // again; its sectors were written as stored.
+  if (os_type == OS_N88 && rec.type == 'B' && (rec.attr & ATTR_PROTECTED) && rec.form != FORM_SECTORS)
+    protect_program(p.data.data(), p.data.size());
   p.f.load = os_type == OS_MICRO ? rec.load : 0;
   p.f.exec = os_type == OS_MICRO ? rec.exec : 0;
   p.f.data = p.data.data();
@@ -962,12 +989,19 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   std::vector<std::string> from;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
     if (!records[i] && source_kind(paths[i]) == SOURCE_TAPE) {
+      const size_t before = files.size();
       if (prepare_tape_files(paths[i], ed.v->os_type, files, from) != 0) status = 1;
+      for (size_t j = before; j < files.size(); ++j)
+        if (apply_flags(a, from[j], ed.v->os_type, files[j]) != 0) status = std::max(status, 1);
       continue;
     }
     Prepared p;
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type, p)
                              : prepare(a, paths[i], ed.v->os_type, p);
+    if (r == 0 && apply_flags(a, paths[i], ed.v->os_type, p) != 0) {
+      status = std::max(status, 1);
+      continue;
+    }
     if (r != 0) {
       status = std::max(status, r);
       continue;

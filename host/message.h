@@ -173,6 +173,12 @@ enum MsgId : uint16_t {
   MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
   MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
   MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
+  // Protected programs (SAVE "NAME",P).
+  MSG_CLI_PROTECTED_CUT,     // entry or path, bytes whose lines hold, the file's bytes
+  MSG_CLI_LISTED_DECODED,    // entry or path: no plain program, but a protected one; listed decoded
+  MSG_CLI_NOT_PROTECTED_PROGRAM,  // path: with --protected, its decoding is no program either
+  MSG_CLI_PROTECT_BASIC,     // path: --protect is for BASIC programs
+  MSG_CLI_FLAGS_N88,         // the option: file flags are kept by N88-DISK BASIC directories only
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -181,6 +187,22 @@ enum MsgId : uint16_t {
   MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
   MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
   MSG_CLI_TAPE_NOT_DISK,     // path: a tape where a disk image was meant
+  // convert, split, join.
+  MSG_CLI_TO_VALUE,          // --to takes d88 or raw
+  MSG_CLI_CONVERT_KIND_UNKNOWN,  // OUT: its extension does not tell the kind
+  MSG_CLI_RAW_LAYOUT_MISMATCH,   // OUT, the layout its extension names, the disk's layout
+  MSG_CLI_LOSS_DISKS,        // the disks in the file: only one goes into a raw image
+  MSG_CLI_LOSS_NAME,         // disk, its name
+  // The losses below: disk, sectors, then cylinder, head and sector of the first, a value
+  MSG_CLI_LOSS_PROTECT,
+  MSG_CLI_LOSS_MISSING,
+  MSG_CLI_LOSS_SIZE,         // ... its data size
+  MSG_CLI_LOSS_SIZE_CODE,    // ... its size code N
+  MSG_CLI_LOSS_DUPLICATE,
+  MSG_CLI_LOSS_DELETED,      // ... its mark
+  MSG_CLI_LOSS_STATUS,       // ... its status byte
+  MSG_CLI_LOSS_OUTSIDE,
+  MSG_CLI_CONVERT_REFUSED,   // OUT: not written for the losses above (--force)
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
@@ -300,6 +322,9 @@ enum MsgId : uint16_t {
   MSG_HELP_PUT_TYPES,        // how put tells the type and the name
   MSG_HELP_RM,
   MSG_HELP_RENAME,
+  MSG_HELP_CONVERT,
+  MSG_HELP_SPLIT,
+  MSG_HELP_JOIN,
   MSG_HELP_HELP,
 
   MSG_COUNT

@@ -2,12 +2,15 @@
 // tools use (-V, --output, -C), -q and -v on every command, and what each of them changes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/builder/layout_disk.h"
 #include "tests/tool_run.h"
 
 #ifdef TORUVO_CLI_PATH
@@ -262,6 +265,53 @@ TEST(CliHabits, ExtractingAgainCompletesTheIndex) {
   const tool::Run r = toruvo({"extract", image.string(), "--force", "--skip-existing"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("toruvo: --force and --skip-existing exclude each other\n", 0), 0u) << r.err;
+}
+
+// --jsonl on ls, check and info, as jq -c reads it: one disk object a line whatever the
+// number of images and disks (a failed image a line too), each the object --json gives;
+// check prints no summary with it and exits as with --json.
+TEST(CliHabits, JsonLinesGiveOneDiskObjectALine) {
+  d88::TempDir dir;
+  const fs::path one = tool::write_image(dir, "one.d88", saved_disk().build());
+  const fs::path two = tool::write_image(dir, "two.d88", d88::concat_disks({saved_disk().build(), habits_disk().build()}));
+  const std::string missing = (dir.path() / "missing.d88").string();
+  const struct {
+    std::vector<std::string> images;
+    size_t lines;
+  } sets[] = {
+      {{one.string()}, 1},
+      {{two.string()}, 2},
+      {{one.string(), two.string(), missing}, 4},
+  };
+  for (const char* cmd : {"ls", "check", "info"}) {
+    for (const auto& set : sets) {
+      std::vector<std::string> args = {cmd};
+      args.insert(args.end(), set.images.begin(), set.images.end());
+      std::vector<std::string> json_args = args, lines_args = args;
+      json_args.push_back("--json");
+      lines_args.push_back("--jsonl");
+      const tool::Run whole = toruvo(json_args), lines = toruvo(lines_args);
+      const std::string what = std::string(cmd) + " of " + std::to_string(set.images.size()) + " image(s)";
+      EXPECT_EQ(lines.status, whole.status) << what;
+      nlohmann::json doc = nlohmann::json::parse(whole.out, nullptr, false);
+      ASSERT_FALSE(doc.is_discarded()) << what << ": " << whole.out;
+      if (!doc.is_array()) doc = nlohmann::json::array({doc});
+      std::vector<nlohmann::json> objects;
+      size_t from = 0;
+      for (size_t nl; (nl = lines.out.find('\n', from)) != std::string::npos; from = nl + 1) {
+        const nlohmann::json o = nlohmann::json::parse(lines.out.substr(from, nl - from), nullptr, false);
+        EXPECT_TRUE(o.is_object()) << what << ": " << lines.out;
+        objects.push_back(o);
+      }
+      EXPECT_EQ(from, lines.out.size()) << what << ": the last line ends in LF";
+      EXPECT_EQ(objects.size(), set.lines) << what << ": " << lines.out;
+      EXPECT_EQ(nlohmann::json(objects), doc) << what;
+    }
+  }
+  // Not both at once.
+  const tool::Run r = toruvo({"info", one.string(), "--json", "--jsonl"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("toruvo: --json and --jsonl exclude each other\n", 0), 0u) << r.err;
 }
 
 #endif

@@ -473,33 +473,59 @@ function entryOf() {
   return d && d.entries ? d.entries.find((e) => e.row === row) : null;
 }
 
-// --- The listing: one text node (a long program is one element to lay out, not one per
-// line); search marks its hits with the browser's highlights, not with elements. ---
+// --- The listing: a text node for each run of lines (a long program is a few elements to
+// lay out, not one per line), each run laid out and painted only when it comes into view;
+// search marks its hits with the browser's highlights, not with elements. ---
 
-const shownText = { text: "", lines: [] };  // the text shown and where each line starts
+const PART_LINES = 128;  // lines of the listing in one part
+const shownText = { text: "", lines: [], parts: [] };  // the text, where each line and part starts
 
 function setListing(text) {
   const pre = $("listing");
-  pre.textContent = text;
   shownText.text = text;
   shownText.lines = [];
+  shownText.parts = [];
   for (let i = 0; i < text.length; ) {
     shownText.lines.push(i);
     const n = text.indexOf("\n", i);
     i = n < 0 ? text.length : n + 1;
   }
+  const parts = [];
+  for (let k = 0; k < Math.max(1, shownText.lines.length); k += PART_LINES) {
+    const start = shownText.lines[k] || 0;
+    const end = k + PART_LINES < shownText.lines.length ? shownText.lines[k + PART_LINES] : text.length;
+    const node = document.createTextNode(text.slice(start, end));
+    const part = el("div", { className: "part" }, node);
+    part.style.containIntrinsicSize = `auto ${Math.min(PART_LINES, shownText.lines.length - k) * 19}px`;
+    shownText.parts.push({ start, node });
+    parts.push(part);
+  }
+  pre.replaceChildren(...parts);
   clearFind();
+}
+
+// The text node and offset in it of a position in the listing.
+function nodeAt(pos) {
+  const parts = shownText.parts;
+  let lo = 0, hi = parts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (parts[mid].start <= pos) lo = mid;
+    else hi = mid - 1;
+  }
+  const p = parts[lo];
+  return p ? [p.node, Math.min(pos - p.start, p.node.length)] : [null, 0];
 }
 
 const highlights = typeof CSS !== "undefined" && CSS.highlights && typeof Highlight !== "undefined";
 const find = { hits: [], at: -1 };
 
 function rangeOf(start, end) {
-  const node = $("listing").firstChild;
+  const [a, i] = nodeAt(start), [b, j] = nodeAt(end);
+  if (!a || !b) return null;
   const r = document.createRange();
-  if (!node) return null;
-  r.setStart(node, start);
-  r.setEnd(node, end);
+  r.setStart(a, i);
+  r.setEnd(b, j);
   return r;
 }
 
@@ -603,7 +629,10 @@ function showEntry(push = true) {
   showMessages([...diskMessages(), ...r.messages]);
   $("view").hidden = false;
   const t1 = performance.now();
-  timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
+  const shownAt = { name: e.name, bytes: e.bytes, ms: t1 - t0, painted: null };
+  timings.listing.push(shownAt);
+  // When the next frame is on screen: the listing laid out and painted.
+  requestAnimationFrame(() => setTimeout(() => { shownAt.painted = performance.now() - t0; }, 0));
   status.textContent = "";
   if (push) remember(false);
   // A listing opened from far down a long catalogue, or below it on a phone, comes into view.

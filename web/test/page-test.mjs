@@ -433,7 +433,7 @@ try {
   expect("text search: Enter steps to the next hit", f === `2 / ${printCount} found`, f);
   f = await search("find-text", "zzzz-nowhere");
   expect("text search: nothing found said", f.hits === 0 && f.note === "not found", JSON.stringify(f));
-  expect("the listing is one text node", f.nodes === 1, String(f.nodes));
+  expect("a short listing is one part", f.nodes === 1, String(f.nodes));
   await search("find-text", "");
 
   // A long catalogue: the last row viewed from the keyboard brings the listing into view.
@@ -482,6 +482,27 @@ try {
     b.click();
     [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === "BIG").click();
   });
+  // A long listing is laid out in parts, each drawn when it comes into view; a line of the
+  // last part is found and brought into view.
+  const parts = await page.evaluate(() => {
+    const l = document.getElementById("listing");
+    const input = document.getElementById("find-line");
+    input.value = "10850";
+    input.dispatchEvent(new Event("input"));
+    const hl = CSS.highlights.get("find-current");
+    const r = hl ? [...hl][0] : null;
+    const box = r ? r.getBoundingClientRect() : null, outer = l.getBoundingClientRect();
+    const out = { parts: l.children.length, lines: l.textContent.split("\n").length - 1,
+      visibility: getComputedStyle(l.firstElementChild).contentVisibility, line: r ? r.toString() : null,
+      inView: !!box && box.top >= outer.top - 1 && box.bottom <= outer.bottom + 1 };
+    input.value = "";
+    input.dispatchEvent(new Event("input"));
+    return out;
+  });
+  expect("a long listing in parts drawn when in view", parts.parts === Math.ceil(parts.lines / 128) && parts.parts > 1 &&
+    parts.visibility === "auto", JSON.stringify(parts));
+  expect("a line of the last part found and in view", parts.line !== null && parts.line.startsWith("10850 ") && parts.inView,
+    JSON.stringify(parts));
   await page.emulateMediaType("print");
   const printed = await page.evaluate(() => {
     const l = getComputedStyle(document.getElementById("listing"));
@@ -541,7 +562,8 @@ try {
   for (const o of t.open.filter((o) => /built-2D|n88/.test(o.name)))
     figures.push(`open to catalogue, ${o.name} (${o.size} bytes): ${o.ms.toFixed(1)} ms`);
   const big = t.listing.filter((l) => l.name === "BIG");
-  if (big.length) figures.push(`listing of BIG (${big[0].bytes} bytes): ${Math.min(...big.map((l) => l.ms)).toFixed(1)} ms`);
+  if (big.length) figures.push(`listing of BIG (${big[0].bytes} bytes): ${Math.min(...big.map((l) => l.ms)).toFixed(1)} ms, ` +
+    `on screen after ${Math.min(...big.filter((l) => l.painted !== null).map((l) => l.painted)).toFixed(1)} ms`);
 
   // The picture for the README: the sample disk open, its program listed.
   await page.setViewport({ width: 1100, height: 640 });
