@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "host/host_path.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 
 namespace {
 

@@ -18,6 +18,7 @@ struct ViewArgs {
   unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
   bool n88 = false, micro = false;  // a BASIC program's dialect, instead of the program's own
+  bool plain = false;  // --plain: a BASIC program without the protected flag is never decoded
   std::string charset = "pc88";  // for --utf8
 };
 struct ExportArgs {
@@ -28,6 +29,7 @@ struct ExportArgs {
 struct ListArgs {
   std::string file, out;
   bool n88 = false, micro = false, utf8 = false, force = false;
+  bool protect = false, plain = false;  // --protected, --plain: decode the file, or never
   std::string charset = "pc88";
 };
 struct ExtractArgs {
@@ -62,6 +64,7 @@ struct MkdiskArgs {
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
+  bool dry_run = false;  // -n: say what would be made, write nothing
   unsigned wait = kDefaultWait;
 };
 struct PutArgs {
@@ -70,7 +73,10 @@ struct PutArgs {
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  bool protect = false;    // --protect: stored as SAVE "NAME",P stores it (BASIC, N88)
+  bool read_only = false;  // --read-only: the read-only flag set (N88)
   bool verbose = false;  // -v: say what was put
+  bool dry_run = false;  // -n: say what would be put, write nothing
   bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
@@ -80,6 +86,7 @@ struct RmArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be deleted, write nothing
   unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
@@ -87,6 +94,7 @@ struct RenameArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be renamed, write nothing
   unsigned wait = kDefaultWait;
 };
 

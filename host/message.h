@@ -173,6 +173,12 @@ enum MsgId : uint16_t {
   MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
   MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
   MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
+  // Protected programs (SAVE "NAME",P).
+  MSG_CLI_PROTECTED_CUT,     // entry or path, bytes whose lines hold, the file's bytes
+  MSG_CLI_LISTED_DECODED,    // entry or path: no plain program, but a protected one; listed decoded
+  MSG_CLI_NOT_PROTECTED_PROGRAM,  // path: with --protected, its decoding is no program either
+  MSG_CLI_PROTECT_BASIC,     // path: --protect is for BASIC programs
+  MSG_CLI_FLAGS_N88,         // the option: file flags are kept by N88-DISK BASIC directories only
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -406,8 +412,12 @@ const char* msg_code(uint16_t id);
 // ("entr{2:ies}"); {1:sys} the system's text
 // of an error number. {[ ... ]} is left out when a detail it names is not given. A
 // Japanese text that the table leaves out is the Windows program's own (program_text),
-// turned into UTF-8.
+// turned into UTF-8, followed by ": " and the details the English text gives where the
+// program's text has them not ("OS_TYPEエラー: Disk-BASICの種類3は不明です").
 std::string msg_text(const Message& m, MsgLang lang);
+// The system's text for error number e in lang (UTF-8): in Japanese the system's Japanese
+// text where there is one, else the system's own text.
+void system_error_text(int e, MsgLang lang, char* buf, size_t cap);
 
 // The text the Windows program shows for m (Shift-JIS, NUL-terminated, cut to cap), without
 // its cause: the program's own texts ("FATが読み込めません", "read_cl(): Sector not found
