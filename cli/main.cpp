@@ -53,14 +53,14 @@ const Command kCommands[] = {
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
-     "[-v]",
+     "[-n] [-v]",
      MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
-     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--protect] [--read-only] [--force] [--wait SECONDS] [-v]",
+     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--protect] [--read-only] [--force] [--wait SECONDS] [-n] [-v]",
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
-    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
-    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RM},
+    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RENAME},
     {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
     {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
     {"join", "toruvo join OUT IN... [--disk N]... [--force]", MSG_HELP_JOIN},
@@ -321,6 +321,7 @@ static int parse_and_run(int argc, char** argv) {
       ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
   add_talk(c_mkdisk, "Print only errors", "Say what was made");
+  c_mkdisk->add_flag("-n,--dry-run", mk.dry_run, "Say what would be made (each file --from puts), write nothing");
   add_wait(c_mkdisk);
 
   PutArgs put;
@@ -342,6 +343,7 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
+  c_put->add_flag("-n,--dry-run", put.dry_run, "Say what would be put, file by file, and write nothing");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put);
 
@@ -352,6 +354,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
   add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
+  c_rm->add_flag("-n,--dry-run", rm.dry_run, "Say what would be deleted, file by file, and write nothing");
   add_wait(c_rm);
 
   RenameArgs ren;
@@ -362,6 +365,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
   add_talk(c_rename, "Print only errors", "Say what is renamed");
+  c_rename->add_flag("-n,--dry-run", ren.dry_run, "Say what would be renamed, and write nothing");
   add_wait(c_rename);
 
   TokenizeArgs tok;
