@@ -463,6 +463,8 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_DRY_RUN_DONE, "dry_run", "{1}: nothing written (--dry-run)", "{1}: 何も書き込んでいません(--dry-run)"},
     {MSG_CLI_ENTRY_DISK_CLASH, "disk_clash", "{1} names disk {2}, --disk {3}",
      "{1}はディスク{2}を指していますが、--diskは{3}です"},
+    {MSG_CLI_ENTRY_DISK_FROM_1, "disk_value", "{1}: disks count from 1 (1:NAME is the first disk's NAME)",
+     "{1}: ディスクは1から数えます(1:NAMEは1枚目のディスクのNAMEです)"},
     {MSG_CLI_ENTRY_DISKS_DIFFER, "disk_clash", "{1} names disk {2}, an earlier entry disk {3}; one disk at a time",
      "{1}はディスク{2}を指していますが、前の指定はディスク{3}です。1回に1枚のディスクだけです"},
     {MSG_CLI_INDEX_OTHER_DISK, "index_other_disk",
