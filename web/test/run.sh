@@ -20,7 +20,7 @@ mkdir -p "$work/disks" "$work/damaged" "$work/files"
 
 # The damaged images: the fuzz seeds, written by their generator built with the native
 # compiler.
-g++ -std=c++17 -O1 -I. tests/fuzz/make_seeds.cpp tests/builder/*.cpp -o "$work/make_seeds"
+g++ -std=c++17 -O1 -I. tests/fuzz/make_seeds.cpp tests/builder/*.cpp -lz -o "$work/make_seeds"
 "$work/make_seeds" "$work/seeds" >/dev/null
 cp "$work"/seeds/image/*.d88 "$work/damaged/"
 
