@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "host/host_path.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 
 namespace {
 
@@ -218,14 +218,15 @@ int cmd_check(const CheckArgs& a) {
         }
         if (r.failed || !r.findings.empty()) j.status = 1;
         ++(r.failed ? unreadable : r.findings.empty() ? clean : damaged);
-        if (a.json)
+        if (a.json || a.jsonl) {
           json_report(j.out, r);
-        else
+          if (a.jsonl) j.out += '\n';
+        } else
           print_text(j.out, r, a.quiet);
       },
       [&](DiskJob& j) { out.print(j); });
   // The summary: an image that cannot be read counts as one disk, unreadable.
-  if (!a.json && !a.quiet)
+  if (!a.json && !a.jsonl && !a.quiet)
     cli_print(MSG_CLI_CHECK_SUMMARY, {a.images.size(), clean + damaged + unreadable, clean.load(), damaged.load(),
                                       unreadable.load()});
   report_stale_temps(a.images);

@@ -1,5 +1,5 @@
 // toruvo extract: the files of a disk into a folder, each under its host name (NAME.EXT,
-// cli/names.h): every file, or those the -e/--entry patterns name. A file of several disks
+// lib/names.h): every file, or those the -e/--entry patterns name. A file of several disks
 // gives a folder per disk (DIR/N/), several images a folder per image (DIR/STEM/).
 //
 // The disks are worked on by a few threads at once, the disks of a file of several as
@@ -16,9 +16,9 @@
 #include <set>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/index.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/index.h"
+#include "lib/names.h"
 #include "cli/session.h"
 #include "host/host_folder.h"
 #include "host/host_path.h"
@@ -159,6 +159,88 @@ struct Inputs {
   }
 };
 
+// The file records of an index, in its order, by host name; those written in this run.
+struct Kept {
+  std::vector<std::pair<std::string, std::string>> records;  // host, its whole line
+  std::set<std::string> fresh;
+  bool has(const std::string& host) const {
+    for (const auto& r : records)
+      if (r.first == host) return true;
+    return false;
+  }
+  void put(const std::string& host, const std::string& line) {
+    fresh.insert(host);
+    for (auto& r : records)
+      if (r.first == host) {
+        r.second = line;
+        return;
+      }
+    records.emplace_back(host, line);
+  }
+};
+
+std::string record_of(const std::string& host, const CatalogEntry& e, uint8_t os_type, char form) {
+  std::string line;
+  index_add(line, host, e, os_type, form);
+  return line;
+}
+
+// The first line of text that begins with `start`, with its LF ("" when none).
+std::string line_starting(const std::string& text, const std::string& start) {
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    if (text.compare(at, start.size(), start) == 0) return text.substr(at, nl - at) + "\n";
+    at = nl + 1;
+  }
+  return "";
+}
+
+// The file records of the index already in the folder (its path for messages is `path`),
+// when it is one of the disk whose index begins as `ours`: 0, with them in kept (none when
+// there is no index). 1 (message shown) when it is another disk's or cannot be read, unless
+// `force`, with which such an index is started again.
+int read_kept(HostFolder* folder, const std::string& path, const std::string& ours, bool force, Kept& kept) {
+  std::string text;
+  int err = 0;
+  const HostFolderResult got = host_folder_read(folder, HostPath(kIndexName), text, &err);
+  if (got == HOST_FOLDER_FAILED && host_error_missing(err)) return 0;
+  if (got != HOST_FOLDER_OK) {
+    if (force) return 0;
+    report_folder(path_join(path, kIndexName), got, err);
+    return 1;
+  }
+  // Every record checked as mkdisk --from checks it, so that none is carried over unsound.
+  DiskIndex parsed;
+  std::vector<std::string> held;  // with --force its faults are not told: it is made again
+  if (force) cli_hold_errors(&held);
+  const int sound = read_index(path, parsed);
+  if (force) cli_hold_errors(nullptr);
+  if (sound != 0) {
+    if (force) return 0;
+    cli_error(MSG_CLI_INDEX_NOT_KEPT, {path});
+    return 1;
+  }
+  std::string mine = line_starting(text, "disk\t"), theirs = line_starting(ours, "disk\t");
+  if (mine.size() > 1 && mine[mine.size() - 2] == '\r') mine.erase(mine.size() - 2, 1);
+  if (mine != theirs) {
+    if (force) return 0;
+    cli_error(MSG_CLI_INDEX_OTHER_DISK, {path});
+    return 1;
+  }
+  for (size_t from = 0; from < text.size();) {
+    size_t nl = text.find('\n', from);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(from, nl - from);
+    from = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 5, "file\t") != 0) continue;
+    const size_t tab = line.find('\t', 5);
+    kept.records.emplace_back(line.substr(5, tab - 5), line + "\n");
+  }
+  return 0;
+}
+
 // The chosen files (take) of the mounted disk into folder (its path for messages and the
 // listing is `path`), the paths written appended to `listing`. 0 when all were written.
 // When one of the files to write is an image being read, none is written.
@@ -176,49 +258,100 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
   }
   if (status != 0) return status;
   const char form = a.sectors ? FORM_SECTORS : a.raw ? FORM_RAW : FORM_VIEW;
-  std::string index, content, view;
+  std::string index, content, view, text;
   index_begin(index, vol, header);
+  // The index already in the folder (an earlier extract of this disk): its records stay
+  // for the files not written now, so that extracting into the same folder again completes
+  // the index. One of another disk is not mixed with this one's (--force starts it again).
+  Kept kept;
+  if (const int r = read_kept(folder, path, index, a.force, kept)) return r;
   for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];
     const std::string file = path_join(path, names[r]);
-    if (read_entry(vol, e, content) != 0) {
+    if ((form == FORM_SECTORS ? read_entry(vol, e, content) : read_program(vol, e, content)) != 0) {
       status = 1;
       continue;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
     const void* data = bytes;
     size_t size = content.size();
+    char file_form = form;
+    bool as_text = false;  // written as UTF-8 text
     if (form == FORM_RAW) {
       size = entry_length(e, bytes, vol.os_type);
     } else if (form == FORM_VIEW) {
       view.clear();
       Output out = string_output(view);
-      write_view_file(out, e, choose_view_mode(VIEW_AUTO, e), bytes, vol.os_type, false,
+      const char mode = choose_view_mode(VIEW_AUTO, e);
+      CatalogEntry cut;
+      const bool broken = mode == VIEW_TEXT && protected_cut(e, content, file, cut);
+      if (broken) status = 1;
+      write_view_file(out, broken ? cut : e, mode, bytes, vol.os_type, false,
                       a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
       data = view.data();
       size = view.size();
+      file_form = view_form(e, vol.os_type, bytes, view);
+      // --utf8: a listing or an ASCII file as text in UTF-8 with LF ends, as view --utf8
+      // writes it; machine language and other files as their views.
+      if (a.utf8 && (e.type == TYPE_ASCII || (e.type == TYPE_BASIC && mode == VIEW_TEXT))) {
+        const char utf8 = a.charset == "sjis" ? FORM_UTF8_SJIS : FORM_UTF8;
+        text = for_terminal(view, charset_named(a.charset));
+        as_text = true;
+        data = text.data();
+        size = text.size();
+        file_form = file_form == FORM_VIEW ? utf8_form(utf8, e, vol.os_type, bytes, text) : FORM_VIEW_ONLY;
+      }
     }
-    const char file_form = form == FORM_VIEW ? view_form(e, vol.os_type, bytes, view) : form;
     int err = 0;
     const HostFolderResult w = host_folder_write(folder, HostPath(names[r]), data, size, a.force, &err);
+    if (w == HOST_FOLDER_EXISTS) {
+      // A file already there with the bytes this one would get is this file: it is left
+      // and listed. One with other bytes is left too with --skip-existing, else an error.
+      std::string there;
+      int read_err = 0;
+      const bool same = host_folder_read(folder, HostPath(names[r]), there, &read_err) == HOST_FOLDER_OK &&
+                        there.size() == size && (size == 0 || std::memcmp(there.data(), data, size) == 0);
+      if (same || a.skip_existing) {
+        if (same) kept.put(names[r], record_of(names[r], e, vol.os_type, file_form));
+        if (!same && !kept.has(names[r]))
+          cli_notice(MSG_CLI_SKIPPED_DIFFERS, {file});
+        else if (a.verbose) listing += msg_text(make_message(MSG_CLI_SKIPPED_EXISTING, {file}), cli_lang()) + "\n";
+        continue;
+      }
+    }
     if (w != HOST_FOLDER_OK) {
       report_folder(file, w, err);
       status = 1;
       continue;
     }
-    index_add(index, names[r], e, vol.os_type, file_form);
+    kept.put(names[r], record_of(names[r], e, vol.os_type, file_form));
     if (a.verbose) {
-      const char* form_name = form == FORM_SECTORS ? "sectors" : form == FORM_RAW ? "raw" : "view";
+      const char* form_name = form == FORM_SECTORS ? "sectors" : form == FORM_RAW ? "raw" : as_text ? "utf8" : "view";
       listing += msg_text(make_message(MSG_CLI_EXTRACTED, {file, form_name, size}), cli_lang());
     } else {
       listing += file;
     }
     listing += '\n';
   }
-  // Beside the files, what makes the disk again from them (cli/index.h).
+  // Beside the files, what makes the disk again from them (lib/index.h); the index is the
+  // tool's own and replaced whole.
+  // The records in the catalogue's order, so that the disk made again lists its files as
+  // this one does; then those of other host names an earlier extract gave (--ascii-names).
+  std::vector<char> done(kept.records.size(), 0);
+  auto add = [&](size_t k) {
+    HostFileId id;
+    done[k] = 1;
+    const std::string& host = kept.records[k].first;
+    if (kept.fresh.count(host) || host_folder_file_id(folder, HostPath(host), &id)) index += kept.records[k].second;
+  };
+  for (unsigned r = 0; r < vol.catalog_count; ++r)
+    for (size_t k = 0; k < kept.records.size(); ++k)
+      if (!done[k] && kept.records[k].first == names[r]) add(k);
+  for (size_t k = 0; k < kept.records.size(); ++k)
+    if (!done[k]) add(k);
   int err = 0;
-  const HostFolderResult w = host_folder_write(folder, HostPath(kIndexName), index.data(), index.size(), a.force, &err);
+  const HostFolderResult w = host_folder_write(folder, HostPath(kIndexName), index.data(), index.size(), true, &err);
   if (w != HOST_FOLDER_OK) {
     report_folder(path_join(path, kIndexName), w, err);
     return 1;

@@ -2,7 +2,8 @@
 // the header's fields, the layout the reader found and why, the tracks and sectors there
 // are, their sizes, and every sector header that is not what the machine's format writes.
 //
-// The D88 header and the sector records are read through image/d88.h.
+// The D88 header and the sector records are read through image/d88.h, the tracks walked
+// by image/tracks.h.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,98 +13,19 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 #include "host/bytes.h"
 #include "image/d88.h"
+#include "image/tracks.h"
 
 namespace {
-
-struct Irregular {
-  unsigned track;
-  int c = -1, h = -1, r = -1;
-  std::string what;
-};
-
-struct DiskFacts {
-  unsigned tracks = 0, sectors = 0, table_entries = 0;
-  std::map<unsigned, unsigned> sizes;  // data bytes -> sectors
-  std::vector<Irregular> irregular;
-};
 
 std::string hex2(unsigned v) {
   char b[8];
   std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
   return b;
-}
-
-// Walks every track of a disk's bytes (the disk's own offsets) and notes what is there.
-// `spt` is the sectors a track of the layout holds (0 when none was found).
-DiskFacts walk(const std::vector<uint8_t>& d, unsigned spt) {
-  DiskFacts f;
-  if (d.size() < kD88TrackTableAt) return f;
-  // The table runs from its start to the first track's data (160 or 164 entries).
-  size_t first = d.size();
-  for (unsigned i = 0; i < kTrackTableMax; ++i) {
-    const uint32_t off = track_offset(d.data(), d.size(), i);
-    if (off != 0 && off < first) first = off;
-  }
-  const size_t entries =
-      std::min<size_t>(kTrackTableMax, first > kD88TrackTableAt ? (first - kD88TrackTableAt) / 4 : 0);
-  f.table_entries = static_cast<unsigned>(entries);
-  for (unsigned t = 0; t < entries; ++t) {
-    const uint32_t off = track_offset(d.data(), d.size(), t);
-    if (off == 0) continue;
-    ++f.tracks;
-    std::vector<unsigned> seen;
-    size_t at = off;
-    unsigned count = 0, k = 0;
-    int tc = -1, th = -1;
-    for (;;) {
-      if (at + kSectorHeaderSize > d.size()) {
-        if (k < count || k == 0) f.irregular.push_back({t, tc, th, -1, "its sector records are cut short by the end of the disk"});
-        break;
-      }
-      const RecordHeader h = read_record_header(&d[at]);
-      if (k == 0) {
-        count = h.count;
-        tc = h.c;
-        th = h.h;
-      }
-      ++f.sectors;
-      const unsigned n = h.n, size = h.size;
-      ++f.sizes[size];
-      Irregular base{t, h.c, h.h, h.r, ""};
-      auto note = [&](const std::string& what) {
-        Irregular i = base;
-        i.what = what;
-        f.irregular.push_back(i);
-      };
-      if (n != 1) note("N=" + std::to_string(n) + " (" + std::to_string(128u << (n & 7)) + " bytes)");
-      if (size != (128u << (n & 7))) note("holds " + std::to_string(size) + " data bytes, N says " + std::to_string(128u << (n & 7)));
-      if (h.density == kDensitySingle) note("single density (FM)");
-      else if (h.density != 0) note("density byte " + hex2(h.density));
-      if (h.deleted != 0) note(h.deleted == kDeletedMark ? std::string("deleted data mark") : "deleted-data byte " + hex2(h.deleted));
-      if (h.status != 0) note("status " + hex2(h.status));
-      if (h.count != count) note("says " + std::to_string(h.count) + " sectors in the track, its first " + std::to_string(count));
-      if (h.c != tc || h.h != th) note("C=" + std::to_string(h.c) + " H=" + std::to_string(h.h) + " in a track of C=" + std::to_string(tc) + " H=" + std::to_string(th));
-      for (unsigned r : seen)
-        if (r == h.r) {
-          note("R=" + std::to_string(h.r) + " a second time");
-          break;
-        }
-      seen.push_back(h.r);
-      at += kSectorHeaderSize + size;
-      if (++k >= count) break;
-    }
-    for (unsigned r = 1; r <= spt; ++r) {
-      bool found = false;
-      for (unsigned s : seen) found = found || s == r;
-      if (!found) f.irregular.push_back({t, tc, th, static_cast<int>(r), "missing"});
-    }
-  }
-  return f;
 }
 
 // Why the reader took the layout it mounted the disk in.
@@ -124,7 +46,7 @@ std::string layout_reason(const Volume& vol, const DiskHeader& h) {
 }
 
 void put_text(std::string& out, const std::string& path, unsigned n, unsigned total, const DiskSlot& s,
-              bool mounted, const Volume& vol, const std::string& failure, const DiskFacts& f) {
+              bool mounted, const Volume& vol, const std::string& failure, const DiskWalk& f) {
   const DiskHeader& h = s.header;
   char line[160];
   out += path + ": disk " + std::to_string(n) + " of " + std::to_string(total) + "\n";
@@ -146,7 +68,7 @@ void put_text(std::string& out, const std::string& path, unsigned n, unsigned to
   if (!f.sizes.empty()) out.pop_back();
   out += "\n";
   out += "  irregular      " + (f.irregular.empty() ? std::string("none") : std::to_string(f.irregular.size())) + "\n";
-  for (const Irregular& i : f.irregular) {
+  for (const TrackIrregular& i : f.irregular) {
     out += "    track " + std::to_string(i.track);
     if (i.c >= 0) out += " (C" + std::to_string(i.c) + " H" + std::to_string(i.h) + ")";
     if (i.r >= 0) out += " R=" + std::to_string(i.r);
@@ -161,7 +83,7 @@ void json_uint(std::string& out, const char* key, unsigned long long v) {
 }
 
 void put_json(std::string& out, const std::string& path, unsigned n, const DiskSlot& s, bool mounted, const Volume& vol,
-              const std::string& failure, const DiskFacts& f) {
+              const std::string& failure, const DiskWalk& f) {
   const DiskHeader& h = s.header;
   out += "{\"image\":";
   json_string(out, path);
@@ -200,7 +122,7 @@ void put_json(std::string& out, const std::string& path, unsigned n, const DiskS
   }
   out += "},\"irregular\":[";
   for (size_t k = 0; k < f.irregular.size(); ++k) {
-    const Irregular& i = f.irregular[k];
+    const TrackIrregular& i = f.irregular[k];
     if (k) out += ',';
     out += "{\"track\":" + std::to_string(i.track);
     if (i.c >= 0) out += ",\"c\":" + std::to_string(i.c) + ",\"h\":" + std::to_string(i.h);
@@ -219,6 +141,14 @@ int cmd_info(const InfoArgs& a) {
   std::string out;
   unsigned objects = 0;
   if (a.json) out += '[';
+  // --json: the objects in one array; --jsonl: each on a line of its own.
+  const bool as_json = a.json || a.jsonl;
+  auto next_object = [&] {
+    if (a.json && objects++) out += ',';
+  };
+  auto end_object = [&] {
+    if (a.jsonl) out += '\n';
+  };
   for (const std::string& path : a.images) {
     auto vol = std::make_unique<Volume>();
     CliSink sink;
@@ -227,27 +157,29 @@ int cmd_info(const InfoArgs& a) {
     std::vector<DiskSlot> disks;
     if (open_image_file(path.c_str(), *vol, disks) != 0) {
       status = 1;
-      if (a.json) {
-        if (objects++) out += ',';
+      if (as_json) {
+        next_object();
         out += "{\"image\":";
         json_string(out, path);
         out += ",\"error\":";
         json_string(out, sink.last);
         out += '}';
+        end_object();
       }
       continue;
     }
     if (vol->tape) {
       // A tape: its kind, the bytes of its stream, its files and the reader's findings.
       const Tape& t = *vol->tape;
-      if (a.json) {
-        if (objects++) out += ',';
+      if (as_json) {
+        next_object();
         out += "{\"image\":";
         json_string(out, path);
         out += ",\"tape\":\"";
         out += tape_kind_name(t);
         out += "\",\"tape_bytes\":" + std::to_string(t.stream.size()) + ",\"files\":" +
                std::to_string(t.files.size()) + ",\"findings\":" + std::to_string(t.findings.size()) + "}";
+        end_object();
       } else {
         if (!out.empty()) out += '\n';
         out += path + ": cassette tape (" + tape_kind_name(t) + "), " + std::to_string(t.stream.size()) +
@@ -282,10 +214,11 @@ int cmd_info(const InfoArgs& a) {
       sink.defer = nullptr;
       const std::string failure = mounted ? std::string() : sink.last;
       const unsigned spt = mounted ? vol_layout(*vol).sectors_per_track : s.header.media == 0x20 ? 26 : 16;
-      const DiskFacts f = walk(bytes, spt);
-      if (a.json) {
-        if (objects++) out += ',';
+      const DiskWalk f = walk_disk(bytes.data(), bytes.size(), spt);
+      if (as_json) {
+        next_object();
         put_json(out, path, n, s, mounted, *vol, failure, f);
+        end_object();
       } else {
         if (!out.empty()) out += '\n';
         put_text(out, path, n, static_cast<unsigned>(disks.size()), s, mounted, *vol, failure, f);

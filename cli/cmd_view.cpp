@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -23,7 +23,7 @@ struct Opened {
 // Opens the image, finds the one entry ENTRY names and reads its chain. 0 on success; 1
 // failed; 2 when ENTRY names several files.
 int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o,
-               uint16_t one = MSG_HINT_NAME_ONE) {
+               uint16_t one = MSG_HINT_NAME_ONE, bool program = false) {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
   o.tape = o.vol->tape != nullptr;
@@ -31,7 +31,7 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
   int r = pick_entries(*o.vol, which, false, image, hits, one);
   if (r == 0) {
     o.entry = o.vol->catalog[hits.rows[0]];
-    r = read_entry(*o.vol, *o.entry, o.content);
+    r = program ? read_program(*o.vol, *o.entry, o.content) : read_entry(*o.vol, *o.entry, o.content);
   }
   close_volume(*o.vol);
   return r;
@@ -41,15 +41,35 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
 
 int cmd_view(const ViewArgs& a) {
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o)) return r;
+  if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE, true)) return r;
   char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
   char mode = choose_view_mode(request, *o.entry);
+  // A program without the protected flag whose bytes are no program while their decoding
+  // is one: decoded, and said so (--plain: as stored).
+  if (o.entry->type == TYPE_BASIC && !entry_protected(*o.entry) && !a.plain && !a.micro &&
+      looks_protected(reinterpret_cast<const uint8_t*>(o.content.data()), static_cast<uint32_t>(o.content.size()))) {
+    unprotect_program(reinterpret_cast<uint8_t*>(&o.content[0]), o.content.size());
+    cli_notice(MSG_CLI_LISTED_DECODED, {a.entry});
+  }
   const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
   const uint8_t disk_os = o.vol->os_type;
   const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
       program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
   if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os && !o.tape)
     cli_notice(MSG_CLI_NBASIC_ON_N88, {a.entry});
+  // A protected program whose decoding is no whole program: the lines that hold, and exit 1.
+  CatalogEntry cut;
+  int status = 0;
+  if (mode == VIEW_TEXT && protected_cut(*o.entry, o.content, a.entry, cut)) {
+    o.entry = &cut;
+    status = 1;
+  } else if (mode == VIEW_BINARY && entry_protected(*o.entry)) {
+    // Its bytes as the program: decoded through its end mark (past it the sectors' rest
+    // decodes to noise), as extract --raw writes it.
+    cut = *o.entry;
+    cut.size_bytes = entry_length(cut, reinterpret_cast<const uint8_t*>(o.content.data()), OS_N88);
+    o.entry = &cut;
+  }
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
@@ -71,7 +91,7 @@ int cmd_view(const ViewArgs& a) {
   } else {
     write_view_file(f.out, *o.entry, mode, content, disk_os, a.keep_header, dialect);
   }
-  return out_commit(f, a.force) ? 0 : 1;
+  return out_commit(f, a.force) ? status : 1;
 }
 
 namespace {

@@ -18,6 +18,7 @@ struct ViewArgs {
   unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
   bool n88 = false, micro = false;  // a BASIC program's dialect, instead of the program's own
+  bool plain = false;  // --plain: a BASIC program without the protected flag is never decoded
   std::string charset = "pc88";  // for --utf8
 };
 struct ExportArgs {
@@ -28,6 +29,7 @@ struct ExportArgs {
 struct ListArgs {
   std::string file, out;
   bool n88 = false, micro = false, utf8 = false, force = false;
+  bool protect = false, plain = false;  // --protected, --plain: decode the file, or never
   std::string charset = "pc88";
 };
 struct ExtractArgs {
@@ -36,6 +38,9 @@ struct ExtractArgs {
   std::string dir = ".";
   unsigned disk = 0;
   bool raw = false, sectors = false, ascii_names = false, force = false;
+  bool utf8 = false;  // --utf8: BASIC listings and ASCII files as UTF-8 text, LF line ends
+  std::string charset = "pc88";  // with --utf8: the machine's characters or Shift-JIS
+  bool skip_existing = false;  // --skip-existing: a file already there is left as it is
   bool quiet = false;  // -q: no list of the paths written
   bool verbose = false;  // -v: each path with its form and length
   bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
@@ -43,10 +48,12 @@ struct ExtractArgs {
 struct InfoArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool jsonl = false;  // one disk object a line
 };
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
+  bool jsonl = false;  // one disk object a line, no summary
   bool quiet = false;  // -q: no clean disks, no summary
 };
 
@@ -57,6 +64,7 @@ struct MkdiskArgs {
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
+  bool dry_run = false;  // -n: say what would be made, write nothing
   unsigned wait = kDefaultWait;
 };
 struct PutArgs {
@@ -65,7 +73,10 @@ struct PutArgs {
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  bool protect = false;    // --protect: stored as SAVE "NAME",P stores it (BASIC, N88)
+  bool read_only = false;  // --read-only: the read-only flag set (N88)
   bool verbose = false;  // -v: say what was put
+  bool dry_run = false;  // -n: say what would be put, write nothing
   bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
@@ -75,6 +86,7 @@ struct RmArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be deleted, write nothing
   unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
@@ -82,7 +94,28 @@ struct RenameArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be renamed, write nothing
   unsigned wait = kDefaultWait;
+};
+
+struct ConvertArgs {
+  std::string in, out;
+  std::string to;       // --to d88|raw; empty: from OUT's extension
+  std::string layout;   // --layout: a raw image's layout, for a disk that mounts in none
+  unsigned disk = 0;    // --disk N: only that disk
+  bool force = false;   // write despite losses; replace OUT
+  bool quiet = false;   // losses told only when they stop the write
+  bool verbose = false; // the bytes written, and where
+};
+struct SplitArgs {
+  std::string file, dir = ".";
+  bool force = false, quiet = false, verbose = false;
+};
+struct JoinArgs {
+  std::string out;
+  std::vector<std::string> inputs;
+  std::vector<unsigned> disks;  // --disk N (again for more): only those disks of each input
+  bool force = false, verbose = false;
 };
 
 struct TokenizeArgs {
@@ -109,4 +142,8 @@ int cmd_put(const PutArgs& a);
 int cmd_rm(const RmArgs& a);
 int cmd_rename(const RenameArgs& a);
 int cmd_tokenize(const TokenizeArgs& a);
+// cli/cmd_convert.cpp
+int cmd_convert(const ConvertArgs& a);
+int cmd_split(const SplitArgs& a);
+int cmd_join(const JoinArgs& a);
 

@@ -39,28 +39,31 @@ struct Command {
 const Command kCommands[] = {
     {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
     {"view",
-     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] "
+     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--plain] [--utf8] "
      "[--charset pc88|sjis] [-o OUT] [--force]",
-     MSG_HELP_VIEW},
+     MSG_HELP_VIEW, MSG_HELP_VIEW_BYTES},
     {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
     {"extract",
-     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors] [--ascii-names] [--n88 | --micro] "
-     "[--force] [-q]",
+     "toruvo extract IMAGE... [-e ENTRY]... [-d DIR] [--disk N] [--raw | --sectors | --utf8 [--charset pc88|sjis]] "
+     "[--ascii-names] [--n88 | --micro] [--force | --skip-existing] [-q | -v]",
      MSG_HELP_EXTRACT},
-    {"check", "toruvo check IMAGE... [--json] [-q]", MSG_HELP_CHECK},
-    {"info", "toruvo info IMAGE... [--json]", MSG_HELP_INFO},
-    {"list", "toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
+    {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
+    {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
+    {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
-     "[-v]",
+     "[-n] [-v]",
      MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
-     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--force] [--wait SECONDS] [-v]",
+     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--protect] [--read-only] [--force] [--wait SECONDS] [-n] [-v]",
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
-    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
-    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RM},
+    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RENAME},
+    {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
+    {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
+    {"join", "toruvo join OUT IN... [--disk N]... [--force]", MSG_HELP_JOIN},
     {"help", "toruvo help [COMMAND]", MSG_HELP_HELP},
 };
 
@@ -68,10 +71,6 @@ const Command* command_named(const std::string& name) {
   for (const Command& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
-}
-
-std::string say_text(uint16_t id, std::initializer_list<MsgArg> args = {}) {
-  return msg_text(make_message(id, args), cli_lang());
 }
 
 // The usage line of the command and where to read more, after its message.
@@ -167,6 +166,7 @@ static int parse_and_run(int argc, char** argv);
 
 static int run(int argc, char** argv) {
   host_guard_standard_streams();
+  set_tool_sink(cli_tool_sink());  // what the library says about files and names: on stderr
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -250,6 +250,7 @@ static int parse_and_run(int argc, char** argv) {
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
+  c_view->add_flag("--plain", view.plain, "A BASIC program not flagged protected: its bytes as they are, never decoded");
   c_view->add_option("-o,--output", view.out, "Output file (default: standard output)")->type_name("OUT");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
   add_talk(c_view, kQuietData, kVerboseWrote);
@@ -274,7 +275,12 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
   c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
+  c_extract->add_flag("--utf8", ext.utf8,
+                      "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
+                      "machine language as ever");
+  add_charset(c_extract, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_extract->add_flag("--force", ext.force, "Replace existing files");
+  c_extract->add_flag("--skip-existing", ext.skip_existing, "Leave files that are already there as they are");
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
   add_talk(c_extract, "Print only errors, not the paths written",
            "Each path with the form written and its length; each file --skip-existing left");
@@ -283,6 +289,8 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_list = sub("list");
   c_list->add_option("FILE", list.file, "Tokenized BASIC program");
   add_dialect(c_list, list.n88, list.micro, "List the program as");
+  c_list->add_flag("--protected", list.protect, "Decode the file as a protected program (SAVE \"NAME\",P)");
+  c_list->add_flag("--plain", list.plain, "Read the bytes as they are, never as a protected program");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_list->add_option("-o,--output", list.out, "Output file (default: standard output)")->type_name("OUT");
@@ -293,11 +301,13 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_info = sub("info");
   c_info->add_option("IMAGE", info.images, "D88 image files");
   c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
+  c_info->add_flag("--jsonl", info.jsonl, "Print one JSON object a line, one for each disk");
   add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
   CheckArgs chk;
   auto* c_check = sub("check");
   c_check->add_option("IMAGE", chk.images, "D88 image files");
   c_check->add_flag("--json", chk.json, "Print one JSON document");
+  c_check->add_flag("--jsonl", chk.jsonl, "Print one JSON object a line, one for each disk, and no summary");
   add_talk(c_check, "Print only findings and errors, no clean disks and no summary",
            "The default: a line for each disk, clean or not, and the summary");
 
@@ -311,6 +321,7 @@ static int parse_and_run(int argc, char** argv) {
       ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
   add_talk(c_mkdisk, "Print only errors", "Say what was made");
+  c_mkdisk->add_flag("-n,--dry-run", mk.dry_run, "Say what would be made (each file --from puts), write nothing");
   add_wait(c_mkdisk);
 
   PutArgs put;
@@ -328,8 +339,11 @@ static int parse_and_run(int argc, char** argv) {
                     "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88), of Shift-JIS "
                     "(sjis), or 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
       ->type_name("pc88|sjis|raw");
+  c_put->add_flag("--protect", put.protect, "Store BASIC programs as SAVE \"NAME\",P does: scrambled, flagged protected");
+  c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
+  c_put->add_flag("-n,--dry-run", put.dry_run, "Say what would be put, file by file, and write nothing");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put);
 
@@ -340,6 +354,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
   add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
+  c_rm->add_flag("-n,--dry-run", rm.dry_run, "Say what would be deleted, file by file, and write nothing");
   add_wait(c_rm);
 
   RenameArgs ren;
@@ -350,6 +365,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
   add_talk(c_rename, "Print only errors", "Say what is renamed");
+  c_rename->add_flag("-n,--dry-run", ren.dry_run, "Say what would be renamed, and write nothing");
   add_wait(c_rename);
 
   TokenizeArgs tok;
@@ -363,6 +379,37 @@ static int parse_and_run(int argc, char** argv) {
   c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
   add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
+
+  ConvertArgs conv;
+  auto* c_convert = sub("convert");
+  c_convert->add_option("IN", conv.in, "Image to read (D88, raw, or in an archive)");
+  c_convert->add_option("OUT", conv.out, "Image to write");
+  c_convert->add_option("--to", conv.to, "What to write: d88 or raw (default: from OUT's extension)")->type_name("d88|raw");
+  add_disk(c_convert, "Only this disk of a multi-disk file, from 1");
+  c_convert->add_option("--layout", conv.layout, "A raw image's layout, for a disk that mounts in none")
+      ->type_name("1D|2D|2DD|2HD");
+  c_convert->add_flag("--force", conv.force, "Write even what loses data; replace an existing OUT");
+  add_talk(c_convert, "Print only errors: losses are told only when they stop the write", kVerboseWrote);
+
+  SplitArgs spl;
+  auto* c_split = sub("split");
+  c_split->add_option("FILE", spl.file, "Image file of several disks");
+  c_split->add_option("-d,-C,--directory", spl.dir, "Folder to write into (default: the current one)")->type_name("DIR");
+  c_split->add_flag("--force", spl.force, "Replace existing files");
+  add_talk(c_split, "Print only errors, not the paths written", kVerboseWrote);
+
+  JoinArgs join;
+  auto* c_join = sub("join");
+  c_join->add_option("OUT", join.out, "D88 file to write");
+  c_join->add_option("IN", join.inputs, "Images whose disks it holds, in order");
+  // --disk may be given again: the disks it names, of each input, in the inputs' order.
+  std::vector<std::string> join_disks;
+  c_join->add_option("--disk", join_disks, "Only disk N of each input, from 1 (again for more disks)")
+      ->type_name("N")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  c_join->add_flag("--force", join.force, "Replace an existing OUT");
+  add_talk(c_join, "Print only errors", kVerboseWrote);
 
   std::string help_topic;
   auto* c_help = sub("help");
@@ -465,7 +512,9 @@ static int parse_and_run(int argc, char** argv) {
     status = cmd_export(exp);
   } else if (chosen == c_extract) {
     if (ext.images.empty()) return missing("IMAGE");
-    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}})) return 2;
+    if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}, {"--utf8", ext.utf8}})) return 2;
+    if (exclusive({{"--force", ext.force}, {"--skip-existing", ext.skip_existing}})) return 2;
+    ext.charset = charset;
     if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
     ext.disk = disk;
     ext.quiet = quiet;
@@ -474,14 +523,18 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_list) {
     if (list.file.empty()) return missing("FILE");
     if (exclusive({{"--n88", list.n88}, {"--micro", list.micro}})) return 2;
+    if (exclusive({{"--protected", list.protect}, {"--plain", list.plain}})) return 2;
+    if (exclusive({{"--protected", list.protect}, {"--micro", list.micro}})) return 2;
     list.charset = charset;
     status = cmd_list(list);
   } else if (chosen == c_check) {
     if (chk.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--json", chk.json}, {"--jsonl", chk.jsonl}})) return 2;
     chk.quiet = quiet;
     status = cmd_check(chk);
   } else if (chosen == c_info) {
     if (info.images.empty()) return missing("IMAGE");
+    if (exclusive({{"--json", info.json}, {"--jsonl", info.jsonl}})) return 2;
     status = cmd_info(info);
   } else if (chosen == c_mkdisk) {
     if (mk.image.empty()) return missing("IMAGE");
@@ -517,6 +570,29 @@ static int parse_and_run(int argc, char** argv) {
     tok.charset = text_charset;
     tok.verbose = verbose;
     status = cmd_tokenize(tok);
+  } else if (chosen == c_convert) {
+    if (conv.in.empty()) return missing("IN");
+    if (conv.out.empty()) return missing("OUT");
+    conv.disk = disk;
+    conv.quiet = quiet;
+    conv.verbose = verbose;
+    status = cmd_convert(conv);
+  } else if (chosen == c_split) {
+    if (spl.file.empty()) return missing("FILE");
+    spl.quiet = quiet;
+    spl.verbose = verbose;
+    status = cmd_split(spl);
+  } else if (chosen == c_join) {
+    if (join.out.empty()) return missing("OUT");
+    if (join.inputs.empty()) return missing("IN");
+    for (const std::string& d : join_disks) {
+      unsigned n = 0;
+      if (!disk_number(d, n)) return usage_error(cmd, MSG_CLI_DISK_VALUE);
+      if (n == 0) return usage_error(cmd, MSG_CLI_DISK_FROM_1);
+      join.disks.push_back(n);
+    }
+    join.verbose = verbose;
+    status = cmd_join(join);
   } else if (chosen == c_help) {
     if (help_topic.empty()) {
       std::fputs(tool_help().c_str(), stdout);

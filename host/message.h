@@ -173,6 +173,12 @@ enum MsgId : uint16_t {
   MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
   MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
   MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
+  // Protected programs (SAVE "NAME",P).
+  MSG_CLI_PROTECTED_CUT,     // entry or path, bytes whose lines hold, the file's bytes
+  MSG_CLI_LISTED_DECODED,    // entry or path: no plain program, but a protected one; listed decoded
+  MSG_CLI_NOT_PROTECTED_PROGRAM,  // path: with --protected, its decoding is no program either
+  MSG_CLI_PROTECT_BASIC,     // path: --protect is for BASIC programs
+  MSG_CLI_FLAGS_N88,         // the option: file flags are kept by N88-DISK BASIC directories only
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -181,6 +187,22 @@ enum MsgId : uint16_t {
   MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
   MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
   MSG_CLI_TAPE_NOT_DISK,     // path: a tape where a disk image was meant
+  // convert, split, join.
+  MSG_CLI_TO_VALUE,          // --to takes d88 or raw
+  MSG_CLI_CONVERT_KIND_UNKNOWN,  // OUT: its extension does not tell the kind
+  MSG_CLI_RAW_LAYOUT_MISMATCH,   // OUT, the layout its extension names, the disk's layout
+  MSG_CLI_LOSS_DISKS,        // the disks in the file: only one goes into a raw image
+  MSG_CLI_LOSS_NAME,         // disk, its name
+  // The losses below: disk, sectors, then cylinder, head and sector of the first, a value
+  MSG_CLI_LOSS_PROTECT,
+  MSG_CLI_LOSS_MISSING,
+  MSG_CLI_LOSS_SIZE,         // ... its data size
+  MSG_CLI_LOSS_SIZE_CODE,    // ... its size code N
+  MSG_CLI_LOSS_DUPLICATE,
+  MSG_CLI_LOSS_DELETED,      // ... its mark
+  MSG_CLI_LOSS_STATUS,       // ... its status byte
+  MSG_CLI_LOSS_OUTSIDE,
+  MSG_CLI_CONVERT_REFUSED,   // OUT: not written for the losses above (--force)
   MSG_CLI_VERIFY_FAILED,     // path: the changed disk would not read as it should
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
@@ -235,6 +257,7 @@ enum MsgId : uint16_t {
   MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
   MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
   MSG_CLI_SKIPPED_EXISTING,  // path: left as it was (--skip-existing)
+  MSG_CLI_SKIPPED_DIFFERS,   // path: left as it was, other bytes than the disk's file (not in the index)
   // What would be done (-n, --dry-run), and that nothing was.
   MSG_CLI_WOULD_PUT,         // file, name on the disk, type letter, bytes
   MSG_CLI_WOULD_REMOVE,      // name on the disk
@@ -245,7 +268,8 @@ enum MsgId : uint16_t {
   MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
   MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
   MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
-  MSG_CLI_UTF8_NOT_MACHINE,  // host file: written as UTF-8 text, not turned back (the reason follows)
+  MSG_CLI_INDEX_NOT_KEPT,    // folder: its index is unsound (its faults shown before)
+  MSG_CLI_UTF8_NOT_MACHINE,  // path, line, column: a text extract --utf8 wrote that is no machine text now
   // check: its findings (their codes are the kinds of its JSON) and its words.
   MSG_CHECK_FAT_COPY,        // sector of the copy, entries that differ
   MSG_CHECK_FIRST_CLUSTER,   // the disk's last cluster
@@ -286,6 +310,7 @@ enum MsgId : uint16_t {
   MSG_HELP_SEE,              // command: where to read about it, after a usage error
   MSG_HELP_LS,               // the summary of each command
   MSG_HELP_VIEW,
+  MSG_HELP_VIEW_BYTES,       // view: the machine's bytes to a pipe, --utf8 for text
   MSG_HELP_EXPORT,
   MSG_HELP_EXTRACT,
   MSG_HELP_CHECK,
@@ -297,6 +322,9 @@ enum MsgId : uint16_t {
   MSG_HELP_PUT_TYPES,        // how put tells the type and the name
   MSG_HELP_RM,
   MSG_HELP_RENAME,
+  MSG_HELP_CONVERT,
+  MSG_HELP_SPLIT,
+  MSG_HELP_JOIN,
   MSG_HELP_HELP,
 
   MSG_COUNT

@@ -15,26 +15,13 @@ namespace {
 
 constexpr uint32_t kEndSig = 0x06054B50;
 constexpr uint32_t kEntrySig = 0x02014B50;
-constexpr uint32_t kLocalSig = 0x04034B50;
 constexpr unsigned kEndSize = 22;
 constexpr unsigned kEntrySize = 46;
-constexpr unsigned kLocalSize = 30;
 constexpr unsigned kMaxComment = 65535;
-constexpr size_t kChunk = 64 * 1024;
 
 int fail(ArchiveFault* f, uint16_t id, uint64_t a = 0, uint64_t b = 0) {
   if (f) *f = ArchiveFault{id, a, b};
   return 1;
-}
-
-// Where a ZIP member's data starts, from its local header.
-int zip_data_at(HostFile* f, const ArchiveMember& m, uint64_t* at, ArchiveFault* fault) {
-  uint8_t h[kLocalSize];
-  if (host_read_at(f, m.header_at, h, sizeof h) != sizeof h || u32le(h) != kLocalSig)
-    return fail(fault, MSG_MEMBER_CUT);
-  *at = m.header_at + kLocalSize + u16le(h + 26) + u16le(h + 28);
-  if (*at > host_size(f) || host_size(f) - *at < m.packed) return fail(fault, MSG_MEMBER_CUT);
-  return 0;
 }
 
 int zip_list(HostFile* f, std::vector<ArchiveMember>& members, ArchiveFault* fault) {
@@ -112,6 +99,20 @@ size_t gzip_header(const uint8_t* b, size_t n, std::string* name) {
 }
 
 #ifdef TORUVO_ZLIB
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr unsigned kLocalSize = 30;
+constexpr uint32_t kLocalSig = 0x04034B50;
+
+// Where a ZIP member's data starts, from its local header.
+int zip_data_at(HostFile* f, const ArchiveMember& m, uint64_t* at, ArchiveFault* fault) {
+  uint8_t h[kLocalSize];
+  if (host_read_at(f, m.header_at, h, sizeof h) != sizeof h || u32le(h) != kLocalSig)
+    return fail(fault, MSG_MEMBER_CUT);
+  *at = m.header_at + kLocalSize + u16le(h + 26) + u16le(h + 28);
+  if (*at > host_size(f) || host_size(f) - *at < m.packed) return fail(fault, MSG_MEMBER_CUT);
+  return 0;
+}
 
 // Inflates from file offset `from` on (`packed` bytes at most; gzip: to the end of the
 // file, member after member) into out, stopping at `limit` bytes (more is `over`).

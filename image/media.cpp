@@ -138,7 +138,9 @@ int open_archive(HostFile* f, ArchiveKind kind, const char* want, uint64_t limit
         if (archive_peek(f, kind, am, kHead, head, &af) != 0) {
           mf = member_fault(am, af);
         } else if (archive_kind(reinterpret_cast<const uint8_t*>(head.data()), head.size()) != ARCHIVE_NONE) {
-          continue;  // an archive inside: not opened unless named
+          // An archive inside is not opened; the note says to unpack it first.
+          mf.id = MSG_MEMBER_NESTED;
+          mf.member = am.name;
         } else if (media_kind(reinterpret_cast<const uint8_t*>(head.data()), head.size(), am.size) == MEDIA_UNKNOWN) {
           continue;  // a text, a picture: not a disk
         }
@@ -156,8 +158,13 @@ int open_archive(HostFile* f, ArchiveKind kind, const char* want, uint64_t limit
         }
       }
     }
-    if (named) {
+    // A build without the inflater reads no member at all: the archive's own fault.
+    if (named || mf.id == MSG_ARCHIVE_NO_ZLIB) {
+      if (mf.id == MSG_ARCHIVE_NO_ZLIB) mf.member.clear();
       *fault = mf;
+      m.notes.clear();
+      m.disks.clear();
+      m.tapes.clear();
       return MEDIA_BAD;
     }
     if (!any_fault) first = mf;

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr unsigned kRecordHeader = 16;
+// Where the first track starts: after the header, its 160 track offsets and the 4 more
+// entries (zeros) that most tools, and this one's own mkdisk, leave before the tracks.
+constexpr unsigned kFirstTrack = kHeaderSize + 16;
 
 void put16(std::string& out, size_t at, unsigned v) {
   out[at] = static_cast<char>(v & 0xFF);
@@ -52,12 +55,12 @@ void raw_to_d88(const uint8_t* raw, uint8_t layout, std::string& out) {
   const unsigned sides = side_count(l);
   const size_t track_bytes = static_cast<size_t>(l.sectors_per_track) * (kRecordHeader + kSectorSize);
   const size_t at = out.size();
-  const size_t size = kHeaderSize + sides * track_bytes;
+  const size_t size = kFirstTrack + sides * track_bytes;
   out.resize(at + size, '\0');
   out[at + 0x1B] = static_cast<char>(l.media);
   put32(out, at + 0x1C, static_cast<uint32_t>(size));
   for (unsigned s = 0; s < sides; ++s) {
-    const size_t track = kHeaderSize + s * track_bytes;
+    const size_t track = kFirstTrack + s * track_bytes;
     put32(out, at + 0x20 + 4 * side_track(l, 0, s), static_cast<uint32_t>(track));
     for (unsigned k = 0; k < l.sectors_per_track; ++k) {
       const size_t rec = at + track + k * (kRecordHeader + kSectorSize);

@@ -1,6 +1,7 @@
 // What a file of the disk becomes on the host: its view mode, its host file name and the
 // bytes written for a view.
 #include <cstring>
+#include <vector>
 
 #include "render/render.h"
 
@@ -76,7 +77,7 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   const uint32_t size = entry.size_bytes;
 
   // 1. Machine language: the bytes the address header announces, after the header.
-  if (entry.attr == ATTR_MACHINE && !keep_header && (os_type != OS_MICRO || skip == SKIP_BY_ATTR)) {
+  if (entry.kind == ATTR_MACHINE && !keep_header && (os_type != OS_MICRO || skip == SKIP_BY_ATTR)) {
     int64_t count = int64_t(entry.end_addr) - int64_t(entry.start_addr) + 1;
     const int64_t avail = size > kMachineHeaderSize ? int64_t(size) - kMachineHeaderSize : 0;
     if (count > avail) count = avail;
@@ -127,38 +128,45 @@ uint32_t skip_to(const uint8_t* c, uint32_t p, uint32_t size, uint8_t stop) {
   return p;
 }
 
-// Where the program's end mark ends: the lines are walked by their bodies (constants with
-// their operands, strings, REM and DATA as the lister reads them), not by their link
-// words, so a program saved at any address is measured alike. 0 when no end mark is found.
+// The position after the 0x00 that ends the line whose body starts at p, its body walked
+// as the lister reads it (constants with their operands, strings, REM and DATA); 0 when
+// the bytes end first.
+uint32_t line_end(const uint8_t* c, uint32_t p, uint32_t size) {
+  while (p < size) {
+    const uint8_t b = c[p];
+    const uint32_t step = kBodySteps.step[b];
+    if (step != 0) {
+      p = size - p < step ? size : p + step;
+    } else if (b == 0) {
+      return p + 1;
+    } else if (b == kQuote) {
+      p = skip_to(c, p + 1, size, kQuote);
+      if (p < size && c[p] == kQuote) ++p;
+    } else if (b == kTokenRem) {
+      p = skip_to(c, p + 1, size, 0);
+    } else {  // DATA: its items run to a colon outside quotes
+      bool quoted = false;
+      for (++p; p < size && c[p] != 0 && (quoted || c[p] != kColon); ++p)
+        if (c[p] == kQuote) quoted = !quoted;
+    }
+  }
+  return 0;
+}
+
+constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
+
+// Where the program's end mark ends: the lines are walked by their bodies, not by their
+// link words, so a program saved at any address is measured alike. 0 when no end mark is
+// found.
 uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
-  constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
   uint32_t p = 0;
   for (;;) {
     if (size - p < 2) return 0;
     const unsigned link = c[p] | (c[p + 1] << 8);
     if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) return p + 2;
     if (size - p < 4) return 0;
-    p += 4;
-    while (p < size) {
-      const uint8_t b = c[p];
-      const uint32_t step = kBodySteps.step[b];
-      if (step != 0) {
-        p = size - p < step ? size : p + step;
-      } else if (b == 0) {
-        break;
-      } else if (b == kQuote) {
-        p = skip_to(c, p + 1, size, kQuote);
-        if (p < size && c[p] == kQuote) ++p;
-      } else if (b == kTokenRem) {
-        p = skip_to(c, p + 1, size, 0);
-      } else {  // DATA: its items run to a colon outside quotes
-        bool quoted = false;
-        for (++p; p < size && c[p] != 0 && (quoted || c[p] != kColon); ++p)
-          if (c[p] == kQuote) quoted = !quoted;
-      }
-    }
-    if (p >= size) return 0;
-    ++p;  // the line's 0x00
+    p = line_end(c, p + 4, size);
+    if (p == 0) return 0;
   }
 }
 
@@ -167,7 +175,7 @@ uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
 uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type) {
   const uint32_t size = entry.size_bytes;
   if (size == 0) return 0;
-  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.attr == ATTR_MACHINE) {
+  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.kind == ATTR_MACHINE) {
     // The catalogue holds the header's addresses: end_addr is the header's end minus 1.
     const uint32_t body = (static_cast<uint32_t>(entry.end_addr) + 1u - entry.start_addr) & 0xFFFFu;
     return kMachineHeaderSize + body < size ? kMachineHeaderSize + body : size;
@@ -181,4 +189,39 @@ uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t
     return end ? end : size;
   }
   return size;
+}
+
+uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended, unsigned* lines) {
+  *ended = false;
+  if (lines) *lines = 0;
+  uint32_t p = 0;
+  long base = 0;  // the address the text was saved from, less the first line's offset 0
+  for (unsigned line = 0;; ++line) {
+    if (length - p < 2) return p;
+    const unsigned link = data[p] | (data[p + 1] << 8);
+    if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) {
+      *ended = true;
+      return p + 2;
+    }
+    if (length - p < 4) return p;
+    const uint32_t next = line_end(data, p + 4, length);
+    if (next == 0) return p;
+    if (line == 0) base = static_cast<long>(link) - static_cast<long>(next);
+    if (static_cast<long>(link) != base + static_cast<long>(next)) return p;
+    p = next;
+    if (lines) ++*lines;
+  }
+}
+
+bool looks_protected(const uint8_t* data, uint32_t length) {
+  if (length < 2) return false;
+  bool stored_ended = false, ended = false;
+  unsigned stored = 0, decoded = 0;
+  whole_lines(data, length, OS_N88, &stored_ended, &stored);
+  std::vector<uint8_t> plain(data, data + length);
+  unprotect_program(plain.data(), plain.size());
+  whole_lines(plain.data(), length, OS_N88, &ended, &decoded);
+  // A first line always holds with itself, and bytes after it may read as an end mark: the
+  // reading that holds more lines is the file's.
+  return ended && (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
 }

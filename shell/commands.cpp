@@ -344,6 +344,8 @@ void view_entry(HWND recv, char request) {
     LocalFree(content);
     return;
   }
+  // A protected program (attribute 0xA0) is opened as the program it holds: decoded.
+  program_content(*e, content, e->size_bytes);
   bool keep_header = IsDlgButtonChecked(g_app.main, IDC_KEEP_HEADER) == BST_CHECKED;
   std::string view;
   Output out{gather_output, &view, false};

@@ -2,11 +2,16 @@
 // tools use (-V, --output, -C), -q and -v on every command, and what each of them changes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/builder/layout_disk.h"
 #include "tests/tool_run.h"
 
 #ifdef TORUVO_CLI_PATH
@@ -21,6 +26,23 @@ namespace {
 const Bytes kProgram = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00,
                         0x20, 0x80, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
 const char kListing[] = "10 PRINT\"HI\"\r\n20 END\r\n";
+
+// The same as the machine saves it (its links as N88-BASIC makes them), which a listing
+// gives back exactly.
+const Bytes kSaved = {0x0B, 0x00, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00,
+                      0x11, 0x00, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
+
+// A disk whose every file the views give back: the habits disk's files, saved so.
+d88::VolumeWriter saved_disk() {
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("HELLO", 0x80, kSaved);
+  w.add_file("NOTE  TXT", 0x00, {'A', 'B', '\r', '\n', 0xB1, 0x1A});
+  w.add_file("MC    BIN", 0x01, d88::n88_machine_file(0xC000, Bytes(16, 0xAA)));
+  w.add_file("GAME1", 0x80, kSaved);
+  w.add_file("GAME2", 0x80, kSaved);
+  w.add_file("GAMEX", 0x80, kSaved);
+  return w;
+}
 
 d88::VolumeWriter habits_disk() {
   d88::VolumeWriter w(d88::Dialect::N88);
@@ -116,4 +138,289 @@ TEST(CliHabits, EntryPatternsTakeClassesOfCharacters) {
     EXPECT_EQ(tool::files_in(into, false), c.files) << c.pattern;
   }
 }
+// extract --utf8, as mcopy -t and cpmcp -t convert text: listings and ASCII files as view
+// --utf8 writes them (UTF-8, LF ends), machine language as its view; the index says so,
+// and such a text, edited, goes back into the machine's bytes or is refused where it holds
+// a character the machine has not, nothing made.
+TEST(CliHabits, ExtractUtf8WritesTextAndMakesTheDiskAgain) {
+  d88::TempDir dir;
+  d88::VolumeWriter w = saved_disk();
+  w.add_file("KANA  TXT", 0x00, {0xB6, 0xC5, '\r', '\n', 0x5C, 0x1A});
+  const fs::path image = tool::write_image(dir, "h.d88", w.build());
+  const fs::path out = dir.path() / "u";
+  tool::Run r = toruvo({"extract", image.string(), "-d", out.string(), "--utf8", "-v"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find((out / "HELLO").string() + " (utf8, 20 bytes)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find((out / "MC.BIN").string() + " (view, 16 bytes)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(out / "HELLO"), "10 PRINT\"HI\"\n20 END\n");
+  EXPECT_EQ(slurp(out / "KANA.TXT"), "ｶﾅ\n¥");
+  EXPECT_EQ(slurp(out / "KANA.TXT"), toruvo({"view", image.string(), "KANA.TXT", "--utf8"}).out);
+  EXPECT_EQ(slurp(out / "MC.BIN"), std::string(16, '\xAA'));
+  const std::string index = slurp(out / "toruvo-index.tsv");
+  EXPECT_NE(index.find("\nfile\tKANA.TXT\t4B414E412020545854\tA\t00\t0000\t0000\tutf8\n"), std::string::npos) << index;
+  EXPECT_NE(index.find("\nfile\tMC.BIN\t4D432020202042494E\tM\t01\tC000\t"), std::string::npos) << index;
+
+  // Edited in UTF-8 (katakana and all): the machine's bytes, CR LF ends, on the new disk.
+  ASSERT_TRUE(d88::write_file(out / "KANA.TXT", Bytes{0xEF, 0xBD, 0xB1, '\n', 'x'}));  // "ｱ\nx"
+  const fs::path again = dir.path() / "again.d88";
+  r = toruvo({"mkdisk", again.string(), "--from", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(toruvo({"export", again.string(), "KANA.TXT"}).out.substr(0, 5), "\xB1\r\nx\x1A");
+  EXPECT_EQ(toruvo({"export", again.string(), "HELLO"}).out, toruvo({"export", image.string(), "HELLO"}).out);
+  // A kanji is no character of the machine's set: refused with its line and column.
+  ASSERT_TRUE(d88::write_file(out / "KANA.TXT", Bytes{'a', '\n', 'b', 0xE6, 0xBC, 0xA2}));  // "a\nb漢"
+  const fs::path none = dir.path() / "none.d88";
+  r = toruvo({"mkdisk", none.string(), "--from", out.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find((out / "KANA.TXT").string() + ": line 2, column 2: a character the machine has not"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(none));
+  // --utf8 is a form of its own: not with --raw or --sectors.
+  r = toruvo({"extract", image.string(), "-d", out.string(), "--utf8", "--raw"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("toruvo: --raw and --utf8 exclude each other\n", 0), 0u) << r.err;
+}
+
+// Extracting into a folder that holds an earlier extract: a file that is there with the
+// bytes it would get is left (nothing to do); one with other bytes is an error, or left
+// with --skip-existing (tar --skip-old-files, unzip -n), or replaced with --force; the
+// index keeps the records of the files not written this time, in the disk's order.
+TEST(CliHabits, ExtractingAgainCompletesTheIndex) {
+  d88::TempDir dir;
+  const fs::path image = tool::write_image(dir, "h.d88", saved_disk().build());
+  d88::VolumeWriter other = saved_disk();
+  other.disk_name = "OTHER";
+  const fs::path image2 = tool::write_image(dir, "o.d88", other.build());
+  const std::string all = "HELLO NOTE.TXT MC.BIN GAME1 GAME2 GAMEX";
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> before;  // earlier extracts into the folder
+    const char* edit;                               // a file given other bytes, or nullptr
+    std::vector<std::string> args;                  // the extract looked at
+    int status;
+    std::string indexed;                            // host names in the index after it
+    const char* err;                                // in its messages ("" for none)
+  } cases[] = {
+      {"the same again", {{}}, nullptr, {}, 0, all, ""},
+      {"one, then the others", {{"-e", "MC.BIN"}}, nullptr, {"-e", "HELLO", "-e", "GAME?"}, 0,
+       "HELLO MC.BIN GAME1 GAME2 GAMEX", ""},
+      {"-e one, then all", {{"-e", "NOTE.TXT"}, {"-e", "GAMEX"}}, nullptr, {}, 0, all, ""},
+      {"an edited file", {{}}, "HELLO", {}, 1, all, "HELLO: file exists"},
+      {"an edited file, --skip-existing", {{}}, "HELLO", {"--skip-existing"}, 0, all, ""},
+      {"a stray file, --skip-existing", {}, "HELLO", {"--skip-existing"}, 0, "NOTE.TXT MC.BIN GAME1 GAME2 GAMEX",
+       "HELLO: there already with other bytes; left as it is, and not in the index"},
+      {"an edited file, --force", {{}}, "HELLO", {"--force"}, 0, all, ""},
+      {"another disk's index", {{"--other"}}, nullptr, {}, 1, all, "its index is of another disk"},
+      {"another disk's index, --force", {{"--other"}}, nullptr, {"--force", "-e", "HELLO"}, 0, "HELLO", ""},
+  };
+  unsigned n = 0;
+  for (const auto& c : cases) {
+    const fs::path out = dir.path() / ("x" + std::to_string(++n));
+    for (const auto& earlier : c.before) {
+      std::vector<std::string> args = {"extract", image.string(), "-d", out.string(), "-q"};
+      if (!earlier.empty() && earlier[0] == "--other")
+        args[1] = image2.string();
+      else
+        args.insert(args.end(), earlier.begin(), earlier.end());
+      ASSERT_EQ(toruvo(args).status, 0) << c.what;
+    }
+    if (c.edit) {
+      fs::create_directories(out);
+      ASSERT_TRUE(d88::write_file(out / c.edit, Bytes{'e', 'd', 'i', 't'}));
+    }
+    const std::string index_before = slurp(out / "toruvo-index.tsv");
+    std::vector<std::string> args = {"extract", image.string(), "-d", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const tool::Run r = toruvo(args);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (*c.err)
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+    else
+      EXPECT_EQ(r.err, "") << c.what;
+    // An edited file keeps the user's bytes unless --force replaced it.
+    if (c.edit)
+      EXPECT_EQ(slurp(out / c.edit) == "edit", std::find(c.args.begin(), c.args.end(), "--force") == c.args.end())
+          << c.what;
+    const std::string index = slurp(out / "toruvo-index.tsv");
+    if (c.status != 0) {
+      if (std::string(c.what) == "another disk's index") EXPECT_EQ(index, index_before) << c.what;
+      continue;
+    }
+    std::string hosts;
+    for (size_t at = index.find("\nfile\t"); at != std::string::npos; at = index.find("\nfile\t", at + 1)) {
+      const size_t from = at + 6;
+      hosts += (hosts.empty() ? "" : " ") + index.substr(from, index.find('\t', from) - from);
+    }
+    EXPECT_EQ(hosts, c.indexed) << c.what << "\n" << index;
+    // The folder makes the disk again (the files it lists).
+    if (c.indexed == all && !c.edit) {
+      const fs::path again = dir.path() / ("again" + std::to_string(n) + ".d88");
+      const tool::Run m = toruvo({"mkdisk", again.string(), "--from", out.string()});
+      EXPECT_EQ(m.status, 0) << c.what << ": " << m.err;
+      EXPECT_EQ(toruvo({"ls", again.string(), "-l"}).out, toruvo({"ls", image.string(), "-l"}).out)
+          << c.what;
+    }
+  }
+  // The two ways of meeting a file already there exclude each other.
+  const tool::Run r = toruvo({"extract", image.string(), "--force", "--skip-existing"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("toruvo: --force and --skip-existing exclude each other\n", 0), 0u) << r.err;
+}
+
+// --jsonl on ls, check and info, as jq -c reads it: one disk object a line whatever the
+// number of images and disks (a failed image a line too), each the object --json gives;
+// check prints no summary with it and exits as with --json.
+TEST(CliHabits, JsonLinesGiveOneDiskObjectALine) {
+  d88::TempDir dir;
+  const fs::path one = tool::write_image(dir, "one.d88", saved_disk().build());
+  const fs::path two = tool::write_image(dir, "two.d88", d88::concat_disks({saved_disk().build(), habits_disk().build()}));
+  const std::string missing = (dir.path() / "missing.d88").string();
+  const struct {
+    std::vector<std::string> images;
+    size_t lines;
+  } sets[] = {
+      {{one.string()}, 1},
+      {{two.string()}, 2},
+      {{one.string(), two.string(), missing}, 4},
+  };
+  for (const char* cmd : {"ls", "check", "info"}) {
+    for (const auto& set : sets) {
+      std::vector<std::string> args = {cmd};
+      args.insert(args.end(), set.images.begin(), set.images.end());
+      std::vector<std::string> json_args = args, lines_args = args;
+      json_args.push_back("--json");
+      lines_args.push_back("--jsonl");
+      const tool::Run whole = toruvo(json_args), lines = toruvo(lines_args);
+      const std::string what = std::string(cmd) + " of " + std::to_string(set.images.size()) + " image(s)";
+      EXPECT_EQ(lines.status, whole.status) << what;
+      nlohmann::json doc = nlohmann::json::parse(whole.out, nullptr, false);
+      ASSERT_FALSE(doc.is_discarded()) << what << ": " << whole.out;
+      if (!doc.is_array()) doc = nlohmann::json::array({doc});
+      std::vector<nlohmann::json> objects;
+      size_t from = 0;
+      for (size_t nl; (nl = lines.out.find('\n', from)) != std::string::npos; from = nl + 1) {
+        const nlohmann::json o = nlohmann::json::parse(lines.out.substr(from, nl - from), nullptr, false);
+        EXPECT_TRUE(o.is_object()) << what << ": " << lines.out;
+        objects.push_back(o);
+      }
+      EXPECT_EQ(from, lines.out.size()) << what << ": the last line ends in LF";
+      EXPECT_EQ(objects.size(), set.lines) << what << ": " << lines.out;
+      EXPECT_EQ(nlohmann::json(objects), doc) << what;
+    }
+  }
+  // Not both at once.
+  const tool::Run r = toruvo({"info", one.string(), "--json", "--jsonl"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("toruvo: --json and --jsonl exclude each other\n", 0), 0u) << r.err;
+}
+
+namespace {
+
+// The names of the files in a folder with their bytes.
+std::vector<std::pair<std::string, std::string>> folder_bytes(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& f : tool::files_in(dir))
+    out.emplace_back(f, fs::is_directory(dir / f) ? std::string("<folder>") : slurp(dir / f));
+  return out;
+}
+
+// What -v says after a write, made from what -n said before it.
+std::string as_done(const std::string& would) {
+  std::string out;
+  size_t from = 0;
+  for (size_t nl; (nl = would.find('\n', from)) != std::string::npos; from = nl + 1) {
+    std::string line = would.substr(from, nl - from);
+    if (line.rfind("would make ", 0) == 0) continue;
+    for (const auto& w : {std::pair<const char*, const char*>{"would put ", "put "},
+                          {"would delete ", "deleted "}, {"would rename ", "renamed "}})
+      if (line.rfind(w.first, 0) == 0) line = w.second + line.substr(std::strlen(w.first));
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// -n, --dry-run on put, rm, rename and mkdisk (as make -n, rsync -n and git rm -n): every
+// check the write makes, the same refusals and exit status, what would be done on
+// standard output, and nothing written: the folder and the image stay byte for byte, no
+// lock or temporary file is made. The write itself then does and says (-v) just that.
+TEST(CliHabits, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
+  d88::TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  const Bytes disk = saved_disk().build();
+  d88::VolumeWriter locked = saved_disk();
+  const std::string img = (work / "d.d88").string(), ro = (work / "ro.d88").string();
+  const std::string text = (work / "p.txt").string(), bin = (work / "mc.bin").string();
+  ASSERT_TRUE(d88::write_file(work / "p.txt", Bytes{'1', '0', ' ', 'E', 'N', 'D', '\n'}));
+  ASSERT_TRUE(d88::write_file(work / "mc.bin", d88::n88_machine_file(0xD000, Bytes(300, 0x11))));
+  const std::string from = (work / "from").string();
+  ASSERT_EQ(toruvo({"extract", tool::write_image(dir, "src.d88", disk).string(), "-d", from, "-q"}).status, 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;  // without -n
+    int status;
+    std::string out;  // what -n prints
+    const char* err;  // in -n's messages (the write's too)
+  } cases[] = {
+      {"put a program as text", {"put", img, text, "--as", "P.BAS", "--tokenize"}, 0,
+       "would put " + text + " as P.BAS (type B, 8 bytes)\n", "d.d88: nothing written (--dry-run)"},
+      {"put machine language with its header", {"put", img, bin, "--as", "HELLO.BIN", "--raw"}, 0,
+       "would put " + bin + " as HELLO.BIN (type M, 304 bytes)\n", "nothing written (--dry-run)"},
+      {"put, the name on the disk", {"put", img, text, "--as", "HELLO", "--type", "B", "--tokenize"}, 1, "",
+       "HELLO: file exists on the disk"},
+      {"rm of a pattern", {"rm", img, "GAME?", "NOTE.TXT"}, 0,
+       "would delete GAME1\nwould delete GAME2\nwould delete GAMEX\nwould delete NOTE.TXT\n", "nothing written"},
+      {"rm of a file not there", {"rm", img, "GAME1", "NOPE"}, 1, "", "nothing was removed: NOPE: no such file"},
+      {"rename", {"rename", img, "HELLO", "HI.BAS"}, 0, "would rename HELLO to HI.BAS\n", "nothing written"},
+      {"rename onto a name taken", {"rename", img, "HELLO", "GAME1"}, 1, "", "GAME1"},
+      {"a write-protected disk", {"rm", ro, "HELLO"}, 1, "", "write-protected"},
+      {"mkdisk --from", {"mkdisk", (work / "new.d88").string(), "--from", from}, 0,
+       "would put " + (fs::path(from) / "HELLO").string() + " as HELLO (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "NOTE.TXT").string() + " as NOTE.TXT (type A, 6 bytes)\nwould put " +
+           (fs::path(from) / "MC.BIN").string() + " as MC.BIN (type M, 20 bytes)\nwould put " +
+           (fs::path(from) / "GAME1").string() + " as GAME1 (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "GAME2").string() + " as GAME2 (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "GAMEX").string() + " as GAMEX (type B, 18 bytes)\n" + "would make " +
+           (work / "new.d88").string() + ": a 2D disk of N88-DISK BASIC with 6 files\n",
+       "new.d88: nothing written (--dry-run)"},
+      {"mkdisk over a file", {"mkdisk", img}, 1, "", "file exists"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(d88::write_file(img, disk));
+    Bytes ro_bytes = disk;
+    ro_bytes[0x1A] = 0x10;  // the header's write-protect flag
+    ASSERT_TRUE(d88::write_file(ro, ro_bytes));
+    fs::remove(work / "new.d88");
+    const auto before = folder_bytes(work);
+    for (const char* dry : {"-n", "--dry-run"}) {
+      std::vector<std::string> args = c.args;
+      args.push_back(dry);
+      const tool::Run r = toruvo(args);
+      EXPECT_EQ(r.status, c.status) << c.what << " " << dry << ": " << r.err;
+      EXPECT_EQ(r.out, c.out) << c.what << " " << dry;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << " " << dry << ": " << r.err;
+      EXPECT_EQ(folder_bytes(work), before) << c.what << " " << dry << ": something was written";
+    }
+    // -q leaves what would be done, without the notice.
+    std::vector<std::string> quiet = c.args;
+    quiet.insert(quiet.end(), {"-n", "-q"});
+    const tool::Run q = toruvo(quiet);
+    EXPECT_EQ(q.out, c.out) << c.what;
+    if (c.status == 0) EXPECT_EQ(q.err, "") << c.what;
+    // The write: the same outcome, and what -v tells is what -n told.
+    std::vector<std::string> real = c.args;
+    real.push_back("-v");
+    const tool::Run w = toruvo(real);
+    EXPECT_EQ(w.status, c.status) << c.what << ": " << w.err;
+    if (c.status != 0) continue;
+    EXPECT_NE(folder_bytes(work), before) << c.what;
+    std::string told = w.out;
+    if (c.args[0] == "mkdisk") told = told.substr(0, told.find("made "));
+    EXPECT_EQ(told, as_done(c.out)) << c.what;
+  }
+}
+
 #endif

@@ -248,11 +248,11 @@ TEST(CliLs, LengthsFreeSpaceAndOneObjectALine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "\"NUMBERS\", 2D, N88-DISK BASIC\n"
-            "Name        Type  Clusters    Length  Addr\n"
-            "HELLO       B            1        18\n"
-            "NOTE.TXT    A            1         5\n"
-            "MC.BIN      M            1       604  C000-C257\n"
-            "BIG         A            3     5,120\n"
+            "Name        Type  Flags  Clusters    Length  Addr\n"
+            "HELLO       B     ---           1        18\n"
+            "NOTE.TXT    A     ---           1         5\n"
+            "MC.BIN      M     ---           1       604  C000-C257\n"
+            "BIG         A     ---           3     5,120\n"
             "4 files, 5,747 bytes in 6 clusters; 151 clusters free (309,248 bytes)\n");
 
   // --jsonl: one object a line for one disk, for a file of two, and for a failure.

@@ -157,7 +157,7 @@ TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
   };
   const char* forms[] = {"--raw", "--sectors"};
   d88::TempDir dir;
-  unsigned made = 0;
+  unsigned made = 0, from_views = 0, refused = 0;
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     for (const auto& d : disks) {
       Rng rng(seed * 31 + static_cast<unsigned>(d.kind) + (d.micro ? 7 : 0));
@@ -194,8 +194,28 @@ TEST(CliRoundTrip, RandomDisksComeBackFromTheFolderExtractWrote) {
         EXPECT_EQ(catalogue(again), want) << tag << " " << form;
         EXPECT_EQ(stored(again, dir.path() / ("t" + n)), want_bytes) << tag << " " << form;
       }
+      // Views (extract's default): the disk comes back sector for sector, or the rebuild is
+      // refused naming --raw and no image is made; never other bytes.
+      const fs::path views = dir.path() / ("v" + std::to_string(made)), back = dir.path() / ("w" + std::to_string(made) + ".d88");
+      tool::Run r = toruvo({"extract", img.u8string(), "-d", views.u8string()});
+      ASSERT_EQ(r.status, 0) << tag << " " << r.err;
+      r = toruvo({"mkdisk", back.u8string(), "--from", views.u8string()});
+      if (r.status == 0) {
+        ++from_views;
+        EXPECT_EQ(catalogue(back), want) << tag << " views";
+        EXPECT_EQ(stored(back, dir.path() / ("u" + std::to_string(made))), want_bytes) << tag << " views";
+      } else {
+        ++refused;
+        EXPECT_EQ(r.status, 1) << tag << " views: " << r.err;
+        EXPECT_NE(r.err.find("this view does not give back"), std::string::npos) << tag << " views: " << r.err;
+        EXPECT_NE(r.err.find("--raw"), std::string::npos) << tag << " views: " << r.err;
+        EXPECT_FALSE(fs::exists(back)) << tag << " views";
+      }
     }
   }
+  // Disks of machine language and text only come back from their views.
+  EXPECT_GT(from_views, 0u);
+  EXPECT_GT(refused, 0u);
 }
 
 // What a user does with a folder: put its files (a shell's out/*, the index among them)
@@ -270,12 +290,12 @@ TEST(CliRoundTrip, ExtractedFilesGoBackAsTheyCame) {
 }
 namespace {
 
-// A program's text tokenized by the tool for a dialect ("--micro" or none): the bytes the
-// machine would save.
+// A program's text, in the machine's bytes, tokenized by the tool for a dialect ("--micro"
+// or none): the bytes the machine would save.
 Bytes tokenized(const d88::TempDir& dir, const std::string& text, bool micro) {
   const fs::path src = dir.path() / "prog.txt", out = dir.path() / "prog.tok";
   EXPECT_TRUE(d88::write_file(src, Bytes(text.begin(), text.end())));
-  std::vector<std::string> args = {"tokenize", src.string(), "-o", out.string(), "--force"};
+  std::vector<std::string> args = {"tokenize", src.string(), "-o", out.string(), "--force", "--charset", "raw"};
   if (micro) args.push_back("--micro");
   const tool::Run r = toruvo(args);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -318,10 +338,11 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
     d88::DiskKind kind;
     std::vector<File> files;
     const char* refused;  // the host name refused, or nullptr: the disk comes back
+    const char* refused_as_text = nullptr;  // the one refused only when written as UTF-8
   } cases[] = {
       {"N88 2D, one file of each type", false, d88::DiskKind::D2,
        {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text_tail}, {"CODE", 0x01, d88::n88_machine_file(0xC000, code)},
-        {"ODD", 0x90, code}},
+        {"ODD", 0x82, code}},  // an attribute of no kind: "?"
        nullptr},
       {"N88 1D", false, d88::DiskKind::D1,
        {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},
@@ -333,6 +354,7 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
        {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},
        nullptr},
       // Micro Disk Basic's machine language holds no header: all of its bytes, the first 4 too.
+      // (Its directory knows programs and machine language only: a load address of 0xFFFF or not.)
       {"Micro 2D", true, d88::DiskKind::D2,
        {{"PROG", 0x80, micro_prog}, {"CODE", 0x01, Bytes(code.begin(), code.begin() + 256), 0xC000, 0xC010}},
        nullptr},
@@ -345,6 +367,17 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
       {"N88: a header whose end is before its start", false, d88::DiskKind::D2,
        {{"CODE", 0x01, d88::n88_machine_file(0xC000, code, 0xBF00)}}, "CODE"},
       {"N-BASIC program on an N88 disk", false, d88::DiskKind::D2, {{"PROG", 0x80, micro_prog}}, "PROG"},
+      // The machine's own characters (katakana, graphics, the yen sign at 0x5C), which
+      // --utf8 writes as UTF-8 and turns back.
+      {"N88: katakana and graphics", false, d88::DiskKind::D2,
+       {{"PROG", 0x80, tokenized(dir, "10 PRINT \"\xB6\xC5\x5C\xE0\x9A\":REM \xDD\r\n", false)},
+        {"TEXT", 0x00, {0xB1, 0xB2, '\r', '\n', 0x5C, 0x87, '\r', '\n', 0x1A}}},
+       nullptr},
+      {"Micro: katakana and graphics", true, d88::DiskKind::D2,
+       {{"PROG", 0x80, tokenized(dir, "10 PRINT \"\xB6\xC5\x5C\xE0\":REM \xDD\r\n", true)}}, nullptr},
+      // A text whose bytes have no character is not carried by UTF-8: --utf8 marks it.
+      {"N88: text with a line end alone", false, d88::DiskKind::D2, {{"TEXT", 0x00, {'a', '\n', 'b', 0x1A}}}, nullptr,
+       "TEXT"},
   };
   unsigned n = 0;
   for (const Case& c : cases) {
@@ -363,23 +396,30 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
       for (const File& f : c.files) w.add_file(f.name, f.attr, f.bytes);
       image = w.build();
     }
-    const std::string k = std::to_string(++n);
-    const fs::path img = tool::write_image(dir, "v" + k + ".d88", image), views = dir.path() / ("views" + k),
-                   again = dir.path() / ("again" + k + ".d88");
-    tool::Run r = toruvo({"extract", img.string(), "-d", views.string()});
-    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
-    r = toruvo({"mkdisk", again.string(), "--from", views.string()});
-    if (c.refused) {
-      EXPECT_EQ(r.status, 1) << c.what;
-      EXPECT_NE(r.err.find(std::string(c.refused) + ": this view does not give back"), std::string::npos)
-          << c.what << ": " << r.err;
-      EXPECT_NE(r.err.find("--raw"), std::string::npos) << c.what << ": " << r.err;
-      EXPECT_FALSE(fs::exists(again)) << c.what;
-      continue;
+    const fs::path img = tool::write_image(dir, "v" + std::to_string(n + 1) + ".d88", image);
+    // The views as the machine's bytes, and as UTF-8 text (extract --utf8): the same outcome.
+    for (const char* form : {"", "--utf8"}) {
+      const std::string k = std::to_string(++n);
+      const std::string what = std::string(c.what) + (*form ? " (--utf8)" : "");
+      const fs::path views = dir.path() / ("views" + k), again = dir.path() / ("again" + k + ".d88");
+      std::vector<std::string> args = {"extract", img.string(), "-d", views.string()};
+      if (*form) args.push_back(form);
+      tool::Run r = toruvo(args);
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      r = toruvo({"mkdisk", again.string(), "--from", views.string()});
+      const char* refused = c.refused || !*form ? c.refused : c.refused_as_text;
+      if (refused) {
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_NE(r.err.find(std::string(refused) + ": this view does not give back"), std::string::npos)
+            << what << ": " << r.err;
+        EXPECT_NE(r.err.find("--raw"), std::string::npos) << what << ": " << r.err;
+        EXPECT_FALSE(fs::exists(again)) << what;
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_EQ(catalogue(again), catalogue(img)) << what;
+      EXPECT_EQ(real_bytes(again, dir.path() / ("b" + k)), real_bytes(img, dir.path() / ("a" + k))) << what;
     }
-    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
-    EXPECT_EQ(catalogue(again), catalogue(img)) << c.what;
-    EXPECT_EQ(real_bytes(again, dir.path() / ("b" + k)), real_bytes(img, dir.path() / ("a" + k))) << c.what;
   }
 
   // The bundled Micro disk: HELLO's view is its every byte, as export gives them.

@@ -90,6 +90,23 @@ TEST(CliTokenize, ARefusedTextWritesNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / "bad.tok"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
+  // A loader listing of CR LF lines whose last line is a stray "-": refused, naming the
+  // line, by tokenize and by put --tokenize, which leaves the disk as it was.
+  write_text(dir.path() / "bad.bas", "10 READ A$\r\n20 DATA 3E,2F\r\n-\r\n");
+  r = toruvo({"tokenize", "bad.bas", "-o", "bad.tok"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "toruvo: bad.bas: line 3: the line does not begin with a line number (the machine says Direct "
+            "statement in file)\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "bad.tok"));
+  ASSERT_EQ(toruvo({"mkdisk", "a.d88"}, dir.path()).status, 0);
+  const std::string blank = slurp(dir.path() / "a.d88");
+  r = toruvo({"put", "a.d88", "bad.bas", "--tokenize"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.bas: line 3: the line does not begin with a line number"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir.path() / "a.d88"), blank);
+  fs::remove(dir.path() / "a.d88");
+
   r = toruvo({"tokenize", "missing.bas"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "toruvo: missing.bas: No such file or directory\n");
@@ -151,6 +168,95 @@ TEST(CliTokenize, TheMachinesOwnBytesAreReadWithoutAnOption) {
     r = toruvo(put);
     EXPECT_EQ(r.status, c.string.empty() ? 1 : 0) << c.what << ": " << r.err;
     if (!c.string.empty()) EXPECT_EQ(toruvo({"view", img.string(), "t"}).out, c.string + "\r\n") << c.what;
+  }
+}
+namespace {
+
+// A line of a program text and the bytes the machine crunched it to (after link and number).
+struct SavedLine {
+  std::string text, body;
+};
+
+// The program file the machine saves: each line linked to the next from the dialect's text
+// base, its number, its body and 0x00; a link of 0 ends it.
+std::string program_of(const std::vector<SavedLine>& lines, unsigned base) {
+  std::string p;
+  unsigned number = 10;
+  for (const SavedLine& l : lines) {
+    const unsigned next = base + static_cast<unsigned>(p.size() + 4 + l.body.size() + 1);
+    p += static_cast<char>(next & 0xFF);
+    p += static_cast<char>(next >> 8);
+    p += static_cast<char>(number);
+    p += '\0';
+    p += l.body + std::string(1, '\0');
+    number += 10;
+  }
+  return p + std::string(2, '\0');
+}
+
+}  // namespace
+
+// A text as the machine's SAVE "NAME",A writes it (its 8-bit bytes, CR LF, the 0x1A end
+// mark) tokenizes with no option to the bytes the machine crunched. Lines from real saves
+// (keyrec.bas for N88-DISK BASIC, tstbin and dio-test for N-BASIC), with katakana and
+// graphics in strings and comments; ﾃｽ (C3 BD) alone makes a text that is valid UTF-8.
+TEST(CliTokenize, TheMachinesSavedTextsTokenizeWithNoOption) {
+  d88::TempDir dir;
+  const std::string eight_bit = "\xB6\xC5\xE0\x8D\xDF";  // ｶﾅ, two graphics and ﾟ: no UTF-8
+  const std::string looks_utf8 = "\xC3\xBD";             // ﾃｽ: UTF-8 of U+00FD
+  struct Case {
+    const char* what;
+    bool micro;
+    std::vector<SavedLine> lines;
+  };
+  const Case cases[] = {
+      {"N88", false,
+       {{"WIDTH 80:SCREEN,,0:CLS", "\x9E\x20\x0F\x50\x3A\xD3\x2C\x2C\x11\x3A\xCE"},
+        {"FOR J=11 TO 1 STEP -1", std::string("\x82\x20\x4A\xF1\x0F\x0B\x20\xDC\x20\x12\x20\xDF\x20\xF4\x12", 15)},
+        {"PRINT #1,CK$;", "\x91\x20\x23\x12\x2C\x43\x4B\x24\x3B"},
+        {"PRINT\"" + eight_bit + "\"", "\x91\x22" + eight_bit + "\x22"},
+        {"XP$=INPUT$(143,1) ' " + eight_bit,
+         "\x58\x50\x24\xF1\x85\x24\x28\x0F\x8F\x2C\x12\x29\x20\x3A\x8F\xE9\x20" + eight_bit}}},
+      {"N88, valid UTF-8", false,
+       {{"IF A$=\"\" THEN RETURN", "\x8B\x20\x41\x24\xF1\x22\x22\x20\xDD\x20\x8E"},
+        {"PRINT\"" + looks_utf8 + "\"", "\x91\x22" + looks_utf8 + "\x22"}}},
+      {"N-BASIC", true,
+       {{"A%=1234+&H1234+&O1234", "\x41\x25\xF1\x1C\xD2\x04\xF3\x0C\x34\x12\xF3\x0B\x9C\x02"},
+        {"C#=1234.125#", std::string("\x43\x23\xF1\x1F\x00\x00\x00\x00\x00\x44\x1A\x8B", 12)},
+        {" IF I<>IC THEN GOTO 250",
+         std::string("\x20\x8B\x20\x49\xF2\xF0\x49\x43\x20\xD8\x20\x89\x20\x0E\xFA\x00", 16)},
+        {"PRINT\"" + eight_bit + "\"", "\x91\x22" + eight_bit + "\x22"},
+        {" 'FOR T=1 " + eight_bit, "\x20\x3A\x8F\xE4\x46\x4F\x52\x20\x54\x3D\x31\x20" + eight_bit}}},
+      {"N-BASIC, valid UTF-8", true, {{"GOTO 80", std::string("\x89\x20\x0E\x50\x00", 5)},
+                                     {"PRINT\"" + looks_utf8 + "\"", "\x91\x22" + looks_utf8 + "\x22"}}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    unsigned number = 10;
+    for (const SavedLine& l : c.lines) {
+      text += std::to_string(number) + " " + l.text + "\r\n";
+      number += 10;
+    }
+    write_text(dir.path() / "saved.asc", text + "\x1A");
+    const std::string want = program_of(c.lines, c.micro ? 0x8021 : 0x0001);
+
+    std::vector<std::string> args = {"tokenize", "saved.asc"};
+    if (c.micro) args.push_back("--micro");
+    const tool::Run r = toruvo(args, dir.path());
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, want) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+
+    // put --tokenize stores the same program on a disk of the dialect.
+    const fs::path img = dir.path() / "p.d88";
+    fs::remove(img);
+    std::vector<std::string> mk = {"mkdisk", img.string()};
+    if (c.micro) mk.push_back("--micro");
+    ASSERT_EQ(toruvo(mk).status, 0);
+    const tool::Run put = toruvo({"put", img.string(), (dir.path() / "saved.asc").string(), "--as", "P", "--type", "B", "--tokenize"});
+    ASSERT_EQ(put.status, 0) << c.what << ": " << put.err;
+    const std::string stored = toruvo({"export", img.string(), "P"}).out;
+    EXPECT_EQ(stored.substr(0, want.size()), want) << c.what;
   }
 }
 #endif

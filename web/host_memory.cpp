@@ -318,6 +318,32 @@ HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFo
   return host_folder_open(inside(parent, name).c_str(), result, sys_error);
 }
 
+HostFolder* host_folder_open_read(const HostChar* path, HostFolderResult* result, int* sys_error) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (p == ".") p.clear();
+  const Node* n = p.empty() ? nullptr : find(p);
+  if (!p.empty() && !n) return folder_result(p, HOST_FOLDER_FAILED, ENOENT, result, sys_error);
+  if (n && !n->dir) return folder_result(p, HOST_FOLDER_NOT_FOLDER, ENOTDIR, result, sys_error);
+  return folder_result(p, HOST_FOLDER_OK, 0, result, sys_error);
+}
+
+HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std::string& out, int* sys_error) {
+  out.clear();
+  *sys_error = 0;
+  const Node* n = find(inside(folder, name));
+  if (!n) {
+    *sys_error = ENOENT;
+    return HOST_FOLDER_FAILED;
+  }
+  if (n->dir) return HOST_FOLDER_IS_FOLDER;
+  if (n->data->size() > kHostInputLimit) return HOST_FOLDER_TOO_LARGE;
+  out = *n->data;
+  return HOST_FOLDER_OK;
+}
+
+bool host_error_missing(int sys_error) { return sys_error == ENOENT; }
+
 void host_folder_close(HostFolder* folder) { delete folder; }
 
 bool host_folder_file_id(HostFolder* folder, const HostChar* name, HostFileId* id) {

@@ -17,6 +17,10 @@ const T = ja ? {
   notOpened: "開けませんでした", disks: "ディスク", findText: "テキストを検索", hits: "件", noHit: "見つかりません",
   nearest: "その行はなく、次の行を表示", saveText: "UTF-8 テキストを保存", copy: "コピー", copied: "コピーしました",
   free: "空き", prev: "前へ", next: "次へ", length: "長さ", bytesWord: "バイト", clustersWord: "クラスタ",
+  inside: "ディスクの中", clusterMap: "クラスタ", sectors: "セクタ", track: "トラック", kindFree: "空き",
+  kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
+  density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
+  noSectors: "このトラックにはセクタがありません",
 } : {
   open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -28,6 +32,10 @@ const T = ja ? {
   notOpened: "not opened", disks: "disks", findText: "Find text", hits: "found", noHit: "not found",
   nearest: "no such line; the next one shown", saveText: "Download UTF-8 text", copy: "Copy", copied: "copied",
   free: "free", prev: "Previous", next: "Next", length: "Length", bytesWord: "bytes", clustersWord: "clusters",
+  inside: "Inside the disk", clusterMap: "Clusters", sectors: "Sectors", track: "Track", kindFree: "free",
+  kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
+  density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
+  noSectors: "no sectors in this track",
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -40,6 +48,7 @@ status.textContent = T.loading;
 
 const M = await createToruvo();
 M._web_set_lang(ja ? 1 : 0);  // the program's messages in the page's language
+M._web_inside_set_lang(ja ? 1 : 0);
 const enc = new TextEncoder();
 const utf8 = new TextDecoder();
 
@@ -225,6 +234,101 @@ function closeFile(f) {
   else $("open").focus();
 }
 
+// --- Inside the disk: its clusters as the FAT marks them and one track's sector records,
+// drawn when the part is open. ---
+
+const inside = { key: "", clusters: null, sectors: null, record: -1 };
+function insideCall(fn, ...args) {
+  try {
+    return JSON.parse(withStrings([current.path], (p) => M.UTF8ToString(fn(p, ...args))));
+  } catch {
+    return null;
+  }
+}
+
+function showInside() {
+  const d = current && current.disks[diskIndex];
+  if (!d || d.error) return;
+  const key = `${current.path}\n${d.disk || 1}`;
+  if (inside.key !== key) {
+    inside.key = key;
+    inside.clusters = insideCall(M._web_clusters, d.disk || 1);
+    inside.sectors = null;
+    showTrack(null);
+  }
+  showClusters();
+}
+
+function showClusters() {
+  const c = inside.clusters, map = $("cluster-map");
+  if (!c || c.error) {
+    map.replaceChildren();
+    map.setAttribute("aria-label", T.clusterMap);
+    $("cluster-totals").textContent = c ? c.error : "";
+    return;
+  }
+  const e = entryOf();
+  const mine = e ? e.row : -2;
+  const kind = { f: T.kindFree, x: T.kindClosed, r: T.kindReserved, u: T.kindUsed };
+  map.replaceChildren(...[...c.map].map((k, i) => el("span", {
+    className: `cell ${k}${c.owner[i] === mine ? " mine" : ""}`,
+    title: `${T.cluster} ${i}: ${kind[k]}` + (c.owner[i] >= 0 ? ` (${shownName(current.disks[diskIndex].entries.find((x) => x.row === c.owner[i]) || { name: "#" + c.owner[i] })})` : ""),
+  })));
+  const totals = `${c.layout}: ${num(c.map.length)} ${T.clustersWord} × ${num(c.cluster_bytes)} ${T.bytesWord} · ` +
+    `${T.usedWord} ${num(c.used)} · ${T.free} ${num(c.free)} · ${T.reservedWord} ${num(c.reserved)}` +
+    (e ? ` · ${shownName(e)}: ${num(c.owner.filter((o) => o === mine).length)}` : "");
+  $("cluster-totals").textContent = totals;
+  map.setAttribute("aria-label", totals);
+}
+
+function showTrack(track) {
+  const d = current.disks[diskIndex];
+  const s = insideCall(M._web_sectors, d.disk || 1, track === null ? 0 : track);
+  const sel = $("track-select");
+  if (track === null) {
+    const tracks = s && s.tracks ? s.tracks : [];
+    sel.replaceChildren(...tracks.map((t) => el("option", { value: t }, String(t))));
+    if (tracks.length && tracks[0] !== 0) return showTrack(tracks[0]);
+  }
+  inside.sectors = s;
+  inside.record = -1;
+  $("sector-dump").hidden = true;
+  const body = $("sectors").tBodies[0];
+  const notes = s && s.irregular ? s.irregular : [];
+  if (!s || s.error) {
+    body.replaceChildren();
+    $("track-irregular").replaceChildren(el("li", {}, s ? s.error : T.noSectors));
+    return;
+  }
+  body.replaceChildren(...s.records.map((r, i) => {
+    const odd = notes.some((n) => n.r === r.r);
+    const tr = el("tr", { className: odd ? "irregular" : "" },
+      el("td", { className: "num" }, String(i)), el("td", {}, String(r.c)), el("td", {}, String(r.h)),
+      el("td", {}, String(r.r)), el("td", {}, String(r.n)),
+      el("td", {}, r.density === 0x40 ? "FM" : r.density === 0 ? "MFM" : `0x${hex2(r.density)}`),
+      el("td", {}, r.deleted ? `0x${hex2(r.deleted)}` : ""), el("td", {}, r.status ? `0x${hex2(r.status)}` : ""),
+      el("td", { className: "num" }, num(r.size)));
+    tr.tabIndex = 0;
+    const open = () => showRecord(i);
+    tr.addEventListener("click", open);
+    tr.addEventListener("keydown", (ev) => { if (ev.key === "Enter" || ev.key === " ") { ev.preventDefault(); open(); } });
+    return tr;
+  }));
+  $("track-irregular").replaceChildren(...(s.records.length === 0 ? [el("li", {}, T.noSectors)] : []),
+    ...notes.map((n) => el("li", {}, (n.r >= 0 ? `R=${n.r}: ` : "") + n.what)));
+}
+
+function showRecord(i) {
+  const r = inside.sectors.records[i];
+  const bytes = new Uint8Array(r.data.length / 2);
+  for (let k = 0; k < bytes.length; ++k) bytes[k] = parseInt(r.data.substr(2 * k, 2), 16);
+  inside.record = i;
+  for (const [k, tr] of [...$("sectors").tBodies[0].rows].entries()) tr.setAttribute("aria-current", k === i ? "true" : "false");
+  const dump = $("sector-dump");
+  dump.textContent = hexDump(bytes, 0);
+  dump.hidden = false;
+}
+
 function clearShown() {
   $("disk-choice").hidden = true;
   $("disk-info").textContent = "";
@@ -234,6 +338,8 @@ function clearShown() {
   $("catalogue").tBodies[0].replaceChildren();
   $("catalogue").removeAttribute("aria-activedescendant");
   $("check").hidden = true;
+  $("inside").hidden = true;
+  inside.key = "";
   $("zip-disk").disabled = true;
   $("view").hidden = true;
 }
@@ -297,6 +403,9 @@ function showDisk() {
     tr.addEventListener("click", () => { pick(e.row); showEntry(); });
     return tr;
   }));
+  $("inside").hidden = !d || !!d.error;
+  inside.key = "";
+  if ($("inside").open) showInside();
   const report = d && f.findings[d.disk || 1];
   const findings = $("findings");
   $("check").hidden = !report;
@@ -336,6 +445,7 @@ function sortOn(key) {
 
 function pick(r) {
   row = r;
+  if ($("inside").open && inside.clusters) showClusters();
   for (const tr of $("catalogue").tBodies[0].rows) tr.setAttribute("aria-selected", tr.dataset.row == r ? "true" : "false");
   const tr = $("catalogue").querySelector(`tr[data-row="${r}"]`);
   if (tr) {
@@ -363,33 +473,59 @@ function entryOf() {
   return d && d.entries ? d.entries.find((e) => e.row === row) : null;
 }
 
-// --- The listing: one text node (a long program is one element to lay out, not one per
-// line); search marks its hits with the browser's highlights, not with elements. ---
+// --- The listing: a text node for each run of lines (a long program is a few elements to
+// lay out, not one per line), each run laid out and painted only when it comes into view;
+// search marks its hits with the browser's highlights, not with elements. ---
 
-const shownText = { text: "", lines: [] };  // the text shown and where each line starts
+const PART_LINES = 128;  // lines of the listing in one part
+const shownText = { text: "", lines: [], parts: [] };  // the text, where each line and part starts
 
 function setListing(text) {
   const pre = $("listing");
-  pre.textContent = text;
   shownText.text = text;
   shownText.lines = [];
+  shownText.parts = [];
   for (let i = 0; i < text.length; ) {
     shownText.lines.push(i);
     const n = text.indexOf("\n", i);
     i = n < 0 ? text.length : n + 1;
   }
+  const parts = [];
+  for (let k = 0; k < Math.max(1, shownText.lines.length); k += PART_LINES) {
+    const start = shownText.lines[k] || 0;
+    const end = k + PART_LINES < shownText.lines.length ? shownText.lines[k + PART_LINES] : text.length;
+    const node = document.createTextNode(text.slice(start, end));
+    const part = el("div", { className: "part" }, node);
+    part.style.containIntrinsicSize = `auto ${Math.min(PART_LINES, shownText.lines.length - k) * 19}px`;
+    shownText.parts.push({ start, node });
+    parts.push(part);
+  }
+  pre.replaceChildren(...parts);
   clearFind();
+}
+
+// The text node and offset in it of a position in the listing.
+function nodeAt(pos) {
+  const parts = shownText.parts;
+  let lo = 0, hi = parts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (parts[mid].start <= pos) lo = mid;
+    else hi = mid - 1;
+  }
+  const p = parts[lo];
+  return p ? [p.node, Math.min(pos - p.start, p.node.length)] : [null, 0];
 }
 
 const highlights = typeof CSS !== "undefined" && CSS.highlights && typeof Highlight !== "undefined";
 const find = { hits: [], at: -1 };
 
 function rangeOf(start, end) {
-  const node = $("listing").firstChild;
+  const [a, i] = nodeAt(start), [b, j] = nodeAt(end);
+  if (!a || !b) return null;
   const r = document.createRange();
-  if (!node) return null;
-  r.setStart(node, start);
-  r.setEnd(node, end);
+  r.setStart(a, i);
+  r.setEnd(b, j);
   return r;
 }
 
@@ -493,7 +629,10 @@ function showEntry(push = true) {
   showMessages([...diskMessages(), ...r.messages]);
   $("view").hidden = false;
   const t1 = performance.now();
-  timings.listing.push({ name: e.name, bytes: e.bytes, ms: t1 - t0 });
+  const shownAt = { name: e.name, bytes: e.bytes, ms: t1 - t0, painted: null };
+  timings.listing.push(shownAt);
+  // When the next frame is on screen: the listing laid out and painted.
+  requestAnimationFrame(() => setTimeout(() => { shownAt.painted = performance.now() - t0; }, 0));
   status.textContent = "";
   if (push) remember(false);
   // A listing opened from far down a long catalogue, or below it on a phone, comes into view.
@@ -601,6 +740,8 @@ document.addEventListener("drop", (ev) => {
   if (list.length) openFiles(list);
 });
 for (const b of document.querySelectorAll("button.sort")) b.addEventListener("click", () => sortOn(b.dataset.key));
+$("inside").addEventListener("toggle", () => { if ($("inside").open) showInside(); });
+$("track-select").addEventListener("change", (ev) => showTrack(Number(ev.target.value)));
 $("disk-select").addEventListener("change", (ev) => { select(current, Number(ev.target.value)); });
 
 $("catalogue").addEventListener("keydown", (ev) => {

@@ -433,7 +433,7 @@ try {
   expect("text search: Enter steps to the next hit", f === `2 / ${printCount} found`, f);
   f = await search("find-text", "zzzz-nowhere");
   expect("text search: nothing found said", f.hits === 0 && f.note === "not found", JSON.stringify(f));
-  expect("the listing is one text node", f.nodes === 1, String(f.nodes));
+  expect("a short listing is one part", f.nodes === 1, String(f.nodes));
   await search("find-text", "");
 
   // A long catalogue: the last row viewed from the keyboard brings the listing into view.
@@ -482,6 +482,27 @@ try {
     b.click();
     [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === "BIG").click();
   });
+  // A long listing is laid out in parts, each drawn when it comes into view; a line of the
+  // last part is found and brought into view.
+  const parts = await page.evaluate(() => {
+    const l = document.getElementById("listing");
+    const input = document.getElementById("find-line");
+    input.value = "10850";
+    input.dispatchEvent(new Event("input"));
+    const hl = CSS.highlights.get("find-current");
+    const r = hl ? [...hl][0] : null;
+    const box = r ? r.getBoundingClientRect() : null, outer = l.getBoundingClientRect();
+    const out = { parts: l.children.length, lines: l.textContent.split("\n").length - 1,
+      visibility: getComputedStyle(l.firstElementChild).contentVisibility, line: r ? r.toString() : null,
+      inView: !!box && box.top >= outer.top - 1 && box.bottom <= outer.bottom + 1 };
+    input.value = "";
+    input.dispatchEvent(new Event("input"));
+    return out;
+  });
+  expect("a long listing in parts drawn when in view", parts.parts === Math.ceil(parts.lines / 128) && parts.parts > 1 &&
+    parts.visibility === "auto", JSON.stringify(parts));
+  expect("a line of the last part found and in view", parts.line !== null && parts.line.startsWith("10850 ") && parts.inView,
+    JSON.stringify(parts));
   await page.emulateMediaType("print");
   const printed = await page.evaluate(() => {
     const l = getComputedStyle(document.getElementById("listing"));
@@ -541,7 +562,8 @@ try {
   for (const o of t.open.filter((o) => /built-2D|n88/.test(o.name)))
     figures.push(`open to catalogue, ${o.name} (${o.size} bytes): ${o.ms.toFixed(1)} ms`);
   const big = t.listing.filter((l) => l.name === "BIG");
-  if (big.length) figures.push(`listing of BIG (${big[0].bytes} bytes): ${Math.min(...big.map((l) => l.ms)).toFixed(1)} ms`);
+  if (big.length) figures.push(`listing of BIG (${big[0].bytes} bytes): ${Math.min(...big.map((l) => l.ms)).toFixed(1)} ms, ` +
+    `on screen after ${Math.min(...big.filter((l) => l.painted !== null).map((l) => l.painted)).toFixed(1)} ms`);
 
   // The picture for the README: the sample disk open, its program listed.
   await page.setViewport({ width: 1100, height: 640 });
@@ -587,6 +609,73 @@ try {
   await checkFile(local, 1, dropped, { deep: false });
   expect("no exception or console error (file://)", local.problems.length === 0, local.problems.join(" | "));
   await local.close();
+  // Inside the disk: the cluster map against ls --json's figures, every track's records and
+  // irregular ones against info --json, a sector's bytes against the file's.
+  {
+    const p = await openPage(browser, PAGE_URL, "en-US");
+    const inside = [join(WORK, "disks", "n88.d88"), join(WORK, "damaged", "n0_headers_2d.d88"),
+      join(WORK, "damaged", "n88_file_sector_missing.d88"), join(WORK, "disks", "built-2HD.d88")];
+    await openFiles(p, inside);
+    for (let i = 0; i < inside.length; ++i) {
+      const path = inside[i], name = basename(path);
+      const ls = asArray(JSON.parse(tool(["ls", "--json", path]).out.toString("utf8")))[0];
+      const info = asArray(JSON.parse(tool(["info", "--json", path]).out.toString("utf8")))[0];
+      await p.evaluate((k) => {
+        document.querySelectorAll("#file-list button.file")[k].click();
+        const d = document.getElementById("inside");
+        if (!d.open) d.open = true;
+      }, i);
+      await p.waitForFunction(() => document.getElementById("cluster-totals").textContent !== "");
+      const cells = await p.evaluate(() => [...document.querySelectorAll("#cluster-map .cell")].map((x) => x.classList[1]));
+      if (ls.entries) {
+        expect(`${name}: the map's free clusters are ls's`, cells.filter((k) => k === "f").length === ls.free_clusters,
+          `${cells.filter((k) => k === "f").length} against ${ls.free_clusters}`);
+        const e = ls.entries.find((x) => x.clusters > 0);
+        if (e) {
+          const mine = await p.evaluate((n) => {
+            [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click();
+            return document.querySelectorAll("#cluster-map .cell.mine").length;
+          }, e.dotted);
+          expect(`${name}: the clusters of ${e.dotted} marked`, mine === e.clusters, `${mine} against ${e.clusters}`);
+        }
+      }
+      const tracks = await p.evaluate(() => [...document.querySelectorAll("#track-select option")].map((o) => Number(o.value)));
+      expect(`${name}: every track offered`, tracks.length === info.tracks, `${tracks.length} against ${info.tracks}`);
+      let records = 0, same = true, detail = "";
+      for (const t of tracks) {
+        const r = await p.evaluate((v) => {
+          const sel = document.getElementById("track-select");
+          sel.value = String(v);
+          sel.dispatchEvent(new Event("change"));
+          return { rows: document.querySelectorAll("#sectors tbody tr").length,
+            notes: [...document.querySelectorAll("#track-irregular li")].map((l) => l.textContent) };
+        }, t);
+        records += r.rows;
+        const want = info.irregular.filter((x) => x.track === t).map((x) => (x.r !== undefined ? `R=${x.r}: ` : "") + x.what);
+        const got = r.rows === 0 ? r.notes.slice(1) : r.notes;
+        if (JSON.stringify(got) !== JSON.stringify(want)) {
+          same = false;
+          detail = `track ${t}: page ${JSON.stringify(r.notes)}, info ${JSON.stringify(want)}`;
+        }
+      }
+      expect(`${name}: the records of every track`, records === info.sectors, `${records} against ${info.sectors}`);
+      expect(`${name}: each track's irregular records are info's`, same, detail);
+    }
+    // The first sector record's bytes, as the file holds them.
+    await p.evaluate(() => {
+      document.querySelectorAll("#file-list button.file")[0].click();
+      const sel = document.getElementById("track-select");
+      sel.value = sel.options[0].value;
+      sel.dispatchEvent(new Event("change"));
+      document.querySelector("#sectors tbody tr").click();
+    });
+    const dump = undump(await p.$eval("#sector-dump", (x) => x.textContent));
+    const img = readFileSync(inside[0]);
+    const off = img.readUInt32LE(0x20), size = img.readUInt16LE(off + 14);
+    expectBytes("a sector's bytes in its dump", Buffer.from(dump.bytes || []), img.subarray(off + 16, off + 16 + size));
+    expect("no exception or console error (inside the disk)", p.problems.length === 0, p.problems.join(" | "));
+    await p.close();
+  }
 } finally {
   await close(browser);
 }

@@ -17,7 +17,11 @@
 // machine language without its header, from which the bytes the disk held are made
 // again exactly) or `view-only` (a view that would not give them back: a listing that
 // tokenizes to other bytes, an ASCII file without its end mark, a header that does not
-// fit its file; such a file is refused, never stored as other bytes).
+// fit its file; such a file is refused, never stored as other bytes), `utf8` or
+// `utf8-sjis` (a BASIC listing or an ASCII file as UTF-8 text with LF line ends, of the
+// machine's characters or of Shift-JIS, that extract --utf8 wrote; turned back into the
+// machine's bytes, CR LF line ends, and then made as from `view`: written so only when that
+// gives the disk's bytes back exactly, else as `view-only`).
 #pragma once
 
 #include <cstdint>
@@ -28,13 +32,14 @@
 #include <vector>
 
 #include "host/host_folder.h"
-
+#include "host/text.h"
 #include "image/d88.h"
 #include "volume/volume.h"
 
 inline constexpr char kIndexName[] = "toruvo-index.tsv";
 
 constexpr char FORM_RAW = 'r', FORM_SECTORS = 's', FORM_VIEW = 'v', FORM_VIEW_ONLY = 'o';
+constexpr char FORM_UTF8 = 'u', FORM_UTF8_SJIS = 'j';
 
 struct IndexFile {
   std::string host;
@@ -67,6 +72,14 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
 // FORM_VIEW_ONLY when not.
 char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view);
 
+// The view in the machine's bytes of a text written as UTF-8 (FORM_UTF8 or FORM_UTF8_SJIS):
+// the characters in its character set, each LF not after a CR as CR LF. 0, or 1 with the
+// fault (host/text.h).
+int utf8_view_back(char form, const std::string& text, std::string& view, TextFault& fault);
+// The form of a view written as UTF-8 text `text` in form (FORM_UTF8 or FORM_UTF8_SJIS):
+// that form when it gives the disk's bytes back exactly, FORM_VIEW_ONLY when not.
+char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text);
+
 // Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
 // read or a record is not sound (each fault shown, naming its line; a caller that may
 // meet many holds them and shows a few, see cli_show_held). The index itself is never read through a symbolic link, nor from a FIFO or device.
@@ -87,7 +100,8 @@ bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out)
 
 // The bytes a file listed in the index is stored as on a disk of os_type, made from the
 // host file's bytes: as they are for `raw` and `sectors`; for `view` BASIC tokenized from
-// its listing, ASCII with its end mark, N88 machine language with its address header.
+// its listing, ASCII with its end mark, N88 machine language with its address header;
+// for `utf8` and `utf8-sjis` the same from the text turned back (utf8_view_back).
 // Checked as put checks what it is given: machine code that runs past FFFF, an address
 // header that does not agree with the file or with LOAD, BASIC text where a program is
 // meant, nothing at all; a `view-only` file is refused (its view does not give back the

@@ -1,12 +1,14 @@
-#include "cli/index.h"
+#include "lib/index.h"
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
-#include "cli/disks.h"
-#include "cli/session.h"
+#include "lib/disks.h"
+#include "lib/say.h"
+#include "lib/text.h"
 #include "host/host_path.h"
+#include "render/render.h"
 #include "render/tokenize.h"
 #include "volume/names.h"
 #include "volume/write.h"
@@ -94,7 +96,12 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
   put_hex16(out, micro_basic ? 0xFFFF : e.start_addr);
   out += '\t';
   put_hex16(out, micro_basic ? 0xFFFF : e.exec_addr);
-  out += form == FORM_SECTORS ? "\tsectors\n" : form == FORM_VIEW ? "\tview\n" : form == FORM_VIEW_ONLY ? "\tview-only\n" : "\traw\n";
+  out += form == FORM_SECTORS     ? "\tsectors\n"
+         : form == FORM_VIEW      ? "\tview\n"
+         : form == FORM_VIEW_ONLY ? "\tview-only\n"
+         : form == FORM_UTF8      ? "\tutf8\n"
+         : form == FORM_UTF8_SJIS ? "\tutf8-sjis\n"
+                                  : "\traw\n";
 }
 
 char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view) {
@@ -109,6 +116,26 @@ char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, c
   const uint32_t n = entry_length(e, content, os_type);
   const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
   return same ? FORM_VIEW : FORM_VIEW_ONLY;
+}
+
+int utf8_view_back(char form, const std::string& text, std::string& view, TextFault& fault) {
+  std::string bytes;
+  if (from_utf8(form == FORM_UTF8_SJIS ? Charset::ShiftJis : Charset::Pc88, text.data(), text.size(), bytes, fault) != 0)
+    return 1;
+  view.clear();
+  view.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) view += '\r';
+    view += bytes[i];
+  }
+  return 0;
+}
+
+char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text) {
+  std::string view;
+  TextFault fault;
+  if (utf8_view_back(form, text, view, fault) != 0) return FORM_VIEW_ONLY;
+  return view_form(e, os_type, content, view) == FORM_VIEW ? form : FORM_VIEW_ONLY;
 }
 
 namespace {
@@ -160,10 +187,12 @@ bool sound_name(const uint8_t name[9], Message& why) {
   return true;
 }
 
-// The type a directory entry of these fields has in the dialect (as the catalogue reads it).
+// The type a directory entry of these fields has in the dialect (as the catalogue reads it:
+// an N88 attribute's kind bits, its flags beside them).
 char type_of_fields(uint8_t os_type, uint8_t attr, uint16_t load) {
   if (os_type == OS_MICRO) return load == MICRO_BASIC_LOAD ? 'B' : 'M';
-  return attr == ATTR_ASCII ? 'A' : attr == ATTR_BASIC ? 'B' : attr == ATTR_MACHINE ? 'M' : '?';
+  const uint8_t kind = attr_kind(attr);
+  return kind == ATTR_ASCII ? 'A' : kind == ATTR_BASIC ? 'B' : kind == ATTR_MACHINE ? 'M' : '?';
 }
 
 // The faults of one index, shown as they are found, each naming its line.
@@ -172,11 +201,11 @@ struct Faults {
   unsigned count = 0;
   void line(unsigned number, const Message& cause) {
     ++count;
-    cli_error(MSG_CLI_INDEX_LINE, {path, number}, &cause);
+    tool_say(MSG_CLI_INDEX_LINE, {path, number}, &cause);
   }
   void not_record(unsigned number) {
     ++count;
-    cli_error(MSG_CLI_INDEX_BAD_LINE, {path, number});
+    tool_say(MSG_CLI_INDEX_BAD_LINE, {path, number});
   }
 };
 
@@ -193,26 +222,26 @@ int read_index(const std::string& dir, DiskIndex& idx) {
   if (!folder) {
     if (fr == HOST_FOLDER_FAILED && host_error_missing(err)) return 1;
     if (fr == HOST_FOLDER_NOT_FOLDER)
-      cli_error(MSG_CLI_NOT_A_FOLDER, {dir});
+      tool_say(MSG_CLI_NOT_A_FOLDER, {dir});
     else
-      cli_error(MSG_CLI_FILE_ERROR, {dir, err});
+      tool_say(MSG_CLI_FILE_ERROR, {dir, err});
     return 2;
   }
   idx.folder.reset(folder, host_folder_close);
   std::string text;
   switch (host_folder_read(folder, HostPath(kIndexName), text, &err)) {
     case HOST_FOLDER_OK: break;
-    case HOST_FOLDER_LINK: cli_error(MSG_CLI_INDEX_SYMLINK, {path}); return 2;
-    case HOST_FOLDER_IS_FOLDER: cli_error(MSG_CLI_IS_FOLDER, {path}); return 2;
-    case HOST_FOLDER_NOT_FILE: cli_error(MSG_CLI_INDEX_NOT_FILE, {path}); return 2;
+    case HOST_FOLDER_LINK: tool_say(MSG_CLI_INDEX_SYMLINK, {path}); return 2;
+    case HOST_FOLDER_IS_FOLDER: tool_say(MSG_CLI_IS_FOLDER, {path}); return 2;
+    case HOST_FOLDER_NOT_FILE: tool_say(MSG_CLI_INDEX_NOT_FILE, {path}); return 2;
     case HOST_FOLDER_TOO_LARGE: {
       const Message why = make_message(MSG_REASON_TOO_LARGE);
-      cli_error(MSG_CLI_ABOUT, {path}, &why);
+      tool_say(MSG_CLI_ABOUT, {path}, &why);
       return 2;
     }
     default:
       if (host_error_missing(err)) return 1;
-      cli_error(MSG_CLI_FILE_ERROR, {path, err});
+      tool_say(MSG_CLI_FILE_ERROR, {path, err});
       return 2;
   }
   Faults faults{path};
@@ -267,13 +296,19 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     IndexFile r;
     if (!(f[0] == "file" && f.size() == 8 && read_hex(f[2], r.name, 9) && f[3].size() == 1 &&
           read_hex(f[4], &r.attr, 1) && read_hex16(f[5], r.load) && read_hex16(f[6], r.exec) &&
-          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only"))) {
+          (f[7] == "raw" || f[7] == "sectors" || f[7] == "view" || f[7] == "view-only" || f[7] == "utf8" ||
+           f[7] == "utf8-sjis"))) {
       faults.not_record(number);
       continue;
     }
     r.host = f[1];
     r.type = f[3][0];
-    r.form = f[7] == "sectors" ? FORM_SECTORS : f[7] == "view" ? FORM_VIEW : f[7] == "view-only" ? FORM_VIEW_ONLY : FORM_RAW;
+    r.form = f[7] == "sectors"     ? FORM_SECTORS
+             : f[7] == "view"      ? FORM_VIEW
+             : f[7] == "view-only" ? FORM_VIEW_ONLY
+             : f[7] == "utf8"      ? FORM_UTF8
+             : f[7] == "utf8-sjis" ? FORM_UTF8_SJIS
+                                   : FORM_RAW;
     r.line = number;
     // A host name is a file of the index's own folder, never a path out of it.
     if (!plain_host_name(r.host)) {
@@ -282,7 +317,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     }
     Message why;
     if (!sound_name(r.name, why)) {
-      const std::string cause = msg_text(why, cli_lang());
+      const std::string cause = msg_text(why, say_lang());
       char name[10];
       std::memcpy(name, r.name, 9);
       name[9] = '\0';
@@ -302,7 +337,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
       before_disk.push_back(idx.files.size() - 1);
   }
   if (disk_line == 0 && faults.count == 0) {
-    cli_error(MSG_CLI_INDEX_NO_DISK, {path});
+    tool_say(MSG_CLI_INDEX_NO_DISK, {path});
     faults.count = 1;
   }
   return faults.count != 0 ? 2 : 0;
@@ -314,7 +349,7 @@ const IndexFile* index_find(const DiskIndex& idx, const std::string& host) {
 }
 
 void index_refuse(const DiskIndex& idx, const IndexFile& f, const Message& cause) {
-  cli_error(MSG_CLI_INDEX_LINE, {idx.path, f.line}, &cause);
+  tool_say(MSG_CLI_INDEX_LINE, {idx.path, f.line}, &cause);
 }
 
 bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
@@ -326,7 +361,7 @@ bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out)
     case HOST_FOLDER_IS_FOLDER: index_refuse(idx, f, make_message(MSG_CLI_IS_FOLDER, {path})); break;
     case HOST_FOLDER_NOT_FILE: index_refuse(idx, f, make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
     case HOST_FOLDER_TOO_LARGE: {
-      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), cli_lang());
+      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), say_lang());
       index_refuse(idx, f, make_message(MSG_CLI_PATH_REASON, {path, why}));
       break;
     }
@@ -342,6 +377,16 @@ int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_typ
     fault(make_message(id, args));
     return 1;
   };
+  if (f.form == FORM_UTF8 || f.form == FORM_UTF8_SJIS) {
+    // The text extract --utf8 wrote: the machine's bytes again, then as its view.
+    std::string view;
+    TextFault bad;
+    if (utf8_view_back(f.form, std::string(in.begin(), in.end()), view, bad) != 0)
+      return refuse(MSG_CLI_UTF8_NOT_MACHINE, {path, bad.line, bad.column});
+    IndexFile v = f;
+    v.form = FORM_VIEW;
+    return index_make_bytes(v, path, os_type, std::vector<uint8_t>(view.begin(), view.end()), out, fault);
+  }
   out = in;
   const bool micro = os_type == OS_MICRO;
   if (f.form == FORM_VIEW) {
