@@ -412,7 +412,10 @@ char type_of_extension(const std::string& ext) {
   return ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
 }
 
-int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+// `folder`: the index of the file's folder, when it has one: the file is read in it, never
+// through a symbolic link, as the files it lists are.
+int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p,
+            const DiskIndex* folder = nullptr) {
   std::string base, ext;
   split_host_name(path, base, ext);
   char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
@@ -441,7 +444,13 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   }
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
-  if (read_host_file(path, in) != 0) return 1;
+  if (folder) {
+    std::string bytes;
+    if (!index_read_unlisted(*folder, path, bytes)) return 1;
+    in.assign(bytes.begin(), bytes.end());
+  } else if (read_host_file(path, in) != 0) {
+    return 1;
+  }
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
@@ -579,6 +588,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   if (!a.from.empty()) {
     std::vector<std::string> faults;
     cli_hold_errors(&faults);
+    const HoldErrors hold;  // let go of `faults` however this ends
     const int r = read_index(a.from, idx);
     cli_hold_errors(nullptr);
     cli_show_held(faults);
@@ -970,6 +980,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   std::vector<std::pair<std::string, DiskIndex>> indexes;
   std::unordered_map<std::string, size_t> index_named;  // indexes[] by folder
   std::vector<bool> index_failed;                      // ... that could not be read (told once)
+  std::vector<bool> index_found;                       // ... that are there
   paths.clear();
   std::vector<const IndexFile*> records;
   std::vector<size_t> index_of;
@@ -985,6 +996,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
       index_named.emplace(folder, k);
       indexes.emplace_back(folder, std::move(idx));
       index_failed.push_back(r == 2);
+      index_found.push_back(r == 0);
     }
     if (index_failed[k]) continue;
 
@@ -1014,6 +1026,15 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   files.clear();
   std::vector<std::string> from;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
+    // A file of a folder extract wrote is read in it, never through a link, whether the
+    // index lists it or not.
+    const DiskIndex* in_folder =
+        index_found[index_of[i]] && paths[i] != "-" ? &indexes[index_of[i]].second : nullptr;
+    if (!records[i] && in_folder && index_names_link(*in_folder, paths[i])) {
+      cli_error(MSG_CLI_INDEX_SYMLINK, {paths[i]});
+      status = std::max(status, 1);
+      continue;
+    }
     if (!records[i] && source_kind(paths[i]) == SOURCE_TAPE) {
       const size_t before = files.size();
       if (prepare_tape_files(paths[i], ed.v->os_type, files, from) != 0) status = 1;
@@ -1023,7 +1044,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
     }
     Prepared p;
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type, p)
-                             : prepare(a, paths[i], ed.v->os_type, p);
+                             : prepare(a, paths[i], ed.v->os_type, p, in_folder);
     if (r == 0 && apply_flags(a, paths[i], ed.v->os_type, p) != 0) {
       status = std::max(status, 1);
       continue;

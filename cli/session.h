@@ -24,8 +24,9 @@
 // Details are numbers, texts (std::string or const char*, UTF-8) or disk_name_arg(bytes).
 // A message with a cause (the failure that led to it) reads, in English, "TEXT: CAUSE"
 // ("FAT unreadable: sector 14 of track 37 missing (cluster 75)"); in Japanese a message of
-// the Windows program is shown as that program shows it (the cause's text on a line before
-// it when the program shows the cause, no detail otherwise), any other as "TEXT: CAUSE".
+// the Windows program keeps the program's text, with the cause's text on a line before it
+// when the program shows the cause (as its boxes come), any other cause as "TEXT: CAUSE"
+// ("フォーマットが不正です: ヘッダのサイズ(348,848)がファイルの大きさ(200,000)と違います").
 // In JSON, beside the text, the message's code: msg_code(id), kept in CliSink::last_code.
 
 // The language of the messages: --lang, else the locale.

@@ -36,12 +36,13 @@ std::string say_text(uint16_t id, std::initializer_list<MsgArg> args) {
 std::vector<std::string> message_lines(const Message& m, MsgLang lang) {
   std::vector<std::string> lines;
   std::string text = msg_text(m, lang);
+  // In Japanese a cause that the Windows program shows is a line of its own before the
+  // message, as the program's boxes come; any other cause follows the text, as in English.
   if (m.cause) {
-    if (lang == MSG_JA && program_shows(m.id)) {
-      if (program_shows(m.cause->id)) lines.push_back(msg_text(*m.cause, lang));
-    } else {
+    if (lang == MSG_JA && program_shows(m.id) && program_shows(m.cause->id))
+      lines.push_back(msg_text(*m.cause, lang));
+    else
       text += ": " + msg_text(*m.cause, lang);
-    }
   }
   lines.push_back(text);
   for (std::string& l : lines) {
