@@ -11,6 +11,7 @@
 #include "lib/disks.h"
 #include "lib/say.h"
 #include "lib/text.h"
+#include "lib/view.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -144,8 +145,6 @@ std::string hex_dump(const std::string& data);
 // machine's bytes as they are; `verbose` says which reading was taken. false, with a
 // message that names `what`, the line and the column, when a character cannot be stored.
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose = false);
-// A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
-std::string for_terminal(const std::string& view, Charset cs);
 
 // An output: its bytes are gathered in memory (a view is at most a few hundred KB), then
 // written to standard output, or to a file under a temporary name in the target's folder
