@@ -21,6 +21,7 @@ const T = ja ? {
   kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
   density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
   noSectors: "このトラックにはセクタがありません",
+  flagWords: { "read-only": "読み出し専用", "protected": "保護 (SAVE ,P)", "read-after-write": "ベリファイ" },
 } : {
   open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -36,6 +37,7 @@ const T = ja ? {
   kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
   density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
   noSectors: "no sectors in this track",
+  flagWords: { "read-only": "read-only", "protected": "protected (SAVE ,P)", "read-after-write": "read-after-write" },
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -395,7 +397,7 @@ function showDisk() {
     ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
     const tr = el("tr", { id: `entry-${e.row}` },
-      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type),
+      el("td", { className: "name", title: e.name }, shownName(e)), typeCell(e),
       el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
       el("td", { className: "num" }, num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
@@ -413,6 +415,18 @@ function showDisk() {
     findings.replaceChildren(...(report.findings.length === 0 ? [el("li", { className: "clean" }, T.clean)]
       : report.findings.map((x) => el("li", {}, `${x.file ? x.file + ": " : ""}${x.text || x.kind}` +
         (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
+}
+
+// The Type column: the type, then the entry's flags as ls -l gives them (R read-only,
+// P protected, V read-after-write), named in words for the pointer and screen readers.
+const flagLetters = { "read-only": "R", "protected": "P", "read-after-write": "V" };
+function typeCell(e) {
+  const flags = e.flags || [];
+  if (flags.length === 0) return el("td", {}, e.type);
+  const words = flags.map((f) => T.flagWords[f] || f).join(", ");
+  const mark = el("span", { className: "flags", title: words }, flags.map((f) => flagLetters[f] || "?").join(""));
+  mark.setAttribute("aria-label", words);
+  return el("td", {}, e.type, " ", mark);
 }
 
 // The catalogue's order: the disk's, or that of the column chosen (a second click turns it).

@@ -231,7 +231,10 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
     // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
     const n = (v) => Number(v).toLocaleString("en-US");
-    const want = d.entries.map((e) => [e.dotted, e.type, e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
+    // A flagged entry's type is followed by its flags' letters, as ls -l prints them.
+    const letters = { "read-only": "R", "protected": "P", "read-after-write": "V" };
+    const typeShown = (e) => e.type + (e.flags && e.flags.length ? " " + e.flags.map((f) => letters[f]).join("") : "");
+    const want = d.entries.map((e) => [e.dotted, typeShown(e), e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
     const c = checks[d.disk || 1];

@@ -20,7 +20,7 @@ mkdir -p "$work/disks" "$work/damaged" "$work/files"
 
 # The damaged images: the fuzz seeds, written by their generator built with the native
 # compiler.
-g++ -std=c++17 -O1 -I. tests/fuzz/make_seeds.cpp tests/builder/*.cpp -o "$work/make_seeds"
+g++ -std=c++17 -O1 -I. tests/fuzz/make_seeds.cpp tests/builder/*.cpp -o "$work/make_seeds" -lz
 "$work/make_seeds" "$work/seeds" >/dev/null
 cp "$work"/seeds/image/*.d88 "$work/damaged/"
 
@@ -39,6 +39,11 @@ for layout in 1D 2D 2DD 2HD; do
   "$toruvo" put "$d" "$work/files/code.bin" --as CODE --type M --load C000
 done
 "$toruvo" put "$work/disks/built-2D.d88" "$work/files/big.bas" --as BIG --type B --tokenize
+# Flagged files: a program saved protected (SAVE ,P: stored scrambled, attribute 0xA0), a
+# read-only program (0x90) and a read-only text, listed and viewed as their kinds.
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/prog.bas" --as PROT --type B --tokenize --protect
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/prog.bas" --as RO --type B --tokenize --read-only
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/text.asc" --as RO.ASC --type A --read-only
 "$toruvo" mkdisk "$work/disks/built-micro.d88" --micro --name "BUILT MICRO"
 "$toruvo" put "$work/disks/built-micro.d88" "$work/files/prog.bas" --as PROG --type B --tokenize
 # A long catalogue: 148 files on a 2HD disk (kept apart from disks/, which are checked in full).
