@@ -1,5 +1,5 @@
 // toruvo extract: the files of a disk into a folder, each under its host name (NAME.EXT,
-// cli/names.h): every file, or those the -e/--entry patterns name. A file of several disks
+// lib/names.h): every file, or those the -e/--entry patterns name. A file of several disks
 // gives a folder per disk (DIR/N/), several images a folder per image (DIR/STEM/).
 //
 // The disks are worked on by a few threads at once, the disks of a file of several as
@@ -16,9 +16,9 @@
 #include <set>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/index.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/index.h"
+#include "lib/names.h"
 #include "cli/session.h"
 #include "host/host_folder.h"
 #include "host/host_path.h"
@@ -334,7 +334,7 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
     }
     listing += '\n';
   }
-  // Beside the files, what makes the disk again from them (cli/index.h); the index is the
+  // Beside the files, what makes the disk again from them (lib/index.h); the index is the
   // tool's own and replaced whole.
   // The records in the catalogue's order, so that the disk made again lists its files as
   // this one does; then those of other host names an earlier extract gave (--ascii-names).

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/index.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/index.h"
+#include "lib/names.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 #include "host/bytes.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -129,8 +129,9 @@ struct ImageWrite {
 };
 
 // Takes the write lock of the image and removes what interrupted writes left beside it.
-// 0, or 1 with a message.
-int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
+// 0, or 1 with a message. A dry run (-n) is refused what a write is refused, but takes no
+// lock and removes nothing: it writes nothing at all.
+int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s, bool dry_run = false) {
   w.path = path;
   if (path == "-") {
     const Message why = make_message(MSG_REASON_NOT_REGULAR);
@@ -143,6 +144,7 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
     return 1;
   }
   if (refuse_archive_member(path)) return 1;
+  if (dry_run) return 0;
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
   if (r == HOST_OK) {
     host_stale_temps(HostPath(path), true);
@@ -418,7 +420,10 @@ char type_of_extension(const std::string& ext) {
   return ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
 }
 
-int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+// `folder`: the index of the file's folder, when it has one: the file is read in it, never
+// through a symbolic link, as the files it lists are.
+int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p,
+            const DiskIndex* folder = nullptr) {
   std::string base, ext;
   split_host_name(path, base, ext);
   char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
@@ -447,7 +452,13 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   }
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
-  if (read_host_file(path, in) != 0) return 1;
+  if (folder) {
+    std::string bytes;
+    if (!index_read_unlisted(*folder, path, bytes)) return 1;
+    in.assign(bytes.begin(), bytes.end());
+  } else if (read_host_file(path, in) != 0) {
+    return 1;
+  }
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
@@ -568,8 +579,14 @@ std::string folder_of(const std::string& path) {
 // The files of a put (a.files) made ready and put on the disk being edited, or none of
 // them: 0, 1 (messages shown) or 2 (usage). `paths` and `files` are what was put.
 int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, std::vector<Prepared>& files);
-// Tells each file put (-v).
-void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files);
+// Tells each file put (-v), or with `would` each file a dry run would put.
+void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files, bool would = false);
+// The end of a dry run (-n, --dry-run): the change was made in memory only, and nothing
+// of it written. 0.
+int dry_run_done(const std::string& image) {
+  cli_notice(MSG_CLI_DRY_RUN_DONE, {image});
+  return 0;
+}
 
 }  // namespace
 
@@ -579,6 +596,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   if (!a.from.empty()) {
     std::vector<std::string> faults;
     cli_hold_errors(&faults);
+    const HoldErrors hold;  // let go of `faults` however this ends
     const int r = read_index(a.from, idx);
     cli_hold_errors(nullptr);
     cli_show_held(faults);
@@ -603,7 +621,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   }
   if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
@@ -618,6 +636,10 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   make_blank_disk(*lay, micro, name.c_str(), ed.file.data());
   const unsigned names = host_link_count(HostPath(a.image));
   int status = 0;
+  if (a.from.empty() && a.dry_run) {
+    cli_print(MSG_CLI_WOULD_MAKE, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88), 0u});
+    return dry_run_done(a.image);
+  }
   if (a.from.empty()) {
     HostReplace blank;
     blank.data = ed.file.data();
@@ -640,6 +662,11 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     std::vector<Prepared> files;
     status = edit_begin_new(a.image, ed);
     if (status == 0) status = put_into(put, ed, paths, files);
+    if (status == 0 && a.dry_run) {
+      tell_put(paths, files, true);
+      cli_print(MSG_CLI_WOULD_MAKE, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88), files.size()});
+      return dry_run_done(a.image);
+    }
     if (status == 0) {
       status = edit_commit(w, ed, true, a.force);
       if (status == 0 && a.verbose) tell_put(paths, files);
@@ -649,7 +676,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   return status;
 }
 
-// A file that an index of extract lists (cli/index.h): its name, type, attribute and
+// A file that an index of extract lists (lib/index.h): its name, type, attribute and
 // addresses from the index (the name from --as when given). 0, 1 (message shown).
 int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
                     uint8_t os_type, Prepared& p) {
@@ -705,6 +732,15 @@ bool new_tape_name(const std::string& path, bool* t88) {
   split_host_name(path, base, ext);
   *t88 = ext == "T88";
   return (ext == "CMT" || ext == "T88") && !host_exists(HostPath(path));
+}
+
+// A tape file's name as the messages show it, its trailing spaces and NULs dropped.
+std::string tape_name_text(const uint8_t* tape_name) {
+  char name[kTapeNameSize + 1];
+  std::memcpy(name, tape_name, kTapeNameSize);
+  name[kTapeNameSize] = '\0';
+  for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
+  return utf8_name(name);
 }
 
 // A file made ready for a tape.
@@ -825,7 +861,7 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
     return 2;
   }
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   std::string old;
   Tape t;
   if (!is_new) {
@@ -862,6 +898,11 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
       cli_write(stderr, "toruvo: " + why + "\n");
   }
   if (status != 0) return status;
+  if (a.dry_run) {
+    for (const TapeItem& it : items)
+      cli_print(MSG_CLI_WOULD_PUT, {it.from, tape_name_text(it.out.name), std::string(1, it.type), it.bytes.size()});
+    return dry_run_done(a.image);
+  }
   Bytes out;
   uint32_t tick = t.t88_tick;
   if (t88) {
@@ -898,13 +939,8 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
   const HostError r = host_replace_file(HostPath(a.image), put, &err);
   if (tell_outcome(w, r, err) != 0) return 1;
   if (a.verbose)
-    for (const TapeItem& it : items) {
-      char name[kTapeNameSize + 1];
-      std::memcpy(name, it.out.name, kTapeNameSize);
-      name[kTapeNameSize] = '\0';
-      for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
-      cli_print(MSG_CLI_PUT_DONE, {it.from, utf8_name(name), std::string(1, it.type), it.bytes.size()});
-    }
+    for (const TapeItem& it : items)
+      cli_print(MSG_CLI_PUT_DONE, {it.from, tape_name_text(it.out.name), std::string(1, it.type), it.bytes.size()});
   return 0;
 }
 
@@ -952,6 +988,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   std::vector<std::pair<std::string, DiskIndex>> indexes;
   std::unordered_map<std::string, size_t> index_named;  // indexes[] by folder
   std::vector<bool> index_failed;                      // ... that could not be read (told once)
+  std::vector<bool> index_found;                       // ... that are there
   paths.clear();
   std::vector<const IndexFile*> records;
   std::vector<size_t> index_of;
@@ -967,6 +1004,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
       index_named.emplace(folder, k);
       indexes.emplace_back(folder, std::move(idx));
       index_failed.push_back(r == 2);
+      index_found.push_back(r == 0);
     }
     if (index_failed[k]) continue;
 
@@ -996,6 +1034,15 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   files.clear();
   std::vector<std::string> from;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
+    // A file of a folder extract wrote is read in it, never through a link, whether the
+    // index lists it or not.
+    const DiskIndex* in_folder =
+        index_found[index_of[i]] && paths[i] != "-" ? &indexes[index_of[i]].second : nullptr;
+    if (!records[i] && in_folder && index_names_link(*in_folder, paths[i])) {
+      cli_error(MSG_CLI_INDEX_SYMLINK, {paths[i]});
+      status = std::max(status, 1);
+      continue;
+    }
     if (!records[i] && source_kind(paths[i]) == SOURCE_TAPE) {
       const size_t before = files.size();
       if (prepare_tape_files(paths[i], ed.v->os_type, files, from) != 0) status = 1;
@@ -1005,7 +1052,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
     }
     Prepared p;
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type, p)
-                             : prepare(a, paths[i], ed.v->os_type, p);
+                             : prepare(a, paths[i], ed.v->os_type, p, in_folder);
     if (r == 0 && apply_flags(a, paths[i], ed.v->os_type, p) != 0) {
       status = std::max(status, 1);
       continue;
@@ -1041,9 +1088,9 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   return status;
 }
 
-void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files) {
+void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files, bool would) {
   for (size_t i = 0; i < files.size(); ++i)
-    cli_print(MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
+    cli_print(would ? MSG_CLI_WOULD_PUT : MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
                                  std::string(1, files[i].type), files[i].f.size});
 }
 
@@ -1061,12 +1108,16 @@ int cmd_put(const PutArgs& a) {
     if (source_kind(a.image) == SOURCE_TAPE) return put_on_tape(a, false, false);
   }
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<std::string> paths;
   std::vector<Prepared> files;
   if (const int status = put_into(a, ed, paths, files)) return status;
+  if (a.dry_run) {
+    tell_put(paths, files, true);
+    return dry_run_done(a.image);
+  }
   if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose) tell_put(paths, files);
   return 0;
@@ -1078,7 +1129,7 @@ int cmd_put(const PutArgs& a) {
 // the disk is written.
 int cmd_rm(const RmArgs& a) {
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   // Every file named is removed, or none: each name not found is told.
@@ -1115,6 +1166,10 @@ int cmd_rm(const RmArgs& a) {
     removed.push_back(dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
+  if (a.dry_run) {
+    for (const std::string& name : removed) cli_print(MSG_CLI_WOULD_REMOVE, {name});
+    return dry_run_done(a.image);
+  }
   if (edit_commit(w, ed) != 0) return 1;
   if ((pattern && !cli_quiet()) || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
@@ -1123,7 +1178,7 @@ int cmd_rm(const RmArgs& a) {
 
 int cmd_rename(const RenameArgs& a) {
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<int> found;
@@ -1135,6 +1190,10 @@ int cmd_rename(const RenameArgs& a) {
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
     cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
+  }
+  if (a.dry_run) {
+    cli_print(MSG_CLI_WOULD_RENAME, {old_name, dotted_text(reinterpret_cast<const char*>(name))});
+    return dry_run_done(a.image);
   }
   if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, dotted_text(reinterpret_cast<const char*>(name))});
@@ -1283,7 +1342,7 @@ int cmd_set(const SetArgs& a) {
   }
 
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   SetCheck check{&ed, {}, false};
   if (edit_load(a.image, a.disk, ed, check.disks) != 0) return 1;
@@ -1339,6 +1398,25 @@ int cmd_set(const SetArgs& a) {
     if (a.verbose) cli_print(MSG_CLI_SET_UNCHANGED, {a.image, a.disk});
     return 0;
   }
+  // What is set, each field with what it was: said with -v once written, or by a dry run.
+  std::vector<std::vector<std::string>> told;
+  if (change.protect >= 0)
+    told.push_back({"--write-protect", on_off_word(change.protect != 0), on_off_word(before[kD88ProtectAt] == kD88Protected)});
+  if (change.name) {
+    DiskHeader was{}, now{};
+    std::memcpy(was.name, before.data(), kDiskNameSize);
+    std::memcpy(now.name, header, kDiskNameSize);
+    told.push_back({"--name", disk_name_text(now), disk_name_text(was)});
+  }
+  if (change.media >= 0)
+    told.push_back({"--media", media_name(header[kD88MediaAt]), media_name(before[kD88MediaAt])});
+  if (read_only >= 0)
+    told.push_back({entry_name + " --read-only", on_off_word(read_only != 0),
+                    on_off_word(entry_changed ? read_only == 0 : read_only != 0)});
+  if (a.dry_run) {
+    for (const auto& t : told) cli_print(MSG_CLI_SET_WOULD, {a.image, a.disk, t[0], t[1], t[2]});
+    return dry_run_done(a.image);
+  }
   int status;
   if (entry_changed) {
     status = edit_commit(w, ed);
@@ -1361,19 +1439,6 @@ int cmd_set(const SetArgs& a) {
     status = tell_outcome(w, r, err);
   }
   if (status != 0 || !a.verbose) return status;
-  if (change.protect >= 0)
-    cli_print(MSG_CLI_SET_DONE, {a.image, a.disk, "--write-protect", on_off_word(change.protect != 0),
-                                 on_off_word(before[kD88ProtectAt] == kD88Protected)});
-  if (change.name) {
-    DiskHeader was{}, now{};
-    std::memcpy(was.name, before.data(), kDiskNameSize);
-    std::memcpy(now.name, header, kDiskNameSize);
-    cli_print(MSG_CLI_SET_DONE, {a.image, a.disk, "--name", disk_name_text(now), disk_name_text(was)});
-  }
-  if (change.media >= 0)
-    cli_print(MSG_CLI_SET_DONE, {a.image, a.disk, "--media", media_name(header[kD88MediaAt]), media_name(before[kD88MediaAt])});
-  if (read_only >= 0)
-    cli_print(MSG_CLI_SET_DONE, {a.image, a.disk, entry_name + " --read-only", on_off_word(read_only != 0),
-                                 on_off_word(entry_changed ? read_only == 0 : read_only != 0)});
+  for (const auto& t : told) cli_print(MSG_CLI_SET_DONE, {a.image, a.disk, t[0], t[1], t[2]});
   return 0;
 }

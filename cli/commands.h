@@ -64,6 +64,7 @@ struct MkdiskArgs {
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
+  bool dry_run = false;  // -n: say what would be made, write nothing
   unsigned wait = kDefaultWait;
 };
 struct PutArgs {
@@ -75,6 +76,7 @@ struct PutArgs {
   bool protect = false;    // --protect: stored as SAVE "NAME",P stores it (BASIC, N88)
   bool read_only = false;  // --read-only: the read-only flag set (N88)
   bool verbose = false;  // -v: say what was put
+  bool dry_run = false;  // -n: say what would be put, write nothing
   bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
@@ -84,6 +86,7 @@ struct RmArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be deleted, write nothing
   unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
@@ -91,6 +94,7 @@ struct RenameArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be renamed, write nothing
   unsigned wait = kDefaultWait;
 };
 
@@ -102,6 +106,7 @@ struct SetArgs {
   std::string write_protect, name, media, read_only;
   bool name_given = false;
   bool force = false;
+  bool dry_run = false;  // -n: say what would be set, write nothing
   bool verbose = false;
   unsigned wait = kDefaultWait;
 };

@@ -53,17 +53,17 @@ const Command kCommands[] = {
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
-     "[-v]",
+     "[-n] [-v]",
      MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
-     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--protect] [--read-only] [--force] [--wait SECONDS] [-v]",
+     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--protect] [--read-only] [--force] [--wait SECONDS] [-n] [-v]",
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
-    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
-    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RM},
+    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RENAME},
     {"set",
      "toruvo set IMAGE [ENTRY] [--disk N] [--write-protect on|off] [--name NAME] [--media 1D|2D|2DD|2HD] "
-     "[--read-only on|off] [--force] [--wait SECONDS] [-v]",
+     "[--read-only on|off] [--force] [--wait SECONDS] [-n] [-v]",
      MSG_HELP_SET},
     {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
     {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
@@ -75,10 +75,6 @@ const Command* command_named(const std::string& name) {
   for (const Command& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
-}
-
-std::string say_text(uint16_t id, std::initializer_list<MsgArg> args = {}) {
-  return msg_text(make_message(id, args), cli_lang());
 }
 
 // The usage line of the command and where to read more, after its message.
@@ -174,6 +170,7 @@ static int parse_and_run(int argc, char** argv);
 
 static int run(int argc, char** argv) {
   host_guard_standard_streams();
+  set_tool_sink(cli_tool_sink());  // what the library says about files and names: on stderr
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -328,6 +325,7 @@ static int parse_and_run(int argc, char** argv) {
       ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
   add_talk(c_mkdisk, "Print only errors", "Say what was made");
+  c_mkdisk->add_flag("-n,--dry-run", mk.dry_run, "Say what would be made (each file --from puts), write nothing");
   add_wait(c_mkdisk);
 
   PutArgs put;
@@ -349,6 +347,7 @@ static int parse_and_run(int argc, char** argv) {
   c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
+  c_put->add_flag("-n,--dry-run", put.dry_run, "Say what would be put, file by file, and write nothing");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put);
 
@@ -359,6 +358,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
   add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
+  c_rm->add_flag("-n,--dry-run", rm.dry_run, "Say what would be deleted, file by file, and write nothing");
   add_wait(c_rm);
 
   RenameArgs ren;
@@ -369,6 +369,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
   add_talk(c_rename, "Print only errors", "Say what is renamed");
+  c_rename->add_flag("-n,--dry-run", ren.dry_run, "Say what would be renamed, and write nothing");
   add_wait(c_rename);
 
   TokenizeArgs tok;
@@ -395,6 +396,7 @@ static int parse_and_run(int argc, char** argv) {
       ->type_name("1D|2D|2DD|2HD");
   c_set->add_option("--read-only", set.read_only, "The file's read-only flag (attribute 0x10)")->type_name("on|off");
   c_set->add_flag("--force", set.force, "Change a write-protected disk");
+  c_set->add_flag("-n,--dry-run", set.dry_run, "Say what would be set, and write nothing");
   add_talk(c_set, "Print only errors", "Say what is set, and what it was");
   add_wait(c_set);
 

@@ -15,6 +15,9 @@ struct MsgRow {
   const char* code;  // stable: scripts read it
   const char* en;
   const char* ja;    // nullptr: the Windows program's text
+  // With ja nullptr: the details that the English text gives and the program's text has
+  // not, in Japanese; they follow the program's text after ": " (nullptr: none).
+  const char* ja_detail = nullptr;
 };
 
 // One row per MsgId, in the order of the enum (checked below).
@@ -37,14 +40,15 @@ constexpr MsgRow kRows[] = {
      "ヘッダのメディア種別(0x1B)が0x{1:02X}です(0x00、0x10、0x20のいずれかのはず)"},
     // Reading sectors and clusters.
     {MSG_SECTOR_NOT_FOUND, "sector_not_found", "sector {3} of track {2} missing (cluster {1})", nullptr},
-    {MSG_FILE_READ_ERROR, "file_read_error", "the image ends inside sector {3} of track {2} (cluster {1})", nullptr},
+    {MSG_FILE_READ_ERROR, "file_read_error", "the image ends inside sector {3} of track {2} (cluster {1})", nullptr,
+     "トラック{2}のセクタ{3}の途中でイメージが終わっています(クラスタ{1})"},
     {MSG_CLUSTER_OUT_OF_RANGE, "cluster_out_of_range", "cluster {1} lies past the disk's last", nullptr},
     // Mounting.
     {MSG_IPL_UNREADABLE, "ipl_unreadable", "IPL unreadable", nullptr},
     {MSG_FAT_UNREADABLE, "fat_unreadable", "FAT unreadable", nullptr},
     {MSG_NOT_DISK_BASIC, "not_disk_basic", "not a Disk-BASIC disk: its FAT does not mark the reserved clusters",
-     nullptr},
-    {MSG_OS_TYPE_ERROR, "os_type_error", "unknown Disk-BASIC dialect {1}", nullptr},
+     nullptr, "FATが予約済みのクラスタを示していません"},
+    {MSG_OS_TYPE_ERROR, "os_type_error", "unknown Disk-BASIC dialect {1}", nullptr, "Disk-BASICの種類{1}は不明です"},
     // Following chains.
     {MSG_CHAIN_LOOPS, "chain_loops", "the file's cluster chain loops at cluster {1}", nullptr},
     {MSG_CHAIN_TOO_LONG, "chain_too_long", "the file's cluster chain is longer than the file at cluster {1}",
@@ -320,6 +324,7 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_SET_DONE, "set_done", "{1}: disk {2}: {3} {4} (was {5})", "{1}: ディスク{2}: {3} {4} (前は{5})"},
     {MSG_CLI_SET_UNCHANGED, "set_unchanged", "{1}: disk {2}: already so; the image is not written",
      "{1}: ディスク{2}: すでにそのとおりです。イメージは書き込んでいません"},
+    {MSG_CLI_SET_WOULD, "set_would", "{1}: disk {2}: would set {3} {4} (now {5})", "{1}: ディスク{2}: {3} {4}にします(今は{5})"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
@@ -623,7 +628,7 @@ void put_grouped(std::string& out, uint64_t v) {
   }
 }
 
-void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
+void put_arg(std::string& out, const MsgArg& a, const std::string& form, MsgLang lang) {
   if (a.kind == MSG_ARG_TEXT) {
     if (a.text) out += a.text;
     return;
@@ -651,7 +656,7 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
   } else if (form == "ies") {
     out += a.num == 1 ? "y" : "ies";
   } else if (form == "sys") {
-    host_error_text(static_cast<int>(a.num), buf, sizeof buf);
+    system_error_text(static_cast<int>(a.num), lang, buf, sizeof buf);
     out += buf;
   } else {
     out += std::to_string(a.num);
@@ -660,14 +665,14 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
 
 // Puts the details into a text of the table. Returns false when a {N} names a detail the
 // message does not have (an optional part {[ ... ]} is then left out).
-bool fill(const Message& m, const char* t, size_t n, std::string& out) {
+bool fill(const Message& m, const char* t, size_t n, std::string& out, MsgLang lang) {
   bool whole = true;
   for (size_t i = 0; i < n; ++i) {
     if (t[i] == '{' && i + 1 < n && t[i + 1] == '[') {
       const char* end = std::strstr(t + i, "]}");
       const size_t len = end ? static_cast<size_t>(end - (t + i + 2)) : n - i - 2;
       std::string part;
-      if (fill(m, t + i + 2, len, part)) out += part;
+      if (fill(m, t + i + 2, len, part, lang)) out += part;
       i += 2 + len + 1;
       continue;
     }
@@ -677,7 +682,7 @@ bool fill(const Message& m, const char* t, size_t n, std::string& out) {
         const unsigned k = static_cast<unsigned>(t[i + 1] - '1');
         const std::string form = close > 2 && t[i + 2] == ':' ? std::string(t + i + 3, close - 3) : "";
         if (k < m.argc)
-          put_arg(out, m.arg[k], form);
+          put_arg(out, m.arg[k], form, lang);
         else
           whole = false;
         i += close;
@@ -710,6 +715,11 @@ void HeldMessage::hold(void* ctx, const Message& m) {
   h->held = true;
 }
 
+void system_error_text(int e, MsgLang lang, char* buf, size_t cap) {
+  if (lang == MSG_JA && host_error_text_ja(e, buf, cap)) return;
+  host_error_text(e, buf, cap);
+}
+
 const char* msg_code(uint16_t id) {
   const MsgRow* r = row_of(id);
   return r ? r->code : "unknown";
@@ -723,10 +733,14 @@ std::string msg_text(const Message& m, MsgLang lang) {
     char sjis[512];
     const size_t n = program_text(m, sjis, sizeof sjis);
     sjis_to_utf8(sjis, n, out);
+    if (r->ja_detail) {
+      out += ": ";
+      fill(m, r->ja_detail, std::strlen(r->ja_detail), out, lang);
+    }
     return out;
   }
   const char* t = lang == MSG_JA ? r->ja : r->en;
-  fill(m, t, std::strlen(t), out);
+  fill(m, t, std::strlen(t), out, lang);
   return out;
 }
 

@@ -191,6 +191,7 @@ enum MsgId : uint16_t {
   MSG_CLI_SET_NOTHING,       // no change asked for
   MSG_CLI_SET_DONE,          // path, disk, what, now, before (-v)
   MSG_CLI_SET_UNCHANGED,     // path, disk: already so, not written (-v)
+  MSG_CLI_SET_WOULD,         // path, disk, what, would be, is (-n)
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -425,8 +426,12 @@ const char* msg_code(uint16_t id);
 // ("entr{2:ies}"); {1:sys} the system's text
 // of an error number. {[ ... ]} is left out when a detail it names is not given. A
 // Japanese text that the table leaves out is the Windows program's own (program_text),
-// turned into UTF-8.
+// turned into UTF-8, followed by ": " and the details the English text gives where the
+// program's text has them not ("OS_TYPEエラー: Disk-BASICの種類3は不明です").
 std::string msg_text(const Message& m, MsgLang lang);
+// The system's text for error number e in lang (UTF-8): in Japanese the system's Japanese
+// text where there is one, else the system's own text.
+void system_error_text(int e, MsgLang lang, char* buf, size_t cap);
 
 // The text the Windows program shows for m (Shift-JIS, NUL-terminated, cut to cap), without
 // its cause: the program's own texts ("FATが読み込めません", "read_cl(): Sector not found

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -312,6 +313,114 @@ TEST(CliHabits, JsonLinesGiveOneDiskObjectALine) {
   const tool::Run r = toruvo({"info", one.string(), "--json", "--jsonl"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("toruvo: --json and --jsonl exclude each other\n", 0), 0u) << r.err;
+}
+
+namespace {
+
+// The names of the files in a folder with their bytes.
+std::vector<std::pair<std::string, std::string>> folder_bytes(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& f : tool::files_in(dir))
+    out.emplace_back(f, fs::is_directory(dir / f) ? std::string("<folder>") : slurp(dir / f));
+  return out;
+}
+
+// What -v says after a write, made from what -n said before it.
+std::string as_done(const std::string& would) {
+  std::string out;
+  size_t from = 0;
+  for (size_t nl; (nl = would.find('\n', from)) != std::string::npos; from = nl + 1) {
+    std::string line = would.substr(from, nl - from);
+    if (line.rfind("would make ", 0) == 0) continue;
+    for (const auto& w : {std::pair<const char*, const char*>{"would put ", "put "},
+                          {"would delete ", "deleted "}, {"would rename ", "renamed "}})
+      if (line.rfind(w.first, 0) == 0) line = w.second + line.substr(std::strlen(w.first));
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// -n, --dry-run on put, rm, rename and mkdisk (as make -n, rsync -n and git rm -n): every
+// check the write makes, the same refusals and exit status, what would be done on
+// standard output, and nothing written: the folder and the image stay byte for byte, no
+// lock or temporary file is made. The write itself then does and says (-v) just that.
+TEST(CliHabits, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
+  d88::TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  const Bytes disk = saved_disk().build();
+  d88::VolumeWriter locked = saved_disk();
+  const std::string img = (work / "d.d88").string(), ro = (work / "ro.d88").string();
+  const std::string text = (work / "p.txt").string(), bin = (work / "mc.bin").string();
+  ASSERT_TRUE(d88::write_file(work / "p.txt", Bytes{'1', '0', ' ', 'E', 'N', 'D', '\n'}));
+  ASSERT_TRUE(d88::write_file(work / "mc.bin", d88::n88_machine_file(0xD000, Bytes(300, 0x11))));
+  const std::string from = (work / "from").string();
+  ASSERT_EQ(toruvo({"extract", tool::write_image(dir, "src.d88", disk).string(), "-d", from, "-q"}).status, 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;  // without -n
+    int status;
+    std::string out;  // what -n prints
+    const char* err;  // in -n's messages (the write's too)
+  } cases[] = {
+      {"put a program as text", {"put", img, text, "--as", "P.BAS", "--tokenize"}, 0,
+       "would put " + text + " as P.BAS (type B, 8 bytes)\n", "d.d88: nothing written (--dry-run)"},
+      {"put machine language with its header", {"put", img, bin, "--as", "HELLO.BIN", "--raw"}, 0,
+       "would put " + bin + " as HELLO.BIN (type M, 304 bytes)\n", "nothing written (--dry-run)"},
+      {"put, the name on the disk", {"put", img, text, "--as", "HELLO", "--type", "B", "--tokenize"}, 1, "",
+       "HELLO: file exists on the disk"},
+      {"rm of a pattern", {"rm", img, "GAME?", "NOTE.TXT"}, 0,
+       "would delete GAME1\nwould delete GAME2\nwould delete GAMEX\nwould delete NOTE.TXT\n", "nothing written"},
+      {"rm of a file not there", {"rm", img, "GAME1", "NOPE"}, 1, "", "nothing was removed: NOPE: no such file"},
+      {"rename", {"rename", img, "HELLO", "HI.BAS"}, 0, "would rename HELLO to HI.BAS\n", "nothing written"},
+      {"rename onto a name taken", {"rename", img, "HELLO", "GAME1"}, 1, "", "GAME1"},
+      {"a write-protected disk", {"rm", ro, "HELLO"}, 1, "", "write-protected"},
+      {"mkdisk --from", {"mkdisk", (work / "new.d88").string(), "--from", from}, 0,
+       "would put " + (fs::path(from) / "HELLO").string() + " as HELLO (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "NOTE.TXT").string() + " as NOTE.TXT (type A, 6 bytes)\nwould put " +
+           (fs::path(from) / "MC.BIN").string() + " as MC.BIN (type M, 20 bytes)\nwould put " +
+           (fs::path(from) / "GAME1").string() + " as GAME1 (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "GAME2").string() + " as GAME2 (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "GAMEX").string() + " as GAMEX (type B, 18 bytes)\n" + "would make " +
+           (work / "new.d88").string() + ": a 2D disk of N88-DISK BASIC with 6 files\n",
+       "new.d88: nothing written (--dry-run)"},
+      {"mkdisk over a file", {"mkdisk", img}, 1, "", "file exists"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(d88::write_file(img, disk));
+    Bytes ro_bytes = disk;
+    ro_bytes[0x1A] = 0x10;  // the header's write-protect flag
+    ASSERT_TRUE(d88::write_file(ro, ro_bytes));
+    fs::remove(work / "new.d88");
+    const auto before = folder_bytes(work);
+    for (const char* dry : {"-n", "--dry-run"}) {
+      std::vector<std::string> args = c.args;
+      args.push_back(dry);
+      const tool::Run r = toruvo(args);
+      EXPECT_EQ(r.status, c.status) << c.what << " " << dry << ": " << r.err;
+      EXPECT_EQ(r.out, c.out) << c.what << " " << dry;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << " " << dry << ": " << r.err;
+      EXPECT_EQ(folder_bytes(work), before) << c.what << " " << dry << ": something was written";
+    }
+    // -q leaves what would be done, without the notice.
+    std::vector<std::string> quiet = c.args;
+    quiet.insert(quiet.end(), {"-n", "-q"});
+    const tool::Run q = toruvo(quiet);
+    EXPECT_EQ(q.out, c.out) << c.what;
+    if (c.status == 0) EXPECT_EQ(q.err, "") << c.what;
+    // The write: the same outcome, and what -v tells is what -n told.
+    std::vector<std::string> real = c.args;
+    real.push_back("-v");
+    const tool::Run w = toruvo(real);
+    EXPECT_EQ(w.status, c.status) << c.what << ": " << w.err;
+    if (c.status != 0) continue;
+    EXPECT_NE(folder_bytes(work), before) << c.what;
+    std::string told = w.out;
+    if (c.args[0] == "mkdisk") told = told.substr(0, told.find("made "));
+    EXPECT_EQ(told, as_done(c.out)) << c.what;
+  }
 }
 
 #endif

@@ -179,6 +179,11 @@ TEST(CliSet, ReadOnlyFlagOfAFileAndTheListingOfIt) {
   EXPECT_EQ(doc["entries"][0]["type"], "B");
   EXPECT_EQ(doc["entries"][0]["attr"], 0x90);
   EXPECT_EQ(doc["entries"][0]["flags"], nlohmann::json::array({"read-only"}));
+  // A dry run says what it would set and writes nothing.
+  r = toruvo({"set", img, "GAME", "--read-only", "off", "-n"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, img + ": disk 1: would set GAME --read-only off (now on)\n");
+  EXPECT_EQ(d88::read_file(img), on);
   r = toruvo({"set", img, "GAME", "--read-only", "off"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(d88::read_file(img), before);

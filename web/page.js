@@ -1,4 +1,5 @@
-// The page: opens D88 files in the browser and shows them with the program's own commands
+// The page: opens disks (D88 files, raw sector images, in ZIP or gzip archives too) and
+// cassette tapes in the browser and shows them with the program's own commands
 // (web/binding.cpp), compiled to WebAssembly. Nothing is sent anywhere.
 //
 // Each opened file is kept in the module's memory under its name; a catalogue is what
@@ -7,7 +8,7 @@
 
 const ja = (navigator.languages && navigator.languages[0] || navigator.language || "").toLowerCase().startsWith("ja");
 const T = ja ? {
-  open: "D88 ファイルを開く…", drop: "またはページにドロップ。ファイルはこのブラウザーの外に出ません。",
+  open: "ディスク・テープを開く…", drop: "またはページにドロップ。ファイルはこのブラウザーの外に出ません。",
   zipAll: "全ファイルを ZIP に", raw: "生のバイト", disk: "ディスク", zipDisk: "このディスクを ZIP に",
   name: "ファイル名", type: "種類", clusters: "クラスタ", bytes: "バイト", addr: "アドレス",
   check: "検査", saveView: "表示内容を保存", saveRaw: "生のバイトを保存", findLine: "行番号",
@@ -20,10 +21,10 @@ const T = ja ? {
   inside: "ディスクの中", clusterMap: "クラスタ", sectors: "セクタ", track: "トラック", kindFree: "空き",
   kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
   density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
-  noSectors: "このトラックにはセクタがありません",
+  noSectors: "このトラックにはセクタがありません", tape: "カセットテープ",
   flagWords: { "read-only": "読み出し専用", "protected": "保護 (SAVE ,P)", "read-after-write": "ベリファイ" },
 } : {
-  open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
+  open: "Open disks and tapes…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
   name: "Name", type: "Type", clusters: "Clusters", bytes: "Bytes", addr: "Address",
   check: "Check", saveView: "Download view", saveRaw: "Download raw bytes", findLine: "Line number",
@@ -36,7 +37,7 @@ const T = ja ? {
   inside: "Inside the disk", clusterMap: "Clusters", sectors: "Sectors", track: "Track", kindFree: "free",
   kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
   density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
-  noSectors: "no sectors in this track",
+  noSectors: "no sectors in this track", tape: "Cassette tape",
   flagWords: { "read-only": "read-only", "protected": "protected (SAVE ,P)", "read-after-write": "read-after-write" },
 };
 document.documentElement.lang = ja ? "ja" : "en";
@@ -386,7 +387,7 @@ function showMessages(messages) {
 function showDisk() {
   const f = current, d = f.disks[diskIndex];
   showMessages(diskMessages());
-  $("dialect").textContent = d && !d.error ? `${d.dialect} · ${d.layout}` : "";
+  $("dialect").textContent = !d || d.error ? "" : d.tape ? `${T.tape} (${d.tape})` : `${d.dialect} · ${d.layout}`;
   $("zip-disk").disabled = !d || !!d.error;
   $("catalogue").hidden = !d || !!d.error;
   $("catalogue").removeAttribute("aria-activedescendant");
@@ -399,13 +400,13 @@ function showDisk() {
     const tr = el("tr", { id: `entry-${e.row}` },
       el("td", { className: "name", title: e.name }, shownName(e)), typeCell(e),
       el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
-      el("td", { className: "num" }, num(e.clusters)), el("td", {}, e.addr));
+      el("td", { className: "num" }, e.clusters === undefined ? "" : num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
     tr.setAttribute("aria-selected", "false");
     tr.addEventListener("click", () => { pick(e.row); showEntry(); });
     return tr;
   }));
-  $("inside").hidden = !d || !!d.error;
+  $("inside").hidden = !d || !!d.error || !!d.tape;
   inside.key = "";
   if ($("inside").open) showInside();
   const report = d && f.findings[d.disk || 1];

@@ -226,15 +226,17 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       expect(`${where}: no catalogue`, s.rows.length === 0);
       continue;
     }
-    expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
-    if (!lang.startsWith("ja"))
+    if (d.tape) expect(`${where}: a tape said`, s.dialect === `${lang.startsWith("ja") ? "カセットテープ" : "Cassette tape"} (${d.tape})`, s.dialect);
+    else expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
+    if (!lang.startsWith("ja") && !d.tape)
       expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
     // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
     const n = (v) => Number(v).toLocaleString("en-US");
     // A flagged entry's type is followed by its flags' letters, as ls -l prints them.
     const letters = { "read-only": "R", "protected": "P", "read-after-write": "V" };
     const typeShown = (e) => e.type + (e.flags && e.flags.length ? " " + e.flags.map((f) => letters[f]).join("") : "");
-    const want = d.entries.map((e) => [e.dotted, typeShown(e), e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
+    const want = d.entries.map((e) => [e.dotted || e.name, typeShown(e), e.length === null ? "?" : n(e.length),
+      e.clusters === undefined ? "" : n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
     const c = checks[d.disk || 1];
@@ -530,7 +532,7 @@ try {
   const twice = join(WORK, "disks", "n88.d88");
   await openFiles(page, [twice]);
   const labels = await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].map((b) => b.textContent));
-  expect("two files of one name told apart", labels.filter((l) => l.startsWith("n88.d88")).length === 2 && new Set(labels).size === labels.length,
+  expect("two files of one name told apart", labels.filter((l) => l === "n88.d88" || l.startsWith("n88.d88 (")).length === 2 && new Set(labels).size === labels.length,
     JSON.stringify(labels));
   const closed = await page.evaluate(() => {
     const before = document.querySelectorAll("#file-list li").length;
@@ -688,7 +690,7 @@ const jaBrowser = await launch("ja-JP");
 try {
   const page = await openPage(jaBrowser, PAGE_URL, "ja-JP");
   const label = await page.$eval("#open-label span", (s) => s.textContent);
-  expect("Japanese: the page's words", label === "D88 ファイルを開く…", label);
+  expect("Japanese: the page's words", label === "ディスク・テープを開く…", label);
   const files = [notes, sound[0], damaged[0]];
   await openFiles(page, files);
   for (let i = 0; i < files.length; ++i) await checkFile(page, i, files[i], { deep: false, lang: "ja_JP.UTF-8" });

@@ -1,4 +1,4 @@
-// Cassette tapes in the command-line tool: a tape opens where an image is taken, as a
+// Cassette tapes for the front ends: a tape opens where an image is taken, as a
 // volume whose catalogue is the tape's files (volume/volume.h, mount_tape).
 #pragma once
 

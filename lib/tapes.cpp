@@ -1,6 +1,6 @@
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 
-#include "cli/session.h"
+#include "lib/text.h"
 #include "host/host_path.h"
 
 int tape_file_kind(const std::string& path) {
