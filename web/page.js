@@ -21,8 +21,8 @@ const T = ja ? {
   inside: "ディスクの中", clusterMap: "クラスタ", sectors: "セクタ", track: "トラック", kindFree: "空き",
   kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
   density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
-  noSectors: "このトラックにはセクタがありません", tape: "カセットテープ",
-  flagWords: { "read-only": "読み出し専用", "protected": "保護 (SAVE ,P)", "read-after-write": "ベリファイ" },
+  noSectors: "このトラックにはセクタがありません", tape: "カセットテープ", flags: "フラグ",
+  flagWords: { protected: "保護", "read-only": "読出専用", "read-after-write": "ベリファイ" },
 } : {
   open: "Open disks and tapes…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -37,8 +37,8 @@ const T = ja ? {
   inside: "Inside the disk", clusterMap: "Clusters", sectors: "Sectors", track: "Track", kindFree: "free",
   kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
   density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
-  noSectors: "no sectors in this track", tape: "Cassette tape",
-  flagWords: { "read-only": "read-only", "protected": "protected (SAVE ,P)", "read-after-write": "read-after-write" },
+  noSectors: "no sectors in this track", tape: "Cassette tape", flags: "Flags",
+  flagWords: { protected: "protected", "read-only": "read-only", "read-after-write": "read-after-write" },
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -398,7 +398,7 @@ function showDisk() {
     ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
     const tr = el("tr", { id: `entry-${e.row}` },
-      el("td", { className: "name", title: e.name }, shownName(e)), typeCell(e),
+      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type), el("td", {}, flagText(e)),
       el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
       el("td", { className: "num" }, e.clusters === undefined ? "" : num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
@@ -418,25 +418,16 @@ function showDisk() {
         (x.cluster !== undefined ? ` (${T.cluster} ${x.cluster})` : "")))));
 }
 
-// The Type column: the type, then the entry's flags as ls -l gives them (R read-only,
-// P protected, V read-after-write), named in words for the pointer and screen readers.
-const flagLetters = { "read-only": "R", "protected": "P", "read-after-write": "V" };
-function typeCell(e) {
-  const flags = e.flags || [];
-  if (flags.length === 0) return el("td", {}, e.type);
-  const words = flags.map((f) => T.flagWords[f] || f).join(", ");
-  const mark = el("span", { className: "flags", title: words }, flags.map((f) => flagLetters[f] || "?").join(""));
-  mark.setAttribute("aria-label", words);
-  return el("td", {}, e.type, " ", mark);
-}
-
 // The catalogue's order: the disk's, or that of the column chosen (a second click turns it).
 const sortBy = { key: "", dir: 1 };
 let order = [];  // the rows in the order shown
 const num = (v) => Number(v).toLocaleString(ja ? "ja-JP" : "en-US");
 const shownName = (e) => e.dotted || e.name;
+// The flags of the attribute beside the kind (SAVE ,P's protection, the machine's read-only
+// mark, read-after-write), in the page's words.
+const flagText = (e) => (e.flags || []).map((f) => T.flagWords[f] || f).join(", ");
 const sortKeys = {
-  name: (e) => shownName(e), type: (e) => e.type, length: (e) => (e.length === null ? -1 : e.length),
+  name: (e) => shownName(e), type: (e) => e.type, flags: (e) => flagText(e), length: (e) => (e.length === null ? -1 : e.length),
   clusters: (e) => e.clusters, addr: (e) => (e.addr ? e.start : -1),
 };
 function sorted(entries) {
