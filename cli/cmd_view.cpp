@@ -118,7 +118,12 @@ int export_into(const ExportArgs& a) {
 int cmd_export(const ExportArgs& a) {
   if (is_name_pattern(a.entry) && names_folder(a.out)) return export_into(a);
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE_OR_FOLDER)) return r;
+  // -o given, but no folder: a pattern of several files is to go into one the user has
+  // still to make.
+  const bool out_named = !a.out.empty() && a.out != "-";
+  if (const int r = open_entry(a.image, a.disk, a.entry, o,
+                               out_named ? MSG_HINT_NAME_ONE_OR_MAKE_FOLDER : MSG_HINT_NAME_ONE_OR_FOLDER))
+    return r;
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

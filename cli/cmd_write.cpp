@@ -131,11 +131,13 @@ struct ImageWrite {
 // Takes the write lock of the image and removes what interrupted writes left beside it.
 // 0, or 1 with a message. A dry run (-n) is refused what a write is refused, but takes no
 // lock and removes nothing: it writes nothing at all.
-int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s, bool dry_run = false) {
+// "-" is no image to write: mkdisk would write it to standard output (`made`), the
+// others read it from standard input first.
+int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s, bool dry_run = false, bool made = false) {
   w.path = path;
   if (path == "-") {
     const Message why = make_message(MSG_REASON_NOT_REGULAR);
-    cli_error(MSG_CLI_ABOUT, {msg_text(make_message(MSG_WORD_STDIN), cli_lang())}, &why);
+    cli_error(MSG_CLI_ABOUT, {msg_text(make_message(made ? MSG_WORD_STDOUT : MSG_WORD_STDIN), cli_lang())}, &why);
     return 1;
   }
   if (host_kind(HostPath(path)) == HOST_KIND_OTHER) {
@@ -613,7 +615,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   }
   if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run, true) != 0) return 1;
   if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
@@ -661,8 +663,12 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     }
     if (status == 0) {
       status = edit_commit(w, ed, true, a.force);
-      if (status == 0 && a.verbose) tell_put(paths, files);
+      if (status == 0 && a.verbose) {
+        tell_put(paths, files);
+        cli_print(MSG_CLI_MADE_DISK_FROM, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88), files.size()});
+      }
     }
+    return status;
   }
   if (status == 0 && a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
   return status;

@@ -312,7 +312,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
             else
-              report_cannot_open(*w.vol);
+              report_cannot_open(*w.vol, images[j.image].c_str());
             work(*w.vol, w.sink, j);
             return;
           }

@@ -131,7 +131,11 @@ TEST(CliLanguage, JapaneseKeepsTheProgramsTextAndGivesTheDetail) {
   const std::string none = (dir.path() / "none.d88").string();
   tool::Run r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", none});
   EXPECT_EQ(r.err, "toruvo: ファイルが開けません (そのようなファイルやフォルダはありません)\n");
-  r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", dir.path().string()});
-  EXPECT_NE(r.err.find("(フォルダです)"), std::string::npos) << r.err;
+  // A folder given as an image is named, in either language.
+  r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", dir.path().string() + "/"});
+  EXPECT_EQ(r.err, "toruvo: ファイルが開けません (" + dir.path().string() + "/はフォルダで、イメージではありません)\n");
+  r = tool::toruvo({"ls", dir.path().string() + "/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: cannot open the file: " + dir.path().string() + "/ is a folder, not an image\n");
 }
 #endif
