@@ -490,6 +490,29 @@ static int parse_and_run(int argc, char** argv) {
     return 0;
   };
 
+  // ENTRY as N:NAME is NAME on disk N of a file of several, as the machine's own "2:NAME"
+  // is NAME on drive 2: the name without it, and the disk as --disk gives it. The entries
+  // of one command name one disk, the one --disk names when it is given.
+  auto entries_disk = [&](std::vector<std::string*> entries) {
+    const char* earlier = nullptr;
+    unsigned named = 0;
+    for (std::string* e : entries) {
+      const size_t colon = e->find(':');
+      if (colon == 0 || colon == std::string::npos || colon > 9 || colon + 1 == e->size() ||
+          e->find_first_not_of("0123456789") != colon)
+        continue;
+      const unsigned n = static_cast<unsigned>(std::stoul(e->substr(0, colon)));
+      if (n == 0) return usage_error(cmd, MSG_CLI_ENTRY_DISK_FROM_1, {*e});
+      if (!disk_text.empty() && n != disk) return usage_error(cmd, MSG_CLI_ENTRY_DISK_CLASH, {*e, n, disk});
+      if (earlier && n != named) return usage_error(cmd, MSG_CLI_ENTRY_DISKS_DIFFER, {*e, n, named});
+      earlier = e->c_str();
+      named = n;
+      e->erase(0, colon + 1);
+    }
+    if (named) disk = named;
+    return 0;
+  };
+
   if (chosen == c_ls) {
     if (ls.images.empty()) return missing("IMAGE");
     if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
@@ -502,12 +525,14 @@ static int parse_and_run(int argc, char** argv) {
     if (view.entry.empty()) return missing("ENTRY");
     if (exclusive({{"--text", view.text}, {"--binary", view.binary}})) return 2;
     if (exclusive({{"--n88", view.n88}, {"--micro", view.micro}})) return 2;
+    if (entries_disk({&view.entry})) return 2;
     view.disk = disk;
     view.charset = charset;
     status = cmd_view(view);
   } else if (chosen == c_export) {
     if (exp.image.empty()) return missing("IMAGE");
     if (exp.entry.empty()) return missing("ENTRY");
+    if (entries_disk({&exp.entry})) return 2;
     exp.disk = disk;
     status = cmd_export(exp);
   } else if (chosen == c_extract) {
@@ -516,6 +541,9 @@ static int parse_and_run(int argc, char** argv) {
     if (exclusive({{"--force", ext.force}, {"--skip-existing", ext.skip_existing}})) return 2;
     ext.charset = charset;
     if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
+    std::vector<std::string*> picks;
+    for (std::string& e : ext.entries) picks.push_back(&e);
+    if (entries_disk(picks)) return 2;
     ext.disk = disk;
     ext.quiet = quiet;
     ext.verbose = verbose;
@@ -553,6 +581,9 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_rm) {
     if (rm.image.empty()) return missing("IMAGE");
     if (rm.names.empty()) return missing("ENTRY");
+    std::vector<std::string*> names;
+    for (std::string& e : rm.names) names.push_back(&e);
+    if (entries_disk(names)) return 2;
     if (disk) rm.disk = disk;
     rm.wait = wait;
     rm.verbose = verbose;
@@ -561,6 +592,7 @@ static int parse_and_run(int argc, char** argv) {
     if (ren.image.empty()) return missing("IMAGE");
     if (ren.old_name.empty()) return missing("ENTRY");
     if (ren.new_name.empty()) return missing("NEW");
+    if (entries_disk({&ren.old_name, &ren.new_name})) return 2;
     if (disk) ren.disk = disk;
     ren.wait = wait;
     ren.verbose = verbose;

@@ -474,6 +474,8 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_DRY_RUN_DONE, "dry_run", "{1}: nothing written (--dry-run)", "{1}: 何も書き込んでいません(--dry-run)"},
     {MSG_CLI_ENTRY_DISK_CLASH, "disk_clash", "{1} names disk {2}, --disk {3}",
      "{1}はディスク{2}を指していますが、--diskは{3}です"},
+    {MSG_CLI_ENTRY_DISK_FROM_1, "disk_value", "{1}: disks count from 1 (1:NAME is the first disk's NAME)",
+     "{1}: ディスクは1から数えます(1:NAMEは1枚目のディスクのNAMEです)"},
     {MSG_CLI_ENTRY_DISKS_DIFFER, "disk_clash", "{1} names disk {2}, an earlier entry disk {3}; one disk at a time",
      "{1}はディスク{2}を指していますが、前の指定はディスク{3}です。1回に1枚のディスクだけです"},
     {MSG_CLI_INDEX_OTHER_DISK, "index_other_disk",
@@ -566,8 +568,8 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_INFO, "help",
      "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.",
      "各ディスクを詳しく示します: ヘッダの値、レイアウトとその根拠、トラック、セクタ、変則的なセクタヘッダ。"},
-    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image).",
-     "イメージの外にある中間コードのBASICプログラムをリストにします。"},
+    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image), or a tape's programs.",
+     "イメージの外にある中間コードのBASICプログラムか、テープのプログラムをリストにします。"},
     {MSG_HELP_TOKENIZE, "help", "Tokenize a BASIC program's text as the machine saves it.",
      "BASICプログラムのテキストを、実機が保存するとおりの中間コードにします。"},
     {MSG_HELP_MKDISK, "help", "Make a blank formatted data disk.", "フォーマット済みの空のデータディスクを作ります。"},
@@ -576,10 +578,14 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_PUT_TYPES, "help",
      "The type comes from --type, else from the extension of --as or of the "
      "file: .BAS tokenized BASIC (or its text, with --tokenize), .TXT/.ASC ASCII (0x1A end mark added), .BIN "
-     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept.",
+     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept. "
+     "IMAGE may be a cassette tape (.cmt, .t88; a new one by that name), and a FILE a disk image or a tape, "
+     "whose files are put.",
      "種類は--typeで、なければ--asかファイル名の拡張子で決まります: "
      ".BASは中間コードのBASIC(--tokenizeならそのテキスト)、.TXT/.ASCはASCII(終わりに0x1Aを付けます)、.BINは機械語。"
-     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"},
+     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"
+     "IMAGEはカセットテープ(.cmt、.t88。なければその名前で作ります)でもよく、FILEがディスクイメージかテープなら"
+     "そのファイルを置きます。"},
     {MSG_HELP_RM, "help", "Delete files from a disk, all or none.",
      "ディスクからファイルを削除します(全部削除するか、何も削除しないか)。"},
     {MSG_HELP_RENAME, "help", "Rename a file on a disk.", "ディスク上のファイルの名前を変えます。"},

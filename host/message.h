@@ -269,6 +269,7 @@ enum MsgId : uint16_t {
   MSG_CLI_DRY_RUN_DONE,      // path: nothing was written
   // Habits of other tools' options.
   MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
+  MSG_CLI_ENTRY_DISK_FROM_1,  // entry: 0:NAME
   MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
   MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
   MSG_CLI_INDEX_NOT_KEPT,    // folder: its index is unsound (its faults shown before)

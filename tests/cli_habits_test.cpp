@@ -423,4 +423,71 @@ TEST(CliHabits, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
   }
 }
 
+// N:NAME names NAME on disk N of a file of several, as the machine's own "2:NAME" names a
+// file on drive 2 (and cpmtools' "0:NAME" a user area): the same as --disk N NAME, with
+// --disk only when both say one disk, one disk for all the entries of a command. ls -b
+// of such a file prints each name so, one ENTRY a line for a script.
+TEST(CliHabits, DiskQualifiedEntries) {
+  d88::TempDir dir;
+  d88::VolumeWriter second(d88::Dialect::N88);
+  second.add_file("OTHER TXT", 0x00, {'o', 't', 'h', 'e', 'r', 0x1A});
+  second.add_file("HELLO", 0x80, kProgram);  // another program of the same name
+  const fs::path two = tool::write_image(dir, "two.d88", d88::concat_disks({saved_disk().build(), second.build()}));
+  const std::string img = two.string();
+  const struct {
+    std::vector<std::string> qualified, plain;  // the same command two ways
+  } same[] = {
+      {{"view", img, "2:OTHER.TXT"}, {"view", img, "--disk", "2", "OTHER.TXT"}},
+      {{"view", img, "1:#2"}, {"view", img, "--disk", "1", "#2"}},
+      {{"export", img, "2:HELLO"}, {"export", img, "--disk", "2", "HELLO"}},
+      {{"export", img, "2:HELLO", "--disk", "2"}, {"export", img, "--disk", "2", "HELLO"}},
+      {{"rm", img, "2:OTHER.TXT", "2:HELLO", "-n"}, {"rm", img, "--disk", "2", "OTHER.TXT", "HELLO", "-n"}},
+      {{"rm", img, "2:*", "-n"}, {"rm", img, "--disk", "2", "*", "-n"}},
+      {{"rename", img, "2:HELLO", "2:HI", "-n"}, {"rename", img, "--disk", "2", "HELLO", "HI", "-n"}},
+      {{"rename", img, "2:HELLO", "HI", "-n"}, {"rename", img, "--disk", "2", "HELLO", "HI", "-n"}},
+  };
+  for (const auto& c : same) {
+    const tool::Run q = toruvo(c.qualified), p = toruvo(c.plain);
+    EXPECT_EQ(q.status, 0) << c.qualified[2] << ": " << q.err;
+    EXPECT_EQ(q.status, p.status) << c.qualified[2];
+    EXPECT_EQ(q.out, p.out) << c.qualified[2];
+    EXPECT_FALSE(q.out.empty()) << c.qualified[2];
+  }
+  // extract -e 2:NAME: that disk alone, as --disk 2, into the folder itself.
+  const fs::path out = dir.path() / "x";
+  tool::Run r = toruvo({"extract", img, "-e", "2:OTHER.TXT", "-d", out.string(), "-q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tool::files_in(out, false), std::vector<std::string>{"OTHER.TXT"});
+  EXPECT_EQ(slurp(out / "OTHER.TXT"), "other");
+  // Entries that disagree on the disk, or with --disk; disks count from 1.
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"view", img, "2:HELLO", "--disk", "1"}, "toruvo: 2:HELLO names disk 2, --disk 1\n"},
+      {{"rm", img, "2:HELLO", "1:HELLO"}, "toruvo: 1:HELLO names disk 1, an earlier entry disk 2; one disk at a time\n"},
+      {{"rename", img, "2:HELLO", "1:HI"}, "toruvo: 1:HI names disk 1, an earlier entry disk 2; one disk at a time\n"},
+      {{"extract", img, "-e", "1:HELLO", "-e", "2:HELLO"},
+       "toruvo: 2:HELLO names disk 2, an earlier entry disk 1; one disk at a time\n"},
+      {{"export", img, "0:HELLO"}, "toruvo: 0:HELLO: disks count from 1 (1:NAME is the first disk's NAME)\n"},
+  };
+  const std::string bytes = slurp(two);
+  for (const auto& c : refused) {
+    r = toruvo(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+  }
+  EXPECT_EQ(slurp(two), bytes);
+  // ls -b: N:NAME.EXT when the file holds several disks; one disk's names as they were.
+  EXPECT_EQ(toruvo({"ls", "-b", img}).out,
+            "1:HELLO\n1:NOTE.TXT\n1:MC.BIN\n1:GAME1\n1:GAME2\n1:GAMEX\n2:OTHER.TXT\n2:HELLO\n");
+  EXPECT_EQ(toruvo({"ls", "-b", img, "--disk", "2"}).out, "OTHER.TXT\nHELLO\n");
+  const fs::path one = tool::write_image(dir, "one.d88", second.build());
+  EXPECT_EQ(toruvo({"ls", "-b", one.string()}).out, "OTHER.TXT\nHELLO\n");
+  // Each line of ls -b is an ENTRY of that file: the two HELLOs are told apart.
+  EXPECT_EQ(toruvo({"export", img, "1:HELLO"}).out, toruvo({"export", img, "HELLO"}).out);
+  EXPECT_NE(toruvo({"export", img, "1:HELLO"}).out, toruvo({"export", img, "2:HELLO"}).out);
+  EXPECT_EQ(toruvo({"view", img, "2:HELLO"}).out, toruvo({"view", img, "--disk", "2", "HELLO"}).out);
+}
+
 #endif
