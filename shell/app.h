@@ -46,6 +46,7 @@ struct App {
   HCURSOR wait_cursor;
   HCURSOR arrow_cursor;
   int list_top;
+  RECT type_field;  // the TYPE field as the dialog placed it (client coordinates)
   HFONT list_font;
   WNDPROC prev_list_proc;
   HMENU main_menu;
@@ -61,7 +62,8 @@ struct App {
   bool image_open;
   bool busy;
   wchar_t image_path[kPathChars];
-  std::vector<DiskSlot> disks;  // the disks of the open file
+  std::vector<DiskSlot> disks;  // the disks of the open file (a tape: one, its files)
+  std::vector<uint8_t> disk_layouts;  // each disk's layout as it mounts (LAYOUT_COUNT: none)
   size_t disk_index;            // the one listed, from 0
   bool disk_mounted;            // that disk mounted (its dialect known)
   Volume vol;
@@ -95,7 +97,7 @@ void layout_list(HWND hwnd);
 void fill_list(const Volume& vol);
 void update_fields(HWND hwnd);
 // Shows the disk selector with the disks of the open file, the listed one chosen, when it
-// has several; hides it otherwise. The list moves to make room or to take it back.
+// has several; hides it otherwise. It stands beside the TYPE field, which gives it room.
 void show_disk_selector();
 // The disk chosen in the selector (from 0), or -1.
 int chosen_disk();

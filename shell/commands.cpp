@@ -8,6 +8,9 @@
 #include <cwchar>
 #include <string>
 
+#include <memory>
+
+#include "lib/disks.h"
 #include "render/render.h"
 #include "res/resource.h"
 
@@ -36,8 +39,7 @@ const char kMsgScratchTooLong[] =
 
 void exit_program() {
   if (g_app.image_open) {
-    host_close(g_app.vol.image.file);
-    g_app.vol.image.file = nullptr;
+    close_volume(g_app.vol);
     g_app.image_open = false;
   }
   PostQuitMessage(0);
@@ -100,6 +102,39 @@ void show_unlisted_disk() {
   clear_catalog(g_app.vol);
   clear_list();
   update_fields(g_app.main);
+}
+
+// The opening's messages as the program shows its own: a box each. The sizes a raw image
+// may have are not told beside a file that is no image, which keeps its one box.
+void open_box(void*, const Message& m) {
+  if (m.id == MSG_NOT_RAW_SIZE) return;
+  box_sink().report(nullptr, m);
+}
+
+// The path as UTF-8, as the library takes paths (the host layer turns it back into UTF-16).
+std::string utf8_of(const wchar_t* path) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, path, -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+void quiet(void*, const Message&) {}
+
+// The layout each disk of the open file mounts in, for the disk selector's items: each is
+// mounted on its own, quietly, from the same file.
+void find_layouts() {
+  g_app.disk_layouts.assign(g_app.disks.size(), LAYOUT_COUNT);
+  if (g_app.vol.tape || g_app.disks.size() < 2) return;
+  std::unique_ptr<Volume> probe(new Volume());
+  for (size_t i = 0; i < g_app.disks.size(); ++i) {
+    probe->sink = MessageSink{quiet, nullptr};
+    probe->image.file = g_app.vol.image.file;
+    if (choose_disk(probe->image, g_app.disks, i) == DISK_FOUND && mount_disk(*probe) == 0)
+      g_app.disk_layouts[i] = probe->image.layout;
+    clear_catalog(*probe);
+    probe->image.file = nullptr;
+  }
 }
 
 #ifdef TORUVO_OPEN_TIMING
@@ -195,17 +230,25 @@ void open_image(HWND recv) {
 void open_image_path(const wchar_t* path) {
   if (g_app.image_open) close_image();
   lstrcpynW(g_app.image_path, path, kPathChars);
-  HostFile* f = nullptr;
-  const int opened =
-      wcslen(path) < kPathChars ? open_d88(g_app.image_path, &f, g_app.disks) : D88_CANNOT_OPEN;
-  if (opened != D88_OPENED) {
+  // Every kind of file through the one open: D88, raw sector images, ZIP and gzip
+  // archives (their images as one list of disks), tapes (their files as a disk's).
+  bool opened = false;
+  if (wcslen(path) < kPathChars) {
+    const MessageSink keep = g_app.vol.sink;
+    g_app.vol.sink = MessageSink{open_box, nullptr};
+    opened = open_image_file(utf8_of(g_app.image_path).c_str(), g_app.vol, g_app.disks) == 0;
+    g_app.vol.sink = keep;
+  } else {
+    show_message(kMsgCannotOpen);
+  }
+  if (!opened) {
     g_app.image_path[0] = L'\0';
-    show_message(opened == D88_BAD_FORMAT ? kMsgBadFormat : kMsgCannotOpen);
+    g_app.disks.clear();
     return;
   }
-  g_app.vol.image.file = f;
   g_app.disk_index = 0;
   g_app.image_open = true;
+  find_layouts();
   show_disk_selector();
 }
 
@@ -216,6 +259,15 @@ void open_image_path(const wchar_t* path) {
 void show_opened_image() {
   if (!g_app.image_open) return;
   g_app.disk_mounted = false;
+  if (g_app.vol.tape) {
+    // A tape's files are its catalogue, listed as a disk's (BASIC, ASCII, machine language).
+    mount_tape(g_app.vol, *g_app.vol.tape);
+    g_app.disk_mounted = true;
+    fill_list(g_app.vol);
+    update_fields(g_app.main);
+    note_list_filled();
+    return;
+  }
   if (choose_disk(g_app.vol.image, g_app.disks, g_app.disk_index) != DISK_FOUND) {
     // Only a disk after the first: its size runs past the end of the file.
     show_message(kMsgBadFormat);
@@ -253,9 +305,9 @@ void show_chosen_disk() {
 void close_image() {
   if (!g_app.image_open) return;
   clear_catalog(g_app.vol);
-  host_close(g_app.vol.image.file);
-  g_app.vol.image.file = nullptr;
+  close_volume(g_app.vol);
   g_app.disks.clear();
+  g_app.disk_layouts.clear();
   g_app.disk_mounted = false;
   g_app.image_path[0] = L'\0';
   g_app.image_open = false;
