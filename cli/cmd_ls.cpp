@@ -205,7 +205,9 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
     return;
   }
   if (a.bare) {
-    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += entry_dotted(*vol.catalog[r]) + "\n";
+    // Of a file of several disks each name as the ENTRY that names it there, N:NAME.EXT.
+    const std::string mark = several_disks && a.disk == 0 ? std::to_string(n) + ":" : std::string();
+    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += mark + entry_dotted(*vol.catalog[r]) + "\n";
     return;
   }
   if (!j.mounted && (!several_disks || !j.slot)) return;

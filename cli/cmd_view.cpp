@@ -42,56 +42,28 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
 int cmd_view(const ViewArgs& a) {
   Opened o;
   if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE, true)) return r;
-  char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
-  char mode = choose_view_mode(request, *o.entry);
-  // A program without the protected flag whose bytes are no program while their decoding
-  // is one: decoded, and said so (--plain: as stored).
-  if (o.entry->type == TYPE_BASIC && !entry_protected(*o.entry) && !a.plain && !a.micro &&
-      looks_protected(reinterpret_cast<const uint8_t*>(o.content.data()), static_cast<uint32_t>(o.content.size()))) {
-    unprotect_program(reinterpret_cast<uint8_t*>(&o.content[0]), o.content.size());
-    cli_notice(MSG_CLI_LISTED_DECODED, {a.entry});
-  }
-  const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
-  const uint8_t disk_os = o.vol->os_type;
-  const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
-      program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
-  if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os && !o.tape)
-    cli_notice(MSG_CLI_NBASIC_ON_N88, {a.entry});
-  // A protected program whose decoding is no whole program: the lines that hold, and exit 1.
-  CatalogEntry cut;
-  int status = 0;
-  if (mode == VIEW_TEXT && protected_cut(*o.entry, o.content, a.entry, cut)) {
-    o.entry = &cut;
-    status = 1;
-  } else if (mode == VIEW_BINARY && entry_protected(*o.entry)) {
-    // Its bytes as the program: decoded through its end mark (past it the sectors' rest
-    // decodes to noise), as extract --raw writes it.
-    cut = *o.entry;
-    cut.size_bytes = entry_length(cut, reinterpret_cast<const uint8_t*>(o.content.data()), OS_N88);
-    o.entry = &cut;
-  }
+  ViewAsked asked;
+  asked.request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
+  asked.plain = a.plain;
+  asked.n88 = a.n88;
+  asked.micro = a.micro;
+  asked.keep_header = a.keep_header;
+  View v;
+  make_view(o.vol->os_type, o.tape, *o.entry, std::move(o.content), a.entry, asked, v);
+  for (uint16_t id : v.notices) cli_notice(id, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
   // piped or with -o the bytes are the view's own.
   const bool to_terminal = (a.out.empty() || a.out == "-") && cli_is_terminal(stdout);
-  const bool is_text = o.entry->type == TYPE_ASCII || (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT);
-  if (to_terminal && !a.utf8 && !is_text) {
-    std::string view;
-    Output mem = string_output(view);
-    write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);
-    const std::string dump = hex_dump(view);
-    out_write(f.out, dump.data(), dump.size());
-  } else if (a.utf8 || to_terminal) {
-    std::string view;
-    Output mem = string_output(view);
-    write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);
-    std::string text = for_terminal(view, charset_named(a.charset));
-    out_write(f.out, text.data(), text.size());
-  } else {
-    write_view_file(f.out, *o.entry, mode, content, disk_os, a.keep_header, dialect);
-  }
-  return out_commit(f, a.force) ? status : 1;
+  std::string view;
+  view_bytes(v, asked, view);
+  if (to_terminal && !a.utf8 && !v.is_text)
+    view = hex_dump(view);
+  else if (a.utf8 || to_terminal)
+    view = for_terminal(view, charset_named(a.charset));
+  out_write(f.out, view.data(), view.size());
+  return out_commit(f, a.force) ? v.status : 1;
 }
 
 namespace {
@@ -146,7 +118,12 @@ int export_into(const ExportArgs& a) {
 int cmd_export(const ExportArgs& a) {
   if (is_name_pattern(a.entry) && names_folder(a.out)) return export_into(a);
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE_OR_FOLDER)) return r;
+  // -o given, but no folder: a pattern of several files is to go into one the user has
+  // still to make.
+  const bool out_named = !a.out.empty() && a.out != "-";
+  if (const int r = open_entry(a.image, a.disk, a.entry, o,
+                               out_named ? MSG_HINT_NAME_ONE_OR_MAKE_FOLDER : MSG_HINT_NAME_ONE_OR_FOLDER))
+    return r;
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

@@ -312,7 +312,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
             else
-              report_cannot_open(*w.vol);
+              report_cannot_open(*w.vol, images[j.image].c_str());
             work(*w.vol, w.sink, j);
             return;
           }
@@ -436,16 +436,6 @@ bool text_to_disk(const std::string& charset, const std::string& what, std::stri
   return false;
 }
 
-std::string for_terminal(const std::string& view, Charset cs) {
-  std::string lf;
-  lf.reserve(view.size());
-  for (size_t i = 0; i < view.size(); ++i)
-    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
-  std::string utf8;
-  utf8.reserve(lf.size() + lf.size() / 2);
-  to_utf8(cs, lf.data(), lf.size(), utf8);
-  return utf8;
-}
 
 
 bool output_is_input(const std::string& output, const std::string& input) {

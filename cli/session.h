@@ -11,6 +11,7 @@
 #include "lib/disks.h"
 #include "lib/say.h"
 #include "lib/text.h"
+#include "lib/view.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -24,8 +25,9 @@
 // Details are numbers, texts (std::string or const char*, UTF-8) or disk_name_arg(bytes).
 // A message with a cause (the failure that led to it) reads, in English, "TEXT: CAUSE"
 // ("FAT unreadable: sector 14 of track 37 missing (cluster 75)"); in Japanese a message of
-// the Windows program is shown as that program shows it (the cause's text on a line before
-// it when the program shows the cause, no detail otherwise), any other as "TEXT: CAUSE".
+// the Windows program keeps the program's text, with the cause's text on a line before it
+// when the program shows the cause (as its boxes come), any other cause as "TEXT: CAUSE"
+// ("フォーマットが不正です: ヘッダのサイズ(348,848)がファイルの大きさ(200,000)と違います").
 // In JSON, beside the text, the message's code: msg_code(id), kept in CliSink::last_code.
 
 // The language of the messages: --lang, else the locale.
@@ -143,8 +145,6 @@ std::string hex_dump(const std::string& data);
 // machine's bytes as they are; `verbose` says which reading was taken. false, with a
 // message that names `what`, the line and the column, when a character cannot be stored.
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose = false);
-// A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
-std::string for_terminal(const std::string& view, Charset cs);
 
 // An output: its bytes are gathered in memory (a view is at most a few hundred KB), then
 // written to standard output, or to a file under a temporary name in the target's folder

@@ -35,7 +35,7 @@ void report_if_silent(Volume& vol, const Counted& c) {
 int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media& m,
            unsigned* notes, bool for_writing) {
   if (r == MEDIA_CANNOT_OPEN) {
-    report_cannot_open(vol);
+    report_cannot_open(vol, path);
     return 1;
   }
   if (r != MEDIA_OPENED) {
@@ -157,9 +157,11 @@ int open_volume_disk(const char* path, unsigned n, Volume& vol) {
   return 0;
 }
 
-void report_cannot_open(Volume& vol) {
+void report_cannot_open(Volume& vol, const char* path) {
   const int why = host_last_error();
-  if (host_error_too_large(why))
+  if (host_error_is_folder(why) && path)
+    report(vol, MSG_CANNOT_OPEN_FOLDER, {path});
+  else if (host_error_too_large(why))
     report(vol, MSG_CANNOT_OPEN_WHY, {say_text(MSG_REASON_TOO_LARGE)});
   else
     report(vol, MSG_CANNOT_OPEN, {why});

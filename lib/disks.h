@@ -41,9 +41,9 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n);
 // Both: opens the file at path and mounts its disk n. On failure the file is closed.
 int open_volume_disk(const char* path, unsigned n, Volume& vol);
 
-// Reports that an image could not be opened (MSG_CANNOT_OPEN) with the system's reason for
-// the last failure of the host layer.
-void report_cannot_open(Volume& vol);
+// Reports that the image at path could not be opened (MSG_CANNOT_OPEN) with the system's
+// reason for the last failure of the host layer; a folder is named (MSG_CANNOT_OPEN_FOLDER).
+void report_cannot_open(Volume& vol, const char* path);
 void close_volume(Volume& vol);
 
 // Reads an entry's whole chain into buf. 0 on success (the failure reported otherwise).

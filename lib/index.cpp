@@ -352,22 +352,42 @@ void index_refuse(const DiskIndex& idx, const IndexFile& f, const Message& cause
   tool_say(MSG_CLI_INDEX_LINE, {idx.path, f.line}, &cause);
 }
 
-bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
-  const std::string path = path_join(idx.dir, f.host);
+namespace {
+
+// Reads the file `host` of the index's folder, never through a symbolic link. true, or
+// false with the fault (naming `path`) given to `fault`.
+bool read_in_folder(const DiskIndex& idx, const std::string& host, const std::string& path, std::string& out,
+                    const std::function<void(const Message&)>& fault) {
   int err = 0;
-  switch (host_folder_read(idx.folder.get(), HostPath(f.host), out, &err)) {
+  switch (host_folder_read(idx.folder.get(), HostPath(host), out, &err)) {
     case HOST_FOLDER_OK: return true;
-    case HOST_FOLDER_LINK: index_refuse(idx, f, make_message(MSG_CLI_INDEX_SYMLINK, {path})); break;
-    case HOST_FOLDER_IS_FOLDER: index_refuse(idx, f, make_message(MSG_CLI_IS_FOLDER, {path})); break;
-    case HOST_FOLDER_NOT_FILE: index_refuse(idx, f, make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
+    case HOST_FOLDER_LINK: fault(make_message(MSG_CLI_INDEX_SYMLINK, {path})); break;
+    case HOST_FOLDER_IS_FOLDER: fault(make_message(MSG_CLI_IS_FOLDER, {path})); break;
+    case HOST_FOLDER_NOT_FILE: fault(make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
     case HOST_FOLDER_TOO_LARGE: {
       const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), say_lang());
-      index_refuse(idx, f, make_message(MSG_CLI_PATH_REASON, {path, why}));
+      fault(make_message(MSG_CLI_PATH_REASON, {path, why}));
       break;
     }
-    default: index_refuse(idx, f, make_message(MSG_CLI_FILE_ERROR, {path, err})); break;
+    default: fault(make_message(MSG_CLI_FILE_ERROR, {path, err})); break;
   }
   return false;
+}
+
+}  // namespace
+
+bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
+  return read_in_folder(idx, f.host, path_join(idx.dir, f.host), out, [&](const Message& why) { index_refuse(idx, f, why); });
+}
+
+bool index_names_link(const DiskIndex& idx, const std::string& path) {
+  HostFileId here, reached;
+  if (!host_folder_file_id(idx.folder.get(), HostPath(path_file_name(path)), &here)) return false;
+  return !host_file_id(HostPath(path), &reached) || !(here == reached);
+}
+
+bool index_read_unlisted(const DiskIndex& idx, const std::string& path, std::string& out) {
+  return read_in_folder(idx, path_file_name(path), path, out, [](const Message& why) { tool_say(why); });
 }
 
 int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_type, const std::vector<uint8_t>& in,

@@ -4,6 +4,7 @@ namespace {
 
 MsgLang g_lang = MSG_EN;
 MessageSink g_tool{nullptr, nullptr};
+thread_local MessageLog* t_hold = nullptr;
 
 void keep(void* ctx, const Message& m) { static_cast<MessageLog*>(ctx)->list.push_back(message_record(m)); }
 
@@ -36,12 +37,13 @@ std::string say_text(uint16_t id, std::initializer_list<MsgArg> args) {
 std::vector<std::string> message_lines(const Message& m, MsgLang lang) {
   std::vector<std::string> lines;
   std::string text = msg_text(m, lang);
+  // In Japanese a cause that the Windows program shows is a line of its own before the
+  // message, as the program's boxes come; any other cause follows the text, as in English.
   if (m.cause) {
-    if (lang == MSG_JA && program_shows(m.id)) {
-      if (program_shows(m.cause->id)) lines.push_back(msg_text(*m.cause, lang));
-    } else {
+    if (lang == MSG_JA && program_shows(m.id) && program_shows(m.cause->id))
+      lines.push_back(msg_text(*m.cause, lang));
+    else
       text += ": " + msg_text(*m.cause, lang);
-    }
   }
   lines.push_back(text);
   for (std::string& l : lines) {
@@ -91,7 +93,14 @@ const char* record_code(const MessageRecord& r) { return msg_code(r.id); }
 MessageSink MessageLog::sink() { return MessageSink{keep, this}; }
 
 void set_tool_sink(MessageSink sink) { g_tool = sink; }
-void tool_say(const Message& m) { sink_report(g_tool, m); }
+void tool_say(const Message& m) {
+  if (t_hold)
+    t_hold->list.push_back(message_record(m));
+  else
+    sink_report(g_tool, m);
+}
+
+void tool_hold(MessageLog* log) { t_hold = log; }
 void tool_say(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
   tool_say(make_message(id, args, cause));
 }

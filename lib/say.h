@@ -27,8 +27,10 @@ std::string say_text(uint16_t id, std::initializer_list<MsgArg> args = {});
 
 // The lines a person reads for m in lang, without any prefix: its text and, in English, its
 // cause after a colon ("FAT unreadable: sector 14 of track 37 missing (cluster 75)"); in
-// Japanese a message of the Windows program as that program shows it (the cause's text on
-// a line before it when the program shows the cause). Each line is one line whatever a path
+// Japanese a message of the Windows program keeps that program's text, with the cause's
+// text on a line before it when the program shows the cause (as its boxes come) and any
+// other cause after a colon ("フォーマットが不正です: ヘッダのサイズ(348,848)が..."); the
+// details its text lacks follow it (msg_text). Each line is one line whatever a path
 // or a name in it holds: line breaks as spaces, any other control code (C0, DEL, and C1 in
 // UTF-8) as '_', so that a message never drives a terminal.
 std::vector<std::string> message_lines(const Message& m, MsgLang lang);
@@ -57,3 +59,6 @@ struct MessageLog {
 void set_tool_sink(MessageSink sink);
 void tool_say(const Message& m);
 void tool_say(uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
+// From now on this thread's tool messages are kept in *log instead (nullptr: to the sink
+// again): a step whose faults are not told (an index made again anyway).
+void tool_hold(MessageLog* log);

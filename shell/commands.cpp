@@ -6,11 +6,9 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 
-#include <memory>
-
-#include "lib/disks.h"
 #include "render/render.h"
 #include "res/resource.h"
 
@@ -39,7 +37,8 @@ const char kMsgScratchTooLong[] =
 
 void exit_program() {
   if (g_app.image_open) {
-    close_volume(g_app.vol);
+    if (g_app.vol.image.file) host_close(g_app.vol.image.file);
+    g_app.vol.image.file = nullptr;
     g_app.image_open = false;
   }
   PostQuitMessage(0);
@@ -53,9 +52,19 @@ void close_command() {
 }
 
 // The selected row's entry, or nullptr when no row is selected or the row has no entry.
+// A tape's file that its reader found damaged is not read: what the reader found about it
+// is shown instead.
 CatalogEntry* selected_entry() {
   int row = selected_row();
   if (row < 0 || static_cast<unsigned>(row) >= g_app.vol.catalog_count) return nullptr;
+  if (g_app.vol.tape && g_app.tape.files[static_cast<size_t>(row)].damaged) {
+    for (const TapeFinding& t : g_app.tape.findings)
+      if (tape_finding_row(t) == row) {
+        report_finding(box_sink(), t);
+        break;
+      }
+    return nullptr;
+  }
   return g_app.vol.catalog[row];
 }
 
@@ -104,28 +113,13 @@ void show_unlisted_disk() {
   update_fields(g_app.main);
 }
 
-// The opening's messages as the program shows its own: a box each. The sizes a raw image
-// may have are not told beside a file that is no image, which keeps its one box.
-void open_box(void*, const Message& m) {
-  if (m.id == MSG_NOT_RAW_SIZE) return;
-  box_sink().report(nullptr, m);
-}
-
-// The path as UTF-8, as the library takes paths (the host layer turns it back into UTF-16).
-std::string utf8_of(const wchar_t* path) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n > 1 ? n - 1 : 0), '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, path, -1, &s[0], n, nullptr, nullptr);
-  return s;
-}
-
 void quiet(void*, const Message&) {}
 
 // The layout each disk of the open file mounts in, for the disk selector's items: each is
 // mounted on its own, quietly, from the same file.
 void find_layouts() {
   g_app.disk_layouts.assign(g_app.disks.size(), LAYOUT_COUNT);
-  if (g_app.vol.tape || g_app.disks.size() < 2) return;
+  if (g_app.is_tape || g_app.disks.size() < 2) return;
   std::unique_ptr<Volume> probe(new Volume());
   for (size_t i = 0; i < g_app.disks.size(); ++i) {
     probe->sink = MessageSink{quiet, nullptr};
@@ -220,7 +214,8 @@ void dispatch_command(HWND recv, WPARAM wp) {
 
 void open_image(HWND recv) {
   wchar_t path[kPathChars] = L"*.D88";
-  if (!file_dialog(recv, false, L"DiskImage (*.D88)\0*.D88\0All Files (*.*)\0*.*\0", path,
+  if (!file_dialog(recv, false,
+                   L"DiskImage (*.D88)\0*.D88\0Tape (*.CMT;*.T88)\0*.CMT;*.T88\0All Files (*.*)\0*.*\0", path,
                    L"OpenFile", OFN_EXPLORER | OFN_LONGNAMES))
     return;
   note_open_returned();
@@ -230,22 +225,43 @@ void open_image(HWND recv) {
 void open_image_path(const wchar_t* path) {
   if (g_app.image_open) close_image();
   lstrcpynW(g_app.image_path, path, kPathChars);
-  // Every kind of file through the one open: D88, raw sector images, ZIP and gzip
-  // archives (their images as one list of disks), tapes (their files as a disk's).
-  bool opened = false;
-  if (wcslen(path) < kPathChars) {
-    const MessageSink keep = g_app.vol.sink;
-    g_app.vol.sink = MessageSink{open_box, nullptr};
-    opened = open_image_file(utf8_of(g_app.image_path).c_str(), g_app.vol, g_app.disks) == 0;
-    g_app.vol.sink = keep;
-  } else {
-    show_message(kMsgCannotOpen);
-  }
-  if (!opened) {
+  // Every kind of file by its content: a D88 file, a raw sector image, a ZIP or gzip
+  // archive of them, a cassette tape.
+  HostFile* f = nullptr;
+  MediaFault fault;
+  const int opened = wcslen(path) < kPathChars ? media_open(g_app.image_path, nullptr, g_app.media, &f, &fault)
+                                               : MEDIA_CANNOT_OPEN;
+  if (opened == MEDIA_OPENED && g_app.media.kind == MEDIA_TAPE &&
+      read_tape(reinterpret_cast<const uint8_t*>(g_app.media.tapes[0].bytes.data()),
+                g_app.media.tapes[0].bytes.size(), g_app.tape) == TAPE_IS_NONE) {
+    g_app.media = Media();
+    g_app.tape = Tape();
+    if (f) host_close(f);
+    f = nullptr;
     g_app.image_path[0] = L'\0';
-    g_app.disks.clear();
+    show_message(kMsgBadFormat);
     return;
   }
+  if (opened != MEDIA_OPENED) {
+    g_app.image_path[0] = L'\0';
+    g_app.media = Media();
+    if (opened == MEDIA_CANNOT_OPEN)
+      show_message(kMsgCannotOpen);
+    else if (fault.id == MSG_BAD_FORMAT)
+      show_message(kMsgBadFormat);
+    else
+      sink_report(box_sink(), media_message(fault));
+    return;
+  }
+  g_app.is_tape = g_app.media.kind == MEDIA_TAPE;
+  if (g_app.is_tape) {
+    // A tape is its one "disk"; its bytes now live in g_app.tape.
+    g_app.media.tapes.clear();
+    g_app.disks.assign(1, DiskSlot());
+  } else {
+    g_app.disks = g_app.media.disks;
+  }
+  g_app.vol.image.file = f;
   g_app.disk_index = 0;
   g_app.image_open = true;
   find_layouts();
@@ -259,9 +275,11 @@ void open_image_path(const wchar_t* path) {
 void show_opened_image() {
   if (!g_app.image_open) return;
   g_app.disk_mounted = false;
-  if (g_app.vol.tape) {
-    // A tape's files are its catalogue, listed as a disk's (BASIC, ASCII, machine language).
-    mount_tape(g_app.vol, *g_app.vol.tape);
+  if (g_app.is_tape) {
+    // What the tape's reader found (a wrong checksum, a block cut short, bytes of no
+    // file) is told once; the files it could read are listed.
+    if (!g_app.tape.findings.empty()) report_finding(box_sink(), g_app.tape.findings[0]);
+    mount_tape(g_app.vol, g_app.tape);
     g_app.disk_mounted = true;
     fill_list(g_app.vol);
     update_fields(g_app.main);
@@ -305,7 +323,12 @@ void show_chosen_disk() {
 void close_image() {
   if (!g_app.image_open) return;
   clear_catalog(g_app.vol);
-  close_volume(g_app.vol);
+  if (g_app.vol.image.file) host_close(g_app.vol.image.file);
+  g_app.vol.image.file = nullptr;
+  g_app.vol.tape = nullptr;
+  g_app.is_tape = false;
+  g_app.tape = Tape();
+  g_app.media = Media();
   g_app.disks.clear();
   g_app.disk_layouts.clear();
   g_app.disk_mounted = false;

@@ -21,18 +21,12 @@
 #include <cwchar>
 #include <vector>
 
-#include "lib/tapes.h"
 #include "render/render.h"
 #include "res/resource.h"
 
 namespace {
 
 constexpr UINT WM_OPEN_START_IMAGE = WM_APP + 1;
-constexpr int kMemberLabelChars = 128;  // an archive member's name in a selector item
-
-const char* media_layout_name(uint8_t media) {
-  return media == 0x10 ? "2DD" : media == 0x20 ? "2HD" : "2D";
-}
 
 // The disk selector, in pixels: the height of its open drop-down, the narrowest its open
 // list is, and the space between it and the TYPE field. The TYPE field keeps this share of
@@ -41,6 +35,11 @@ constexpr int kDiskSelectorDropHeight = 200;
 constexpr int kDiskSelectorDropWidth = 260;
 constexpr int kDiskSelectorGap = 4;
 constexpr int kTypeShare = 5;
+constexpr int kMemberLabelChars = 128;  // an archive member's name in a selector item
+
+const char* media_layout_name(uint8_t media) {
+  return media == 0x10 ? "2DD" : media == 0x20 ? "2HD" : "2D";
+}
 
 // "ＭＳ ゴシック": full-width ＭＳ, a half-width space, ゴシック
 const char kListFace[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
@@ -80,13 +79,14 @@ void add_row(int row, const CatalogEntry& e) {
   wchar_t letter[2] = {static_cast<wchar_t>(type_letter(e.type)), L'\0'};
   set_cell(row, 1, letter);
 
-  // A tape's files take no clusters: their Size stays empty.
-  if (!g_app.vol.tape) {
-    wchar_t size[16];
+  // A tape's file has no clusters: its length in bytes.
+  wchar_t size[16];
+  if (g_app.vol.tape)
+    _snwprintf(size, 16, L"%u", static_cast<unsigned>(g_app.tape.files[e.first_cluster].data.size()));
+  else
     _snwprintf(size, 16, L"%d", static_cast<int>(e.cluster_count));
-    size[15] = L'\0';
-    set_cell(row, 2, size);
-  }
+  size[15] = L'\0';
+  set_cell(row, 2, size);
 
   char addr[16];
   if (addr_text(e, addr) != 0) {
@@ -340,11 +340,10 @@ void update_fields(HWND hwnd) {
   if (g_app.image_open) {
     SetDlgItemTextW(hwnd, IDC_FILE, g_app.image_path);
     wchar_t dialect[32];
-    if (g_app.vol.tape)  // a tape has no dialect: what kind of tape it is
-      _snwprintf(dialect, 32, L"%hs tape", tape_kind_name(*g_app.vol.tape));
+    if (g_app.is_tape)
+      lstrcpyW(dialect, g_app.tape.t88 ? L"Cassette tape (T88)" : L"Cassette tape (CMT)");
     else
       sjis_to_wide(dialect_name(g_app.vol.os_type), dialect, 32);
-    dialect[31] = L'\0';
     SetDlgItemTextW(hwnd, IDC_TYPE, g_app.disk_mounted ? dialect : L"");
   } else {
     SetDlgItemTextW(hwnd, IDC_FILE, L"");

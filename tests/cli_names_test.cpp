@@ -114,8 +114,14 @@ TEST(CliEntry, ExportOfAPatternIntoAFolder) {
   EXPECT_EQ(r.status, 0) << r.err;
   r = toruvo({"export", img, "game*", "-o", (dir.path() / "one.bin").string()});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("or give -o FOLDER for all"), std::string::npos) << r.err;
+  // -o names no folder: it is to be made first (a file is no place for several).
+  EXPECT_NE(r.err.find("name one of them, or make the folder -o names first to export them all into it"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "one.bin"));
+  r = toruvo({"export", img, "game*"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("name one of them, or give -o FOLDER for all"), std::string::npos) << r.err;
 }
 
 TEST(CliEntry, RmOfPatternsTakesEveryMatchOrNothingAndSaysWhich) {
