@@ -6,6 +6,7 @@
 // by the batch, whatever the number of images.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "cli/commands.h"
@@ -69,7 +70,9 @@ void json_field(std::string& out, const char* key, unsigned v) {
 
 // The real length of each file (entry_length), read from the disk; -1 where its chain
 // cannot be read (ls reports nothing of it: that is check's work). With `dialects`, also
-// each file's dialect (program_dialect for a BASIC program, else the disk's).
+// each file's dialect (program_dialect for a BASIC program, else the disk's). Where the
+// files whose bytes tell their lengths (ASCII files, BASIC programs) fill a good part of
+// the disk, the disk is read whole at once.
 std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dialects = nullptr) {
   std::vector<long> out(vol.catalog_count, -1);
   if (dialects) dialects->assign(vol.catalog_count, vol.os_type);
@@ -77,16 +80,23 @@ std::vector<long> lengths(Volume& vol, CliSink& sink, std::vector<uint8_t>* dial
   std::string quiet;
   sink.defer = &quiet;
   const unsigned count = sink.count;
-  std::string content;
+  uint32_t largest = 0;
+  uint64_t wanted = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     const CatalogEntry& e = *vol.catalog[r];
-    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC) continue;
+    largest = std::max(largest, e.size_bytes);
+    wanted += e.size_bytes;
+  }
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
+  std::unique_ptr<uint8_t[]> content(new uint8_t[largest ? largest : 1]);
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC) {  // the catalogue tells it
       out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
-    else if (read_entry(vol, e, content) == 0) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-      out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
-      if (dialects && e.type == TYPE_BASIC)
-        (*dialects)[r] = program_dialect(bytes, static_cast<uint32_t>(content.size()), vol.os_type);
+    } else if (read_entry(vol, e, content.get()) == 0) {
+      out[r] = static_cast<long>(entry_length(e, content.get(), vol.os_type));
+      if (dialects && e.type == TYPE_BASIC) (*dialects)[r] = program_dialect(content.get(), e.size_bytes, vol.os_type);
     }
   }
   sink.defer = defer;

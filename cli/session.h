@@ -210,3 +210,14 @@ void report_if_silent(Volume& vol, unsigned count_before);
 
 // Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
 int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
+// The same into dest, which has room for the entry's size_bytes; on success every one of
+// them is written.
+int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest);
+
+// Reads the mounted disk of vol whole, with one read, into a buffer of the calling
+// thread's, for a command about to read most of the disk's files (image_hold): their
+// clusters then come from memory. One volume of a thread at a time is held; the next
+// call (on the same thread) may move the buffer, so it is made only for the volume in
+// hand. false when the disk is read from its file as before (a tape, a disk in memory
+// already, one larger than any layout's, no memory to spare).
+bool hold_disk(Volume& vol);
