@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
+#include "lib/disks.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "image/raw.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/names.h"
 #include "cli/session.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -23,7 +23,7 @@ struct Opened {
 // Opens the image, finds the one entry ENTRY names and reads its chain. 0 on success; 1
 // failed; 2 when ENTRY names several files.
 int open_entry(const std::string& image, unsigned disk, const std::string& which, Opened& o,
-               uint16_t one = MSG_HINT_NAME_ONE) {
+               uint16_t one = MSG_HINT_NAME_ONE, bool program = false) {
   o.vol->sink = cli_sink(o.sink);
   if (open_volume_disk(image.c_str(), disk ? disk : 1, *o.vol) != 0) return 1;
   o.tape = o.vol->tape != nullptr;
@@ -31,7 +31,7 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
   int r = pick_entries(*o.vol, which, false, image, hits, one);
   if (r == 0) {
     o.entry = o.vol->catalog[hits.rows[0]];
-    r = read_entry(*o.vol, *o.entry, o.content);
+    r = program ? read_program(*o.vol, *o.entry, o.content) : read_entry(*o.vol, *o.entry, o.content);
   }
   close_volume(*o.vol);
   return r;
@@ -41,37 +41,29 @@ int open_entry(const std::string& image, unsigned disk, const std::string& which
 
 int cmd_view(const ViewArgs& a) {
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o)) return r;
-  char request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
-  char mode = choose_view_mode(request, *o.entry);
-  const auto* content = reinterpret_cast<const uint8_t*>(o.content.data());
-  const uint8_t disk_os = o.vol->os_type;
-  const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 :
-      program_dialect(content, static_cast<uint32_t>(o.content.size()), disk_os);
-  if (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT && !a.micro && !a.n88 && dialect != disk_os && !o.tape)
-    cli_notice(MSG_CLI_NBASIC_ON_N88, {a.entry});
+  if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE, true)) return r;
+  ViewAsked asked;
+  asked.request = a.text ? VIEW_TEXT : a.binary ? VIEW_BINARY : VIEW_AUTO;
+  asked.plain = a.plain;
+  asked.n88 = a.n88;
+  asked.micro = a.micro;
+  asked.keep_header = a.keep_header;
+  View v;
+  make_view(o.vol->os_type, o.tape, *o.entry, std::move(o.content), a.entry, asked, v);
+  for (uint16_t id : v.notices) cli_notice(id, {a.entry});
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
   // piped or with -o the bytes are the view's own.
   const bool to_terminal = (a.out.empty() || a.out == "-") && cli_is_terminal(stdout);
-  const bool is_text = o.entry->type == TYPE_ASCII || (o.entry->type == TYPE_BASIC && mode == VIEW_TEXT);
-  if (to_terminal && !a.utf8 && !is_text) {
-    std::string view;
-    Output mem = string_output(view);
-    write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);
-    const std::string dump = hex_dump(view);
-    out_write(f.out, dump.data(), dump.size());
-  } else if (a.utf8 || to_terminal) {
-    std::string view;
-    Output mem = string_output(view);
-    write_view_file(mem, *o.entry, mode, content, disk_os, a.keep_header, dialect);
-    std::string text = for_terminal(view, charset_named(a.charset));
-    out_write(f.out, text.data(), text.size());
-  } else {
-    write_view_file(f.out, *o.entry, mode, content, disk_os, a.keep_header, dialect);
-  }
-  return out_commit(f, a.force) ? 0 : 1;
+  std::string view;
+  view_bytes(v, asked, view);
+  if (to_terminal && !a.utf8 && !v.is_text)
+    view = hex_dump(view);
+  else if (a.utf8 || to_terminal)
+    view = for_terminal(view, charset_named(a.charset));
+  out_write(f.out, view.data(), view.size());
+  return out_commit(f, a.force) ? v.status : 1;
 }
 
 namespace {
@@ -126,7 +118,12 @@ int export_into(const ExportArgs& a) {
 int cmd_export(const ExportArgs& a) {
   if (is_name_pattern(a.entry) && names_folder(a.out)) return export_into(a);
   Opened o;
-  if (const int r = open_entry(a.image, a.disk, a.entry, o, MSG_HINT_NAME_ONE_OR_FOLDER)) return r;
+  // -o given, but no folder: a pattern of several files is to go into one the user has
+  // still to make.
+  const bool out_named = !a.out.empty() && a.out != "-";
+  if (const int r = open_entry(a.image, a.disk, a.entry, o,
+                               out_named ? MSG_HINT_NAME_ONE_OR_MAKE_FOLDER : MSG_HINT_NAME_ONE_OR_FOLDER))
+    return r;
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.image)) return 1;
   out_write(f.out, o.content.data(), o.content.size());

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/disks.h"
-#include "cli/index.h"
-#include "cli/names.h"
+#include "lib/disks.h"
+#include "lib/index.h"
+#include "lib/names.h"
 #include "cli/session.h"
-#include "cli/tapes.h"
+#include "lib/tapes.h"
 #include "host/bytes.h"
 #include "host/host_path.h"
 #include "host/text.h"
@@ -129,12 +129,15 @@ struct ImageWrite {
 };
 
 // Takes the write lock of the image and removes what interrupted writes left beside it.
-// 0, or 1 with a message.
-int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
+// 0, or 1 with a message. A dry run (-n) is refused what a write is refused, but takes no
+// lock and removes nothing: it writes nothing at all.
+// "-" is no image to write: mkdisk would write it to standard output (`made`), the
+// others read it from standard input first.
+int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s, bool dry_run = false, bool made = false) {
   w.path = path;
   if (path == "-") {
     const Message why = make_message(MSG_REASON_NOT_REGULAR);
-    cli_error(MSG_CLI_ABOUT, {msg_text(make_message(MSG_WORD_STDIN), cli_lang())}, &why);
+    cli_error(MSG_CLI_ABOUT, {msg_text(make_message(made ? MSG_WORD_STDOUT : MSG_WORD_STDIN), cli_lang())}, &why);
     return 1;
   }
   if (host_kind(HostPath(path)) == HOST_KIND_OTHER) {
@@ -143,6 +146,7 @@ int write_lock(ImageWrite& w, const std::string& path, unsigned wait_s) {
     return 1;
   }
   if (refuse_archive_member(path)) return 1;
+  if (dry_run) return 0;
   const HostError r = host_lock_writer(HostPath(path), wait_s * 1000u, &w.lock);
   if (r == HOST_OK) {
     host_stale_temps(HostPath(path), true);
@@ -410,7 +414,10 @@ char type_of_extension(const std::string& ext) {
   return ext == "BAS" ? 'B' : ext == "TXT" || ext == "ASC" ? 'A' : ext == "BIN" ? 'M' : 0;
 }
 
-int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+// `folder`: the index of the file's folder, when it has one: the file is read in it, never
+// through a symbolic link, as the files it lists are.
+int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p,
+            const DiskIndex* folder = nullptr) {
   std::string base, ext;
   split_host_name(path, base, ext);
   char type = a.type.empty() ? 0 : static_cast<char>(upper(a.type)[0]);
@@ -439,7 +446,13 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   }
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
-  if (read_host_file(path, in) != 0) return 1;
+  if (folder) {
+    std::string bytes;
+    if (!index_read_unlisted(*folder, path, bytes)) return 1;
+    in.assign(bytes.begin(), bytes.end());
+  } else if (read_host_file(path, in) != 0) {
+    return 1;
+  }
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     std::string text(in.begin(), in.end());
@@ -525,6 +538,28 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   return 1;
 }
 
+// --protect and --read-only on a file made ready: a BASIC program scrambled as SAVE
+// "NAME",P stores it and flagged protected; the read-only flag. N88 directories only.
+// 0, or 1 with a message.
+int apply_flags(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
+  if (!a.protect && !a.read_only) return 0;
+  if (os_type != OS_N88) {
+    cli_error(MSG_CLI_FLAGS_N88, {a.protect ? "--protect" : "--read-only"});
+    return 1;
+  }
+  if (a.protect && p.type != 'B') {
+    cli_error(MSG_CLI_PROTECT_BASIC, {path});
+    return 1;
+  }
+  if (a.protect && !(p.f.attr & ATTR_PROTECTED)) {
+    protect_program(p.data.data(), p.data.size());
+    p.f.attr |= ATTR_PROTECTED;
+  }
+  if (a.read_only) p.f.attr |= ATTR_READ_ONLY;
+  p.f.data = p.data.data();
+  return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -538,8 +573,14 @@ std::string folder_of(const std::string& path) {
 // The files of a put (a.files) made ready and put on the disk being edited, or none of
 // them: 0, 1 (messages shown) or 2 (usage). `paths` and `files` are what was put.
 int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, std::vector<Prepared>& files);
-// Tells each file put (-v).
-void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files);
+// Tells each file put (-v), or with `would` each file a dry run would put.
+void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files, bool would = false);
+// The end of a dry run (-n, --dry-run): the change was made in memory only, and nothing
+// of it written. 0.
+int dry_run_done(const std::string& image) {
+  cli_notice(MSG_CLI_DRY_RUN_DONE, {image});
+  return 0;
+}
 
 }  // namespace
 
@@ -549,6 +590,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   if (!a.from.empty()) {
     std::vector<std::string> faults;
     cli_hold_errors(&faults);
+    const HoldErrors hold;  // let go of `faults` however this ends
     const int r = read_index(a.from, idx);
     cli_hold_errors(nullptr);
     cli_show_held(faults);
@@ -573,7 +615,7 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   }
   if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run, true) != 0) return 1;
   if (!a.force && host_exists(HostPath(a.image))) {
     cli_error(MSG_CLI_FILE_EXISTS, {a.image});
     return 1;
@@ -588,6 +630,10 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   make_blank_disk(*lay, micro, name.c_str(), ed.file.data());
   const unsigned names = host_link_count(HostPath(a.image));
   int status = 0;
+  if (a.from.empty() && a.dry_run) {
+    cli_print(MSG_CLI_WOULD_MAKE, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88), 0u});
+    return dry_run_done(a.image);
+  }
   if (a.from.empty()) {
     HostReplace blank;
     blank.data = ed.file.data();
@@ -610,16 +656,25 @@ int cmd_mkdisk(const MkdiskArgs& a) {
     std::vector<Prepared> files;
     status = edit_begin_new(a.image, ed);
     if (status == 0) status = put_into(put, ed, paths, files);
+    if (status == 0 && a.dry_run) {
+      tell_put(paths, files, true);
+      cli_print(MSG_CLI_WOULD_MAKE, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88), files.size()});
+      return dry_run_done(a.image);
+    }
     if (status == 0) {
       status = edit_commit(w, ed, true, a.force);
-      if (status == 0 && a.verbose) tell_put(paths, files);
+      if (status == 0 && a.verbose) {
+        tell_put(paths, files);
+        cli_print(MSG_CLI_MADE_DISK_FROM, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88), files.size()});
+      }
     }
+    return status;
   }
   if (status == 0 && a.verbose) cli_print(MSG_CLI_MADE_DISK, {a.image, lay->name, dialect_name(micro ? OS_MICRO : OS_N88)});
   return status;
 }
 
-// A file that an index of extract lists (cli/index.h): its name, type, attribute and
+// A file that an index of extract lists (lib/index.h): its name, type, attribute and
 // addresses from the index (the name from --as when given). 0, 1 (message shown).
 int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& rec, const DiskIndex& idx,
                     uint8_t os_type, Prepared& p) {
@@ -641,6 +696,10 @@ int prepare_indexed(const PutArgs& a, const std::string& path, const IndexFile& 
   const Bytes in(bytes.begin(), bytes.end());
   if (index_disk_bytes(idx, rec, os_type, in, p.data) != 0) return 1;
   p.f.attr = rec.attr;
+  // A protected program that extract wrote decoded (its listing or --raw) is scrambled
+  // again; its sectors were written as stored.
+  if (os_type == OS_N88 && rec.type == 'B' && (rec.attr & ATTR_PROTECTED) && rec.form != FORM_SECTORS)
+    protect_program(p.data.data(), p.data.size());
   p.f.load = os_type == OS_MICRO ? rec.load : 0;
   p.f.exec = os_type == OS_MICRO ? rec.exec : 0;
   p.f.data = p.data.data();
@@ -671,6 +730,15 @@ bool new_tape_name(const std::string& path, bool* t88) {
   split_host_name(path, base, ext);
   *t88 = ext == "T88";
   return (ext == "CMT" || ext == "T88") && !host_exists(HostPath(path));
+}
+
+// A tape file's name as the messages show it, its trailing spaces and NULs dropped.
+std::string tape_name_text(const uint8_t* tape_name) {
+  char name[kTapeNameSize + 1];
+  std::memcpy(name, tape_name, kTapeNameSize);
+  name[kTapeNameSize] = '\0';
+  for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
+  return utf8_name(name);
 }
 
 // A file made ready for a tape.
@@ -791,7 +859,7 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
     return 2;
   }
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   std::string old;
   Tape t;
   if (!is_new) {
@@ -828,6 +896,11 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
       cli_write(stderr, "toruvo: " + why + "\n");
   }
   if (status != 0) return status;
+  if (a.dry_run) {
+    for (const TapeItem& it : items)
+      cli_print(MSG_CLI_WOULD_PUT, {it.from, tape_name_text(it.out.name), std::string(1, it.type), it.bytes.size()});
+    return dry_run_done(a.image);
+  }
   Bytes out;
   uint32_t tick = t.t88_tick;
   if (t88) {
@@ -864,13 +937,8 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
   const HostError r = host_replace_file(HostPath(a.image), put, &err);
   if (tell_outcome(w, r, err) != 0) return 1;
   if (a.verbose)
-    for (const TapeItem& it : items) {
-      char name[kTapeNameSize + 1];
-      std::memcpy(name, it.out.name, kTapeNameSize);
-      name[kTapeNameSize] = '\0';
-      for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
-      cli_print(MSG_CLI_PUT_DONE, {it.from, utf8_name(name), std::string(1, it.type), it.bytes.size()});
-    }
+    for (const TapeItem& it : items)
+      cli_print(MSG_CLI_PUT_DONE, {it.from, tape_name_text(it.out.name), std::string(1, it.type), it.bytes.size()});
   return 0;
 }
 
@@ -918,6 +986,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   std::vector<std::pair<std::string, DiskIndex>> indexes;
   std::unordered_map<std::string, size_t> index_named;  // indexes[] by folder
   std::vector<bool> index_failed;                      // ... that could not be read (told once)
+  std::vector<bool> index_found;                       // ... that are there
   paths.clear();
   std::vector<const IndexFile*> records;
   std::vector<size_t> index_of;
@@ -933,6 +1002,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
       index_named.emplace(folder, k);
       indexes.emplace_back(folder, std::move(idx));
       index_failed.push_back(r == 2);
+      index_found.push_back(r == 0);
     }
     if (index_failed[k]) continue;
 
@@ -962,13 +1032,29 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   files.clear();
   std::vector<std::string> from;
   for (size_t i = 0; i < paths.size() && status != 2; ++i) {
+    // A file of a folder extract wrote is read in it, never through a link, whether the
+    // index lists it or not.
+    const DiskIndex* in_folder =
+        index_found[index_of[i]] && paths[i] != "-" ? &indexes[index_of[i]].second : nullptr;
+    if (!records[i] && in_folder && index_names_link(*in_folder, paths[i])) {
+      cli_error(MSG_CLI_INDEX_SYMLINK, {paths[i]});
+      status = std::max(status, 1);
+      continue;
+    }
     if (!records[i] && source_kind(paths[i]) == SOURCE_TAPE) {
+      const size_t before = files.size();
       if (prepare_tape_files(paths[i], ed.v->os_type, files, from) != 0) status = 1;
+      for (size_t j = before; j < files.size(); ++j)
+        if (apply_flags(a, from[j], ed.v->os_type, files[j]) != 0) status = std::max(status, 1);
       continue;
     }
     Prepared p;
     const int r = records[i] ? prepare_indexed(a, paths[i], *records[i], indexes[index_of[i]].second, ed.v->os_type, p)
-                             : prepare(a, paths[i], ed.v->os_type, p);
+                             : prepare(a, paths[i], ed.v->os_type, p, in_folder);
+    if (r == 0 && apply_flags(a, paths[i], ed.v->os_type, p) != 0) {
+      status = std::max(status, 1);
+      continue;
+    }
     if (r != 0) {
       status = std::max(status, r);
       continue;
@@ -1000,9 +1086,9 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   return status;
 }
 
-void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files) {
+void tell_put(const std::vector<std::string>& paths, const std::vector<Prepared>& files, bool would) {
   for (size_t i = 0; i < files.size(); ++i)
-    cli_print(MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
+    cli_print(would ? MSG_CLI_WOULD_PUT : MSG_CLI_PUT_DONE, {paths[i], dotted_text(reinterpret_cast<const char*>(files[i].f.name)),
                                  std::string(1, files[i].type), files[i].f.size});
 }
 
@@ -1020,12 +1106,16 @@ int cmd_put(const PutArgs& a) {
     if (source_kind(a.image) == SOURCE_TAPE) return put_on_tape(a, false, false);
   }
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<std::string> paths;
   std::vector<Prepared> files;
   if (const int status = put_into(a, ed, paths, files)) return status;
+  if (a.dry_run) {
+    tell_put(paths, files, true);
+    return dry_run_done(a.image);
+  }
   if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose) tell_put(paths, files);
   return 0;
@@ -1037,7 +1127,7 @@ int cmd_put(const PutArgs& a) {
 // the disk is written.
 int cmd_rm(const RmArgs& a) {
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   // Every file named is removed, or none: each name not found is told.
@@ -1074,6 +1164,10 @@ int cmd_rm(const RmArgs& a) {
     removed.push_back(dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i)))));
     wv_remove(*ed.v, static_cast<unsigned>(i));
   }
+  if (a.dry_run) {
+    for (const std::string& name : removed) cli_print(MSG_CLI_WOULD_REMOVE, {name});
+    return dry_run_done(a.image);
+  }
   if (edit_commit(w, ed) != 0) return 1;
   if ((pattern && !cli_quiet()) || a.verbose)
     for (const std::string& name : removed) cli_print(MSG_CLI_REMOVED, {name});
@@ -1082,7 +1176,7 @@ int cmd_rm(const RmArgs& a) {
 
 int cmd_rename(const RenameArgs& a) {
   ImageWrite w;
-  if (write_lock(w, a.image, a.wait) != 0) return 1;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
   DiskEdit ed;
   if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
   std::vector<int> found;
@@ -1094,6 +1188,10 @@ int cmd_rename(const RenameArgs& a) {
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
     cli_error(MSG_CLI_RENAME_TAKEN, {shown(name)});
     return 1;
+  }
+  if (a.dry_run) {
+    cli_print(MSG_CLI_WOULD_RENAME, {old_name, dotted_text(reinterpret_cast<const char*>(name))});
+    return dry_run_done(a.image);
   }
   if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, dotted_text(reinterpret_cast<const char*>(name))});

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/extract.h"
+
 struct LsArgs {
   std::vector<std::string> images;
   unsigned disk = 0;          // --disk N: only that disk of each image
@@ -18,6 +20,7 @@ struct ViewArgs {
   unsigned disk = 0;
   bool text = false, binary = false, keep_header = false, utf8 = false, force = false;
   bool n88 = false, micro = false;  // a BASIC program's dialect, instead of the program's own
+  bool plain = false;  // --plain: a BASIC program without the protected flag is never decoded
   std::string charset = "pc88";  // for --utf8
 };
 struct ExportArgs {
@@ -28,20 +31,15 @@ struct ExportArgs {
 struct ListArgs {
   std::string file, out;
   bool n88 = false, micro = false, utf8 = false, force = false;
+  bool protect = false, plain = false;  // --protected, --plain: decode the file, or never
   std::string charset = "pc88";
 };
-struct ExtractArgs {
+// extract: what is extracted and how (lib/extract.h), from which images, into which folder.
+struct ExtractArgs : ExtractOptions {
   std::vector<std::string> images;
-  std::vector<std::string> entries;  // -e/--entry: only the files these name (each image)
   std::string dir = ".";
   unsigned disk = 0;
-  bool raw = false, sectors = false, ascii_names = false, force = false;
-  bool utf8 = false;  // --utf8: BASIC listings and ASCII files as UTF-8 text, LF line ends
-  std::string charset = "pc88";  // with --utf8: the machine's characters or Shift-JIS
-  bool skip_existing = false;  // --skip-existing: a file already there is left as it is
   bool quiet = false;  // -q: no list of the paths written
-  bool verbose = false;  // -v: each path with its form and length
-  bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
 };
 struct InfoArgs {
   std::vector<std::string> images;
@@ -62,6 +60,7 @@ struct MkdiskArgs {
   std::string from;                 // --from DIR: the files of a folder extract wrote
   bool micro = false, force = false;
   bool verbose = false;  // -v: say what was done
+  bool dry_run = false;  // -n: say what would be made, write nothing
   unsigned wait = kDefaultWait;
 };
 struct PutArgs {
@@ -70,7 +69,10 @@ struct PutArgs {
   std::vector<std::string> files;
   unsigned disk = 1;
   bool raw = false, tokenize = false, force = false;
+  bool protect = false;    // --protect: stored as SAVE "NAME",P stores it (BASIC, N88)
+  bool read_only = false;  // --read-only: the read-only flag set (N88)
   bool verbose = false;  // -v: say what was put
+  bool dry_run = false;  // -n: say what would be put, write nothing
   bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
   unsigned wait = kDefaultWait;
 };
@@ -80,6 +82,7 @@ struct RmArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be deleted, write nothing
   unsigned wait = kDefaultWait;
 };
 struct RenameArgs {
@@ -87,6 +90,7 @@ struct RenameArgs {
   unsigned disk = 1;
   bool force = false;
   bool verbose = false;
+  bool dry_run = false;  // -n: say what would be renamed, write nothing
   unsigned wait = kDefaultWait;
 };
 

@@ -39,7 +39,7 @@ struct Command {
 const Command kCommands[] = {
     {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
     {"view",
-     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--utf8] "
+     "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--plain] [--utf8] "
      "[--charset pc88|sjis] [-o OUT] [--force]",
      MSG_HELP_VIEW, MSG_HELP_VIEW_BYTES},
     {"export", "toruvo export IMAGE ENTRY [--disk N] [-o OUT] [--force]", MSG_HELP_EXPORT},
@@ -49,18 +49,18 @@ const Command kCommands[] = {
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
-    {"list", "toruvo list FILE [--n88 | --micro] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
+    {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
-     "[-v]",
+     "[-n] [-v]",
      MSG_HELP_MKDISK},
     {"put",
      "toruvo put IMAGE FILE... [--disk N] [--as NAME] [--type B|A|M] [--load ADDR] [--exec ADDR] [--raw] "
-     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--force] [--wait SECONDS] [-v]",
+     "[--tokenize [--n88 | --micro]] [--charset pc88|sjis|raw] [--protect] [--read-only] [--force] [--wait SECONDS] [-n] [-v]",
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
-    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RM},
-    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-v]", MSG_HELP_RENAME},
+    {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RM},
+    {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RENAME},
     {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
     {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
     {"join", "toruvo join OUT IN... [--disk N]... [--force]", MSG_HELP_JOIN},
@@ -71,10 +71,6 @@ const Command* command_named(const std::string& name) {
   for (const Command& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
-}
-
-std::string say_text(uint16_t id, std::initializer_list<MsgArg> args = {}) {
-  return msg_text(make_message(id, args), cli_lang());
 }
 
 // The usage line of the command and where to read more, after its message.
@@ -170,6 +166,7 @@ static int parse_and_run(int argc, char** argv);
 
 static int run(int argc, char** argv) {
   host_guard_standard_streams();
+  set_tool_sink(cli_tool_sink());  // what the library says about files and names: on stderr
   try {
     return parse_and_run(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -253,6 +250,7 @@ static int parse_and_run(int argc, char** argv) {
   c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
+  c_view->add_flag("--plain", view.plain, "A BASIC program not flagged protected: its bytes as they are, never decoded");
   c_view->add_option("-o,--output", view.out, "Output file (default: standard output)")->type_name("OUT");
   c_view->add_flag("--force", view.force, "Replace an existing output file");
   add_talk(c_view, kQuietData, kVerboseWrote);
@@ -276,7 +274,7 @@ static int parse_and_run(int argc, char** argv) {
   c_extract->add_option("-d,-C,--directory", ext.dir, "Folder (default: the current one)")->type_name("DIR");
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
-  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
+  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every sector a file takes");
   c_extract->add_flag("--utf8", ext.utf8,
                       "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
                       "machine language as ever");
@@ -291,6 +289,8 @@ static int parse_and_run(int argc, char** argv) {
   auto* c_list = sub("list");
   c_list->add_option("FILE", list.file, "Tokenized BASIC program");
   add_dialect(c_list, list.n88, list.micro, "List the program as");
+  c_list->add_flag("--protected", list.protect, "Decode the file as a protected program (SAVE \"NAME\",P)");
+  c_list->add_flag("--plain", list.plain, "Read the bytes as they are, never as a protected program");
   c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
   add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
   c_list->add_option("-o,--output", list.out, "Output file (default: standard output)")->type_name("OUT");
@@ -321,6 +321,7 @@ static int parse_and_run(int argc, char** argv) {
       ->type_name("DIR");
   c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
   add_talk(c_mkdisk, "Print only errors", "Say what was made");
+  c_mkdisk->add_flag("-n,--dry-run", mk.dry_run, "Say what would be made (each file --from puts), write nothing");
   add_wait(c_mkdisk);
 
   PutArgs put;
@@ -338,8 +339,11 @@ static int parse_and_run(int argc, char** argv) {
                     "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88), of Shift-JIS "
                     "(sjis), or 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
       ->type_name("pc88|sjis|raw");
+  c_put->add_flag("--protect", put.protect, "Store BASIC programs as SAVE \"NAME\",P does: scrambled, flagged protected");
+  c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
   c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
   add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
+  c_put->add_flag("-n,--dry-run", put.dry_run, "Say what would be put, file by file, and write nothing");
   add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
   add_wait(c_put);
 
@@ -350,6 +354,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rm, "Disk of a multi-disk file, from 1");
   c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
   add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
+  c_rm->add_flag("-n,--dry-run", rm.dry_run, "Say what would be deleted, file by file, and write nothing");
   add_wait(c_rm);
 
   RenameArgs ren;
@@ -360,6 +365,7 @@ static int parse_and_run(int argc, char** argv) {
   add_disk(c_rename, "Disk of a multi-disk file, from 1");
   c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
   add_talk(c_rename, "Print only errors", "Say what is renamed");
+  c_rename->add_flag("-n,--dry-run", ren.dry_run, "Say what would be renamed, and write nothing");
   add_wait(c_rename);
 
   TokenizeArgs tok;
@@ -484,6 +490,29 @@ static int parse_and_run(int argc, char** argv) {
     return 0;
   };
 
+  // ENTRY as N:NAME is NAME on disk N of a file of several, as the machine's own "2:NAME"
+  // is NAME on drive 2: the name without it, and the disk as --disk gives it. The entries
+  // of one command name one disk, the one --disk names when it is given.
+  auto entries_disk = [&](std::vector<std::string*> entries) {
+    const char* earlier = nullptr;
+    unsigned named = 0;
+    for (std::string* e : entries) {
+      const size_t colon = e->find(':');
+      if (colon == 0 || colon == std::string::npos || colon > 9 || colon + 1 == e->size() ||
+          e->find_first_not_of("0123456789") != colon)
+        continue;
+      const unsigned n = static_cast<unsigned>(std::stoul(e->substr(0, colon)));
+      if (n == 0) return usage_error(cmd, MSG_CLI_ENTRY_DISK_FROM_1, {*e});
+      if (!disk_text.empty() && n != disk) return usage_error(cmd, MSG_CLI_ENTRY_DISK_CLASH, {*e, n, disk});
+      if (earlier && n != named) return usage_error(cmd, MSG_CLI_ENTRY_DISKS_DIFFER, {*e, n, named});
+      earlier = e->c_str();
+      named = n;
+      e->erase(0, colon + 1);
+    }
+    if (named) disk = named;
+    return 0;
+  };
+
   if (chosen == c_ls) {
     if (ls.images.empty()) return missing("IMAGE");
     if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
@@ -496,12 +525,14 @@ static int parse_and_run(int argc, char** argv) {
     if (view.entry.empty()) return missing("ENTRY");
     if (exclusive({{"--text", view.text}, {"--binary", view.binary}})) return 2;
     if (exclusive({{"--n88", view.n88}, {"--micro", view.micro}})) return 2;
+    if (entries_disk({&view.entry})) return 2;
     view.disk = disk;
     view.charset = charset;
     status = cmd_view(view);
   } else if (chosen == c_export) {
     if (exp.image.empty()) return missing("IMAGE");
     if (exp.entry.empty()) return missing("ENTRY");
+    if (entries_disk({&exp.entry})) return 2;
     exp.disk = disk;
     status = cmd_export(exp);
   } else if (chosen == c_extract) {
@@ -510,6 +541,9 @@ static int parse_and_run(int argc, char** argv) {
     if (exclusive({{"--force", ext.force}, {"--skip-existing", ext.skip_existing}})) return 2;
     ext.charset = charset;
     if (exclusive({{"--n88", ext.n88}, {"--micro", ext.micro}})) return 2;
+    std::vector<std::string*> picks;
+    for (std::string& e : ext.entries) picks.push_back(&e);
+    if (entries_disk(picks)) return 2;
     ext.disk = disk;
     ext.quiet = quiet;
     ext.verbose = verbose;
@@ -517,6 +551,8 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_list) {
     if (list.file.empty()) return missing("FILE");
     if (exclusive({{"--n88", list.n88}, {"--micro", list.micro}})) return 2;
+    if (exclusive({{"--protected", list.protect}, {"--plain", list.plain}})) return 2;
+    if (exclusive({{"--protected", list.protect}, {"--micro", list.micro}})) return 2;
     list.charset = charset;
     status = cmd_list(list);
   } else if (chosen == c_check) {
@@ -545,6 +581,9 @@ static int parse_and_run(int argc, char** argv) {
   } else if (chosen == c_rm) {
     if (rm.image.empty()) return missing("IMAGE");
     if (rm.names.empty()) return missing("ENTRY");
+    std::vector<std::string*> names;
+    for (std::string& e : rm.names) names.push_back(&e);
+    if (entries_disk(names)) return 2;
     if (disk) rm.disk = disk;
     rm.wait = wait;
     rm.verbose = verbose;
@@ -553,6 +592,7 @@ static int parse_and_run(int argc, char** argv) {
     if (ren.image.empty()) return missing("IMAGE");
     if (ren.old_name.empty()) return missing("ENTRY");
     if (ren.new_name.empty()) return missing("NEW");
+    if (entries_disk({&ren.old_name, &ren.new_name})) return 2;
     if (disk) ren.disk = disk;
     ren.wait = wait;
     ren.verbose = verbose;

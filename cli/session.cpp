@@ -28,8 +28,6 @@
 #include <unistd.h>
 #endif
 
-#include "cli/disks.h"
-#include "cli/tapes.h"
 #include "host/host_path.h"
 #include "host/text.h"
 
@@ -130,10 +128,6 @@ std::string hex_dump(const std::string& data) {
   return out;
 }
 
-static MsgLang g_lang = MSG_EN;
-
-MsgLang cli_lang() { return g_lang; }
-void cli_set_lang(MsgLang lang) { g_lang = lang; }
 
 MsgLang lang_from_environment() {
   const char* locale = nullptr;
@@ -162,43 +156,7 @@ MsgLang lang_from_environment() {
   return std::strncmp(locale, "ja", 2) == 0 ? MSG_JA : MSG_EN;
 }
 
-std::vector<std::string> cli_lines(const Message& m) {
-  std::vector<std::string> lines;
-  std::string text = msg_text(m, g_lang);
-  if (m.cause) {
-    if (g_lang == MSG_JA && program_shows(m.id)) {
-      if (program_shows(m.cause->id)) lines.push_back(msg_text(*m.cause, g_lang));
-    } else {
-      text += ": " + msg_text(*m.cause, g_lang);
-    }
-  }
-  lines.push_back(text);
-  // A line of its own, whatever a path or a name in it holds: line breaks as spaces, any
-  // other control code (C0, DEL, and C1 in UTF-8) as '_', so that a
-  // message never drives the terminal.
-  for (std::string& l : lines) {
-    std::string clean;
-    clean.reserve(l.size());
-    for (size_t i = 0; i < l.size(); ++i) {
-      const auto b = static_cast<unsigned char>(l[i]);
-      if (b == '\r' || b == '\n') {
-        clean += ' ';
-      } else if (b < 0x20 || b == 0x7F) {
-        clean += '_';
-      } else if (b == 0xC2 && i + 1 < l.size() && static_cast<unsigned char>(l[i + 1]) >= 0x80 &&
-                 static_cast<unsigned char>(l[i + 1]) <= 0x9F) {
-        clean += '_';
-        ++i;
-      } else {
-        clean += l[i];
-      }
-    }
-    l.swap(clean);
-  }
-  return lines;
-}
-
-std::string cli_text(const Message& m) { return cli_lines(m).back(); }
+std::vector<std::string> cli_lines(const Message& m) { return message_lines(m, say_lang()); }
 
 // Where this thread's messages are kept instead of printed (a batch), or nullptr.
 static thread_local std::vector<std::string>* t_error_hold = nullptr;
@@ -289,10 +247,6 @@ constexpr size_t kDiskBatch = 128;   // disks of files of several worked on at a
 
 }  // namespace
 
-void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work) {
-  run_parallel(count, [&](Worker& w, size_t k) { work(*w.vol, w.sink, k); });
-}
-
 void for_each_disk(const std::vector<std::string>& images, unsigned only,
                    const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
                    const std::function<void(DiskJob&)>& emit) {
@@ -358,7 +312,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
             if (images[j.image] == "-" && host_stdin_closed())
               report(*w.vol, MSG_CLI_STDIN_CLOSED);
             else
-              report_cannot_open(*w.vol);
+              report_cannot_open(*w.vol, images[j.image].c_str());
             work(*w.vol, w.sink, j);
             return;
           }
@@ -415,6 +369,10 @@ void cli_error(const Message& m) {
     cli_write(stderr, out);
 }
 
+static void tool_message(void*, const Message& m) { cli_error(m); }
+
+MessageSink cli_tool_sink() { return MessageSink{tool_message, nullptr}; }
+
 void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
   for (size_t i = 0; i < held.size() && i < kListedErrors; ++i) {
     if (wrap)
@@ -426,11 +384,11 @@ void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
 }
 
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
-  cli_write(stdout, msg_text(make_message(id, args), g_lang) + "\n");
+  cli_write(stdout, msg_text(make_message(id, args), say_lang()) + "\n");
 }
 
 void cli_note(uint16_t id, std::initializer_list<MsgArg> args) {
-  cli_write(stderr, "toruvo: " + msg_text(make_message(id, args), g_lang) + "\n");
+  cli_write(stderr, "toruvo: " + msg_text(make_message(id, args), say_lang()) + "\n");
 }
 
 namespace {
@@ -447,69 +405,6 @@ bool cli_verbose() { return g_verbose; }
 void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
   if (!g_quiet) cli_error(id, args);
 }
-
-std::string system_reason(int e) {
-  char buf[512];
-  host_error_text(e, buf, sizeof buf);
-  return buf;
-}
-
-unsigned messages_shown(const Volume& vol) {
-  return vol.sink.report == print_message ? static_cast<CliSink*>(vol.sink.ctx)->count : 0;
-}
-
-// The core fails without a message where a sector header read runs into the end of the
-// file; the tool then says so itself, so that no failure goes unexplained.
-void report_if_silent(Volume& vol, unsigned count_before) {
-  if (messages_shown(vol) == count_before)
-    report(vol, vol.image.limit != 0 ? MSG_CLI_HEADER_CUT_DISK : MSG_CLI_HEADER_CUT_IMAGE);
-}
-
-int open_volume(const char* path, Volume& vol) { return open_volume_disk(path, 1, vol); }
-
-void report_cannot_open(Volume& vol) {
-  const int why = host_last_error();
-  if (host_error_too_large(why)) {
-    const std::string reason = msg_text(make_message(MSG_REASON_TOO_LARGE), g_lang);
-    report(vol, MSG_CANNOT_OPEN_WHY, {reason});
-  } else {
-    report(vol, MSG_CANNOT_OPEN, {why});
-  }
-}
-
-void close_volume(Volume& vol) {
-  close_tape(vol);
-  if (vol.image.file) host_close(vol.image.file);
-  vol.image.file = nullptr;
-  vol.image.held = nullptr;
-  image_over_memory(vol.image, nullptr, 0);
-}
-
-std::string utf8_name(const char* name, Charset cs) {
-  std::string s;
-  to_utf8(cs, name, std::strlen(name), s);
-  return s;
-}
-
-std::string display_name(const CatalogEntry& e, Charset cs) {
-  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
-  char s[sizeof e.name];
-  std::memcpy(s, e.name, sizeof s);
-  s[sizeof s - 1] = '\0';
-  size_t n = std::strlen(s);
-  size_t end = n;
-  while (end > 0 && s[end - 1] == ' ') --end;
-  if (end > 0) n = end;  // a name of spaces only stays whole
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x20 || b == 0x7F) s[i] = '_';
-  }
-  std::string out;
-  pc88_to_utf8(s, n, out);
-  return out;
-}
-
-Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
   if (charset == "raw") return true;
@@ -541,34 +436,7 @@ bool text_to_disk(const std::string& charset, const std::string& what, std::stri
   return false;
 }
 
-std::string for_terminal(const std::string& view, Charset cs) {
-  std::string lf;
-  lf.reserve(view.size());
-  for (size_t i = 0; i < view.size(); ++i)
-    if (!(view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n')) lf += view[i];
-  std::string utf8;
-  utf8.reserve(lf.size() + lf.size() / 2);
-  to_utf8(cs, lf.data(), lf.size(), utf8);
-  return utf8;
-}
 
-
-#ifdef _WIN32
-static bool is_separator(char c) { return c == '/' || c == '\\'; }
-static const char kSeparators[] = "/\\";
-static const char kSeparator = '\\';
-#else
-static bool is_separator(char c) { return c == '/'; }
-static const char kSeparators[] = "/";
-static const char kSeparator = '/';
-#endif
-
-static bool gather(void* ctx, const uint8_t* data, size_t n) {
-  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
-  return true;
-}
-
-Output string_output(std::string& s) { return Output{gather, &s, false}; }
 
 bool output_is_input(const std::string& output, const std::string& input) {
   if (output.empty() || output == "-" || input.empty() || input == "-") return false;
@@ -587,7 +455,7 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
   if (output_is_input(target, input)) return false;
   if (refuse_archive_member(target)) return false;
   const HostKind kind = host_kind(HostPath(target));
-  if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && is_separator(target.back()))) {
+  if (kind == HOST_KIND_FOLDER || (kind == HOST_KIND_NONE && path_separator(target.back()))) {
     cli_error(MSG_CLI_IS_FOLDER, {target});
     return false;
   }
@@ -603,29 +471,6 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
   return true;
 }
 
-std::string path_join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return is_separator(dir.back()) ? dir + name : dir + kSeparator + name;
-}
-
-std::string path_file_name(const std::string& path) {
-  const size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Message host_failure(HostError r, int sys_error) {
-  switch (r) {
-    case HOST_ERR_NOT_FILE: return make_message(MSG_REASON_NOT_REGULAR);
-    case HOST_ERR_TOO_LARGE: return make_message(MSG_REASON_TOO_LARGE);
-    case HOST_ERR_EMPTY: return make_message(MSG_REASON_EMPTY);
-    case HOST_ERR_BUSY: return make_message(MSG_REASON_BUSY);
-    case HOST_ERR_READ_BACK: return make_message(MSG_REASON_READ_BACK);
-    case HOST_ERR_NO_MEMORY: return make_message(MSG_REASON_NO_MEMORY);
-    case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
-    default: return make_message(MSG_REASON_SYSTEM, {sys_error});
-  }
-}
-
 bool read_input(const std::string& arg, std::string& out) {
   if (arg == "-" && host_stdin_closed()) {
     cli_error(MSG_CLI_STDIN_CLOSED);
@@ -634,7 +479,7 @@ bool read_input(const std::string& arg, std::string& out) {
   int err = 0;
   const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
   if (r == HOST_OK) return true;
-  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), g_lang) : arg;
+  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), say_lang()) : arg;
   if (r == HOST_ERR_NOT_FILE) {
     cli_error(MSG_CLI_IS_FOLDER, {what});
   } else {
@@ -650,7 +495,7 @@ bool out_commit(OutFile& o, bool force) {
       cli_error(MSG_CLI_STDOUT_FAILED, {std::strerror(errno)});
       return false;
     }
-    if (g_verbose) cli_error(MSG_CLI_WROTE_BYTES, {o.data.size(), msg_text(make_message(MSG_CLI_STANDARD_OUTPUT), g_lang)});
+    if (g_verbose) cli_error(MSG_CLI_WROTE_BYTES, {o.data.size(), msg_text(make_message(MSG_CLI_STANDARD_OUTPUT), say_lang())});
     return true;
   }
   HostReplace w;
@@ -670,32 +515,4 @@ bool out_commit(OutFile& o, bool force) {
     cli_error(MSG_CLI_ABOUT, {o.target}, &why);
   }
   return false;
-}
-
-int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest) {
-  if (vol.tape && tape_entry_damaged(vol, e)) return 1;
-  const unsigned before = messages_shown(vol);
-  int r = read_chain(vol, e.first_cluster, dest, e.size_bytes);
-  if (r != 0) report_if_silent(vol, before);
-  return r;
-}
-
-int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
-  buf.assign(e.size_bytes, '\0');
-  return read_entry(vol, e, reinterpret_cast<uint8_t*>(&buf[0]));
-}
-
-bool hold_disk(Volume& vol) {
-  // Larger than any disk of the layouts; a file of some other make is read as it is asked.
-  constexpr uint64_t kHoldLimit = 4u << 20;
-  thread_local std::unique_ptr<uint8_t[]> buf;
-  thread_local size_t cap = 0;
-  const DiskImage& img = vol.image;
-  if (vol.tape || !img.file || img.bytes || img.end <= img.base || img.end - img.base > kHoldLimit) return false;
-  const auto n = static_cast<size_t>(img.end - img.base);
-  if (n > cap) {
-    buf.reset(new (std::nothrow) uint8_t[n]);
-    cap = buf ? n : 0;
-  }
-  return buf && image_hold(vol.image, buf.get(), cap);
 }

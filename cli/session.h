@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "host/text.h"
+#include "lib/disks.h"
+#include "lib/say.h"
+#include "lib/text.h"
+#include "lib/view.h"
 #include "render/render.h"
 #include "volume/volume.h"
 
@@ -21,13 +25,14 @@
 // Details are numbers, texts (std::string or const char*, UTF-8) or disk_name_arg(bytes).
 // A message with a cause (the failure that led to it) reads, in English, "TEXT: CAUSE"
 // ("FAT unreadable: sector 14 of track 37 missing (cluster 75)"); in Japanese a message of
-// the Windows program is shown as that program shows it (the cause's text on a line before
-// it when the program shows the cause, no detail otherwise), any other as "TEXT: CAUSE".
+// the Windows program keeps the program's text, with the cause's text on a line before it
+// when the program shows the cause (as its boxes come), any other cause as "TEXT: CAUSE"
+// ("フォーマットが不正です: ヘッダのサイズ(348,848)がファイルの大きさ(200,000)と違います").
 // In JSON, beside the text, the message's code: msg_code(id), kept in CliSink::last_code.
 
 // The language of the messages: --lang, else the locale.
-MsgLang cli_lang();
-void cli_set_lang(MsgLang lang);
+inline MsgLang cli_lang() { return say_lang(); }
+inline void cli_set_lang(MsgLang lang) { set_say_lang(lang); }
 // The language the environment asks for, as gettext reads it: the locale is the first set
 // of LC_ALL, LC_MESSAGES and LANG; when it is set and not C or POSIX, the first language of
 // LANGUAGE's colon-separated list that the tool has (en or ja) decides, else the locale:
@@ -35,8 +40,6 @@ void cli_set_lang(MsgLang lang);
 MsgLang lang_from_environment();
 // The lines the tool shows for m (without "toruvo: "), in the language of the tool.
 std::vector<std::string> cli_lines(const Message& m);
-// The text of m as one line (JSON "error"): the last of its lines.
-std::string cli_text(const Message& m);
 
 // Prints each message as "toruvo: TEXT" on stderr (UTF-8, line breaks as spaces), or as
 // "toruvo: IMAGE: TEXT" when `image` is set, and keeps the last TEXT and its code.
@@ -51,6 +54,8 @@ MessageSink cli_sink(CliSink& s);
 // A message of the tool itself: "toruvo: TEXT" on stderr.
 void cli_error(uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
 void cli_error(const Message& m);
+// The sink of the library's own messages (lib/say.h): each shown as cli_error shows it.
+MessageSink cli_tool_sink();
 // A message of the tool about the image of s, shown as the sink shows the core's.
 void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
@@ -79,13 +84,8 @@ bool cli_verbose();
 // cli_error puts it, unless -q.
 void cli_notice(uint16_t id, std::initializer_list<MsgArg> args = {});
 
-// Runs work(vol, sink, k) for every k below count, on a few threads (at most
-// kImageThreads), each with a Volume and a message sink of its own; returns when all are
-// done. Each thread's deferred tool errors are reset when it ends.
-constexpr unsigned kImageThreads = 4;
-void for_each_image(size_t count, const std::function<void(Volume&, CliSink&, size_t)>& work);
 
-struct DiskSlot;
+constexpr unsigned kImageThreads = 4;  // images worked on at once
 
 // One disk of one of a command's images, as a worker is given it and as it is printed.
 struct DiskJob {
@@ -126,9 +126,6 @@ struct DiskPrinter {
   int finish();
 };
 
-// The system's text for error number e of the host layer, as UTF-8.
-std::string system_reason(int e);
-
 // Writes n bytes of UTF-8 text or data to stdout or stderr: on a Windows console as UTF-16
 // (WriteConsoleW), anywhere else the bytes as they are. False when they were not written.
 bool cli_write(std::FILE* f, const char* data, size_t n);
@@ -139,24 +136,6 @@ bool cli_is_terminal(std::FILE* f);
 // the machine's characters beside them ('.' for control codes), LF line ends.
 std::string hex_dump(const std::string& data);
 
-// Opens, checks, mounts and catalogues the image at path (UTF-8) into vol (its first disk;
-// see cli/disks.h for the others). 0 on success; on failure the messages have been shown
-// and the image is closed. A file that cannot be opened is reported with the system's
-// reason.
-int open_volume(const char* path, Volume& vol);
-// Reports that an image could not be opened (MSG_CANNOT_OPEN) with the system's reason for
-// the last failure of the host layer.
-void report_cannot_open(Volume& vol);
-void close_volume(Volume& vol);
-
-// A cleaned disk name as UTF-8, its bytes read in the character set cs.
-std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
-// An entry's name as `ls` shows it. In the machine's character set: the name's own bytes,
-// trailing spaces trimmed and control codes as '_', so that graphics show. As Shift-JIS:
-// the cleaned name, as the Windows program shows it.
-std::string display_name(const CatalogEntry& e, Charset cs);
-// The --charset value ("pc88" or "sjis", checked by the parser).
-Charset charset_named(const std::string& name);
 // Text given to the tool (a program to tokenize, an ASCII file to put) as the disk's bytes:
 // with charset "raw" as it is, with "pc88" or "sjis" read as UTF-8 and turned into the
 // machine's character set or Shift-JIS, the inverse of --utf8. With "" (no --charset) as
@@ -166,16 +145,6 @@ Charset charset_named(const std::string& name);
 // machine's bytes as they are; `verbose` says which reading was taken. false, with a
 // message that names `what`, the line and the column, when a character cannot be stored.
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose = false);
-// A view as text for a terminal: CRLF to LF, then the bytes to UTF-8 in cs.
-std::string for_terminal(const std::string& view, Charset cs);
-
-// dir and name joined with the system's separator (none added after one already there).
-std::string path_join(const std::string& dir, const std::string& name);
-// The last part of a path: what follows its last separator.
-std::string path_file_name(const std::string& path);
-
-// An Output that appends every byte to s.
-Output string_output(std::string& s);
 
 // An output: its bytes are gathered in memory (a view is at most a few hundred KB), then
 // written to standard output, or to a file under a temporary name in the target's folder
@@ -199,25 +168,3 @@ bool out_commit(OutFile& o, bool force);
 // Reads a whole input, the file at `arg` or standard input for "-" (host_read_whole). true,
 // or false with the message shown.
 bool read_input(const std::string& arg, std::string& out);
-// Why a file operation failed, as the cause of a message about the file (MSG_CLI_ABOUT):
-// the system's reason, or one of the MSG_REASON_* messages for the host layer's own results.
-Message host_failure(HostError r, int sys_error);
-
-// Messages the volume's CliSink has shown so far, and a message of the tool's own when a
-// failure since then showed none.
-unsigned messages_shown(const Volume& vol);
-void report_if_silent(Volume& vol, unsigned count_before);
-
-// Reads an entry's whole chain into buf. 0 on success (messages shown on failure).
-int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
-// The same into dest, which has room for the entry's size_bytes; on success every one of
-// them is written.
-int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest);
-
-// Reads the mounted disk of vol whole, with one read, into a buffer of the calling
-// thread's, for a command about to read most of the disk's files (image_hold): their
-// clusters then come from memory. One volume of a thread at a time is held; the next
-// call (on the same thread) may move the buffer, so it is made only for the volume in
-// hand. false when the disk is read from its file as before (a tape, a disk in memory
-// already, one larger than any layout's, no memory to spare).
-bool hold_disk(Volume& vol);

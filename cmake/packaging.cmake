@@ -24,7 +24,7 @@ if(WIN32)
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/licenses/README ${PROJECT_SOURCE_DIR}/licenses/CLI11.txt
-          DESTINATION licenses)
+          ${PROJECT_SOURCE_DIR}/licenses/protected-key.txt DESTINATION licenses)
   # The mingw-w64 run-time with winpthreads, and the GCC run-time libraries, are linked in
   # statically: their notices come from the compiler's Debian packages.
   string(REPLACE "_" "-" arch ${CMAKE_SYSTEM_PROCESSOR})
@@ -59,10 +59,12 @@ else()
           RENAME toruvo)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-  # Debian's copyright file: this program's licence and that of CLI11, compiled in.
+  # Debian's copyright file: this program's licence, that of CLI11, compiled in, and the
+  # credit of the protected programs' key.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE own)
   file(READ ${PROJECT_SOURCE_DIR}/licenses/CLI11.txt cli11)
-  file(WRITE ${CMAKE_BINARY_DIR}/copyright "toruvo\n\n${own}\n\n${cli11}")
+  file(READ ${PROJECT_SOURCE_DIR}/licenses/protected-key.txt key)
+  file(WRITE ${CMAKE_BINARY_DIR}/copyright "toruvo\n\n${own}\n\n${cli11}\n\n${key}")
   install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

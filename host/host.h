@@ -227,6 +227,9 @@ void host_release_signals();
 int host_last_error();
 // Fills buf (UTF-8) with the system's text for error number e.
 void host_error_text(int e, char* buf, size_t cap);
+// Fills buf (UTF-8) with a Japanese text for error number e and returns true, or returns
+// false when the system has none for it.
+bool host_error_text_ja(int e, char* buf, size_t cap);
 // True when error number e says that a name is taken (host_rename_new, CREATE_NEW).
 bool host_error_exists(int e);
 // True when error number e says that an input was larger than kHostInputLimit, or that

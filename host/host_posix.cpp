@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/errno_ja.h"
 #include "host/host.h"
 #include "host/host_path.h"
 #include "host/read_window.h"
@@ -650,3 +651,5 @@ void host_error_text(int e, char* buf, size_t cap) {
   if (cap == 0) return;
   std::snprintf(buf, cap, "%s", std::strerror(e));
 }
+
+bool host_error_text_ja(int e, char* buf, size_t cap) { return errno_text_ja(e, buf, cap); }

@@ -585,19 +585,16 @@ HostString host_path(const std::string& utf8) {
   return w;
 }
 
-// The system's text for error e, converted from UTF-16 to UTF-8, trailing line breaks cut.
-void host_error_text(int e, char* buf, size_t cap) {
-  if (cap == 0) return;
+// The system's text for error e in the language lang, converted from UTF-16 to UTF-8,
+// trailing line breaks cut; false when the system has no such text.
+static bool system_text(int e, WORD lang, char* buf, size_t cap) {
+  if (cap == 0) return false;
   buf[0] = '\0';
   wchar_t wide[512];
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(e), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                           wide, 512, nullptr);
+                           static_cast<DWORD>(e), lang, wide, 512, nullptr);
   while (n > 0 && (wide[n - 1] == L'\n' || wide[n - 1] == L'\r' || wide[n - 1] == L' ')) --n;
-  if (n == 0) {
-    std::snprintf(buf, cap, "error %d", e);
-    return;
-  }
+  if (n == 0) return false;
   int cap_int = cap > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(cap);
   int w = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), buf, cap_int - 1, nullptr,
                               nullptr);
@@ -613,4 +610,15 @@ void host_error_text(int e, char* buf, size_t cap) {
     w = static_cast<int>(keep);
   }
   buf[w] = '\0';
+  return true;
+}
+
+void host_error_text(int e, char* buf, size_t cap) {
+  if (cap != 0 && !system_text(e, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, cap))
+    std::snprintf(buf, cap, "error %d", e);
+}
+
+// Windows has the Japanese texts where its Japanese language pack is installed.
+bool host_error_text_ja(int e, char* buf, size_t cap) {
+  return system_text(e, MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), buf, cap);
 }

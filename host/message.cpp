@@ -15,6 +15,9 @@ struct MsgRow {
   const char* code;  // stable: scripts read it
   const char* en;
   const char* ja;    // nullptr: the Windows program's text
+  // With ja nullptr: the details that the English text gives and the program's text has
+  // not, in Japanese; they follow the program's text after ": " (nullptr: none).
+  const char* ja_detail = nullptr;
 };
 
 // One row per MsgId, in the order of the enum (checked below).
@@ -22,6 +25,8 @@ constexpr MsgRow kRows[] = {
     // Opening an image.
     {MSG_CANNOT_OPEN, "cannot_open", "cannot open the file{[ ({1:sys})]}", "ファイルが開けません{[ ({1:sys})]}"},
     {MSG_CANNOT_OPEN_WHY, "cannot_open", "cannot open the file ({1})", "ファイルが開けません ({1})"},
+    {MSG_CANNOT_OPEN_FOLDER, "cannot_open", "cannot open the file: {1} is a folder, not an image",
+     "ファイルが開けません ({1}はフォルダで、イメージではありません)"},
     {MSG_BAD_FORMAT, "bad_format", "not a D88 image", nullptr},
     {MSG_FILE_TOO_SHORT, "file_too_short", "the file holds {1:,} bytes, fewer than the 688 of a D88 header",
      "ファイルが{1:,}バイトしかなく、D88のヘッダ(688バイト)に足りません"},
@@ -37,14 +42,15 @@ constexpr MsgRow kRows[] = {
      "ヘッダのメディア種別(0x1B)が0x{1:02X}です(0x00、0x10、0x20のいずれかのはず)"},
     // Reading sectors and clusters.
     {MSG_SECTOR_NOT_FOUND, "sector_not_found", "sector {3} of track {2} missing (cluster {1})", nullptr},
-    {MSG_FILE_READ_ERROR, "file_read_error", "the image ends inside sector {3} of track {2} (cluster {1})", nullptr},
+    {MSG_FILE_READ_ERROR, "file_read_error", "the image ends inside sector {3} of track {2} (cluster {1})", nullptr,
+     "トラック{2}のセクタ{3}の途中でイメージが終わっています(クラスタ{1})"},
     {MSG_CLUSTER_OUT_OF_RANGE, "cluster_out_of_range", "cluster {1} lies past the disk's last", nullptr},
     // Mounting.
     {MSG_IPL_UNREADABLE, "ipl_unreadable", "IPL unreadable", nullptr},
     {MSG_FAT_UNREADABLE, "fat_unreadable", "FAT unreadable", nullptr},
     {MSG_NOT_DISK_BASIC, "not_disk_basic", "not a Disk-BASIC disk: its FAT does not mark the reserved clusters",
-     nullptr},
-    {MSG_OS_TYPE_ERROR, "os_type_error", "unknown Disk-BASIC dialect {1}", nullptr},
+     nullptr, "FATが予約済みのクラスタを示していません"},
+    {MSG_OS_TYPE_ERROR, "os_type_error", "unknown Disk-BASIC dialect {1}", nullptr, "Disk-BASICの種類{1}は不明です"},
     // Following chains.
     {MSG_CHAIN_LOOPS, "chain_loops", "the file's cluster chain loops at cluster {1}", nullptr},
     {MSG_CHAIN_TOO_LONG, "chain_too_long", "the file's cluster chain is longer than the file at cluster {1}",
@@ -213,6 +219,9 @@ constexpr MsgRow kRows[] = {
     {MSG_HINT_NAME_ONE, "hint", "name one of them", "1つを指定してください"},
     {MSG_HINT_NAME_ONE_OR_FOLDER, "hint", "name one of them, or give -o FOLDER for all",
      "1つを指定するか、全部なら -o FOLDER を指定してください"},
+    {MSG_HINT_NAME_ONE_OR_MAKE_FOLDER, "hint",
+     "name one of them, or make the folder -o names first to export them all into it",
+     "1つを指定するか、全部を書き出すなら -o のフォルダを先に作ってください"},
     {MSG_CLI_ENTRY_NOT_IMAGE, "entry_not_image",
      "{1}: no such image, but a file of {2}; to extract only some files, give -e {1} (nothing was extracted)",
      "{1}: そのイメージはありませんが、{2}のファイルです。一部のファイルだけを取り出すには -e {1} としてください(何も取り出していません)"},
@@ -287,6 +296,19 @@ constexpr MsgRow kRows[] = {
      "{1}: read as the machine's 8-bit bytes (line {2}, column {3}: its UTF-8 reading '{4}' (U+{5:04X}) is no "
      "character of the machine)",
      "{1}: 実機の8ビットのバイトとして読みました ({2}行{3}桁: UTF-8として読んだ'{4}' (U+{5:04X}) は実機の文字ではありません)"},
+    // Protected programs (SAVE "NAME",P).
+    {MSG_CLI_PROTECTED_CUT, "protected_not_program",
+     "{1}: a protected program whose decoding holds whole lines only up to byte {2:,} of {3:,}; listed that far",
+     "{1}: 保護されたプログラムですが、復号してもバイト{2:,}まで(全{3:,}バイト)しか行になりません。そこまでリストにします"},
+    {MSG_CLI_LISTED_DECODED, "listed_decoded",
+     "{1}: not a plain program, but one saved protected (SAVE ...,P); listed decoded (--plain lists it as stored)",
+     "{1}: そのままではプログラムではなく、保護して保存されたもの(SAVE ...,P)です。復号してリストにします(--plainで保存されたまま)"},
+    {MSG_CLI_NOT_PROTECTED_PROGRAM, "not_a_program", "{1}: decoded as a protected program, still no tokenized N88-BASIC program",
+     "{1}: 保護されたプログラムとして復号しても、中間コードのN88-BASICプログラムになりません"},
+    {MSG_CLI_PROTECT_BASIC, "protect_basic", "{1}: --protect is for BASIC programs (type B)",
+     "{1}: --protectはBASICプログラム(種類B)だけに使えます"},
+    {MSG_CLI_FLAGS_N88, "flags_n88", "{1}: only an N88-DISK BASIC directory keeps file flags",
+     "{1}: ファイルの属性フラグを持つのはN88-DISK BASICのディレクトリだけです"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
@@ -435,6 +457,8 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_REMOVED, "deleted", "deleted {1}", "{1}を削除しました"},
     {MSG_CLI_RENAMED, "renamed", "renamed {1} to {2}", "{1}の名前を{2}に変えました"},
     {MSG_CLI_MADE_DISK, "made", "made {1}: a blank {2} disk of {3}", "{1}を作りました({3}の空の{2}ディスク)"},
+    {MSG_CLI_MADE_DISK_FROM, "made", "made {1}: a {2} disk of {3} with {4} file{4:s}",
+     "{1}を作りました({3}の{2}ディスク、ファイル{4}個)"},
     {MSG_CLI_WROTE_BYTES, "wrote", "wrote {1:,} byte{1:s} to {2}", "{2}に{1:,}バイト書き出しました"},
     {MSG_CLI_STANDARD_OUTPUT, "stdout", "standard output", "標準出力"},
     {MSG_CLI_EXTRACTED, "extracted", "{1} ({2}, {3:,} byte{3:s})", "{1}({2}、{3:,}バイト)"},
@@ -450,6 +474,8 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_DRY_RUN_DONE, "dry_run", "{1}: nothing written (--dry-run)", "{1}: 何も書き込んでいません(--dry-run)"},
     {MSG_CLI_ENTRY_DISK_CLASH, "disk_clash", "{1} names disk {2}, --disk {3}",
      "{1}はディスク{2}を指していますが、--diskは{3}です"},
+    {MSG_CLI_ENTRY_DISK_FROM_1, "disk_value", "{1}: disks count from 1 (1:NAME is the first disk's NAME)",
+     "{1}: ディスクは1から数えます(1:NAMEは1枚目のディスクのNAMEです)"},
     {MSG_CLI_ENTRY_DISKS_DIFFER, "disk_clash", "{1} names disk {2}, an earlier entry disk {3}; one disk at a time",
      "{1}はディスク{2}を指していますが、前の指定はディスク{3}です。1回に1枚のディスクだけです"},
     {MSG_CLI_INDEX_OTHER_DISK, "index_other_disk",
@@ -542,8 +568,8 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_INFO, "help",
      "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.",
      "各ディスクを詳しく示します: ヘッダの値、レイアウトとその根拠、トラック、セクタ、変則的なセクタヘッダ。"},
-    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image).",
-     "イメージの外にある中間コードのBASICプログラムをリストにします。"},
+    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image), or a tape's programs.",
+     "イメージの外にある中間コードのBASICプログラムか、テープのプログラムをリストにします。"},
     {MSG_HELP_TOKENIZE, "help", "Tokenize a BASIC program's text as the machine saves it.",
      "BASICプログラムのテキストを、実機が保存するとおりの中間コードにします。"},
     {MSG_HELP_MKDISK, "help", "Make a blank formatted data disk.", "フォーマット済みの空のデータディスクを作ります。"},
@@ -552,10 +578,14 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_PUT_TYPES, "help",
      "The type comes from --type, else from the extension of --as or of the "
      "file: .BAS tokenized BASIC (or its text, with --tokenize), .TXT/.ASC ASCII (0x1A end mark added), .BIN "
-     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept.",
+     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept. "
+     "IMAGE may be a cassette tape (.cmt, .t88; a new one by that name), and a FILE a disk image or a tape, "
+     "whose files are put.",
      "種類は--typeで、なければ--asかファイル名の拡張子で決まります: "
      ".BASは中間コードのBASIC(--tokenizeならそのテキスト)、.TXT/.ASCはASCII(終わりに0x1Aを付けます)、.BINは機械語。"
-     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"},
+     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"
+     "IMAGEはカセットテープ(.cmt、.t88。なければその名前で作ります)でもよく、FILEがディスクイメージかテープなら"
+     "そのファイルを置きます。"},
     {MSG_HELP_RM, "help", "Delete files from a disk, all or none.",
      "ディスクからファイルを削除します(全部削除するか、何も削除しないか)。"},
     {MSG_HELP_RENAME, "help", "Rename a file on a disk.", "ディスク上のファイルの名前を変えます。"},
@@ -587,7 +617,7 @@ void put_grouped(std::string& out, uint64_t v) {
   }
 }
 
-void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
+void put_arg(std::string& out, const MsgArg& a, const std::string& form, MsgLang lang) {
   if (a.kind == MSG_ARG_TEXT) {
     if (a.text) out += a.text;
     return;
@@ -615,7 +645,7 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
   } else if (form == "ies") {
     out += a.num == 1 ? "y" : "ies";
   } else if (form == "sys") {
-    host_error_text(static_cast<int>(a.num), buf, sizeof buf);
+    system_error_text(static_cast<int>(a.num), lang, buf, sizeof buf);
     out += buf;
   } else {
     out += std::to_string(a.num);
@@ -624,14 +654,14 @@ void put_arg(std::string& out, const MsgArg& a, const std::string& form) {
 
 // Puts the details into a text of the table. Returns false when a {N} names a detail the
 // message does not have (an optional part {[ ... ]} is then left out).
-bool fill(const Message& m, const char* t, size_t n, std::string& out) {
+bool fill(const Message& m, const char* t, size_t n, std::string& out, MsgLang lang) {
   bool whole = true;
   for (size_t i = 0; i < n; ++i) {
     if (t[i] == '{' && i + 1 < n && t[i + 1] == '[') {
       const char* end = std::strstr(t + i, "]}");
       const size_t len = end ? static_cast<size_t>(end - (t + i + 2)) : n - i - 2;
       std::string part;
-      if (fill(m, t + i + 2, len, part)) out += part;
+      if (fill(m, t + i + 2, len, part, lang)) out += part;
       i += 2 + len + 1;
       continue;
     }
@@ -641,7 +671,7 @@ bool fill(const Message& m, const char* t, size_t n, std::string& out) {
         const unsigned k = static_cast<unsigned>(t[i + 1] - '1');
         const std::string form = close > 2 && t[i + 2] == ':' ? std::string(t + i + 3, close - 3) : "";
         if (k < m.argc)
-          put_arg(out, m.arg[k], form);
+          put_arg(out, m.arg[k], form, lang);
         else
           whole = false;
         i += close;
@@ -674,6 +704,11 @@ void HeldMessage::hold(void* ctx, const Message& m) {
   h->held = true;
 }
 
+void system_error_text(int e, MsgLang lang, char* buf, size_t cap) {
+  if (lang == MSG_JA && host_error_text_ja(e, buf, cap)) return;
+  host_error_text(e, buf, cap);
+}
+
 const char* msg_code(uint16_t id) {
   const MsgRow* r = row_of(id);
   return r ? r->code : "unknown";
@@ -687,10 +722,14 @@ std::string msg_text(const Message& m, MsgLang lang) {
     char sjis[512];
     const size_t n = program_text(m, sjis, sizeof sjis);
     sjis_to_utf8(sjis, n, out);
+    if (r->ja_detail) {
+      out += ": ";
+      fill(m, r->ja_detail, std::strlen(r->ja_detail), out, lang);
+    }
     return out;
   }
   const char* t = lang == MSG_JA ? r->ja : r->en;
-  fill(m, t, std::strlen(t), out);
+  fill(m, t, std::strlen(t), out, lang);
   return out;
 }
 
@@ -704,7 +743,8 @@ unsigned num(const Message& m, unsigned k) {
 const char* program_format(uint16_t id) {
   switch (id) {
     case MSG_CANNOT_OPEN:
-    case MSG_CANNOT_OPEN_WHY: return kMsgCannotOpen;
+    case MSG_CANNOT_OPEN_WHY:
+    case MSG_CANNOT_OPEN_FOLDER: return kMsgCannotOpen;
     case MSG_BAD_FORMAT: return kMsgBadFormat;
     case MSG_SECTOR_NOT_FOUND: return "read_cl(): Sector not found CL=%u TR=%u R=%u";
     case MSG_FILE_READ_ERROR: return "File Read error";

@@ -29,6 +29,7 @@ enum MsgId : uint16_t {
   // Opening an image.
   MSG_CANNOT_OPEN,           // the file cannot be opened: system error number (0: none known)
   MSG_CANNOT_OPEN_WHY,       // the same, with the reason as a text
+  MSG_CANNOT_OPEN_FOLDER,    // the path given, which is a folder
   MSG_BAD_FORMAT,            // not a D88 image (cause: why, one of the four below, when known)
   MSG_FILE_TOO_SHORT,        // file size (shorter than a D88 header)
   MSG_SIZE_PAST_FILE,        // the disk size in the header, the file's size
@@ -138,6 +139,7 @@ enum MsgId : uint16_t {
   MSG_CLI_ENTRY_SEVERAL,     // entry as given, the files it matches, what to do (a MSG_HINT_*'s text)
   MSG_HINT_NAME_ONE,         // name one of them
   MSG_HINT_NAME_ONE_OR_FOLDER,  // name one of them, or give -o FOLDER for all
+  MSG_HINT_NAME_ONE_OR_MAKE_FOLDER,  // -o names no folder: name one of them, or make the folder
   MSG_CLI_ENTRY_NOT_IMAGE,   // word, image: a file of the image given where an image was meant
   MSG_CLI_CANNOT_READ,       // path
   // The index extract writes beside the files.
@@ -173,6 +175,12 @@ enum MsgId : uint16_t {
   MSG_CLI_TEXT_READ_UTF8,             // path: -v, the text read as UTF-8
   MSG_CLI_TEXT_READ_BYTES_NOT_UTF8,   // path, line, column, byte: -v, read as the machine's bytes
   MSG_CLI_TEXT_READ_BYTES_NO_CHAR,    // path, line, column, character, its code point: the same  // path, line, column, the character, its code point
+  // Protected programs (SAVE "NAME",P).
+  MSG_CLI_PROTECTED_CUT,     // entry or path, bytes whose lines hold, the file's bytes
+  MSG_CLI_LISTED_DECODED,    // entry or path: no plain program, but a protected one; listed decoded
+  MSG_CLI_NOT_PROTECTED_PROGRAM,  // path: with --protected, its decoding is no program either
+  MSG_CLI_PROTECT_BASIC,     // path: --protect is for BASIC programs
+  MSG_CLI_FLAGS_N88,         // the option: file flags are kept by N88-DISK BASIC directories only
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -247,6 +255,7 @@ enum MsgId : uint16_t {
   MSG_CLI_REMOVED,           // name on the disk
   MSG_CLI_RENAMED,           // old name, new name
   MSG_CLI_MADE_DISK,         // path, layout, dialect
+  MSG_CLI_MADE_DISK_FROM,    // path, layout, dialect, files (mkdisk --from)
   MSG_CLI_WROTE_BYTES,       // bytes, path (or "standard output")
   MSG_CLI_STANDARD_OUTPUT,   // "standard output", where -v says a command wrote
   MSG_CLI_EXTRACTED,         // path, form (view, utf8, raw, sectors), bytes
@@ -260,6 +269,7 @@ enum MsgId : uint16_t {
   MSG_CLI_DRY_RUN_DONE,      // path: nothing was written
   // Habits of other tools' options.
   MSG_CLI_ENTRY_DISK_CLASH,  // entry, its disk, --disk's disk
+  MSG_CLI_ENTRY_DISK_FROM_1,  // entry: 0:NAME
   MSG_CLI_ENTRY_DISKS_DIFFER,  // entry, its disk, the disk of an earlier entry
   MSG_CLI_INDEX_OTHER_DISK,  // folder: its index is of another disk
   MSG_CLI_INDEX_NOT_KEPT,    // folder: its index is unsound (its faults shown before)
@@ -406,8 +416,12 @@ const char* msg_code(uint16_t id);
 // ("entr{2:ies}"); {1:sys} the system's text
 // of an error number. {[ ... ]} is left out when a detail it names is not given. A
 // Japanese text that the table leaves out is the Windows program's own (program_text),
-// turned into UTF-8.
+// turned into UTF-8, followed by ": " and the details the English text gives where the
+// program's text has them not ("OS_TYPEエラー: Disk-BASICの種類3は不明です").
 std::string msg_text(const Message& m, MsgLang lang);
+// The system's text for error number e in lang (UTF-8): in Japanese the system's Japanese
+// text where there is one, else the system's own text.
+void system_error_text(int e, MsgLang lang, char* buf, size_t cap);
 
 // The text the Windows program shows for m (Shift-JIS, NUL-terminated, cut to cap), without
 // its cause: the program's own texts ("FATが読み込めません", "read_cl(): Sector not found

@@ -1,6 +1,8 @@
-// ZIP and gzip archives (formats in image/archive.h). The data is inflated by zlib.
+// ZIP and gzip archives (formats in image/archive.h). The data is inflated by zlib, or in
+// a build without it (the web page's) by the inflater its host layer hands in.
 #include "image/archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -9,32 +11,25 @@
 
 #ifdef TORUVO_ZLIB
 #include <zlib.h>
+#define TORUVO_INFLATES 1
+#elif defined(TORUVO_HOST_INFLATE)
+#define TORUVO_INFLATES 1
+// The host's inflater of raw deflate data (n bytes at in): at most cap bytes into out, their
+// count in *got. 0 when the data is whole (or cap was reached first), 1 when it is damaged.
+extern "C" int host_inflate_raw(const uint8_t* in, size_t n, uint8_t* out, size_t cap, size_t* got);
 #endif
 
 namespace {
 
 constexpr uint32_t kEndSig = 0x06054B50;
 constexpr uint32_t kEntrySig = 0x02014B50;
-constexpr uint32_t kLocalSig = 0x04034B50;
 constexpr unsigned kEndSize = 22;
 constexpr unsigned kEntrySize = 46;
-constexpr unsigned kLocalSize = 30;
 constexpr unsigned kMaxComment = 65535;
-constexpr size_t kChunk = 64 * 1024;
 
 int fail(ArchiveFault* f, uint16_t id, uint64_t a = 0, uint64_t b = 0) {
   if (f) *f = ArchiveFault{id, a, b};
   return 1;
-}
-
-// Where a ZIP member's data starts, from its local header.
-int zip_data_at(HostFile* f, const ArchiveMember& m, uint64_t* at, ArchiveFault* fault) {
-  uint8_t h[kLocalSize];
-  if (host_read_at(f, m.header_at, h, sizeof h) != sizeof h || u32le(h) != kLocalSig)
-    return fail(fault, MSG_MEMBER_CUT);
-  *at = m.header_at + kLocalSize + u16le(h + 26) + u16le(h + 28);
-  if (*at > host_size(f) || host_size(f) - *at < m.packed) return fail(fault, MSG_MEMBER_CUT);
-  return 0;
 }
 
 int zip_list(HostFile* f, std::vector<ArchiveMember>& members, ArchiveFault* fault) {
@@ -111,7 +106,26 @@ size_t gzip_header(const uint8_t* b, size_t n, std::string* name) {
   return at <= n ? at : 0;
 }
 
+#ifdef TORUVO_INFLATES
+
+constexpr unsigned kLocalSize = 30;
+constexpr uint32_t kLocalSig = 0x04034B50;
+
+// Where a ZIP member's data starts, from its local header.
+int zip_data_at(HostFile* f, const ArchiveMember& m, uint64_t* at, ArchiveFault* fault) {
+  uint8_t h[kLocalSize];
+  if (host_read_at(f, m.header_at, h, sizeof h) != sizeof h || u32le(h) != kLocalSig)
+    return fail(fault, MSG_MEMBER_CUT);
+  *at = m.header_at + kLocalSize + u16le(h + 26) + u16le(h + 28);
+  if (*at > host_size(f) || host_size(f) - *at < m.packed) return fail(fault, MSG_MEMBER_CUT);
+  return 0;
+}
+
+#endif
+
 #ifdef TORUVO_ZLIB
+
+constexpr size_t kChunk = 64 * 1024;
 
 // Inflates from file offset `from` on (`packed` bytes at most; gzip: to the end of the
 // file, member after member) into out, stopping at `limit` bytes (more is `over`).
@@ -176,6 +190,70 @@ int inflate_from(HostFile* f, uint64_t from, uint64_t packed, bool gzip, uint64_
   return status;
 }
 
+uint32_t member_crc(const std::string& s) {
+  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+#elif defined(TORUVO_HOST_INFLATE)
+
+// CRC-32 (the polynomial of ZIP and gzip, reflected 0xEDB88320).
+uint32_t member_crc(const std::string& s) {
+  static uint32_t table[256];
+  if (table[1] == 0)
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+  uint32_t c = 0xFFFFFFFFu;
+  for (const char ch : s) c = table[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// As zlib's inflate_from above, through the host's inflater, which takes the data whole: a
+// gzip file of one member (its trailer's length and CRC checked; a file of several members
+// reads as damaged), a ZIP member's packed bytes.
+int inflate_from(HostFile* f, uint64_t from, uint64_t packed, bool gzip, uint64_t limit, size_t stop_at,
+                 std::string& out, ArchiveFault* fault, uint16_t over) {
+  if (packed > SIZE_MAX) return fail(fault, MSG_MEMBER_NO_MEMORY);
+  std::string in(static_cast<size_t>(packed), '\0');
+  if (!in.empty() && host_read_at(f, from, &in[0], in.size()) != in.size()) return fail(fault, MSG_MEMBER_CUT);
+  const auto* b = reinterpret_cast<const uint8_t*>(in.data());
+  size_t at = 0, n = in.size();
+  uint32_t crc = 0, isize = 0;
+  if (gzip) {
+    at = gzip_header(b, n, nullptr);
+    if (at == 0 || n - at < 8) return fail(fault, MSG_MEMBER_CUT);
+    crc = u32le(b + n - 8);
+    isize = u32le(b + n - 4);
+    n -= 8;
+    // The trailer's length (of a file below 4 GiB) past the bound: refused unpacked.
+    if (isize > limit) return fail(fault, over, limit);
+  }
+  // One byte past what may come tells a member larger than it may be (a gzip file says its
+  // length in its trailer: no more is made room for).
+  uint64_t cap = std::min<uint64_t>(limit, stop_at) + 1;
+  if (gzip) cap = std::min<uint64_t>(cap, uint64_t(isize) + 1);
+  if (cap > SIZE_MAX / 2) return fail(fault, MSG_MEMBER_NO_MEMORY);
+  out.assign(static_cast<size_t>(cap), '\0');
+  size_t got = 0;
+  const int r = host_inflate_raw(b + at, n - at, reinterpret_cast<uint8_t*>(&out[0]), out.size(), &got);
+  out.resize(got);
+  if (got > limit) {
+    out.clear();
+    return fail(fault, over, limit);
+  }
+  if (got >= stop_at) {
+    out.resize(stop_at);
+    return 0;
+  }
+  if (r != 0 || (gzip && (got != isize || member_crc(out) != crc))) {
+    out.clear();
+    return fail(fault, MSG_MEMBER_DAMAGED);
+  }
+  return 0;
+}
+
 #endif
 
 }  // namespace
@@ -215,7 +293,7 @@ static int read_member(HostFile* f, ArchiveKind kind, const ArchiveMember& m, ui
     if (m.method != 0 && m.method != 8) return fail(fault, MSG_MEMBER_METHOD, m.method);
     if (check && m.size > limit) return fail(fault, MSG_MEMBER_TOO_LARGE, m.size, limit);
   }
-#ifdef TORUVO_ZLIB
+#ifdef TORUVO_INFLATES
   if (kind == ARCHIVE_GZIP) return inflate_from(f, 0, host_size(f), true, limit, stop_at, out, fault, MSG_MEMBER_TOO_LARGE_UNPACKED);
   uint64_t at = 0;
   if (zip_data_at(f, m, &at, fault) != 0) return 1;
@@ -237,7 +315,7 @@ static int read_member(HostFile* f, ArchiveKind kind, const ArchiveMember& m, ui
     out.clear();
     return fail(fault, MSG_MEMBER_DAMAGED);
   }
-  if (crc32(0L, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) != m.crc) {
+  if (member_crc(out) != m.crc) {
     out.clear();
     return fail(fault, MSG_MEMBER_CRC);
   }

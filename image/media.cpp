@@ -158,8 +158,13 @@ int open_archive(HostFile* f, ArchiveKind kind, const char* want, uint64_t limit
         }
       }
     }
-    if (named) {
+    // A build without the inflater reads no member at all: the archive's own fault.
+    if (named || mf.id == MSG_ARCHIVE_NO_ZLIB) {
+      if (mf.id == MSG_ARCHIVE_NO_ZLIB) mf.member.clear();
       *fault = mf;
+      m.notes.clear();
+      m.disks.clear();
+      m.tapes.clear();
       return MEDIA_BAD;
     }
     if (!any_fault) first = mf;

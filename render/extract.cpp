@@ -1,6 +1,7 @@
 // What a file of the disk becomes on the host: its view mode, its host file name and the
 // bytes written for a view.
 #include <cstring>
+#include <vector>
 
 #include "render/render.h"
 
@@ -76,7 +77,7 @@ void write_view_file(Output& out, const CatalogEntry& entry, char mode,
   const uint32_t size = entry.size_bytes;
 
   // 1. Machine language: the bytes the address header announces, after the header.
-  if (entry.attr == ATTR_MACHINE && !keep_header && (os_type != OS_MICRO || skip == SKIP_BY_ATTR)) {
+  if (entry.kind == ATTR_MACHINE && !keep_header && (os_type != OS_MICRO || skip == SKIP_BY_ATTR)) {
     int64_t count = int64_t(entry.end_addr) - int64_t(entry.start_addr) + 1;
     const int64_t avail = size > kMachineHeaderSize ? int64_t(size) - kMachineHeaderSize : 0;
     if (count > avail) count = avail;
@@ -192,13 +193,21 @@ uint32_t body_end(const uint8_t* c, uint32_t s, uint32_t size, uint32_t told) {
   return p <= told && lands_on(c, p, told) ? told : body_walk(c, p, size, kNoLimit);
 }
 
+// The position after the 0x00 that ends the line whose body starts at p (body_walk); 0
+// when the bytes end first.
+uint32_t line_end(const uint8_t* c, uint32_t p, uint32_t size) {
+  const uint32_t e = body_walk(c, p, size, kNoLimit);
+  return e < size ? e + 1 : 0;
+}
+
+constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
+
 // Where the program's end mark ends: the lines are measured by their bodies (body_walk),
 // not by their link words, so a program saved at any address is measured alike. 0 when no
 // end mark is found. A line's link word (the address of the next line, from which the
 // address the program was saved at follows) only spares walking what it proves
 // (body_end).
 uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
-  constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
   uint32_t p = 0;
   bool based = false;
   unsigned base = 0;  // the address of the program's first byte, as the links count
@@ -223,7 +232,7 @@ uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
 uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t os_type) {
   const uint32_t size = entry.size_bytes;
   if (size == 0) return 0;
-  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.attr == ATTR_MACHINE) {
+  if (entry.type == TYPE_MACHINE && os_type != OS_MICRO && entry.kind == ATTR_MACHINE) {
     // The catalogue holds the header's addresses: end_addr is the header's end minus 1.
     const uint32_t body = (static_cast<uint32_t>(entry.end_addr) + 1u - entry.start_addr) & 0xFFFFu;
     return kMachineHeaderSize + body < size ? kMachineHeaderSize + body : size;
@@ -237,4 +246,39 @@ uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t
     return end ? end : size;
   }
   return size;
+}
+
+uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended, unsigned* lines) {
+  *ended = false;
+  if (lines) *lines = 0;
+  uint32_t p = 0;
+  long base = 0;  // the address the text was saved from, less the first line's offset 0
+  for (unsigned line = 0;; ++line) {
+    if (length - p < 2) return p;
+    const unsigned link = data[p] | (data[p + 1] << 8);
+    if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) {
+      *ended = true;
+      return p + 2;
+    }
+    if (length - p < 4) return p;
+    const uint32_t next = line_end(data, p + 4, length);
+    if (next == 0) return p;
+    if (line == 0) base = static_cast<long>(link) - static_cast<long>(next);
+    if (static_cast<long>(link) != base + static_cast<long>(next)) return p;
+    p = next;
+    if (lines) ++*lines;
+  }
+}
+
+bool looks_protected(const uint8_t* data, uint32_t length) {
+  if (length < 2) return false;
+  bool stored_ended = false, ended = false;
+  unsigned stored = 0, decoded = 0;
+  whole_lines(data, length, OS_N88, &stored_ended, &stored);
+  std::vector<uint8_t> plain(data, data + length);
+  unprotect_program(plain.data(), plain.size());
+  whole_lines(plain.data(), length, OS_N88, &ended, &decoded);
+  // A first line always holds with itself, and bytes after it may read as an end mark: the
+  // reading that holds more lines is the file's.
+  return ended && (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
 }

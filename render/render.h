@@ -97,6 +97,33 @@ void list_basic(Output& out, const uint8_t* data, uint32_t length, uint8_t os_ty
 // first) is a program.
 bool looks_like_program(const uint8_t* data, uint32_t length, uint8_t os_type);
 
+// --- Protected programs (render/protected.cpp) ---
+
+// The combined key of N88-BASIC's `SAVE "NAME",P` has this many bytes.
+constexpr unsigned kProtectKeySize = 143;
+// Decodes the n bytes of a protected program's file in place (byte 0 the file's first):
+// afterwards they are the program as a plain SAVE writes it.
+void unprotect_program(uint8_t* data, size_t n);
+// Scrambles a program's n bytes in place as `SAVE "NAME",P` stores them.
+void protect_program(uint8_t* data, size_t n);
+// An entry's content (size_bytes bytes, as read_chain gave them) as its file means it: a
+// protected program decoded in place, anything else left as it is. The view, the listing,
+// the real length and extract's raw form read this; export and the sectors keep the
+// stored bytes.
+void program_content(const CatalogEntry& entry, uint8_t* content, size_t n);
+
+// How far a program's lines hold together: each line's link word is the address of the
+// byte after its 0x00 (the first line tells the address the text was saved from), its
+// body walked as the lister reads it, up to the end mark (a link of 0; N-BASIC's 0x8020
+// too). Returns the bytes of the whole lines before the first that does not hold
+// (through the end mark when *ended), never more than length; *lines (when given) counts
+// them.
+uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool* ended, unsigned* lines = nullptr);
+// True when the bytes' decoding as a protected program is a whole program (whole_lines
+// reaches its end mark) that holds more than the bytes as they are: a scrambled file
+// without its flag.
+bool looks_protected(const uint8_t* data, uint32_t length);
+
 // --- A program's dialect (render/list_basic.cpp, render/extract.cpp) ---
 
 // True when the line links of the program at data form a chain as the machine leaves it

@@ -98,7 +98,7 @@ else
   echo "== $zip"
   top=toruvo-$version-win64
   list=$(cmake -E tar tf "$zip")
-  for f in toruvo.exe toruvo-cli.exe README.md LICENSE licenses/CLI11.txt \
+  for f in toruvo.exe toruvo-cli.exe README.md LICENSE licenses/CLI11.txt licenses/protected-key.txt \
            licenses/mingw-w64-runtime.txt licenses/gcc-runtime.txt; do
     grep -qx "$top/$f" <<<"$list" && ok "has $f" || fail "$zip lacks $top/$f"
   done

@@ -309,7 +309,7 @@ TEST(CliCheck, JsonAndDisksThatCannotBeRead) {
   EXPECT_EQ(j[3]["error"], "not a D88 image: the size in the header (0) is smaller than the header itself");
   EXPECT_EQ(j[3]["error_code"], "bad_format");
   r = tool::toruvo_lang("ja", {"check", "--json", bad.string()});
-  EXPECT_EQ(nlohmann::json::parse(r.out)["error"], "フォーマットが不正です");
+  EXPECT_EQ(nlohmann::json::parse(r.out)["error"], "フォーマットが不正です: ヘッダのサイズ(0)がヘッダ自身より小さいです");
 
   r = toruvo({"check", two.string()});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -312,6 +313,181 @@ TEST(CliHabits, JsonLinesGiveOneDiskObjectALine) {
   const tool::Run r = toruvo({"info", one.string(), "--json", "--jsonl"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("toruvo: --json and --jsonl exclude each other\n", 0), 0u) << r.err;
+}
+
+namespace {
+
+// The names of the files in a folder with their bytes.
+std::vector<std::pair<std::string, std::string>> folder_bytes(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& f : tool::files_in(dir))
+    out.emplace_back(f, fs::is_directory(dir / f) ? std::string("<folder>") : slurp(dir / f));
+  return out;
+}
+
+// What -v says after a write, made from what -n said before it.
+std::string as_done(const std::string& would) {
+  std::string out;
+  size_t from = 0;
+  for (size_t nl; (nl = would.find('\n', from)) != std::string::npos; from = nl + 1) {
+    std::string line = would.substr(from, nl - from);
+    if (line.rfind("would make ", 0) == 0) continue;
+    for (const auto& w : {std::pair<const char*, const char*>{"would put ", "put "},
+                          {"would delete ", "deleted "}, {"would rename ", "renamed "}})
+      if (line.rfind(w.first, 0) == 0) line = w.second + line.substr(std::strlen(w.first));
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// -n, --dry-run on put, rm, rename and mkdisk (as make -n, rsync -n and git rm -n): every
+// check the write makes, the same refusals and exit status, what would be done on
+// standard output, and nothing written: the folder and the image stay byte for byte, no
+// lock or temporary file is made. The write itself then does and says (-v) just that.
+TEST(CliHabits, DryRunSaysWhatWouldBeDoneAndWritesNothing) {
+  d88::TempDir dir;
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(work);
+  const Bytes disk = saved_disk().build();
+  d88::VolumeWriter locked = saved_disk();
+  const std::string img = (work / "d.d88").string(), ro = (work / "ro.d88").string();
+  const std::string text = (work / "p.txt").string(), bin = (work / "mc.bin").string();
+  ASSERT_TRUE(d88::write_file(work / "p.txt", Bytes{'1', '0', ' ', 'E', 'N', 'D', '\n'}));
+  ASSERT_TRUE(d88::write_file(work / "mc.bin", d88::n88_machine_file(0xD000, Bytes(300, 0x11))));
+  const std::string from = (work / "from").string();
+  ASSERT_EQ(toruvo({"extract", tool::write_image(dir, "src.d88", disk).string(), "-d", from, "-q"}).status, 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;  // without -n
+    int status;
+    std::string out;  // what -n prints
+    const char* err;  // in -n's messages (the write's too)
+  } cases[] = {
+      {"put a program as text", {"put", img, text, "--as", "P.BAS", "--tokenize"}, 0,
+       "would put " + text + " as P.BAS (type B, 8 bytes)\n", "d.d88: nothing written (--dry-run)"},
+      {"put machine language with its header", {"put", img, bin, "--as", "HELLO.BIN", "--raw"}, 0,
+       "would put " + bin + " as HELLO.BIN (type M, 304 bytes)\n", "nothing written (--dry-run)"},
+      {"put, the name on the disk", {"put", img, text, "--as", "HELLO", "--type", "B", "--tokenize"}, 1, "",
+       "HELLO: file exists on the disk"},
+      {"rm of a pattern", {"rm", img, "GAME?", "NOTE.TXT"}, 0,
+       "would delete GAME1\nwould delete GAME2\nwould delete GAMEX\nwould delete NOTE.TXT\n", "nothing written"},
+      {"rm of a file not there", {"rm", img, "GAME1", "NOPE"}, 1, "", "nothing was removed: NOPE: no such file"},
+      {"rename", {"rename", img, "HELLO", "HI.BAS"}, 0, "would rename HELLO to HI.BAS\n", "nothing written"},
+      {"rename onto a name taken", {"rename", img, "HELLO", "GAME1"}, 1, "", "GAME1"},
+      {"a write-protected disk", {"rm", ro, "HELLO"}, 1, "", "write-protected"},
+      {"mkdisk --from", {"mkdisk", (work / "new.d88").string(), "--from", from}, 0,
+       "would put " + (fs::path(from) / "HELLO").string() + " as HELLO (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "NOTE.TXT").string() + " as NOTE.TXT (type A, 6 bytes)\nwould put " +
+           (fs::path(from) / "MC.BIN").string() + " as MC.BIN (type M, 20 bytes)\nwould put " +
+           (fs::path(from) / "GAME1").string() + " as GAME1 (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "GAME2").string() + " as GAME2 (type B, 18 bytes)\nwould put " +
+           (fs::path(from) / "GAMEX").string() + " as GAMEX (type B, 18 bytes)\n" + "would make " +
+           (work / "new.d88").string() + ": a 2D disk of N88-DISK BASIC with 6 files\n",
+       "new.d88: nothing written (--dry-run)"},
+      {"mkdisk over a file", {"mkdisk", img}, 1, "", "file exists"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(d88::write_file(img, disk));
+    Bytes ro_bytes = disk;
+    ro_bytes[0x1A] = 0x10;  // the header's write-protect flag
+    ASSERT_TRUE(d88::write_file(ro, ro_bytes));
+    fs::remove(work / "new.d88");
+    const auto before = folder_bytes(work);
+    for (const char* dry : {"-n", "--dry-run"}) {
+      std::vector<std::string> args = c.args;
+      args.push_back(dry);
+      const tool::Run r = toruvo(args);
+      EXPECT_EQ(r.status, c.status) << c.what << " " << dry << ": " << r.err;
+      EXPECT_EQ(r.out, c.out) << c.what << " " << dry;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << " " << dry << ": " << r.err;
+      EXPECT_EQ(folder_bytes(work), before) << c.what << " " << dry << ": something was written";
+    }
+    // -q leaves what would be done, without the notice.
+    std::vector<std::string> quiet = c.args;
+    quiet.insert(quiet.end(), {"-n", "-q"});
+    const tool::Run q = toruvo(quiet);
+    EXPECT_EQ(q.out, c.out) << c.what;
+    if (c.status == 0) EXPECT_EQ(q.err, "") << c.what;
+    // The write: the same outcome, and what -v tells is what -n told.
+    std::vector<std::string> real = c.args;
+    real.push_back("-v");
+    const tool::Run w = toruvo(real);
+    EXPECT_EQ(w.status, c.status) << c.what << ": " << w.err;
+    if (c.status != 0) continue;
+    EXPECT_NE(folder_bytes(work), before) << c.what;
+    std::string told = w.out;
+    if (c.args[0] == "mkdisk") told = told.substr(0, told.find("made "));
+    EXPECT_EQ(told, as_done(c.out)) << c.what;
+  }
+}
+
+// N:NAME names NAME on disk N of a file of several, as the machine's own "2:NAME" names a
+// file on drive 2 (and cpmtools' "0:NAME" a user area): the same as --disk N NAME, with
+// --disk only when both say one disk, one disk for all the entries of a command. ls -b
+// of such a file prints each name so, one ENTRY a line for a script.
+TEST(CliHabits, DiskQualifiedEntries) {
+  d88::TempDir dir;
+  d88::VolumeWriter second(d88::Dialect::N88);
+  second.add_file("OTHER TXT", 0x00, {'o', 't', 'h', 'e', 'r', 0x1A});
+  second.add_file("HELLO", 0x80, kProgram);  // another program of the same name
+  const fs::path two = tool::write_image(dir, "two.d88", d88::concat_disks({saved_disk().build(), second.build()}));
+  const std::string img = two.string();
+  const struct {
+    std::vector<std::string> qualified, plain;  // the same command two ways
+  } same[] = {
+      {{"view", img, "2:OTHER.TXT"}, {"view", img, "--disk", "2", "OTHER.TXT"}},
+      {{"view", img, "1:#2"}, {"view", img, "--disk", "1", "#2"}},
+      {{"export", img, "2:HELLO"}, {"export", img, "--disk", "2", "HELLO"}},
+      {{"export", img, "2:HELLO", "--disk", "2"}, {"export", img, "--disk", "2", "HELLO"}},
+      {{"rm", img, "2:OTHER.TXT", "2:HELLO", "-n"}, {"rm", img, "--disk", "2", "OTHER.TXT", "HELLO", "-n"}},
+      {{"rm", img, "2:*", "-n"}, {"rm", img, "--disk", "2", "*", "-n"}},
+      {{"rename", img, "2:HELLO", "2:HI", "-n"}, {"rename", img, "--disk", "2", "HELLO", "HI", "-n"}},
+      {{"rename", img, "2:HELLO", "HI", "-n"}, {"rename", img, "--disk", "2", "HELLO", "HI", "-n"}},
+  };
+  for (const auto& c : same) {
+    const tool::Run q = toruvo(c.qualified), p = toruvo(c.plain);
+    EXPECT_EQ(q.status, 0) << c.qualified[2] << ": " << q.err;
+    EXPECT_EQ(q.status, p.status) << c.qualified[2];
+    EXPECT_EQ(q.out, p.out) << c.qualified[2];
+    EXPECT_FALSE(q.out.empty()) << c.qualified[2];
+  }
+  // extract -e 2:NAME: that disk alone, as --disk 2, into the folder itself.
+  const fs::path out = dir.path() / "x";
+  tool::Run r = toruvo({"extract", img, "-e", "2:OTHER.TXT", "-d", out.string(), "-q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tool::files_in(out, false), std::vector<std::string>{"OTHER.TXT"});
+  EXPECT_EQ(slurp(out / "OTHER.TXT"), "other");
+  // Entries that disagree on the disk, or with --disk; disks count from 1.
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"view", img, "2:HELLO", "--disk", "1"}, "toruvo: 2:HELLO names disk 2, --disk 1\n"},
+      {{"rm", img, "2:HELLO", "1:HELLO"}, "toruvo: 1:HELLO names disk 1, an earlier entry disk 2; one disk at a time\n"},
+      {{"rename", img, "2:HELLO", "1:HI"}, "toruvo: 1:HI names disk 1, an earlier entry disk 2; one disk at a time\n"},
+      {{"extract", img, "-e", "1:HELLO", "-e", "2:HELLO"},
+       "toruvo: 2:HELLO names disk 2, an earlier entry disk 1; one disk at a time\n"},
+      {{"export", img, "0:HELLO"}, "toruvo: 0:HELLO: disks count from 1 (1:NAME is the first disk's NAME)\n"},
+  };
+  const std::string bytes = slurp(two);
+  for (const auto& c : refused) {
+    r = toruvo(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+  }
+  EXPECT_EQ(slurp(two), bytes);
+  // ls -b: N:NAME.EXT when the file holds several disks; one disk's names as they were.
+  EXPECT_EQ(toruvo({"ls", "-b", img}).out,
+            "1:HELLO\n1:NOTE.TXT\n1:MC.BIN\n1:GAME1\n1:GAME2\n1:GAMEX\n2:OTHER.TXT\n2:HELLO\n");
+  EXPECT_EQ(toruvo({"ls", "-b", img, "--disk", "2"}).out, "OTHER.TXT\nHELLO\n");
+  const fs::path one = tool::write_image(dir, "one.d88", second.build());
+  EXPECT_EQ(toruvo({"ls", "-b", one.string()}).out, "OTHER.TXT\nHELLO\n");
+  // Each line of ls -b is an ENTRY of that file: the two HELLOs are told apart.
+  EXPECT_EQ(toruvo({"export", img, "1:HELLO"}).out, toruvo({"export", img, "HELLO"}).out);
+  EXPECT_NE(toruvo({"export", img, "1:HELLO"}).out, toruvo({"export", img, "2:HELLO"}).out);
+  EXPECT_EQ(toruvo({"view", img, "2:HELLO"}).out, toruvo({"view", img, "--disk", "2", "HELLO"}).out);
 }
 
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/builder/d88_builder.h"
+#include "tests/tape_fixtures.h"
 #include "tests/tool_run.h"
 
 #ifdef TORUVO_CLI_PATH
@@ -171,6 +172,42 @@ TEST(CliIndex, ARecordGetsNoFurtherThanPutsOwnChecks) {
   ASSERT_EQ(toruvo({"extract", kSample, "-d", dir.string(), "--raw", "-q"}).status, 0);
   const tool::Run r = toruvo({"mkdisk", (tmp.path() / "good.d88").string(), "--from", dir.string()});
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A folder extract wrote is read in itself whatever put is asked: a file the index does
+// not list, or one put as another type than the index says, is never read through a link.
+TEST(CliIndex, NoFileOfAnIndexedFolderIsReadThroughALink) {
+  d88::TempDir tmp;
+  const fs::path outside = tmp.path() / "secret";
+  write_text(outside, "not for the disk\n");
+  const fs::path dir = tmp.path() / "x";
+  ASSERT_EQ(toruvo({"extract", kSample, "-d", dir.string(), "--raw", "-q"}).status, 0);
+  fs::create_symlink(outside, dir / "EVIL");  // not listed
+  ASSERT_TRUE(d88::write_file(tmp.path() / "tape.cmt", tapes::csave("LFILES", tapes::nbasic_program())));
+  fs::create_symlink(tmp.path() / "tape.cmt", dir / "TAPE.CMT");  // a tape, whose files a put takes
+  fs::remove(dir / "MEMO");
+  fs::create_symlink(outside, dir / "MEMO");  // listed
+  const fs::path img = tmp.path() / "img.d88";
+  ASSERT_EQ(toruvo({"mkdisk", img.string()}).status, 0);
+  const d88::Bytes before = d88::read_file(img);
+  struct Put {
+    std::vector<std::string> args;
+    fs::path cwd;
+    std::string link;  // as the message names it
+  };
+  const std::vector<Put> puts = {
+      {{"put", img.string(), (dir / "EVIL").string(), "--type", "A"}, {}, (dir / "EVIL").string()},
+      {{"put", img.string(), (dir / "MEMO").string(), "--type", "A"}, {}, (dir / "MEMO").string()},
+      {{"put", img.string(), "EVIL", "--type", "A", "--as", "E"}, dir, "EVIL"},
+      {{"put", img.string(), (dir / "TAPE.CMT").string()}, {}, (dir / "TAPE.CMT").string()},
+  };
+  for (const Put& p : puts) {
+    SCOPED_TRACE(p.args[2]);
+    const tool::Run r = toruvo(p.args, p.cwd);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(p.link + ": is a symbolic link"), std::string::npos) << r.err;
+    EXPECT_EQ(d88::read_file(img), before);
+  }
 }
 
 TEST(CliIndex, ManyFaultsAreListedAFewThenCounted) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ TEST(CliLanguage, TheLocaleChoosesAndLangOverrides) {
   const fs::path bad = dir.path() / "bad.d88";
   ASSERT_TRUE(d88::write_file(bad, d88::Bytes(100, 0)));
   const std::string en = "toruvo: not a D88 image: the file holds 100 bytes, fewer than the 688 of a D88 header\n";
-  const std::string ja = "toruvo: フォーマットが不正です\n";
+  const std::string ja = "toruvo: フォーマットが不正です: ファイルが100バイトしかなく、D88のヘッダ(688バイト)に足りません\n";
   const struct {
     std::string env;
     std::vector<std::string> args;
@@ -93,4 +94,48 @@ TEST(CliStdin, AClosedStandardInputIsSaidToBeClosed) {
   EXPECT_FALSE(fs::exists(dir.path() / "t.bas"));
 }
 
+
+// In Japanese a message of the Windows program keeps the program's text and is followed by
+// the detail the English message gives: a header that does not fit its file, a FAT that does
+// not mark its reserved clusters.
+TEST(CliLanguage, JapaneseKeepsTheProgramsTextAndGivesTheDetail) {
+  d88::TempDir dir;
+  d88::Image cut = d88::VolumeWriter().to_image();
+  cut.truncate_at = 200000;
+  cut.disk_size = d88::kFull2DSize;  // the header of the whole disk
+  const fs::path trunc = dir.path() / "trunc.d88";
+  ASSERT_TRUE(d88::write_file(trunc, d88::build(cut)));
+  d88::VolumeWriter plain;
+  plain.set_fat(74, 0xFF);
+  const fs::path nofat = dir.path() / "plain.d88";
+  ASSERT_TRUE(d88::write_file(nofat, plain.build()));
+  const struct {
+    fs::path image;
+    const char *en, *ja;
+  } cases[] = {
+      {trunc, "not a D88 image: the size in the header (348,848) differs from the file (200,000)",
+       "フォーマットが不正です: ヘッダのサイズ(348,848)がファイルの大きさ(200,000)と違います"},
+      {nofat, "not a Disk-BASIC disk: its FAT does not mark the reserved clusters",
+       "Disk-BASICフォーマットではありません: FATが予約済みのクラスタを示していません"},
+  };
+  for (const auto& c : cases) {
+    tool::Run r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", c.image.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toruvo: " + std::string(c.ja) + "\n");
+    r = tool::toruvo_env("LANG=en_US.UTF-8", {"ls", c.image.string()});
+    EXPECT_EQ(r.err, "toruvo: " + std::string(c.en) + "\n");
+    r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", "--json", c.image.string()});
+    EXPECT_EQ(nlohmann::json::parse(r.out)["error"], c.ja);
+  }
+  // The system's reason is given in Japanese too.
+  const std::string none = (dir.path() / "none.d88").string();
+  tool::Run r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", none});
+  EXPECT_EQ(r.err, "toruvo: ファイルが開けません (そのようなファイルやフォルダはありません)\n");
+  // A folder given as an image is named, in either language.
+  r = tool::toruvo_env("LANG=ja_JP.UTF-8", {"ls", dir.path().string() + "/"});
+  EXPECT_EQ(r.err, "toruvo: ファイルが開けません (" + dir.path().string() + "/はフォルダで、イメージではありません)\n");
+  r = tool::toruvo({"ls", dir.path().string() + "/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: cannot open the file: " + dir.path().string() + "/ is a folder, not an image\n");
+}
 #endif

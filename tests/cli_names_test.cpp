@@ -114,8 +114,14 @@ TEST(CliEntry, ExportOfAPatternIntoAFolder) {
   EXPECT_EQ(r.status, 0) << r.err;
   r = toruvo({"export", img, "game*", "-o", (dir.path() / "one.bin").string()});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("or give -o FOLDER for all"), std::string::npos) << r.err;
+  // -o names no folder: it is to be made first (a file is no place for several).
+  EXPECT_NE(r.err.find("name one of them, or make the folder -o names first to export them all into it"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "one.bin"));
+  r = toruvo({"export", img, "game*"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("name one of them, or give -o FOLDER for all"), std::string::npos) << r.err;
 }
 
 TEST(CliEntry, RmOfPatternsTakesEveryMatchOrNothingAndSaysWhich) {
@@ -248,11 +254,11 @@ TEST(CliLs, LengthsFreeSpaceAndOneObjectALine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "\"NUMBERS\", 2D, N88-DISK BASIC\n"
-            "Name        Type  Clusters    Length  Addr\n"
-            "HELLO       B            1        18\n"
-            "NOTE.TXT    A            1         5\n"
-            "MC.BIN      M            1       604  C000-C257\n"
-            "BIG         A            3     5,120\n"
+            "Name        Type  Flags  Clusters    Length  Addr\n"
+            "HELLO       B     ---           1        18\n"
+            "NOTE.TXT    A     ---           1         5\n"
+            "MC.BIN      M     ---           1       604  C000-C257\n"
+            "BIG         A     ---           3     5,120\n"
             "4 files, 5,747 bytes in 6 clusters; 151 clusters free (309,248 bytes)\n");
 
   // --jsonl: one object a line for one disk, for a file of two, and for a failure.

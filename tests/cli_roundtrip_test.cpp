@@ -342,7 +342,7 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
   } cases[] = {
       {"N88 2D, one file of each type", false, d88::DiskKind::D2,
        {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text_tail}, {"CODE", 0x01, d88::n88_machine_file(0xC000, code)},
-        {"ODD", 0x90, code}},
+        {"ODD", 0x82, code}},  // an attribute of no kind: "?"
        nullptr},
       {"N88 1D", false, d88::DiskKind::D1,
        {{"PROG", 0x80, n88_prog}, {"TEXT", 0x00, text}, {"CODE", 0x01, d88::n88_machine_file(0x9000, code)}},

@@ -47,6 +47,12 @@ std::string not_found() {
   host_error_text(2, buf, sizeof buf);
   return buf;
 }
+// The same in Japanese, where the system has it (the system's own text otherwise).
+std::string not_found_ja() {
+  char buf[512];
+  if (!host_error_text_ja(2, buf, sizeof buf)) host_error_text(2, buf, sizeof buf);
+  return buf;
+}
 
 }  // namespace
 
@@ -110,7 +116,8 @@ TEST(CliLs, SeveralImagesGiveAnArrayAndAFailureDoesNotStopTheOthers) {
   } langs[] = {
       {"en", "not a D88 image: the file holds 100 bytes, fewer than the 688 of a D88 header",
        "cannot open the file (" + not_found() + ")"},
-      {"ja", "フォーマットが不正です", "ファイルが開けません (" + not_found() + ")"},
+      {"ja", "フォーマットが不正です: ファイルが100バイトしかなく、D88のヘッダ(688バイト)に足りません",
+       "ファイルが開けません (" + not_found_ja() + ")"},
   };
   for (const auto& l : langs) {
     SCOPED_TRACE(l.lang);
@@ -149,7 +156,7 @@ TEST(CliMessages, NameTheirImageWhenACommandHasSeveral) {
   } langs[] = {
       {"en", "cannot open the file (" + not_found() + ")",
        {"FAT unreadable: sector 14 of track 37 missing (cluster 75)"}},
-      {"ja", "ファイルが開けません (" + not_found() + ")",
+      {"ja", "ファイルが開けません (" + not_found_ja() + ")",
        {"read_cl(): Sector not found CL=75 TR=37 R=14", "FATが読み込めません"}},
   };
   for (const auto& l : langs) {

@@ -23,10 +23,41 @@ TEST(Messages, EveryMessageHasACodeAndBothTextsWithTheSameDetails) {
     EXPECT_FALSE(en.empty());
     EXPECT_FALSE(ja.empty());
     EXPECT_EQ(en.find('{'), std::string::npos) << en;
-    if (program_shows(id)) continue;  // Japanese: the Windows program's own text
+    if (program_shows(id)) continue;  // Japanese: the Windows program's own text (below)
     for (const char* mark : {"<1>", "<2>", "<3>", "<4>"})
       EXPECT_EQ(en.find(mark) != std::string::npos, ja.find(mark) != std::string::npos) << en << " / " << ja;
   }
+}
+
+// A message of the Windows program keeps the program's text in Japanese and gives every
+// detail the English text gives, after it where the program's text has it not; a number
+// the program shows in hexadecimal counts.
+TEST(Messages, TheProgramsJapaneseTextsGiveTheDetailsOfTheEnglish) {
+  for (uint16_t id = 0; id < MSG_COUNT; ++id) {
+    if (!program_shows(id)) continue;
+    SCOPED_TRACE(id);
+    const Message m = make_message(id, {201u, 202u, 203u});
+    const std::string en = msg_text(m, MSG_EN), ja = msg_text(m, MSG_JA);
+    const std::string hex[] = {"c9", "ca", "cb"};
+    for (unsigned k = 0; k < 3; ++k) {
+      const std::string dec = std::to_string(201 + k);
+      if (en.find(dec) == std::string::npos) continue;
+      EXPECT_TRUE(ja.find(dec) != std::string::npos || ja.find("CL=" + hex[k]) != std::string::npos)
+          << en << " / " << ja;
+    }
+  }
+  const struct {
+    Message m;
+    const char* ja;
+  } cases[] = {
+      {make_message(MSG_OS_TYPE_ERROR, {3u}), "OS_TYPEエラー: Disk-BASICの種類3は不明です"},
+      {make_message(MSG_NOT_DISK_BASIC), "Disk-BASICフォーマットではありません: FATが予約済みのクラスタを示していません"},
+      {make_message(MSG_FILE_READ_ERROR, {75u, 37u, 14u}),
+       "File Read error: トラック37のセクタ14の途中でイメージが終わっています(クラスタ75)"},
+      {make_message(MSG_SECTOR_NOT_FOUND, {75u, 37u, 14u}), "read_cl(): Sector not found CL=75 TR=37 R=14"},
+      {make_message(MSG_BAD_FORMAT), "フォーマットが不正です"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(msg_text(c.m, MSG_JA), c.ja);
 }
 
 TEST(Messages, DetailsArePutInAsTheTextAsks) {
@@ -66,9 +97,12 @@ TEST(Messages, TheWindowsProgramShowsItsOwnTextsInItsOrder) {
   auto record = [](void* to, const char* sjis) { static_cast<std::vector<std::string>*>(to)->push_back(sjis); };
   program_texts(make_message(MSG_FAT_UNREADABLE, {}, &read), record, &boxes);
   program_texts(make_message(MSG_BAD_FORMAT, {}, &size), record, &boxes);
+  // The details the tool's Japanese adds are not in the boxes.
+  program_texts(make_message(MSG_OS_TYPE_ERROR, {3u}), record, &boxes);
+  program_texts(make_message(MSG_FILE_READ_ERROR, {75u, 37u, 14u}), record, &boxes);
   EXPECT_EQ(boxes, (std::vector<std::string>{"read_cl(): Sector not found CL=75 TR=37 R=14",
                                              "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1",
-                                             kMsgBadFormat}));
+                                             kMsgBadFormat, "OS_TYPE\x83G\x83\x89\x81[", "File Read error"}));
 }
 
 }  // namespace

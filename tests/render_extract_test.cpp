@@ -14,6 +14,7 @@ CatalogEntry make_entry(uint8_t type, uint8_t attr, uint32_t size, uint16_t star
   memset(&e, 0, sizeof e);
   e.type = type;
   e.attr = attr;
+  e.kind = attr;
   e.size_bytes = size;
   e.start_addr = start;
   e.end_addr = end;

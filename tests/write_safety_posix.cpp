@@ -604,6 +604,8 @@ TEST(LargeImages, MemoryThatRunsOutIsAMessageNotACrash) {
     const std::string st = read_text(dir.path() / "status");
     EXPECT_TRUE(st == "1\n") << st << err;
     EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+    EXPECT_NE(err, "") << "a failure says why";
+    if (std::string(cmd).rfind("put", 0) == 0) EXPECT_EQ(err, "toruvo: out of memory\n");
     EXPECT_EQ(d88::read_file(dir.path() / "a.d88"), before);
   }
 #endif

@@ -227,6 +227,7 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
     std::memcpy(e.clean_name, e.name, sizeof e.name);
     fix_disp_name(e.clean_name);
     e.attr = entry_attr(d);
+    e.kind = e.attr;
     e.first_cluster = entry_first_cluster(d);
     e.cluster_count = chain_clusters(vol, e.first_cluster);
     e.size_bytes = chain_bytes(vol, e.first_cluster);
@@ -236,11 +237,29 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
   return result;
 }
 
+// The kind and flags of an N88 attribute (Volume::kind_bits).
+static void n88_kind(CatalogEntry& e, bool kind_bits) {
+  const uint8_t a = e.attr;
+  e.kind = a;
+  e.flags = 0;
+  if (!kind_bits) {
+    if (a == ATTR_PROTECTED_BASIC) {
+      e.kind = ATTR_BASIC;
+      e.flags = ATTR_PROTECTED;
+    }
+    return;
+  }
+  if (attr_kind(a) == kNoKind) return;  // bits no kind or flag is known for
+  e.kind = attr_kind(a);
+  e.flags = a & ATTR_FLAGS;
+}
+
 int read_dir_n88(Volume& vol) {
   uint8_t dir[kDirBytes];
   if (read_directory(vol, dir) != 0) return CATALOG_UNREADABLE;
   return build_catalog(vol, dir, [&vol](CatalogEntry& e, const uint8_t*) -> int {
-    switch (e.attr) {
+    n88_kind(e, vol.kind_bits);
+    switch (e.kind) {
       case ATTR_ASCII: e.type = TYPE_ASCII; break;
       case ATTR_BASIC: e.type = TYPE_BASIC; break;
       case ATTR_MACHINE:

@@ -40,6 +40,22 @@ constexpr uint8_t TYPE_ASCII = 3;    // "A"
 constexpr uint8_t ATTR_ASCII = 0x00;
 constexpr uint8_t ATTR_MACHINE = 0x01;
 constexpr uint8_t ATTR_BASIC = 0x80;
+// Flags an N88 attribute may carry beside its kind: a file the machine's write-protect has
+// marked read-only, a program saved with `SAVE "NAME",P` (stored scrambled: render's
+// protected-program code decodes it), and a file written with read-after-write.
+constexpr uint8_t ATTR_READ_ONLY = 0x10;
+constexpr uint8_t ATTR_PROTECTED = 0x20;
+constexpr uint8_t ATTR_VERIFY = 0x40;
+constexpr uint8_t ATTR_FLAGS = ATTR_READ_ONLY | ATTR_PROTECTED | ATTR_VERIFY;
+// The attribute of a protected program: BASIC with the protected flag.
+constexpr uint8_t ATTR_PROTECTED_BASIC = ATTR_BASIC | ATTR_PROTECTED;
+// The kind an N88 attribute's kind bits tell, its flags beside them: bit 0 machine
+// language, else bit 7 BASIC, else ASCII (0x90 is a read-only BASIC program). An attribute
+// with bits 1 to 3 set has no kind known: kNoKind.
+constexpr uint8_t kNoKind = 0xFF;
+constexpr uint8_t attr_kind(uint8_t a) {
+  return (a & 0x0E) ? kNoKind : (a & ATTR_MACHINE) ? ATTR_MACHINE : (a & ATTR_BASIC) ? ATTR_BASIC : ATTR_ASCII;
+}
 // A Micro directory's load address (entry bytes 11..12) of a BASIC program.
 constexpr uint16_t MICRO_BASIC_LOAD = 0xFFFF;
 // An N88 machine-language file begins with a 4-byte address header: the load address and
@@ -62,6 +78,9 @@ struct CatalogEntry {
   uint16_t exec_addr;      // 0xFFFF for none; type 1 only
   uint8_t type;            // TYPE_UNKNOWN, TYPE_MACHINE, TYPE_BASIC or TYPE_ASCII
   uint8_t attr;            // directory entry byte 9
+  uint8_t kind;            // the attribute the type was told from: attr without its flags
+                           // (ATTR_ASCII, ATTR_MACHINE, ATTR_BASIC), or attr as it is
+  uint8_t flags;           // attr's ATTR_FLAGS bits where the type was told beside them
   uint8_t first_cluster;   // directory entry byte 10
   char name[10];           // directory bytes 0..8 and a NUL, uncleaned
   char clean_name[10];     // the same, cleaned by fix_disp_name
@@ -78,11 +97,20 @@ struct Volume {
   CatalogEntry* catalog[kMaxDirEntries + 1];
   unsigned catalog_count;
   MessageSink sink;
+  // How an N88 attribute tells the type. false (the Windows program's rule): 0x00 A,
+  // 0x01 M, 0x80 B and 0xA0 (a protected program) B, anything else "?". true (the
+  // command-line tool and the page): from its kind bits, bit 0 machine language, else
+  // bit 7 BASIC, else ASCII, the flags beside them (0x90 a read-only BASIC program);
+  // an attribute with bits 1 to 3 set is "?".
+  bool kind_bits;
   // A cassette tape mounted instead of a disk (mount_tape), or nullptr: its files are the
   // catalogue, each entry's first_cluster its row on the tape, and read_chain gives its
   // bytes. The front end owns it.
   const Tape* tape = nullptr;
 };
+
+// Whether an entry is a protected BASIC program (stored scrambled).
+inline bool entry_protected(const CatalogEntry& e) { return e.type == TYPE_BASIC && (e.flags & ATTR_PROTECTED); }
 
 // The Addr column of the file list: "%04X-%04X" (start, end) or "%04X-%04X,%04X" (with
 // the execution address) for type M, empty otherwise. Returns the length written into

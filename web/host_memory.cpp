@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/errno_ja.h"
 #include "host/host.h"
 #include "host/host_folder.h"
 #include "host/host_path.h"
@@ -246,6 +247,8 @@ void host_error_text(int e, char* buf, size_t cap) {
   std::strncpy(buf, std::strerror(e), cap - 1);
   buf[cap - 1] = '\0';
 }
+
+bool host_error_text_ja(int e, char* buf, size_t cap) { return errno_text_ja(e, buf, cap); }
 
 // Temporary files live only for one call: no other process ever meets them.
 struct HostTempMark {};

@@ -1,4 +1,5 @@
-// The page: opens D88 files in the browser and shows them with the program's own commands
+// The page: opens disks (D88 files, raw sector images, in ZIP or gzip archives too) and
+// cassette tapes in the browser and shows them with the program's own commands
 // (web/binding.cpp), compiled to WebAssembly. Nothing is sent anywhere.
 //
 // Each opened file is kept in the module's memory under its name; a catalogue is what
@@ -7,7 +8,7 @@
 
 const ja = (navigator.languages && navigator.languages[0] || navigator.language || "").toLowerCase().startsWith("ja");
 const T = ja ? {
-  open: "D88 ファイルを開く…", drop: "またはページにドロップ。ファイルはこのブラウザーの外に出ません。",
+  open: "ディスク・テープを開く…", drop: "またはページにドロップ。ファイルはこのブラウザーの外に出ません。",
   zipAll: "全ファイルを ZIP に", raw: "生のバイト", disk: "ディスク", zipDisk: "このディスクを ZIP に",
   name: "ファイル名", type: "種類", clusters: "クラスタ", bytes: "バイト", addr: "アドレス",
   check: "検査", saveView: "表示内容を保存", saveRaw: "生のバイトを保存", findLine: "行番号",
@@ -20,9 +21,10 @@ const T = ja ? {
   inside: "ディスクの中", clusterMap: "クラスタ", sectors: "セクタ", track: "トラック", kindFree: "空き",
   kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
   density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
-  noSectors: "このトラックにはセクタがありません",
+  noSectors: "このトラックにはセクタがありません", tape: "カセットテープ", flags: "フラグ",
+  flagWords: { protected: "保護", "read-only": "読出専用", "read-after-write": "ベリファイ" },
 } : {
-  open: "Open D88 files…", drop: "or drop them on the page. Nothing leaves this browser.",
+  open: "Open disks and tapes…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
   name: "Name", type: "Type", clusters: "Clusters", bytes: "Bytes", addr: "Address",
   check: "Check", saveView: "Download view", saveRaw: "Download raw bytes", findLine: "Line number",
@@ -35,7 +37,8 @@ const T = ja ? {
   inside: "Inside the disk", clusterMap: "Clusters", sectors: "Sectors", track: "Track", kindFree: "free",
   kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
   density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
-  noSectors: "no sectors in this track",
+  noSectors: "no sectors in this track", tape: "Cassette tape", flags: "Flags",
+  flagWords: { protected: "protected", "read-only": "read-only", "read-after-write": "read-after-write" },
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -384,7 +387,7 @@ function showMessages(messages) {
 function showDisk() {
   const f = current, d = f.disks[diskIndex];
   showMessages(diskMessages());
-  $("dialect").textContent = d && !d.error ? `${d.dialect} · ${d.layout}` : "";
+  $("dialect").textContent = !d || d.error ? "" : d.tape ? `${T.tape} (${d.tape})` : `${d.dialect} · ${d.layout}`;
   $("zip-disk").disabled = !d || !!d.error;
   $("catalogue").hidden = !d || !!d.error;
   $("catalogue").removeAttribute("aria-activedescendant");
@@ -395,15 +398,15 @@ function showDisk() {
     ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
     const tr = el("tr", { id: `entry-${e.row}` },
-      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type),
+      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type), el("td", {}, flagText(e)),
       el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
-      el("td", { className: "num" }, num(e.clusters)), el("td", {}, e.addr));
+      el("td", { className: "num" }, e.clusters === undefined ? "" : num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
     tr.setAttribute("aria-selected", "false");
     tr.addEventListener("click", () => { pick(e.row); showEntry(); });
     return tr;
   }));
-  $("inside").hidden = !d || !!d.error;
+  $("inside").hidden = !d || !!d.error || !!d.tape;
   inside.key = "";
   if ($("inside").open) showInside();
   const report = d && f.findings[d.disk || 1];
@@ -420,8 +423,11 @@ const sortBy = { key: "", dir: 1 };
 let order = [];  // the rows in the order shown
 const num = (v) => Number(v).toLocaleString(ja ? "ja-JP" : "en-US");
 const shownName = (e) => e.dotted || e.name;
+// The flags of the attribute beside the kind (SAVE ,P's protection, the machine's read-only
+// mark, read-after-write), in the page's words.
+const flagText = (e) => (e.flags || []).map((f) => T.flagWords[f] || f).join(", ");
 const sortKeys = {
-  name: (e) => shownName(e), type: (e) => e.type, length: (e) => (e.length === null ? -1 : e.length),
+  name: (e) => shownName(e), type: (e) => e.type, flags: (e) => flagText(e), length: (e) => (e.length === null ? -1 : e.length),
   clusters: (e) => e.clusters, addr: (e) => (e.addr ? e.start : -1),
 };
 function sorted(entries) {

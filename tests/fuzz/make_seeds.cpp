@@ -11,14 +11,19 @@
 // OUT_DIR/basic  tokenized programs for fuzz_basic: one dialect byte, then the program.
 // OUT_DIR/names  nine-byte directory names for fuzz_names.
 // OUT_DIR/tokenize  program texts for fuzz_tokenize: one dialect byte, then the text.
+// OUT_DIR/media  files for fuzz_media: ZIP and gzip archives of D88 and raw images (and
+//                their faults: encrypted, another method, a size that lies, a nested
+//                archive, a name out of the folder, trailing bytes), tape beginnings.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/builder/archive_builder.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
 #include "tests/fuzz/fuzz_images.h"
+#include "tests/tape_fixtures.h"
 
 namespace fs = std::filesystem;
 using d88::Bytes;
@@ -532,6 +537,73 @@ void layout_seeds() {
   save("image", "disks_size_inside_tracks.d88", d88::concat_disks({small, m}));
 }
 
+// --- Tapes --------------------------------------------------------------------------------
+// Every kind of file on a tape, in CMT and in T88, whole and damaged.
+void tape_seeds() {
+  using tapes::append;
+  Bytes all = tapes::csave("DIO", tapes::nbasic_program());
+  append(all, tapes::csave("DIO", tapes::nbasic_program()));
+  append(all, tapes::monitor_save("MON", 0xC000, {0xC9, 0x01, 0x02}));
+  append(all, tapes::ascii_save("ASC", "10 PRINT\r\n"));
+  append(all, tapes::records(0xD000, Bytes(300, 0x55), 255));
+  save("tape", "all.cmt", all);
+  save("tape", "all.t88", tapes::wrap_t88({all}));
+  save("tape", "all_8001.t88", tapes::wrap_t88({all}, "PC-8001 Tape Image(T88)"));
+  Bytes lead(100, 0);
+  append(lead, tapes::csave("LEAD", tapes::nbasic_program()));
+  save("tape", "leading_zeros.cmt", lead);
+  Bytes bad = tapes::monitor_save("MON", 0xC000, {1, 2, 3});
+  bad[16 + 4 + 3] ^= 0x40;
+  save("tape", "checksum.cmt", bad);
+  Bytes cut = tapes::csave("CUT", tapes::nbasic_program());
+  cut.resize(30);
+  save("tape", "cut.cmt", cut);
+  Bytes stray = tapes::csave("A", tapes::nbasic_program());
+  append(stray, {0x41, 0x42, 0x43});
+  save("tape", "stray.cmt", stray);
+  Bytes t88 = tapes::wrap_t88({all});
+  t88.resize(t88.size() - 20);
+  save("tape", "t88_cut.t88", t88);
+
+// Archives and the other kinds media_open tells apart.
+void media_seeds() {
+  const Bytes a = d88::build(compact(n88_volume()));
+  const Bytes m = d88::build(compact(micro_volume()));
+  // A raw image compresses to a few hundred bytes: a 1D one of a formatted disk.
+  d88::LayoutDisk one(d88::DiskKind::D1);
+  one.add_file("RAW", 0x00, Bytes{'r', 0x1A});
+  Bytes raw;
+  {
+    const d88::Image img = one.to_image();
+    for (unsigned c = 0; c < 35; ++c)
+      for (const auto& rec : img.tracks.at(2 * c).records) raw.insert(raw.end(), rec.data.begin(), rec.data.end());
+  }
+  save("media", "zip_d88.zip", d88::make_zip({{"A.D88", a}}));
+  save("media", "zip_two.zip", d88::make_zip({{"readme.txt", Bytes(30, 'x')}, {"dir/A.D88", a}, {"M.d77", m, false}}));
+  save("media", "zip_raw.zip", d88::make_zip({{"one.1d", raw}}));
+  save("media", "zip_two_disks.zip", d88::make_zip({{"AM.D88", d88::concat_disks({a, m})}}));
+  d88::ZipMember enc{"enc.d88", a, true, 1};
+  d88::ZipMember method{"m.d88", a, false, 0, 12};
+  d88::ZipMember lies{"lies.d88", a};
+  lies.stated_size = 300;
+  d88::ZipMember crc{"crc.d88", a};
+  crc.stated_crc = 1;
+  save("media", "zip_faults.zip",
+       d88::make_zip({enc, method, lies, crc, {"../up.d88", a}, {"in.zip", d88::make_zip({{"x.d88", a}})}, {"ok.d88", m}}));
+  save("media", "gzip_d88.gz", d88::make_gzip(a, "A.D88"));
+  save("media", "gzip_raw.gz", d88::make_gzip(raw));
+  Bytes two = d88::make_gzip(Bytes(a.begin(), a.begin() + 700));
+  const Bytes rest = d88::make_gzip(Bytes(a.begin() + 700, a.end()));
+  two.insert(two.end(), rest.begin(), rest.end());
+  save("media", "gzip_members.gz", two);
+  save("media", "gzip_trailing.gz", d88::make_gzip(m, "", Bytes{'j', 'u', 'n', 'k'}));
+  save("media", "d88_two.d88", d88::concat_disks({a, m}));
+  Bytes cmt(10, 0xD3);
+  cmt.insert(cmt.end(), {'D', 'E', 'M', 'O', ' ', ' ', 0x00, 0x00});
+  save("media", "tape.cmt", cmt);
+  save("media", "tape_in.zip", d88::make_zip({{"t.cmt", cmt}}));
+}
+
 void copy_samples(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     Bytes b = d88::read_file(argv[i]);
@@ -548,13 +620,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
-  for (const char* d : {"image", "basic", "names", "tokenize"}) fs::create_directories(g_out / d);
+  for (const char* d : {"image", "basic", "names", "tokenize", "media", "tape"}) fs::create_directories(g_out / d);
   try {
     basic_seeds();
     text_seeds();
     name_seeds();
     image_seeds();
     layout_seeds();
+    tape_seeds();
+    media_seeds();
     copy_samples(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_seeds: %s\n", e.what());

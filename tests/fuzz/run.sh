@@ -22,7 +22,7 @@ build=${FUZZ_BUILD:-build/fuzz}
 corpus=${FUZZ_CORPUS:-$build/corpus}
 findings=$build/findings
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_basic fuzz_names fuzz_tokenize fuzz_put)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_basic fuzz_names fuzz_tokenize fuzz_put fuzz_media fuzz_tape)
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORUVO_FUZZ=ON -DTORUVO_TESTS=OFF >/dev/null
@@ -39,9 +39,11 @@ for t in "${targets[@]}"; do
   case "$t" in
     fuzz_image) dir=image; max_len=65536 ;;
     fuzz_put) dir=put; max_len=65536 ;;
+    fuzz_media) dir=media; max_len=65536 ;;
     fuzz_basic) dir=basic; max_len=8192 ;;
     fuzz_names) dir=names; max_len=16 ;;
     fuzz_tokenize) dir=tokenize; max_len=8192 ;;
+    fuzz_tape) dir=tape; max_len=16384 ;;
     *) echo "unknown target: $t" >&2; exit 2 ;;
   esac
   mkdir -p "$corpus/$dir"

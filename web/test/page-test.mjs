@@ -226,12 +226,16 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       expect(`${where}: no catalogue`, s.rows.length === 0);
       continue;
     }
-    expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
-    if (!lang.startsWith("ja"))
+    if (d.tape) expect(`${where}: a tape said`, s.dialect === `${lang.startsWith("ja") ? "カセットテープ" : "Cassette tape"} (${d.tape})`, s.dialect);
+    else expect(`${where}: dialect`, s.dialect === `${d.dialect} · ${d.layout}`, s.dialect);
+    if (!lang.startsWith("ja") && !d.tape)
       expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
     // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
     const n = (v) => Number(v).toLocaleString("en-US");
-    const want = d.entries.map((e) => [e.dotted, e.type, e.length === null ? "?" : n(e.length), n(e.clusters), e.addr]);
+    const flagWords = lang.startsWith("ja") ? { protected: "保護", "read-only": "読出専用", "read-after-write": "ベリファイ" } : {};
+    const want = d.entries.map((e) => [e.dotted || e.name, e.type, (e.flags || []).map((f) => flagWords[f] || f).join(", "),
+      e.length === null ? "?" : n(e.length),
+      e.clusters === undefined ? "" : n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
     const c = checks[d.disk || 1];
@@ -347,7 +351,7 @@ try {
   const sortOn = (key) => page.evaluate((k) => {
     document.querySelector(`button.sort[data-key="${k}"]`).click();
     return { sort: document.querySelector(`button.sort[data-key="${k}"]`).parentElement.getAttribute("aria-sort"),
-      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[2].textContent.replace(/,/g, ""))),
+      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[3].textContent.replace(/,/g, ""))),
       names: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => r.cells[0].textContent) };
   }, key);
   const built = asArray(JSON.parse(tool(["ls", "--json", join(WORK, "disks", "built-2D.d88")]).out.toString("utf8")))[0];
@@ -462,6 +466,8 @@ try {
     expect(`axe-core: no violation (${what})`, r.length === 0, r.join(" | "));
   };
   await audit("light");
+  await page.evaluate(() => { document.getElementById("inside").open = true; });
+  await audit("light, inside the disk open");
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   await audit("dark");
   await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "notes.txt").click());
@@ -527,7 +533,7 @@ try {
   const twice = join(WORK, "disks", "n88.d88");
   await openFiles(page, [twice]);
   const labels = await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].map((b) => b.textContent));
-  expect("two files of one name told apart", labels.filter((l) => l.startsWith("n88.d88")).length === 2 && new Set(labels).size === labels.length,
+  expect("two files of one name told apart", labels.filter((l) => l === "n88.d88" || l.startsWith("n88.d88 (")).length === 2 && new Set(labels).size === labels.length,
     JSON.stringify(labels));
   const closed = await page.evaluate(() => {
     const before = document.querySelectorAll("#file-list li").length;
@@ -685,7 +691,7 @@ const jaBrowser = await launch("ja-JP");
 try {
   const page = await openPage(jaBrowser, PAGE_URL, "ja-JP");
   const label = await page.$eval("#open-label span", (s) => s.textContent);
-  expect("Japanese: the page's words", label === "D88 ファイルを開く…", label);
+  expect("Japanese: the page's words", label === "ディスク・テープを開く…", label);
   const files = [notes, sound[0], damaged[0]];
   await openFiles(page, files);
   for (let i = 0; i < files.length; ++i) await checkFile(page, i, files[i], { deep: false, lang: "ja_JP.UTF-8" });

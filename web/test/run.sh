@@ -20,9 +20,11 @@ mkdir -p "$work/disks" "$work/damaged" "$work/files"
 
 # The damaged images: the fuzz seeds, written by their generator built with the native
 # compiler.
-g++ -std=c++17 -O1 -I. tests/fuzz/make_seeds.cpp tests/builder/*.cpp -o "$work/make_seeds"
+g++ -std=c++17 -O1 -I. tests/fuzz/make_seeds.cpp tests/builder/*.cpp -o "$work/make_seeds" -lz
 "$work/make_seeds" "$work/seeds" >/dev/null
 cp "$work"/seeds/image/*.d88 "$work/damaged/"
+# A gzip file that unpacks to more than a member may (70 MB of zeros).
+head -c 70000000 /dev/zero | gzip -9n >"$work/damaged/zeros.d88.gz"
 
 # Disks of every layout, each with a BASIC program, an ASCII file and machine language.
 printf '10 PRINT "HELLO":GOTO 10\r\n20 IF A THEN 10 ELSE 20\r\n30 A=&H7F+1.5:DATA 1,2\r\n' >"$work/files/prog.bas"
@@ -39,6 +41,10 @@ for layout in 1D 2D 2DD 2HD; do
   "$toruvo" put "$d" "$work/files/code.bin" --as CODE --type M --load C000
 done
 "$toruvo" put "$work/disks/built-2D.d88" "$work/files/big.bas" --as BIG --type B --tokenize
+# A program saved as SAVE "NAME",P saves it (scrambled, flagged protected), and one marked
+# read-only: both listed as text.
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/prog.bas" --as SECRET --type B --tokenize --protect
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/prog.bas" --as KEPT --type B --tokenize --read-only
 "$toruvo" mkdisk "$work/disks/built-micro.d88" --micro --name "BUILT MICRO"
 "$toruvo" put "$work/disks/built-micro.d88" "$work/files/prog.bas" --as PROG --type B --tokenize
 # A long catalogue: 148 files on a 2HD disk (kept apart from disks/, which are checked in full).
@@ -49,6 +55,18 @@ for i in $(seq 1 148); do printf '%d\r\n\x1a' "$i" >"$work/files/many/F$i.TXT"; 
 cp samples/*.d88 "$work/disks/"
 cat samples/n88.d88 "$work/disks/built-2DD.d88" samples/micro.d88 >"$work/disks/several.d88"
 cp README.md "$work/files/notes.txt"
+# The other files a user holds: a gzipped disk, a ZIP of disks in folders with a text beside
+# them, a raw sector image and a cassette tape, each read by the page as the tool reads it.
+gzip -9nc samples/n88.d88 >"$work/disks/n88.d88.gz"
+(cd "$work/disks" && python3 -c '
+import zipfile
+with zipfile.ZipFile("disks.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.write("built-2DD.d88", "PC88/BUILT.D88")
+    z.write("micro.d88", "MICRO.D88")
+    z.writestr("readme.txt", "two disks\n")
+')
+"$toruvo" convert samples/n88.d88 "$work/disks/n88.2d" --to raw -q
+"$toruvo" put "$work/disks/prog.cmt" "$work/files/prog.bas" --as PROG --type B --tokenize -q
 
 # The page served on a free loopback port, as ./demo.sh web serves it.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -1,5 +1,5 @@
-// The names of the command-line tool: the files an ENTRY argument picks, and the host file
-// names `extract` writes (and `ls --json` reports as `host_name`).
+// The names of a disk's files for the front ends: the files an ENTRY argument picks,
+// and the host file names `extract` writes (and `ls --json` reports as `host_name`).
 #pragma once
 
 #include <string>

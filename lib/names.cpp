@@ -1,8 +1,9 @@
-#include "cli/names.h"
+#include "lib/names.h"
 
 #include <cstring>
 
-#include "cli/session.h"
+#include "lib/say.h"
+#include "lib/text.h"
 #include "host/text.h"
 #include "render/render.h"
 
@@ -78,7 +79,7 @@ int entry_status(const char* const* names, const std::string& which, bool severa
                  EntryHits& hits, unsigned count, uint16_t one) {
   const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
-    cli_error(none);
+    tool_say(none);
     return 1;
   }
   std::string list;
@@ -91,14 +92,14 @@ int entry_status(const char* const* names, const std::string& which, bool severa
     for (unsigned k = 1; k < hits.count; ++k)
       twins = twins && std::memcmp(names[hits.rows[0]], names[hits.rows[k]], kNameBytes) == 0;
     if (twins) {
-      cli_error(MSG_CLI_NAME_TWICE, {which, hits.rows[0], hits.rows[1]});
+      tool_say(MSG_CLI_NAME_TWICE, {which, hits.rows[0], hits.rows[1]});
       return 1;
     }
-    cli_error(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
+    tool_say(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
     return 2;
   }
   if (hits.count > 1 && !several) {
-    cli_error(MSG_CLI_ENTRY_SEVERAL, {which, list, msg_text(make_message(one), cli_lang())});
+    tool_say(MSG_CLI_ENTRY_SEVERAL, {which, list, msg_text(make_message(one), say_lang())});
     return 2;
   }
   return 0;

@@ -97,6 +97,13 @@ void index_refuse(const DiskIndex& idx, const IndexFile& f, const Message& cause
 // Reads the file of record f from the index's folder, never through a symbolic link. true,
 // or false with the fault shown (index_refuse).
 bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out);
+// The same for the file at path, of the index's folder, that the index does not list (or
+// that is put as another type): read in the folder, never through a symbolic link; the
+// fault names path.
+bool index_read_unlisted(const DiskIndex& idx, const std::string& path, std::string& out);
+// True when the file at path, of the index's folder, is a symbolic link there (what its
+// name holds is not the file the path reaches).
+bool index_names_link(const DiskIndex& idx, const std::string& path);
 
 // The bytes a file listed in the index is stored as on a disk of os_type, made from the
 // host file's bytes: as they are for `raw` and `sectors`; for `view` BASIC tokenized from

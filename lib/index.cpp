@@ -1,12 +1,14 @@
-#include "cli/index.h"
+#include "lib/index.h"
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
-#include "cli/disks.h"
-#include "cli/session.h"
+#include "lib/disks.h"
+#include "lib/say.h"
+#include "lib/text.h"
 #include "host/host_path.h"
+#include "render/render.h"
 #include "render/tokenize.h"
 #include "volume/names.h"
 #include "volume/write.h"
@@ -185,10 +187,12 @@ bool sound_name(const uint8_t name[9], Message& why) {
   return true;
 }
 
-// The type a directory entry of these fields has in the dialect (as the catalogue reads it).
+// The type a directory entry of these fields has in the dialect (as the catalogue reads it:
+// an N88 attribute's kind bits, its flags beside them).
 char type_of_fields(uint8_t os_type, uint8_t attr, uint16_t load) {
   if (os_type == OS_MICRO) return load == MICRO_BASIC_LOAD ? 'B' : 'M';
-  return attr == ATTR_ASCII ? 'A' : attr == ATTR_BASIC ? 'B' : attr == ATTR_MACHINE ? 'M' : '?';
+  const uint8_t kind = attr_kind(attr);
+  return kind == ATTR_ASCII ? 'A' : kind == ATTR_BASIC ? 'B' : kind == ATTR_MACHINE ? 'M' : '?';
 }
 
 // The faults of one index, shown as they are found, each naming its line.
@@ -197,11 +201,11 @@ struct Faults {
   unsigned count = 0;
   void line(unsigned number, const Message& cause) {
     ++count;
-    cli_error(MSG_CLI_INDEX_LINE, {path, number}, &cause);
+    tool_say(MSG_CLI_INDEX_LINE, {path, number}, &cause);
   }
   void not_record(unsigned number) {
     ++count;
-    cli_error(MSG_CLI_INDEX_BAD_LINE, {path, number});
+    tool_say(MSG_CLI_INDEX_BAD_LINE, {path, number});
   }
 };
 
@@ -218,26 +222,26 @@ int read_index(const std::string& dir, DiskIndex& idx) {
   if (!folder) {
     if (fr == HOST_FOLDER_FAILED && host_error_missing(err)) return 1;
     if (fr == HOST_FOLDER_NOT_FOLDER)
-      cli_error(MSG_CLI_NOT_A_FOLDER, {dir});
+      tool_say(MSG_CLI_NOT_A_FOLDER, {dir});
     else
-      cli_error(MSG_CLI_FILE_ERROR, {dir, err});
+      tool_say(MSG_CLI_FILE_ERROR, {dir, err});
     return 2;
   }
   idx.folder.reset(folder, host_folder_close);
   std::string text;
   switch (host_folder_read(folder, HostPath(kIndexName), text, &err)) {
     case HOST_FOLDER_OK: break;
-    case HOST_FOLDER_LINK: cli_error(MSG_CLI_INDEX_SYMLINK, {path}); return 2;
-    case HOST_FOLDER_IS_FOLDER: cli_error(MSG_CLI_IS_FOLDER, {path}); return 2;
-    case HOST_FOLDER_NOT_FILE: cli_error(MSG_CLI_INDEX_NOT_FILE, {path}); return 2;
+    case HOST_FOLDER_LINK: tool_say(MSG_CLI_INDEX_SYMLINK, {path}); return 2;
+    case HOST_FOLDER_IS_FOLDER: tool_say(MSG_CLI_IS_FOLDER, {path}); return 2;
+    case HOST_FOLDER_NOT_FILE: tool_say(MSG_CLI_INDEX_NOT_FILE, {path}); return 2;
     case HOST_FOLDER_TOO_LARGE: {
       const Message why = make_message(MSG_REASON_TOO_LARGE);
-      cli_error(MSG_CLI_ABOUT, {path}, &why);
+      tool_say(MSG_CLI_ABOUT, {path}, &why);
       return 2;
     }
     default:
       if (host_error_missing(err)) return 1;
-      cli_error(MSG_CLI_FILE_ERROR, {path, err});
+      tool_say(MSG_CLI_FILE_ERROR, {path, err});
       return 2;
   }
   Faults faults{path};
@@ -313,7 +317,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     }
     Message why;
     if (!sound_name(r.name, why)) {
-      const std::string cause = msg_text(why, cli_lang());
+      const std::string cause = msg_text(why, say_lang());
       char name[10];
       std::memcpy(name, r.name, 9);
       name[9] = '\0';
@@ -333,7 +337,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
       before_disk.push_back(idx.files.size() - 1);
   }
   if (disk_line == 0 && faults.count == 0) {
-    cli_error(MSG_CLI_INDEX_NO_DISK, {path});
+    tool_say(MSG_CLI_INDEX_NO_DISK, {path});
     faults.count = 1;
   }
   return faults.count != 0 ? 2 : 0;
@@ -345,25 +349,45 @@ const IndexFile* index_find(const DiskIndex& idx, const std::string& host) {
 }
 
 void index_refuse(const DiskIndex& idx, const IndexFile& f, const Message& cause) {
-  cli_error(MSG_CLI_INDEX_LINE, {idx.path, f.line}, &cause);
+  tool_say(MSG_CLI_INDEX_LINE, {idx.path, f.line}, &cause);
 }
 
-bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
-  const std::string path = path_join(idx.dir, f.host);
+namespace {
+
+// Reads the file `host` of the index's folder, never through a symbolic link. true, or
+// false with the fault (naming `path`) given to `fault`.
+bool read_in_folder(const DiskIndex& idx, const std::string& host, const std::string& path, std::string& out,
+                    const std::function<void(const Message&)>& fault) {
   int err = 0;
-  switch (host_folder_read(idx.folder.get(), HostPath(f.host), out, &err)) {
+  switch (host_folder_read(idx.folder.get(), HostPath(host), out, &err)) {
     case HOST_FOLDER_OK: return true;
-    case HOST_FOLDER_LINK: index_refuse(idx, f, make_message(MSG_CLI_INDEX_SYMLINK, {path})); break;
-    case HOST_FOLDER_IS_FOLDER: index_refuse(idx, f, make_message(MSG_CLI_IS_FOLDER, {path})); break;
-    case HOST_FOLDER_NOT_FILE: index_refuse(idx, f, make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
+    case HOST_FOLDER_LINK: fault(make_message(MSG_CLI_INDEX_SYMLINK, {path})); break;
+    case HOST_FOLDER_IS_FOLDER: fault(make_message(MSG_CLI_IS_FOLDER, {path})); break;
+    case HOST_FOLDER_NOT_FILE: fault(make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
     case HOST_FOLDER_TOO_LARGE: {
-      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), cli_lang());
-      index_refuse(idx, f, make_message(MSG_CLI_PATH_REASON, {path, why}));
+      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), say_lang());
+      fault(make_message(MSG_CLI_PATH_REASON, {path, why}));
       break;
     }
-    default: index_refuse(idx, f, make_message(MSG_CLI_FILE_ERROR, {path, err})); break;
+    default: fault(make_message(MSG_CLI_FILE_ERROR, {path, err})); break;
   }
   return false;
+}
+
+}  // namespace
+
+bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out) {
+  return read_in_folder(idx, f.host, path_join(idx.dir, f.host), out, [&](const Message& why) { index_refuse(idx, f, why); });
+}
+
+bool index_names_link(const DiskIndex& idx, const std::string& path) {
+  HostFileId here, reached;
+  if (!host_folder_file_id(idx.folder.get(), HostPath(path_file_name(path)), &here)) return false;
+  return !host_file_id(HostPath(path), &reached) || !(here == reached);
+}
+
+bool index_read_unlisted(const DiskIndex& idx, const std::string& path, std::string& out) {
+  return read_in_folder(idx, path_file_name(path), path, out, [](const Message& why) { tool_say(why); });
 }
 
 int index_make_bytes(const IndexFile& f, const std::string& path, uint8_t os_type, const std::vector<uint8_t>& in,

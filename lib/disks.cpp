@@ -1,0 +1,257 @@
+#include "lib/disks.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "host/host_path.h"
+#include "lib/say.h"
+#include "lib/tapes.h"
+#include "render/render.h"
+
+namespace {
+
+// Counts the messages reported through the volume's sink while it is in place, passing
+// each on: the library then knows whether a failure of the core said why.
+struct Counted {
+  Volume& vol;
+  MessageSink inner;
+  unsigned n = 0;
+  explicit Counted(Volume& v) : vol(v), inner(v.sink) { v.sink = MessageSink{pass, this}; }
+  ~Counted() { vol.sink = inner; }
+  static void pass(void* ctx, const Message& m) {
+    auto* c = static_cast<Counted*>(ctx);
+    ++c->n;
+    sink_report(c->inner, m);
+  }
+};
+
+// The core fails without a message where a sector header read runs into the end of the
+// file; the library then says so itself, so that no failure goes unexplained.
+void report_if_silent(Volume& vol, const Counted& c) {
+  if (c.n == 0) sink_report(c.inner, make_message(vol.image.limit != 0 ? MSG_CLI_HEADER_CUT_DISK : MSG_CLI_HEADER_CUT_IMAGE));
+}
+
+// What follows media_open for every file: its faults and notes told, tapes and writing
+// refused, its disks listed.
+int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media& m,
+           unsigned* notes, bool for_writing) {
+  if (r == MEDIA_CANNOT_OPEN) {
+    report_cannot_open(vol, path);
+    return 1;
+  }
+  if (r != MEDIA_OPENED) {
+    // A file that is no kind known, of whole sectors as a raw image is: the sizes a raw
+    // image may have, then the D88 header check's reason (the line a script reads last).
+    if (fault.id == MSG_BAD_FORMAT && fault.member.empty() && fault.a != 0 && fault.a % kSectorSize == 0) {
+      MediaFault raw = fault;
+      raw.id = MSG_NOT_RAW_SIZE;
+      sink_report(vol.sink, media_message(raw));
+    }
+    sink_report(vol.sink, media_message(fault));
+    return 1;
+  }
+  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(n));
+  if (notes) *notes = static_cast<unsigned>(m.notes.size());
+  if (m.kind == MEDIA_TAPE) {
+    // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
+    if (open_tape_bytes(m.tapes[0].bytes, vol) != 0) {
+      report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
+      return 1;
+    }
+    disks.assign(1, DiskSlot());
+    return 0;
+  }
+  if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
+    close_volume(vol);
+    if (m.archive != ARCHIVE_NONE)
+      report(vol, MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(m.archive)});
+    else
+      report(vol, MSG_CLI_RAW_READ_ONLY, {path});
+    return 1;
+  }
+  disks = m.disks;
+  return 0;
+}
+
+}  // namespace
+
+int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media, unsigned* notes,
+                    bool for_writing) {
+  if (notes) *notes = 0;
+  disks.clear();
+  if (std::strcmp(path, "-") == 0 && host_stdin_closed()) {
+    report(vol, MSG_CLI_STDIN_CLOSED);
+    return 1;
+  }
+  // "-" is standard input, read whole as any pipe is. A path that names no file may name
+  // a member of an archive: ARCHIVE/MEMBER.
+  std::string file, member;
+  media_split_path(path, file, member);
+  const HostPath host(file);
+  Media own;
+  Media& m = media ? *media : own;
+  MediaFault fault;
+  const int r = media_open(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host),
+                           member.c_str(), m, &vol.image.file, &fault);
+  return opened(r, fault, path, vol, disks, m, notes, for_writing);
+}
+
+int open_image_bytes(const uint8_t* data, size_t n, const char* name, Volume& vol, std::vector<DiskSlot>& disks,
+                     Media& media, unsigned* notes) {
+  if (notes) *notes = 0;
+  disks.clear();
+  MediaFault fault;
+  const int r = media_open_bytes(data, n, nullptr, media, &vol.image.file, &fault);
+  return opened(r, fault, name, vol, disks, media, notes, false);
+}
+
+bool refuse_archive_member(const std::string& path) {
+  std::string file, member;
+  if (!media_split_path(path, file, member)) return false;
+  HostFile* f = host_open_read(HostPath(file));
+  if (!f) return false;
+  uint8_t head[4];
+  const size_t n = host_read_at(f, 0, head, sizeof head);
+  host_close(f);
+  const ArchiveKind kind = archive_kind(head, n);
+  if (kind == ARCHIVE_NONE) return false;
+  tool_say(MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(kind)});
+  return true;
+}
+
+HostFile* reopen_image_file(const char* path, const Media& media) {
+  std::string file, member;
+  media_split_path(path, file, member);
+  return media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));
+}
+
+int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
+  Counted said(vol);
+  clear_catalog(vol);
+  if (vol.tape && n == 1) {
+    mount_tape(vol, *vol.tape);
+    return 0;
+  }
+  if (n == 0 || n > disks.size()) {
+    report(vol, MSG_NO_SUCH_DISK, {n, disks.size()});
+    return 1;
+  }
+  if (choose_disk(vol.image, disks, n - 1) == DISK_PAST_END) {
+    report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
+    return 1;
+  }
+  vol.kind_bits = true;  // a flagged entry takes its type from its kind bits
+  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
+    report_if_silent(vol, said);
+    return 1;
+  }
+  return 0;
+}
+
+int open_volume_disk(const char* path, unsigned n, Volume& vol) {
+  std::vector<DiskSlot> disks;
+  if (open_image_file(path, vol, disks) != 0) return 1;
+  if (mount_disk_n(vol, disks, n) != 0) {
+    close_volume(vol);
+    return 1;
+  }
+  return 0;
+}
+
+void report_cannot_open(Volume& vol, const char* path) {
+  const int why = host_last_error();
+  if (host_error_is_folder(why) && path)
+    report(vol, MSG_CANNOT_OPEN_FOLDER, {path});
+  else if (host_error_too_large(why))
+    report(vol, MSG_CANNOT_OPEN_WHY, {say_text(MSG_REASON_TOO_LARGE)});
+  else
+    report(vol, MSG_CANNOT_OPEN, {why});
+}
+
+void close_volume(Volume& vol) {
+  close_tape(vol);
+  if (vol.image.file) host_close(vol.image.file);
+  vol.image.file = nullptr;
+  vol.image.held = nullptr;
+  image_over_memory(vol.image, nullptr, 0);
+}
+
+int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest) {
+  if (vol.tape && tape_entry_damaged(vol, e)) return 1;
+  Counted said(vol);
+  int r = read_chain(vol, e.first_cluster, dest, e.size_bytes);
+  if (r != 0) report_if_silent(vol, said);
+  return r;
+}
+
+int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  buf.assign(e.size_bytes, '\0');
+  return read_entry(vol, e, reinterpret_cast<uint8_t*>(&buf[0]));
+}
+
+int read_program(Volume& vol, const CatalogEntry& e, uint8_t* dest) {
+  const int r = read_entry(vol, e, dest);
+  if (r == 0) program_content(e, dest, e.size_bytes);
+  return r;
+}
+
+int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  const int r = read_entry(vol, e, buf);
+  if (r == 0) program_content(e, reinterpret_cast<uint8_t*>(&buf[0]), buf.size());
+  return r;
+}
+
+bool hold_disk(Volume& vol) {
+  // Larger than any disk of the layouts; a file of some other make is read as it is asked.
+  constexpr uint64_t kHoldLimit = 4u << 20;
+  thread_local std::unique_ptr<uint8_t[]> buf;
+  thread_local size_t cap = 0;
+  const DiskImage& img = vol.image;
+  if (vol.tape || !img.file || img.bytes || img.end <= img.base || img.end - img.base > kHoldLimit) return false;
+  const auto n = static_cast<size_t>(img.end - img.base);
+  if (n > cap) {
+    buf.reset(new (std::nothrow) uint8_t[n]);
+    cap = buf ? n : 0;
+  }
+  return buf && image_hold(vol.image, buf.get(), cap);
+}
+
+bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {
+  if (!entry_protected(e)) return false;
+  bool ended = false;
+  const auto n = static_cast<uint32_t>(content.size());
+  const uint32_t whole = whole_lines(reinterpret_cast<const uint8_t*>(content.data()), n, OS_N88, &ended);
+  if (ended) return false;
+  cut = e;
+  cut.size_bytes = whole;
+  tool_say(MSG_CLI_PROTECTED_CUT, {name, whole, n});
+  return true;
+}
+
+int open_file(OpenedFile& f, const std::string& path, MessageSink sink) {
+  close_file(f);
+  f.path = path;
+  f.vol.sink = sink;
+  f.open = open_image_file(path.c_str(), f.vol, f.disks, &f.media, &f.notes) == 0;
+  return f.open ? 0 : 1;
+}
+
+int mount_file_disk(OpenedFile& f, unsigned n) {
+  if (!f.open) return 1;
+  if (f.disk == n && n != 0) return 0;
+  f.disk = 0;
+  if (mount_disk_n(f.vol, f.disks, n) != 0) return 1;
+  f.disk = n;
+  return 0;
+}
+
+void close_file(OpenedFile& f) {
+  if (f.open) close_volume(f.vol);
+  clear_catalog(f.vol);
+  f.open = false;
+  f.disk = 0;
+  f.disks.clear();
+  f.media = Media();
+  f.notes = 0;
+}

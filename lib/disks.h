@@ -1,0 +1,86 @@
+// Opening a file a user holds and mounting its disks, one way for every front end.
+//
+// A file opens through image/media.h, which tells D88 files, raw sector images, archives and
+// tapes by their content, and yields its disks (DiskSlot). A disk is then mounted and
+// catalogued into a Volume, which stays mounted while it is used. Every failure is reported
+// through the volume's sink (a message of the core's, or the library's own where the core
+// stopped without one), and what was opened is closed again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image/disks.h"
+#include "image/media.h"
+#include "lib/text.h"
+#include "volume/volume.h"
+
+// Opens the file at path (UTF-8; "-" standard input; ARCHIVE/MEMBER one member of an
+// archive) into vol.image.file and lists its disks. 0 on success; on failure the message
+// has been reported and nothing is left open. Members of an archive passed over are told
+// as notes (their count in *notes, when given). `media` (if given) keeps what
+// reopen_image_file needs. `for_writing`: only a D88 file itself is written; an archive or
+// raw image is refused.
+int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media = nullptr,
+                    unsigned* notes = nullptr, bool for_writing = false);
+// The same over a file's bytes already in memory (kept by the caller while vol reads them);
+// `name` is what the messages call it.
+int open_image_bytes(const uint8_t* data, size_t n, const char* name, Volume& vol, std::vector<DiskSlot>& disks,
+                     Media& media, unsigned* notes = nullptr);
+// True, with the message said (tool_say), when path names no file but a member of a ZIP
+// or gzip archive (ARCHIVE/MEMBER): archives are only read, so nothing is written there.
+bool refuse_archive_member(const std::string& path);
+// A second handle over the disks of the file at path, opened as open_image_file did.
+// nullptr when it cannot be opened (host_last_error()).
+HostFile* reopen_image_file(const char* path, const Media& media);
+
+// Mounts and catalogues disk n (from 1) of the open file. 0 on success; on failure the
+// messages have been reported; the file stays open.
+int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n);
+
+// Both: opens the file at path and mounts its disk n. On failure the file is closed.
+int open_volume_disk(const char* path, unsigned n, Volume& vol);
+
+// Reports that the image at path could not be opened (MSG_CANNOT_OPEN) with the system's
+// reason for the last failure of the host layer; a folder is named (MSG_CANNOT_OPEN_FOLDER).
+void report_cannot_open(Volume& vol, const char* path);
+void close_volume(Volume& vol);
+
+// Reads an entry's whole chain into buf. 0 on success (the failure reported otherwise).
+int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
+// The same, the content as its file means it (program_content): a protected program
+// decoded. For views, listings, lengths and extract's raw form; export and --sectors read
+// the stored bytes with read_entry.
+int read_program(Volume& vol, const CatalogEntry& e, std::string& buf);
+// Both into dest, which has room for the entry's size_bytes; on success every one of them
+// is written.
+int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest);
+int read_program(Volume& vol, const CatalogEntry& e, uint8_t* dest);
+
+// Reads the mounted disk of vol whole, with one read, into a buffer of the calling
+// thread's, for a reader about to read most of the disk's files (image_hold): their
+// clusters then come from memory. The buffer is the thread's one: a later call on the same
+// thread may move it, so it serves only the volume in hand until then. false when the
+// disk is read from its file as before (a tape, a disk in memory already, one larger than
+// any layout's, no memory to spare).
+bool hold_disk(Volume& vol);
+// For a view of a protected program as text whose decoding does not hold together to its
+// end mark: true, with `cut` the entry cut to its whole lines and the message about `name`
+// said (tool_say; the caller lists `cut` and exits 1). False for anything else.
+bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut);
+
+// A file opened and one of its disks mounted, kept while a front end shows it.
+struct OpenedFile {
+  std::string path;
+  Volume vol;
+  Media media;
+  std::vector<DiskSlot> disks;
+  unsigned notes = 0;   // archive members passed over
+  bool open = false;    // the file opened
+  unsigned disk = 0;    // the disk mounted (from 1), 0 for none
+};
+// Opens path into f (closing what f held); messages through sink. 0 on success.
+int open_file(OpenedFile& f, const std::string& path, MessageSink sink);
+// Mounts disk n of f unless it is the one mounted. 0 on success.
+int mount_file_disk(OpenedFile& f, unsigned n);
+void close_file(OpenedFile& f);

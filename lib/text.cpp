@@ -1,0 +1,134 @@
+#include "lib/text.h"
+
+#include <cstring>
+
+std::string utf8_name(const char* name, Charset cs) {
+  std::string s;
+  to_utf8(cs, name, std::strlen(name), s);
+  return s;
+}
+
+std::string display_name(const CatalogEntry& e, Charset cs) {
+  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
+  char s[sizeof e.name];
+  std::memcpy(s, e.name, sizeof s);
+  s[sizeof s - 1] = '\0';
+  size_t n = std::strlen(s);
+  size_t end = n;
+  while (end > 0 && s[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b == 0x7F) s[i] = '_';
+  }
+  std::string out;
+  pc88_to_utf8(s, n, out);
+  return out;
+}
+
+Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
+
+std::string disk_name_utf8(const DiskHeader& h) {
+  std::string s;
+  sjis_to_utf8(h.name, std::strlen(h.name), s);
+  return s;
+}
+
+std::string disk_name_text(const DiskHeader& h) {
+  std::string bytes(h.name, std::strlen(h.name));
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string s;
+  sjis_to_utf8(bytes.data(), bytes.size(), s);
+  return s;
+}
+
+const char* media_name(uint8_t media) {
+  return media == 0x10 ? "2DD" : media == 0x20 ? "2HD" : "2D";
+}
+
+void json_string(std::string& out, const std::string& s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool ok = len != 0 && i + len <= n;
+      for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+      if (ok) {
+        out.append(s, i, len);
+        i += len;
+      } else {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      }
+    }
+  }
+  out += '"';
+}
+
+void json_field(std::string& out, const char* key, unsigned v) {
+  out += key;
+  char buf[12];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
+#ifdef _WIN32
+static const char kSeparators[] = "/\\";
+static const char kSeparator = '\\';
+#else
+static const char kSeparators[] = "/";
+static const char kSeparator = '/';
+#endif
+
+bool path_separator(char c) { return c != '\0' && std::strchr(kSeparators, c) != nullptr; }
+
+std::string path_join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return path_separator(dir.back()) ? dir + name : dir + kSeparator + name;
+}
+
+std::string path_file_name(const std::string& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static bool gather(void* ctx, const uint8_t* data, size_t n) {
+  static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(data), n);
+  return true;
+}
+
+Output string_output(std::string& s) { return Output{gather, &s, false}; }
+
+Message host_failure(HostError r, int sys_error) {
+  switch (r) {
+    case HOST_ERR_NOT_FILE: return make_message(MSG_REASON_NOT_REGULAR);
+    case HOST_ERR_TOO_LARGE: return make_message(MSG_REASON_TOO_LARGE);
+    case HOST_ERR_EMPTY: return make_message(MSG_REASON_EMPTY);
+    case HOST_ERR_BUSY: return make_message(MSG_REASON_BUSY);
+    case HOST_ERR_READ_BACK: return make_message(MSG_REASON_READ_BACK);
+    case HOST_ERR_NO_MEMORY: return make_message(MSG_REASON_NO_MEMORY);
+    case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
+    default: return make_message(MSG_REASON_SYSTEM, {sys_error});
+  }
+}

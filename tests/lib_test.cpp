@@ -1,0 +1,108 @@
+// The library the front ends share (lib/): a file opened from its bytes, its disk mounted
+// and catalogued as records, the one JSON form of them, and messages kept as records.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/catalog.h"
+#include "lib/disks.h"
+#include "lib/say.h"
+#include "tests/builder/d88_builder.h"
+#include "volume/space.h"
+
+namespace {
+
+TEST(LibMessages, ARecordKeepsItsTextsAndItsCauseAfterTheReport) {
+  MessageLog log;
+  std::vector<std::string> en, ja;
+  {
+    std::string path = "games/\x1b[2Jdisk.d88";  // a control code in a path is shown as '_'
+    const Message why = make_message(MSG_REASON_TOO_LARGE);
+    const Message m = make_message(MSG_CLI_ABOUT, {path}, &why);
+    en = message_lines(m, MSG_EN);
+    ja = message_lines(m, MSG_JA);
+    sink_report(log.sink(), m);
+    path.assign(path.size(), 'x');  // the report's texts are gone
+  }
+  ASSERT_EQ(log.list.size(), 1u);
+  EXPECT_EQ(record_lines(log.list[0], MSG_EN), en);
+  EXPECT_EQ(record_lines(log.list[0], MSG_JA), ja);
+  EXPECT_STREQ(record_code(log.list[0]), "file_error");
+  ASSERT_EQ(en.size(), 1u);
+  EXPECT_EQ(en[0].find('\x1b'), std::string::npos);
+  EXPECT_NE(en[0].find("games/_[2Jdisk.d88"), std::string::npos) << en[0];
+}
+
+struct Opened {
+  std::unique_ptr<Volume> vol = std::make_unique<Volume>();
+  MessageLog log;
+  std::vector<DiskSlot> disks;
+  Media media;
+  Opened() { vol->sink = log.sink(); }
+  ~Opened() { close_volume(*vol); }
+};
+
+TEST(LibOpen, BytesInMemoryGiveTheirDiskAndItsCatalogueAsRecords) {
+  d88::VolumeWriter w;
+  w.disk_name = "GAMES";
+  const d88::Bytes text = {'1', '0', ' ', 'E', 'N', 'D', '\r', '\n', 0x1A};
+  w.add_file("READ  ME ", 0x00, text);
+  w.add_file("CODE     ", 0x01, d88::n88_machine_file(0xC000, d88::Bytes(300, 0xC9)));
+  const d88::Bytes image = w.build();
+
+  Opened o;
+  ASSERT_EQ(open_image_bytes(image.data(), image.size(), "games.d88", *o.vol, o.disks, o.media), 0);
+  ASSERT_EQ(o.disks.size(), 1u);
+  ASSERT_EQ(mount_disk_n(*o.vol, o.disks, 1), 0);
+  EXPECT_TRUE(o.log.list.empty());
+  DiskRecord d;
+  catalog_record(*o.vol, "games.d88", 1, o.disks[0], Charset::Pc88, d);
+  EXPECT_EQ(d.facts.name, "GAMES");
+  EXPECT_STREQ(d.layout, "2D");
+  EXPECT_EQ(d.free_clusters, free_clusters(o.vol->image, o.vol->fat));
+  ASSERT_EQ(d.entries.size(), 2u);
+  EXPECT_EQ(d.entries[0].name, "READ  ME");
+  EXPECT_EQ(d.entries[0].dotted, "READ.ME");
+  EXPECT_EQ(d.entries[0].type, 'A');
+  EXPECT_EQ(d.entries[0].length, 9);  // the text up to its end mark
+  EXPECT_EQ(d.entries[1].type, 'M');
+  EXPECT_EQ(d.entries[1].addr, "C000-C12B");
+  std::string json;
+  catalog_json(d, json);
+  EXPECT_EQ(json.rfind("{\"image\":\"games.d88\",\"disk\":1,\"disk_name\":\"GAMES\",\"media\":\"2D\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"free_clusters\":" + std::to_string(d.free_clusters) + ","), std::string::npos);
+  EXPECT_NE(json.find("{\"row\":1,\"name\":\"CODE\",\"dotted\":\"CODE\",\"type\":\"M\""), std::string::npos) << json;
+
+  // The entry's stored bytes, as the disk holds them.
+  std::string bytes;
+  ASSERT_EQ(read_entry(*o.vol, *o.vol->catalog[0], bytes), 0);
+  EXPECT_EQ(bytes.substr(0, text.size()), std::string(text.begin(), text.end()));
+}
+
+TEST(LibOpen, WhatIsNoDiskIsAMessageAndNothingOpen) {
+  const struct {
+    d88::Bytes bytes;
+    uint16_t first;  // the first message
+    uint16_t disk;   // 0: the file opens not; else the disk asked for
+  } cases[] = {
+      {d88::Bytes(1000, 0x41), MSG_BAD_FORMAT, 0},
+      {d88::VolumeWriter().build(), MSG_NO_SUCH_DISK, 2},
+  };
+  for (const auto& c : cases) {
+    Opened o;
+    const int opened = open_image_bytes(c.bytes.data(), c.bytes.size(), "x", *o.vol, o.disks, o.media);
+    if (c.disk == 0) {
+      EXPECT_EQ(opened, 1);
+      EXPECT_EQ(o.vol->image.file, nullptr);
+    } else {
+      ASSERT_EQ(opened, 0);
+      EXPECT_EQ(mount_disk_n(*o.vol, o.disks, c.disk), 1);
+    }
+    ASSERT_FALSE(o.log.list.empty());
+    EXPECT_EQ(o.log.list.back().id, c.first);
+  }
+}
+
+}  // namespace
