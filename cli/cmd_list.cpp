@@ -39,9 +39,10 @@ int list_tape(const ListArgs& a, const std::string& bytes) {
     const uint8_t os_type = a.micro ? OS_MICRO : a.n88 ? OS_N88 : program_dialect(f.data.data(), length, OS_N88);
     list_basic(mem, f.data.data(), length, os_type);
   }
+  // Written as a file's listing is: its own bytes, or UTF-8 with --utf8.
   OutFile o;
-  if (!out_begin(o, a.out, a.force)) return 1;
-  if (a.utf8 || ((a.out.empty() || a.out == "-") && cli_is_terminal(stdout))) {
+  if (!out_begin(o, a.out, a.force, a.file)) return 1;
+  if (a.utf8) {
     const std::string text = for_terminal(view, charset_named(a.charset));
     out_write(o.out, text.data(), text.size());
   } else {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/extract.h"
+
 struct LsArgs {
   std::vector<std::string> images;
   unsigned disk = 0;          // --disk N: only that disk of each image
@@ -32,18 +34,12 @@ struct ListArgs {
   bool protect = false, plain = false;  // --protected, --plain: decode the file, or never
   std::string charset = "pc88";
 };
-struct ExtractArgs {
+// extract: what is extracted and how (lib/extract.h), from which images, into which folder.
+struct ExtractArgs : ExtractOptions {
   std::vector<std::string> images;
-  std::vector<std::string> entries;  // -e/--entry: only the files these name (each image)
   std::string dir = ".";
   unsigned disk = 0;
-  bool raw = false, sectors = false, ascii_names = false, force = false;
-  bool utf8 = false;  // --utf8: BASIC listings and ASCII files as UTF-8 text, LF line ends
-  std::string charset = "pc88";  // with --utf8: the machine's characters or Shift-JIS
-  bool skip_existing = false;  // --skip-existing: a file already there is left as it is
   bool quiet = false;  // -q: no list of the paths written
-  bool verbose = false;  // -v: each path with its form and length
-  bool n88 = false, micro = false;  // BASIC programs' dialect, instead of each program's own
 };
 struct InfoArgs {
   std::vector<std::string> images;

@@ -275,7 +275,7 @@ static int parse_and_run(int argc, char** argv) {
   c_extract->add_option("-d,-C,--directory", ext.dir, "Folder (default: the current one)")->type_name("DIR");
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
-  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
+  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every sector a file takes");
   c_extract->add_flag("--utf8", ext.utf8,
                       "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
                       "machine language as ever");

@@ -568,8 +568,8 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_INFO, "help",
      "Describe each disk: header fields, layout and why, tracks, sectors and irregular sector headers.",
      "各ディスクを詳しく示します: ヘッダの値、レイアウトとその根拠、トラック、セクタ、変則的なセクタヘッダ。"},
-    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image).",
-     "イメージの外にある中間コードのBASICプログラムをリストにします。"},
+    {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image), or a tape's programs.",
+     "イメージの外にある中間コードのBASICプログラムか、テープのプログラムをリストにします。"},
     {MSG_HELP_LIST_BYTES, "help",
      "On a terminal the listing is shown in UTF-8; to a pipe or with -o its bytes are the machine's own, unchanged, "
      "for scripts: give --utf8 for the text as the terminal shows it (toruvo list DEMO.tok --utf8 | grep ...).",
@@ -583,10 +583,14 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_PUT_TYPES, "help",
      "The type comes from --type, else from the extension of --as or of the "
      "file: .BAS tokenized BASIC (or its text, with --tokenize), .TXT/.ASC ASCII (0x1A end mark added), .BIN "
-     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept.",
+     "machine language; the disk name is --as or the file name without that extension, in 6+3 form, its case kept. "
+     "IMAGE may be a cassette tape (.cmt, .t88; a new one by that name), and a FILE a disk image or a tape, "
+     "whose files are put.",
      "種類は--typeで、なければ--asかファイル名の拡張子で決まります: "
      ".BASは中間コードのBASIC(--tokenizeならそのテキスト)、.TXT/.ASCはASCII(終わりに0x1Aを付けます)、.BINは機械語。"
-     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"},
+     "ディスク上の名前は--asか、拡張子を除いたファイル名を6+3文字にしたものです(大文字と小文字はそのまま)。"
+     "IMAGEはカセットテープ(.cmt、.t88。なければその名前で作ります)でもよく、FILEがディスクイメージかテープなら"
+     "そのファイルを置きます。"},
     {MSG_HELP_RM, "help", "Delete files from a disk, all or none.",
      "ディスクからファイルを削除します(全部削除するか、何も削除しないか)。"},
     {MSG_HELP_RENAME, "help", "Rename a file on a disk.", "ディスク上のファイルの名前を変えます。"},

@@ -106,9 +106,8 @@ size_t gzip_header(const uint8_t* b, size_t n, std::string* name) {
   return at <= n ? at : 0;
 }
 
-#ifdef TORUVO_ZLIB
+#ifdef TORUVO_INFLATES
 
-constexpr size_t kChunk = 64 * 1024;
 constexpr unsigned kLocalSize = 30;
 constexpr uint32_t kLocalSig = 0x04034B50;
 
@@ -121,6 +120,12 @@ int zip_data_at(HostFile* f, const ArchiveMember& m, uint64_t* at, ArchiveFault*
   if (*at > host_size(f) || host_size(f) - *at < m.packed) return fail(fault, MSG_MEMBER_CUT);
   return 0;
 }
+
+#endif
+
+#ifdef TORUVO_ZLIB
+
+constexpr size_t kChunk = 64 * 1024;
 
 // Inflates from file offset `from` on (`packed` bytes at most; gzip: to the end of the
 // file, member after member) into out, stopping at `limit` bytes (more is `over`).

@@ -291,6 +291,17 @@ int read_tape(const uint8_t* bytes, size_t n, Tape& t) {
   return kind;
 }
 
+int tape_finding_row(const TapeFinding& f) {
+  switch (f.id) {
+    case MSG_TAPE_CHECKSUM:
+    case MSG_TAPE_CUT:
+    case MSG_TAPE_NO_END_LINK:
+    case MSG_TAPE_RECORD_PAST_END:
+    case MSG_TAPE_NO_TERMINATOR: return static_cast<int>(f.arg[0]);
+    default: return -1;
+  }
+}
+
 void report_finding(const MessageSink& sink, const TapeFinding& f) {
   Message m;
   m.id = f.id;

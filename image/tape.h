@@ -109,6 +109,8 @@ int read_tape(const uint8_t* bytes, size_t n, Tape& t);
 // The files of a CMT stream (t.stream), with findings.
 void parse_cmt(Tape& t);
 
+// The row of the file a finding is about, or -1 (bytes of no file, a T88 tag).
+int tape_finding_row(const TapeFinding& f);
 // Reports a finding as its message (MSG_TAPE_*).
 void report_finding(const MessageSink& sink, const TapeFinding& f);
 

@@ -71,7 +71,7 @@ void check_disk(Volume& vol, DiskReport& r) {
     for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(tape_display_name(vol.tape->files[i]));
     for (const TapeFinding& t : vol.tape->findings) {
       Finding g(msg_code(t.id));
-      const int row = finding_row(t);
+      const int row = tape_finding_row(t);
       g.file = row < static_cast<int>(vol.catalog_count) ? row : -1;
       g.has_cluster = false;  // a tape has none
       Message m;

@@ -4,6 +4,7 @@ namespace {
 
 MsgLang g_lang = MSG_EN;
 MessageSink g_tool{nullptr, nullptr};
+thread_local MessageLog* t_hold = nullptr;
 
 void keep(void* ctx, const Message& m) { static_cast<MessageLog*>(ctx)->list.push_back(message_record(m)); }
 
@@ -92,7 +93,14 @@ const char* record_code(const MessageRecord& r) { return msg_code(r.id); }
 MessageSink MessageLog::sink() { return MessageSink{keep, this}; }
 
 void set_tool_sink(MessageSink sink) { g_tool = sink; }
-void tool_say(const Message& m) { sink_report(g_tool, m); }
+void tool_say(const Message& m) {
+  if (t_hold)
+    t_hold->list.push_back(message_record(m));
+  else
+    sink_report(g_tool, m);
+}
+
+void tool_hold(MessageLog* log) { t_hold = log; }
 void tool_say(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
   tool_say(make_message(id, args, cause));
 }

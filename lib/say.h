@@ -59,3 +59,6 @@ struct MessageLog {
 void set_tool_sink(MessageSink sink);
 void tool_say(const Message& m);
 void tool_say(uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
+// From now on this thread's tool messages are kept in *log instead (nullptr: to the sink
+// again): a step whose faults are not told (an index made again anyway).
+void tool_hold(MessageLog* log);

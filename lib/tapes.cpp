@@ -42,23 +42,12 @@ void close_tape(Volume& vol) {
   vol.tape = nullptr;
 }
 
-int finding_row(const TapeFinding& f) {
-  switch (f.id) {
-    case MSG_TAPE_CHECKSUM:
-    case MSG_TAPE_CUT:
-    case MSG_TAPE_NO_END_LINK:
-    case MSG_TAPE_RECORD_PAST_END:
-    case MSG_TAPE_NO_TERMINATOR: return static_cast<int>(f.arg[0]);
-    default: return -1;
-  }
-}
-
 bool tape_entry_damaged(Volume& vol, const CatalogEntry& e) {
   const Tape& t = *vol.tape;
   const unsigned row = e.first_cluster;
   if (row >= t.files.size() || !t.files[row].damaged) return false;
   for (const TapeFinding& f : t.findings)
-    if (finding_row(f) == static_cast<int>(row)) report_finding(vol.sink, f);
+    if (tape_finding_row(f) == static_cast<int>(row)) report_finding(vol.sink, f);
   report(vol, MSG_CLI_TAPE_DAMAGED, {"#" + std::to_string(row)});
   return true;
 }

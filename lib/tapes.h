@@ -23,8 +23,6 @@ int load_tape(const std::string& path, Tape& t);
 bool tape_entry_damaged(Volume& vol, const CatalogEntry& e);
 // Reports every finding of the tape through the volume's sink; their number.
 size_t report_tape_findings(Volume& vol);
-// The row a finding is about, or -1 (bytes of no file, a T88 tag).
-int finding_row(const TapeFinding& f);
 // "CMT" or "T88".
 const char* tape_kind_name(const Tape& t);
 // The name of a tape file as `ls` shows it (the machine's characters, in UTF-8).

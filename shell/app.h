@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "image/disks.h"
+#include "image/media.h"
+#include "image/tape.h"
 #include "volume/volume.h"
 
 constexpr int kPathChars = 256;     // image path, editor paths, file dialog buffers
@@ -62,6 +64,12 @@ struct App {
   bool busy;
   wchar_t image_path[kPathChars];
   std::vector<DiskSlot> disks;  // the disks of the open file
+  // What the one open of every kind of file gave (image/media.h): the bytes of disks held
+  // in memory (a raw image, an archive's members) live here while the file is open.
+  Media media;
+  // A cassette tape open instead of disks: its files are the list (volume's mount_tape).
+  bool is_tape;
+  Tape tape;
   size_t disk_index;            // the one listed, from 0
   bool disk_mounted;            // that disk mounted (its dialect known)
   Volume vol;

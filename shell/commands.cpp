@@ -36,7 +36,7 @@ const char kMsgScratchTooLong[] =
 
 void exit_program() {
   if (g_app.image_open) {
-    host_close(g_app.vol.image.file);
+    if (g_app.vol.image.file) host_close(g_app.vol.image.file);
     g_app.vol.image.file = nullptr;
     g_app.image_open = false;
   }
@@ -51,9 +51,19 @@ void close_command() {
 }
 
 // The selected row's entry, or nullptr when no row is selected or the row has no entry.
+// A tape's file that its reader found damaged is not read: what the reader found about it
+// is shown instead.
 CatalogEntry* selected_entry() {
   int row = selected_row();
   if (row < 0 || static_cast<unsigned>(row) >= g_app.vol.catalog_count) return nullptr;
+  if (g_app.vol.tape && g_app.tape.files[static_cast<size_t>(row)].damaged) {
+    for (const TapeFinding& t : g_app.tape.findings)
+      if (tape_finding_row(t) == row) {
+        report_finding(box_sink(), t);
+        break;
+      }
+    return nullptr;
+  }
   return g_app.vol.catalog[row];
 }
 
@@ -185,7 +195,8 @@ void dispatch_command(HWND recv, WPARAM wp) {
 
 void open_image(HWND recv) {
   wchar_t path[kPathChars] = L"*.D88";
-  if (!file_dialog(recv, false, L"DiskImage (*.D88)\0*.D88\0All Files (*.*)\0*.*\0", path,
+  if (!file_dialog(recv, false,
+                   L"DiskImage (*.D88)\0*.D88\0Tape (*.CMT;*.T88)\0*.CMT;*.T88\0All Files (*.*)\0*.*\0", path,
                    L"OpenFile", OFN_EXPLORER | OFN_LONGNAMES))
     return;
   note_open_returned();
@@ -195,13 +206,41 @@ void open_image(HWND recv) {
 void open_image_path(const wchar_t* path) {
   if (g_app.image_open) close_image();
   lstrcpynW(g_app.image_path, path, kPathChars);
+  // Every kind of file by its content: a D88 file, a raw sector image, a ZIP or gzip
+  // archive of them, a cassette tape.
   HostFile* f = nullptr;
-  const int opened =
-      wcslen(path) < kPathChars ? open_d88(g_app.image_path, &f, g_app.disks) : D88_CANNOT_OPEN;
-  if (opened != D88_OPENED) {
+  MediaFault fault;
+  const int opened = wcslen(path) < kPathChars ? media_open(g_app.image_path, nullptr, g_app.media, &f, &fault)
+                                               : MEDIA_CANNOT_OPEN;
+  if (opened == MEDIA_OPENED && g_app.media.kind == MEDIA_TAPE &&
+      read_tape(reinterpret_cast<const uint8_t*>(g_app.media.tapes[0].bytes.data()),
+                g_app.media.tapes[0].bytes.size(), g_app.tape) == TAPE_IS_NONE) {
+    g_app.media = Media();
+    g_app.tape = Tape();
+    if (f) host_close(f);
+    f = nullptr;
     g_app.image_path[0] = L'\0';
-    show_message(opened == D88_BAD_FORMAT ? kMsgBadFormat : kMsgCannotOpen);
+    show_message(kMsgBadFormat);
     return;
+  }
+  if (opened != MEDIA_OPENED) {
+    g_app.image_path[0] = L'\0';
+    g_app.media = Media();
+    if (opened == MEDIA_CANNOT_OPEN)
+      show_message(kMsgCannotOpen);
+    else if (fault.id == MSG_BAD_FORMAT)
+      show_message(kMsgBadFormat);
+    else
+      sink_report(box_sink(), media_message(fault));
+    return;
+  }
+  g_app.is_tape = g_app.media.kind == MEDIA_TAPE;
+  if (g_app.is_tape) {
+    // A tape is its one "disk"; its bytes now live in g_app.tape.
+    g_app.media.tapes.clear();
+    g_app.disks.assign(1, DiskSlot());
+  } else {
+    g_app.disks = g_app.media.disks;
   }
   g_app.vol.image.file = f;
   g_app.disk_index = 0;
@@ -216,6 +255,17 @@ void open_image_path(const wchar_t* path) {
 void show_opened_image() {
   if (!g_app.image_open) return;
   g_app.disk_mounted = false;
+  if (g_app.is_tape) {
+    // What the tape's reader found (a wrong checksum, a block cut short, bytes of no
+    // file) is told once; the files it could read are listed.
+    if (!g_app.tape.findings.empty()) report_finding(box_sink(), g_app.tape.findings[0]);
+    mount_tape(g_app.vol, g_app.tape);
+    g_app.disk_mounted = true;
+    fill_list(g_app.vol);
+    update_fields(g_app.main);
+    note_list_filled();
+    return;
+  }
   if (choose_disk(g_app.vol.image, g_app.disks, g_app.disk_index) != DISK_FOUND) {
     // Only a disk after the first: its size runs past the end of the file.
     show_message(kMsgBadFormat);
@@ -253,8 +303,12 @@ void show_chosen_disk() {
 void close_image() {
   if (!g_app.image_open) return;
   clear_catalog(g_app.vol);
-  host_close(g_app.vol.image.file);
+  if (g_app.vol.image.file) host_close(g_app.vol.image.file);
   g_app.vol.image.file = nullptr;
+  g_app.vol.tape = nullptr;
+  g_app.is_tape = false;
+  g_app.tape = Tape();
+  g_app.media = Media();
   g_app.disks.clear();
   g_app.disk_mounted = false;
   g_app.image_path[0] = L'\0';

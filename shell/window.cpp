@@ -70,8 +70,12 @@ void add_row(int row, const CatalogEntry& e) {
   wchar_t letter[2] = {static_cast<wchar_t>(type_letter(e.type)), L'\0'};
   set_cell(row, 1, letter);
 
+  // A tape's file has no clusters: its length in bytes.
   wchar_t size[16];
-  _snwprintf(size, 16, L"%d", static_cast<int>(e.cluster_count));
+  if (g_app.vol.tape)
+    _snwprintf(size, 16, L"%u", static_cast<unsigned>(g_app.tape.files[e.first_cluster].data.size()));
+  else
+    _snwprintf(size, 16, L"%d", static_cast<int>(e.cluster_count));
   size[15] = L'\0';
   set_cell(row, 2, size);
 
@@ -309,7 +313,10 @@ void update_fields(HWND hwnd) {
   if (g_app.image_open) {
     SetDlgItemTextW(hwnd, IDC_FILE, g_app.image_path);
     wchar_t dialect[32];
-    sjis_to_wide(dialect_name(g_app.vol.os_type), dialect, 32);
+    if (g_app.is_tape)
+      lstrcpyW(dialect, g_app.tape.t88 ? L"Cassette tape (T88)" : L"Cassette tape (CMT)");
+    else
+      sjis_to_wide(dialect_name(g_app.vol.os_type), dialect, 32);
     SetDlgItemTextW(hwnd, IDC_TYPE, g_app.disk_mounted ? dialect : L"");
   } else {
     SetDlgItemTextW(hwnd, IDC_FILE, L"");

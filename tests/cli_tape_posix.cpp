@@ -56,6 +56,12 @@ TEST(CliTape, ListOfATapeListsItsProgramAsTheSameBytesInAFile) {
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(v.err, "");
     EXPECT_EQ(v.out, file.out);
+    // The listing never replaces the tape it was read from.
+    const Bytes before = bytes_of(p);
+    const tool::Run over = toruvo({"list", p.string(), "-o", p.string(), "--force"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find(p.string()), std::string::npos) << over.err;
+    EXPECT_EQ(bytes_of(p), before);
   }
 }
 

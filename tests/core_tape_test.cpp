@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/media.h"
 #include "image/tape.h"
 #include "render/render.h"
 #include "tests/tape_fixtures.h"
@@ -84,7 +85,28 @@ TEST(TapeReader, TellsATapeByItsContent) {
       {"T88 of a PC-8001", tapes::wrap_t88({}, "PC-8001 Tape Image(T88)"), TAPE_IS_T88},
       {"empty", {}, TAPE_IS_NONE},
   };
-  for (const Case& c : cases) EXPECT_EQ(tape_kind_of(c.bytes.data(), c.bytes.size()), c.kind) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(tape_kind_of(c.bytes.data(), c.bytes.size()), c.kind) << c.what;
+    // The one open of every kind of file tells a tape by the same test.
+    if (c.bytes.size() >= 4 && c.kind != TAPE_IS_NONE) EXPECT_TRUE(tape_sniff(c.bytes.data(), c.bytes.size())) << c.what;
+  }
+  // A tape whose first marker stands after a long run of 00 bytes (more than the first
+  // bytes every kind is told by) opens as a tape, its program whole.
+  Bytes lead(200, 0);
+  tapes::append(lead, tapes::csave("LEAD", tapes::nbasic_program()));
+  Media m;
+  HostFile* f = nullptr;
+  MediaFault fault;
+  ASSERT_EQ(media_open_bytes(lead.data(), lead.size(), nullptr, m, &f, &fault), MEDIA_OPENED) << fault.id;
+  EXPECT_EQ(f, nullptr);
+  ASSERT_EQ(m.kind, MEDIA_TAPE);
+  ASSERT_EQ(m.tapes.size(), 1u);
+  Tape t;
+  ASSERT_EQ(read_tape(reinterpret_cast<const uint8_t*>(m.tapes[0].bytes.data()), m.tapes[0].bytes.size(), t),
+            TAPE_IS_CMT);
+  ASSERT_EQ(t.files.size(), 1u);
+  EXPECT_EQ(t.files[0].position, 200u);
+  EXPECT_EQ(t.files[0].data, tapes::nbasic_program());
 }
 
 // Each damage: the finding it gives, the file it is about, and the files that stay whole.

@@ -21,7 +21,8 @@ const T = ja ? {
   inside: "ディスクの中", clusterMap: "クラスタ", sectors: "セクタ", track: "トラック", kindFree: "空き",
   kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
   density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
-  noSectors: "このトラックにはセクタがありません", tape: "カセットテープ",
+  noSectors: "このトラックにはセクタがありません", tape: "カセットテープ", flags: "フラグ",
+  flagWords: { protected: "保護", "read-only": "読出専用", "read-after-write": "ベリファイ" },
 } : {
   open: "Open disks and tapes…", drop: "or drop them on the page. Nothing leaves this browser.",
   zipAll: "ZIP of all files", raw: "raw bytes", disk: "Disk", zipDisk: "ZIP of this disk",
@@ -36,7 +37,8 @@ const T = ja ? {
   inside: "Inside the disk", clusterMap: "Clusters", sectors: "Sectors", track: "Track", kindFree: "free",
   kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
   density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
-  noSectors: "no sectors in this track", tape: "Cassette tape",
+  noSectors: "no sectors in this track", tape: "Cassette tape", flags: "Flags",
+  flagWords: { protected: "protected", "read-only": "read-only", "read-after-write": "read-after-write" },
 };
 document.documentElement.lang = ja ? "ja" : "en";
 for (const el of document.querySelectorAll("[data-text]")) el.textContent = T[el.dataset.text];
@@ -396,7 +398,7 @@ function showDisk() {
     ? `${T.free} ${num(d.free_bytes)} ${T.bytesWord} (${num(d.free_clusters)} ${T.clustersWord})` : "";
   body.replaceChildren(...entries.map((e) => {
     const tr = el("tr", { id: `entry-${e.row}` },
-      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type),
+      el("td", { className: "name", title: e.name }, shownName(e)), el("td", {}, e.type), el("td", {}, flagText(e)),
       el("td", { className: "num" }, e.length === null ? "?" : num(e.length)),
       el("td", { className: "num" }, e.clusters === undefined ? "" : num(e.clusters)), el("td", {}, e.addr));
     tr.dataset.row = e.row;
@@ -421,8 +423,11 @@ const sortBy = { key: "", dir: 1 };
 let order = [];  // the rows in the order shown
 const num = (v) => Number(v).toLocaleString(ja ? "ja-JP" : "en-US");
 const shownName = (e) => e.dotted || e.name;
+// The flags of the attribute beside the kind (SAVE ,P's protection, the machine's read-only
+// mark, read-after-write), in the page's words.
+const flagText = (e) => (e.flags || []).map((f) => T.flagWords[f] || f).join(", ");
 const sortKeys = {
-  name: (e) => shownName(e), type: (e) => e.type, length: (e) => (e.length === null ? -1 : e.length),
+  name: (e) => shownName(e), type: (e) => e.type, flags: (e) => flagText(e), length: (e) => (e.length === null ? -1 : e.length),
   clusters: (e) => e.clusters, addr: (e) => (e.addr ? e.start : -1),
 };
 function sorted(entries) {

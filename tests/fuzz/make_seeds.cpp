@@ -23,6 +23,7 @@
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
 #include "tests/fuzz/fuzz_images.h"
+#include "tests/tape_fixtures.h"
 
 namespace fs = std::filesystem;
 using d88::Bytes;
@@ -536,6 +537,34 @@ void layout_seeds() {
   save("image", "disks_size_inside_tracks.d88", d88::concat_disks({small, m}));
 }
 
+// --- Tapes --------------------------------------------------------------------------------
+// Every kind of file on a tape, in CMT and in T88, whole and damaged.
+void tape_seeds() {
+  using tapes::append;
+  Bytes all = tapes::csave("DIO", tapes::nbasic_program());
+  append(all, tapes::csave("DIO", tapes::nbasic_program()));
+  append(all, tapes::monitor_save("MON", 0xC000, {0xC9, 0x01, 0x02}));
+  append(all, tapes::ascii_save("ASC", "10 PRINT\r\n"));
+  append(all, tapes::records(0xD000, Bytes(300, 0x55), 255));
+  save("tape", "all.cmt", all);
+  save("tape", "all.t88", tapes::wrap_t88({all}));
+  save("tape", "all_8001.t88", tapes::wrap_t88({all}, "PC-8001 Tape Image(T88)"));
+  Bytes lead(100, 0);
+  append(lead, tapes::csave("LEAD", tapes::nbasic_program()));
+  save("tape", "leading_zeros.cmt", lead);
+  Bytes bad = tapes::monitor_save("MON", 0xC000, {1, 2, 3});
+  bad[16 + 4 + 3] ^= 0x40;
+  save("tape", "checksum.cmt", bad);
+  Bytes cut = tapes::csave("CUT", tapes::nbasic_program());
+  cut.resize(30);
+  save("tape", "cut.cmt", cut);
+  Bytes stray = tapes::csave("A", tapes::nbasic_program());
+  append(stray, {0x41, 0x42, 0x43});
+  save("tape", "stray.cmt", stray);
+  Bytes t88 = tapes::wrap_t88({all});
+  t88.resize(t88.size() - 20);
+  save("tape", "t88_cut.t88", t88);
+
 // Archives and the other kinds media_open tells apart.
 void media_seeds() {
   const Bytes a = d88::build(compact(n88_volume()));
@@ -591,13 +620,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_out = argv[1];
-  for (const char* d : {"image", "basic", "names", "tokenize", "media"}) fs::create_directories(g_out / d);
+  for (const char* d : {"image", "basic", "names", "tokenize", "media", "tape"}) fs::create_directories(g_out / d);
   try {
     basic_seeds();
     text_seeds();
     name_seeds();
     image_seeds();
     layout_seeds();
+    tape_seeds();
     media_seeds();
     copy_samples(argc, argv);
   } catch (const std::exception& e) {

@@ -22,7 +22,7 @@ build=${FUZZ_BUILD:-build/fuzz}
 corpus=${FUZZ_CORPUS:-$build/corpus}
 findings=$build/findings
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_basic fuzz_names fuzz_tokenize fuzz_put fuzz_media)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_basic fuzz_names fuzz_tokenize fuzz_put fuzz_media fuzz_tape)
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORUVO_FUZZ=ON -DTORUVO_TESTS=OFF >/dev/null
@@ -43,6 +43,7 @@ for t in "${targets[@]}"; do
     fuzz_basic) dir=basic; max_len=8192 ;;
     fuzz_names) dir=names; max_len=16 ;;
     fuzz_tokenize) dir=tokenize; max_len=8192 ;;
+    fuzz_tape) dir=tape; max_len=16384 ;;
     *) echo "unknown target: $t" >&2; exit 2 ;;
   esac
   mkdir -p "$corpus/$dir"

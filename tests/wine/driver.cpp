@@ -28,10 +28,12 @@
 
 #include "host/host.h"
 #include "image/disks.h"
+#include "image/tape.h"
 #include "render/render.h"
 #include "render/tokenize.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
+#include "tests/tape_fixtures.h"
 #include "volume/volume.h"
 
 namespace {
@@ -2150,6 +2152,135 @@ struct Scenario {
   void (*run)();
 };
 
+// --- cassette tapes ---
+
+// A PC-8001 tape: two CSAVE blocks of one name, a monitor save and an ASCII save.
+Bytes tape_stream() {
+  Bytes t = tapes::csave("DIO", tapes::nbasic_program());
+  // 10 PRINT "B" / 20 END at 0x8021.
+  tapes::append(t, tapes::csave("DIO", {0x2B, 0x80, 0x0A, 0x00, 0x91, ' ', '"', 'B', '"', 0x00, 0x31, 0x80, 0x14,
+                                        0x00, 0x81, 0x00, 0x00, 0x00}));
+  tapes::append(t, tapes::monitor_save("MON", 0xC000, {0xC9, 0x01, 0x02}));
+  tapes::append(t, tapes::ascii_save("ASC", "10 PRINT\r\n"));
+  return t;
+}
+
+// What the core makes of a tape: its catalogue as the program mounts it, and the
+// messages of its reader's findings.
+struct CoreTape {
+  Tape tape;
+  Volume vol;
+  std::vector<wstring> findings;
+};
+
+CoreTape* core_tape(const Bytes& bytes) {
+  auto* ct = new CoreTape();
+  std::memset(&ct->vol, 0, sizeof ct->vol);
+  ct->vol.sink = MessageSink{record_message, nullptr};
+  read_tape(bytes.data(), bytes.size(), ct->tape);
+  g_core_messages.clear();
+  for (const TapeFinding& f : ct->tape.findings) report_finding(ct->vol.sink, f);
+  for (const std::string& m : g_core_messages) ct->findings.push_back(from_sjis(m.c_str()));
+  mount_tape(ct->vol, ct->tape);
+  return ct;
+}
+
+Bytes core_tape_bytes(CoreTape* ct, unsigned i, char mode) {
+  const CatalogEntry& e = *ct->vol.catalog[i];
+  Bytes content(e.size_bytes ? e.size_bytes : 1);
+  if (read_chain(ct->vol, e.first_cluster, content.data(), e.size_bytes) != 0) return Bytes();
+  content.resize(e.size_bytes);
+  Bytes out;
+  Output o{to_bytes, &out, false};
+  write_view_file(o, e, mode, content.data(), ct->vol.os_type, false, 0, SKIP_BY_ATTR);
+  return out;
+}
+
+// A CMT tape and the same tape in T88 open as a disk does: their files in tape order in
+// the list (the size in bytes), the TYPE field naming the tape, each file viewed as the
+// same bytes of a disk's file are; a damaged tape tells its finding and keeps its good
+// files readable.
+void sc_tapes() {
+  reg_editors();
+  const Bytes stream = tape_stream();
+  const wstring cmt = g_work + L"\\tape.cmt", t88 = g_work + L"\\tape.t88", bad = g_work + L"\\bad.cmt";
+  write_bytes(cmt, stream);
+  write_bytes(t88, tapes::wrap_t88({stream}));
+  std::set<wstring> before = scratch_dirs(temp_folder());
+  Prog p;
+  if (!CHECK(start(p))) return finish(p);
+  wstring scratch = scratch_of(before);
+  CoreTape* ct = core_tape(stream);
+  CHECK(ct->findings.empty());
+  const wchar_t* rows[4][4] = {
+      {L"DIO", L"B", L"41", L""},
+      {L"DIO", L"B", L"18", L""},
+      {L"MON", L"M", L"3", L"C000-C002"},
+      {L"ASC", L"A", L"11", L""},
+  };
+  for (const wstring& path : {cmt, t88}) {
+    if (!open_through_dialog(p, path)) continue;
+    CHECK(wait_until([&] { return row_count(p) == 4; }));
+    CHECK(no_box(p));
+    for (int i = 0; i < 4; ++i)
+      for (int c = 0; c < 4; ++c) CHECK_EQ(cell(p, i, c), rows[i][c]);
+    CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), path);
+    CHECK_EQ(window_text(GetDlgItem(p.main, 1009)),
+             path == cmt ? L"Cassette tape (CMT)" : L"Cassette tape (T88)");
+    // The first program listed as the machine listed it; the second of the same name
+    // beside it; machine language by a double-click as its load image.
+    forget_records();
+    select_only(p, 0);
+    click(p.main, 1004);
+    const Bytes listing = core_tape_bytes(ct, 0, 'T');
+    CHECK(listing == Bytes(tapes::kNbasicListing, tapes::kNbasicListing + sizeof tapes::kNbasicListing - 1));
+    expect_view(g_txtedit, scratch, L"DIO", listing);
+    select_only(p, 1);
+    click(p.main, 1004);
+    expect_view(g_txtedit, scratch, L"DIO", core_tape_bytes(ct, 1, 'T'));
+    select_only(p, 2);
+    POINT pt = row_point(p, 2);
+    PostMessageW(p.list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    CHECK(core_tape_bytes(ct, 2, 'B') == Bytes({0xC9, 0x01, 0x02}));
+    expect_view(g_binedit, scratch, L"MON", core_tape_bytes(ct, 2, 'B'));
+    select_only(p, 3);
+    click(p.main, 1004);
+    expect_view(g_txtedit, scratch, L"ASC", core_tape_bytes(ct, 3, 'T'));
+  }
+  delete ct;
+  // A record with a wrong checksum: its finding once at open, every file listed; the
+  // damaged one is not viewed (its finding again), the good one is.
+  Bytes damaged = tapes::csave("GOOD", tapes::nbasic_program());
+  Bytes m = tapes::monitor_save("MON", 0xC000, {1, 2, 3});
+  m[16 + 4 + 3] ^= 0x40;
+  tapes::append(damaged, m);
+  write_bytes(bad, damaged);
+  CoreTape* cb = core_tape(damaged);
+  CHECK(cb->findings.size() == 1);
+  click(p.main, 1002);
+  HWND dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
+  if (CHECK(dlg != nullptr) && !cb->findings.empty()) {
+    dialog_choose(dlg, bad);
+    expect_boxes(p, {cb->findings[0]});
+    CHECK(wait_until([&] { return row_count(p) == 2; }));
+    CHECK_EQ(cell(p, 1, 0), L"MON");
+    forget_records();
+    select_only(p, 1);
+    click(p.main, 1005);
+    expect_boxes(p, {cb->findings[0]});
+    CHECK(settle(p));
+    CHECK(!exists(log_of(g_binedit)));
+    select_only(p, 0);
+    click(p.main, 1004);
+    expect_view(g_txtedit, scratch, L"GOOD", core_tape_bytes(cb, 0, 'T'));
+  }
+  delete cb;
+  command(p, 40002);
+  CHECK(wait_until([&] { return row_count(p) == 0; }));
+  CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"");
+  finish(p);
+}
+
 const Scenario kScenarios[] = {
     {"first_start", sc_first_start},
     {"saved_geometry", sc_saved_geometry},
@@ -2175,6 +2306,7 @@ const Scenario kScenarios[] = {
     {"registry_after_exit", sc_registry_after_exit},
     {"old_settings", sc_old_settings},
     {"scratch_limits", sc_scratch_limits},
+    {"tapes", sc_tapes},
 };
 
 void setup_work(const wstring& recorder) {

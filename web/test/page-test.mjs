@@ -232,7 +232,9 @@ async function checkFile(page, index, path, { deep, lang = "en_US.UTF-8" }) {
       expect(`${where}: free space`, s.free === `free ${Number(d.free_bytes).toLocaleString("en-US")} bytes (${Number(d.free_clusters).toLocaleString("en-US")} clusters)`, s.free);
     // NAME.EXT, the real length and the clusters, as ls --json gives them; the disk's free space.
     const n = (v) => Number(v).toLocaleString("en-US");
-    const want = d.entries.map((e) => [e.dotted || e.name, e.type, e.length === null ? "?" : n(e.length),
+    const flagWords = lang.startsWith("ja") ? { protected: "保護", "read-only": "読出専用", "read-after-write": "ベリファイ" } : {};
+    const want = d.entries.map((e) => [e.dotted || e.name, e.type, (e.flags || []).map((f) => flagWords[f] || f).join(", "),
+      e.length === null ? "?" : n(e.length),
       e.clusters === undefined ? "" : n(e.clusters), e.addr]);
     expect(`${where}: catalogue (${want.length} rows)`, JSON.stringify(s.rows) === JSON.stringify(want),
       `page ${JSON.stringify(s.rows)}, tool ${JSON.stringify(want)}`);
@@ -349,7 +351,7 @@ try {
   const sortOn = (key) => page.evaluate((k) => {
     document.querySelector(`button.sort[data-key="${k}"]`).click();
     return { sort: document.querySelector(`button.sort[data-key="${k}"]`).parentElement.getAttribute("aria-sort"),
-      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[2].textContent.replace(/,/g, ""))),
+      lengths: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => Number(r.cells[3].textContent.replace(/,/g, ""))),
       names: [...document.querySelectorAll("#catalogue tbody tr")].map((r) => r.cells[0].textContent) };
   }, key);
   const built = asArray(JSON.parse(tool(["ls", "--json", join(WORK, "disks", "built-2D.d88")]).out.toString("utf8")))[0];
@@ -464,6 +466,8 @@ try {
     expect(`axe-core: no violation (${what})`, r.length === 0, r.join(" | "));
   };
   await audit("light");
+  await page.evaluate(() => { document.getElementById("inside").open = true; });
+  await audit("light, inside the disk open");
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   await audit("dark");
   await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "notes.txt").click());

@@ -41,6 +41,10 @@ for layout in 1D 2D 2DD 2HD; do
   "$toruvo" put "$d" "$work/files/code.bin" --as CODE --type M --load C000
 done
 "$toruvo" put "$work/disks/built-2D.d88" "$work/files/big.bas" --as BIG --type B --tokenize
+# A program saved as SAVE "NAME",P saves it (scrambled, flagged protected), and one marked
+# read-only: both listed as text.
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/prog.bas" --as SECRET --type B --tokenize --protect
+"$toruvo" put "$work/disks/built-2DD.d88" "$work/files/prog.bas" --as KEPT --type B --tokenize --read-only
 "$toruvo" mkdisk "$work/disks/built-micro.d88" --micro --name "BUILT MICRO"
 "$toruvo" put "$work/disks/built-micro.d88" "$work/files/prog.bas" --as PROG --type B --tokenize
 # A long catalogue: 148 files on a 2HD disk (kept apart from disks/, which are checked in full).
