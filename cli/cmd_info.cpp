@@ -28,6 +28,20 @@ std::string hex2(unsigned v) {
   return b;
 }
 
+// Irregular sector headers listed one by one up to kListedIrregular; of more, each kind
+// and the first kShownIrregular.
+constexpr size_t kListedIrregular = 32, kShownIrregular = 10;
+
+std::string grouped(size_t v) {
+  const std::string digits = std::to_string(v);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 // Why the reader took the layout it mounted the disk in.
 std::string layout_reason(const Volume& vol, const DiskHeader& h) {
   const DiskLayout& l = vol_layout(vol);
@@ -40,7 +54,16 @@ std::string layout_reason(const Volume& vol, const DiskHeader& h) {
   if (vol.image.layout == LAYOUT_2D) return "read as 2D, the first layout tried: " + why;
   why += ", its copies in sectors " + std::to_string(l.fat_copies[0]) + " and " + std::to_string(l.fat_copies[1]) +
          " agree";
-  why += h.media == l.media ? "; the media byte names it" : "; the media byte " + hex2(h.media) + " names another";
+  // The media byte tells only 2D, 2DD and 2HD apart: 1D has 2D's 0x00.
+  std::string alike;
+  for (const DiskLayout& other : kLayouts)
+    if (other.media == l.media) alike += std::string(alike.empty() ? "" : " and ") + other.name;
+  if (h.media != l.media)
+    why += "; the media byte " + hex2(h.media) + " names another";
+  else if (alike != l.name)
+    why += "; the media byte " + hex2(h.media) + " is that of " + alike + " alike";
+  else
+    why += "; the media byte names it";
   if (vol.image.one_step) why += "; cylinder C's track at table index C";
   return "not 2D; " + why;
 }
@@ -68,12 +91,41 @@ void put_text(std::string& out, const std::string& path, unsigned n, unsigned to
   if (!f.sizes.empty()) out.pop_back();
   out += "\n";
   out += "  irregular      " + (f.irregular.empty() ? std::string("none") : std::to_string(f.irregular.size())) + "\n";
-  for (const TrackIrregular& i : f.irregular) {
+  // A disk of many (every sector with N=0, say) is summed up first: each kind with how many
+  // and on which tracks; then the first few, and how many more --json lists.
+  const bool many = f.irregular.size() > kListedIrregular;
+  if (many) {
+    struct Kind {
+      std::string what;
+      size_t count = 0;
+      unsigned first = 0, last = 0;
+    };
+    std::vector<Kind> kinds;
+    for (const TrackIrregular& i : f.irregular) {
+      auto k = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& x) { return x.what == i.what; });
+      if (k == kinds.end()) k = kinds.insert(kinds.end(), Kind{i.what, 0, i.track, i.track});
+      ++k->count;
+      k->first = std::min(k->first, i.track);
+      k->last = std::max(k->last, i.track);
+    }
+    std::stable_sort(kinds.begin(), kinds.end(), [](const Kind& a, const Kind& b) { return a.count > b.count; });
+    for (size_t k = 0; k < kinds.size() && k < kListedIrregular; ++k)
+      out += "    " + kinds[k].what + ": " + grouped(kinds[k].count) + (kinds[k].count == 1 ? " sector" : " sectors") +
+             (kinds[k].first == kinds[k].last
+                  ? ", track " + std::to_string(kinds[k].first)
+                  : ", tracks " + std::to_string(kinds[k].first) + " to " + std::to_string(kinds[k].last)) +
+             "\n";
+    if (kinds.size() > kListedIrregular)
+      out += "    and " + grouped(kinds.size() - kListedIrregular) + " kinds more\n";
+  }
+  for (size_t k = 0; k < f.irregular.size() && (!many || k < kShownIrregular); ++k) {
+    const TrackIrregular& i = f.irregular[k];
     out += "    track " + std::to_string(i.track);
     if (i.c >= 0) out += " (C" + std::to_string(i.c) + " H" + std::to_string(i.h) + ")";
     if (i.r >= 0) out += " R=" + std::to_string(i.r);
     out += ": " + i.what + "\n";
   }
+  if (many) out += "    and " + grouped(f.irregular.size() - kShownIrregular) + " more (info --json lists each)\n";
 }
 
 void json_uint(std::string& out, const char* key, unsigned long long v) {
