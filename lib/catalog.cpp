@@ -5,6 +5,7 @@
 
 #include "lib/disks.h"
 #include "lib/names.h"
+#include "lib/tapes.h"
 #include "lib/text.h"
 #include "render/render.h"
 #include "volume/space.h"
@@ -195,4 +196,53 @@ void catalog_error_json(const std::string& image, const DiskFacts* facts, const 
   out += ",\"error_code\":\"";
   out += error_code;
   out += "\"}";
+}
+
+int tape_said(Volume& vol, const std::string& path) {
+  const Tape& t = *vol.tape;
+  int said = report_tape_findings(vol) != 0 ? 1 : 0;
+  if (t.files.size() > vol.catalog_count) {
+    report(vol, MSG_CLI_TAPE_TOO_MANY, {path, vol.catalog_count, t.files.size()});
+    said = 1;
+  }
+  return said;
+}
+
+void tape_json(Volume& vol, const std::string& path, std::string& out) {
+  const Tape& t = *vol.tape;
+  std::vector<uint8_t> dialects;
+  entry_lengths(vol, &dialects);
+  const std::vector<std::string> hosts = host_names(vol, false);
+  out += "{\"image\":";
+  json_string(out, path);
+  out += ",\"tape\":\"";
+  out += tape_kind_name(t);
+  json_field(out, "\",\"tape_bytes\":", static_cast<unsigned>(t.stream.size()));
+  out += ",\"entries\":[";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    const TapeFile& f = t.files[r];
+    char addr[16];
+    addr_text(e, addr);
+    if (r) out += ',';
+    json_field(out, "{\"row\":", r);
+    out += ",\"name\":";
+    json_string(out, tape_display_name(f));
+    out += ",\"type\":\"";
+    out += type_letter(e.type);
+    json_field(out, "\",\"attr\":", e.attr);
+    json_field(out, ",\"bytes\":", e.size_bytes);
+    json_field(out, ",\"length\":", static_cast<unsigned>(f.data.size()));
+    json_field(out, ",\"start\":", e.start_addr);
+    json_field(out, ",\"end\":", e.end_addr);
+    out += ",\"addr\":\"";
+    out += addr;
+    out += "\",\"host_name\":";
+    json_string(out, hosts[r]);
+    out += ",\"dialect\":\"";
+    out += basic_dialect_name(dialects[r]);
+    json_field(out, "\",\"position\":", static_cast<unsigned>(f.position));
+    out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
+  }
+  out += "]}";
 }
