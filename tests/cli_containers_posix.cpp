@@ -273,6 +273,19 @@ TEST(CliArchives, DisksInsideArchivesReadWithoutAFileWritten) {
   EXPECT_NE(r.err, "");
 }
 
+// A gzip file stores no name for its one member unless it was made from a named file: its
+// faults name the gzip file then, never an empty name.
+TEST(CliArchives, AFaultOfANamelessGzipMemberNamesTheFile) {
+  d88::TempDir dir;
+  d88::VolumeWriter w;
+  Bytes gz = d88::make_gzip(w.build());
+  gz[gz.size() - 12] ^= 0xFF;  // a byte of the deflated data
+  const fs::path bad = tool::write_image(dir, "bad.d88.gz", gz);
+  const tool::Run r = toruvo({"ls", bad.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("toruvo: bad.d88.gz: ", 0), 0u) << r.err;
+}
+
 // Every writing command refuses an archive and a member of one, saying so, and the
 // archive is left byte for byte as it was.
 TEST(CliArchives, WritingCommandsRefuseArchivesAndTheirMembers) {
