@@ -82,6 +82,15 @@ TEST(CliBatch, PutAndRmChangeAllOrNothingAndSayWhy) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "toruvo: nothing was written: a: file exists on the disk (use --force to replace it)\n");
   EXPECT_EQ(d88::read_file(img), with_a);
+  // Two names the disk holds: each is told.
+  ASSERT_EQ(toruvo({"put", img.string(), (dir.path() / "MEMO.TXT").string()}).status, 0);
+  const Bytes with_both = d88::read_file(img);
+  const tool::Run both = toruvo({"put", img.string(), (dir.path() / "MEMO.TXT").string(), a.string()});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err,
+            "toruvo: nothing was written: MEMO: file exists on the disk (use --force to replace it)\n"
+            "toruvo: nothing was written: a: file exists on the disk (use --force to replace it)\n");
+  EXPECT_EQ(d88::read_file(img), with_both);
 }
 
 TEST(CliBatch, VerboseSaysWhatWasDoneAndTheTypeComesFromAs) {
