@@ -210,12 +210,13 @@ int loaded_size(const std::string& path, uint64_t file_size, const std::vector<D
   return 0;
 }
 
-// Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
-int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
+// Loads the image into ed.file for a change of its disk n, the disks it holds in `disks`;
+// the reader's image then reads those bytes, nothing mounted yet. 0, or 1 with the
+// messages shown.
+int edit_load(const std::string& path, unsigned n, DiskEdit& ed, std::vector<DiskSlot>& disks) {
   ed.path = path;
   ed.disk_n = n;
   ed.vol->sink = cli_sink(ed.sink);
-  std::vector<DiskSlot> disks;
   if (open_image_file(path.c_str(), *ed.vol, disks, nullptr, nullptr, true) != 0) return 1;
   if (ed.vol->tape) {
     cli_error(MSG_CLI_TAPE_ONLY_PUT, {path});
@@ -243,6 +244,13 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   }
   // The disk is mounted over the bytes just read, and written in them.
   image_over_memory(ed.vol->image, ed.file.data(), ed.file.size());
+  return 0;
+}
+
+// Loads the image and opens disk n of it for writing. 0, or 1 with the messages shown.
+int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
+  std::vector<DiskSlot> disks;
+  if (edit_load(path, n, ed, disks) != 0) return 1;
   if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
   if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
     cli_error(MSG_CLI_WRITE_PROTECTED, {path});
@@ -1195,5 +1203,248 @@ int cmd_rename(const RenameArgs& a) {
   }
   if (edit_commit(w, ed) != 0) return 1;
   if (a.verbose) cli_print(MSG_CLI_RENAMED, {old_name, dotted_text(reinterpret_cast<const char*>(name))});
+  return 0;
+}
+
+// --- set: a disk's header and a file's flags ---
+
+namespace {
+
+// What set writes into a disk's header, checked before anything is read: the bytes of
+// the name, the write protect and media bytes (-1: left as they are).
+struct HeaderChange {
+  bool name = false;
+  uint8_t name_bytes[kDiskNameSize] = {};
+  int protect = -1;
+  int media = -1;
+};
+
+// The header of disk n as set changes it, in the bytes of the file at its base.
+void apply_header(const HeaderChange& c, uint8_t* header) {
+  if (c.name) std::memcpy(header, c.name_bytes, kDiskNameSize);
+  if (c.protect >= 0) header[kD88ProtectAt] = static_cast<uint8_t>(c.protect);
+  if (c.media >= 0) header[kD88MediaAt] = static_cast<uint8_t>(c.media);
+}
+
+// The new image of a set, before it replaces the old one: it holds the same disks at the
+// same places, each header as meant (every disk's first kHeaderSize bytes as written), and
+// a disk that mounted as a Disk-BASIC volume before mounts as the same one.
+struct SetCheck {
+  DiskEdit* ed;
+  std::vector<DiskSlot> disks;
+  bool mounted;
+  // The volume as it mounted before the change.
+  uint8_t layout = 0;
+  bool one_step = false;
+  uint8_t os_type = 0;
+  unsigned files = 0;
+};
+
+bool verify_set_image(void* ctx, const HostChar* new_path) {
+  auto& c = *static_cast<SetCheck*>(ctx);
+  HostFile* f = nullptr;
+  std::vector<DiskSlot> now;
+  bool ok = open_d88(new_path, &f, now) == D88_OPENED && now.size() == c.disks.size();
+  if (f) host_close(f);
+  for (size_t i = 0; ok && i < now.size(); ++i) {
+    const uint64_t at = now[i].base;
+    ok = at == c.disks[i].base && now[i].past_end == c.disks[i].past_end && now[i].header.disk_size == c.disks[i].header.disk_size;
+    if (ok && at < c.ed->file.size()) {
+      const uint8_t* meant = c.ed->file.data() + at;
+      ok = std::strncmp(now[i].header.name, reinterpret_cast<const char*>(meant), kDiskNameSize) == 0 &&
+           now[i].header.write_protect == meant[kD88ProtectAt] && now[i].header.media == meant[kD88MediaAt];
+    }
+  }
+  if (ok && c.mounted) {
+    std::string held;
+    CliSink quiet;
+    quiet.defer = &held;
+    std::unique_ptr<Volume> vol(new Volume());
+    vol->sink = cli_sink(quiet);
+    ok = open_volume_disk(host_path_utf8(new_path).c_str(), c.ed->disk_n, *vol) == 0 && vol->image.layout == c.layout &&
+         vol->image.one_step == c.one_step && vol->os_type == c.os_type && vol->catalog_count == c.files;
+    close_volume(*vol);
+  }
+  if (!ok) cli_error(MSG_CLI_VERIFY_FAILED, {c.ed->path});
+  return ok;
+}
+
+// "on" or "off" of an option: 1, 0, or -1 with the usage message shown.
+int on_off(const char* option, const std::string& value) {
+  if (value == "on") return 1;
+  if (value == "off") return 0;
+  cli_error(MSG_CLI_ON_OFF, {option, value});
+  return -1;
+}
+
+// The header bytes of a disk name given in UTF-8: the machine's characters, one byte each,
+// at most 16 of them and no control codes. 0, or 2 with the message shown.
+int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]) {
+  std::string bytes;
+  TextFault fault;
+  if (from_utf8(Charset::Pc88, utf8.data(), utf8.size(), bytes, fault) != 0) {
+    if (fault.code == 0)
+      cli_error(MSG_CLI_SET_NAME_BYTE, {fault.byte});
+    else
+      cli_error(MSG_CLI_SET_NAME_CHAR, {utf8.substr(fault.offset, fault.length), fault.code});
+    return 2;
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x20 || b == 0x7F) {
+      cli_error(MSG_CLI_SET_NAME_CONTROL, {b});
+      return 2;
+    }
+  }
+  if (bytes.size() > kDiskNameSize - 1) {
+    cli_error(MSG_CLI_SET_NAME_LONG, {utf8, bytes.size()});
+    return 2;
+  }
+  std::memset(out, 0, kDiskNameSize);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return 0;
+}
+
+const char* on_off_word(bool on) { return on ? "on" : "off"; }
+
+}  // namespace
+
+int cmd_set(const SetArgs& a) {
+  // Every value is checked before the image is read: a bad one changes nothing.
+  HeaderChange change;
+  if (!a.write_protect.empty()) {
+    const int v = on_off("--write-protect", a.write_protect);
+    if (v < 0) return 2;
+    change.protect = v ? kD88Protected : 0x00;
+  }
+  if (a.name_given) {
+    change.name = true;
+    if (disk_name_bytes(a.name, change.name_bytes) != 0) return 2;
+  }
+  if (!a.media.empty()) {
+    const DiskLayout* lay = find_layout(upper(a.media).c_str());
+    if (!lay) {
+      cli_error(MSG_CLI_MEDIA_VALUE);
+      return 2;
+    }
+    change.media = lay->media;
+  }
+  int read_only = -1;
+  if (!a.read_only.empty()) {
+    read_only = on_off("--read-only", a.read_only);
+    if (read_only < 0) return 2;
+  }
+  if (read_only >= 0 && a.entry.empty()) {
+    cli_error(MSG_CLI_SET_NEEDS_ENTRY);
+    return 2;
+  }
+  if (read_only < 0 && !a.entry.empty()) {
+    cli_error(MSG_CLI_SET_ENTRY_ALONE, {a.entry});
+    return 2;
+  }
+  if (read_only < 0 && !change.name && change.protect < 0 && change.media < 0) {
+    cli_error(MSG_CLI_SET_NOTHING);
+    return 2;
+  }
+
+  ImageWrite w;
+  if (write_lock(w, a.image, a.wait, a.dry_run) != 0) return 1;
+  DiskEdit ed;
+  SetCheck check{&ed, {}, false};
+  if (edit_load(a.image, a.disk, ed, check.disks) != 0) return 1;
+  // The disk mounted as a Disk-BASIC volume when it is one; a disk of another system (a
+  // game's own format) has its header set all the same. Why it does not mount is told
+  // only when a file's flag was to be set.
+  std::string held;
+  CliSink quiet;
+  quiet.defer = &held;
+  ed.vol->sink = cli_sink(quiet);
+  check.mounted = mount_disk_n(*ed.vol, check.disks, a.disk) == 0;
+  ed.vol->sink = cli_sink(ed.sink);
+  if (check.mounted) {
+    check.layout = ed.vol->image.layout;
+    check.one_step = ed.vol->image.one_step;
+    check.os_type = ed.vol->os_type;
+    check.files = ed.vol->catalog_count;
+  }
+  if (!check.mounted) {
+    const bool no_disk = a.disk == 0 || a.disk > check.disks.size() || check.disks[a.disk - 1].past_end;
+    if (no_disk || read_only >= 0) {
+      cli_write(stderr, held);
+      return 1;
+    }
+  }
+  const uint64_t base = check.disks[a.disk - 1].base;
+  uint8_t* header = ed.file.data() + base;
+  if (header[kD88ProtectAt] == kD88Protected && !a.force) {
+    cli_error(MSG_CLI_WRITE_PROTECTED, {a.image});
+    return 1;
+  }
+  const std::vector<uint8_t> before(header, header + kHeaderSize);
+  // A file's read-only flag: N88-DISK BASIC keeps flags in its attribute byte.
+  bool entry_changed = false;
+  std::string entry_name;
+  if (read_only >= 0) {
+    if (wv_open(*ed.v, *ed.vol) != 0) return 1;
+    if (ed.v->os_type != OS_N88) {
+      cli_error(MSG_CLI_FLAGS_N88, {"--read-only"});
+      return 1;
+    }
+    std::vector<int> found;
+    if (const int r = find_args(*ed.v, a.entry, false, found)) return r;
+    uint8_t* entry = wv_entry(*ed.v, static_cast<unsigned>(found[0]));
+    entry_name = dotted_text(reinterpret_cast<const char*>(entry));
+    const uint8_t attr = read_only ? entry[kDirAttrAt] | ATTR_READ_ONLY : entry[kDirAttrAt] & ~ATTR_READ_ONLY;
+    entry_changed = attr != entry[kDirAttrAt];
+    entry[kDirAttrAt] = attr;
+  }
+  apply_header(change, header);
+  const bool header_changed = std::memcmp(before.data(), header, kHeaderSize) != 0;
+  if (!header_changed && !entry_changed) {
+    if (a.verbose) cli_print(MSG_CLI_SET_UNCHANGED, {a.image, a.disk});
+    return 0;
+  }
+  // What is set, each field with what it was: said with -v once written, or by a dry run.
+  std::vector<std::vector<std::string>> told;
+  if (change.protect >= 0)
+    told.push_back({"--write-protect", on_off_word(change.protect != 0), on_off_word(before[kD88ProtectAt] == kD88Protected)});
+  if (change.name) {
+    DiskHeader was{}, now{};
+    std::memcpy(was.name, before.data(), kDiskNameSize);
+    std::memcpy(now.name, header, kDiskNameSize);
+    told.push_back({"--name", disk_name_text(now), disk_name_text(was)});
+  }
+  if (change.media >= 0)
+    told.push_back({"--media", media_name(header[kD88MediaAt]), media_name(before[kD88MediaAt])});
+  if (read_only >= 0)
+    told.push_back({entry_name + " --read-only", on_off_word(read_only != 0),
+                    on_off_word(entry_changed ? read_only == 0 : read_only != 0)});
+  if (a.dry_run) {
+    for (const auto& t : told) cli_print(MSG_CLI_SET_WOULD, {a.image, a.disk, t[0], t[1], t[2]});
+    return dry_run_done(a.image);
+  }
+  int status;
+  if (entry_changed) {
+    status = edit_commit(w, ed);
+  } else {
+    // Only the header: the bytes as loaded with it changed, what follows the last disk
+    // copied as it is.
+    close_volume(*ed.vol);
+    HostReplace put;
+    put.data = ed.file.data();
+    put.n = ed.file.size();
+    put.keep_tail = true;
+    put.tail_from = ed.file.size();
+    put.read_back = true;
+    put.verify = verify_set_image;
+    put.verify_ctx = &check;
+    int err = 0;
+    const unsigned names = host_link_count(HostPath(a.image));
+    const HostError r = host_replace_file(HostPath(a.image), put, &err);
+    if (r == HOST_OK) note_other_names(a.image, names);
+    status = tell_outcome(w, r, err);
+  }
+  if (status != 0 || !a.verbose) return status;
+  for (const auto& t : told) cli_print(MSG_CLI_SET_DONE, {a.image, a.disk, t[0], t[1], t[2]});
   return 0;
 }

@@ -94,6 +94,19 @@ struct RenameArgs {
   unsigned wait = kDefaultWait;
 };
 
+// set: a disk's header (write protection, name, media byte) and a file's read-only flag.
+// An empty text leaves that field as it is; name_given tells an empty --name from none.
+struct SetArgs {
+  std::string image, entry;
+  unsigned disk = 1;
+  std::string write_protect, name, media, read_only;
+  bool name_given = false;
+  bool force = false;
+  bool dry_run = false;  // -n: say what would be set, write nothing
+  bool verbose = false;
+  unsigned wait = kDefaultWait;
+};
+
 struct ConvertArgs {
   std::string in, out;
   std::string to;       // --to d88|raw; empty: from OUT's extension
@@ -137,6 +150,7 @@ int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);
 int cmd_rm(const RmArgs& a);
 int cmd_rename(const RenameArgs& a);
+int cmd_set(const SetArgs& a);
 int cmd_tokenize(const TokenizeArgs& a);
 // cli/cmd_convert.cpp
 int cmd_convert(const ConvertArgs& a);

@@ -49,7 +49,8 @@ const Command kCommands[] = {
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
-    {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
+    {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST,
+     MSG_HELP_LIST_BYTES},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "
@@ -61,6 +62,10 @@ const Command kCommands[] = {
      MSG_HELP_PUT, MSG_HELP_PUT_TYPES},
     {"rm", "toruvo rm IMAGE ENTRY... [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RM},
     {"rename", "toruvo rename IMAGE ENTRY NEW [--disk N] [--force] [--wait SECONDS] [-n] [-v]", MSG_HELP_RENAME},
+    {"set",
+     "toruvo set IMAGE [ENTRY] [--disk N] [--write-protect on|off] [--name NAME] [--media 1D|2D|2DD|2HD] "
+     "[--read-only on|off] [--force] [--wait SECONDS] [-n] [-v]",
+     MSG_HELP_SET},
     {"convert", "toruvo convert IN OUT [--to d88|raw] [--disk N] [--layout 1D|2D|2DD|2HD] [--force]", MSG_HELP_CONVERT},
     {"split", "toruvo split FILE [-d DIR] [--force] [-q]", MSG_HELP_SPLIT},
     {"join", "toruvo join OUT IN... [--disk N]... [--force]", MSG_HELP_JOIN},
@@ -274,7 +279,7 @@ static int parse_and_run(int argc, char** argv) {
   c_extract->add_option("-d,-C,--directory", ext.dir, "Folder (default: the current one)")->type_name("DIR");
   add_disk(c_extract, "Only disk N of each file (from 1)");
   c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
-  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every cluster a file takes");
+  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every sector a file takes");
   c_extract->add_flag("--utf8", ext.utf8,
                       "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
                       "machine language as ever");
@@ -379,6 +384,22 @@ static int parse_and_run(int argc, char** argv) {
   c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
   c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
   add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
+
+  SetArgs set;
+  auto* c_set = sub("set");
+  c_set->add_option("IMAGE", set.image, "D88 image file");
+  c_set->add_option("ENTRY", set.entry, "#N or a file name, for --read-only");
+  add_disk(c_set, "Disk of a multi-disk file, from 1");
+  c_set->add_option("--write-protect", set.write_protect, "The disk's write protection (header byte 0x1A)")
+      ->type_name("on|off");
+  c_set->add_option("--name", set.name, "The disk's name: at most 16 of the machine's characters")->type_name("NAME");
+  c_set->add_option("--media", set.media, "The header's media byte of that kind of disk (0x1B)")
+      ->type_name("1D|2D|2DD|2HD");
+  c_set->add_option("--read-only", set.read_only, "The file's read-only flag (attribute 0x10)")->type_name("on|off");
+  c_set->add_flag("--force", set.force, "Change a write-protected disk");
+  c_set->add_flag("-n,--dry-run", set.dry_run, "Say what would be set, and write nothing");
+  add_talk(c_set, "Print only errors", "Say what is set, and what it was");
+  add_wait(c_set);
 
   ConvertArgs conv;
   auto* c_convert = sub("convert");
@@ -602,6 +623,13 @@ static int parse_and_run(int argc, char** argv) {
     tok.charset = text_charset;
     tok.verbose = verbose;
     status = cmd_tokenize(tok);
+  } else if (chosen == c_set) {
+    if (set.image.empty()) return missing("IMAGE");
+    set.name_given = c_set->count("--name") > 0;
+    if (disk) set.disk = disk;
+    set.wait = wait;
+    set.verbose = verbose;
+    status = cmd_set(set);
   } else if (chosen == c_convert) {
     if (conv.in.empty()) return missing("IN");
     if (conv.out.empty()) return missing("OUT");

@@ -181,6 +181,19 @@ enum MsgId : uint16_t {
   MSG_CLI_NOT_PROTECTED_PROGRAM,  // path: with --protected, its decoding is no program either
   MSG_CLI_PROTECT_BASIC,     // path: --protect is for BASIC programs
   MSG_CLI_FLAGS_N88,         // the option: file flags are kept by N88-DISK BASIC directories only
+  // set: a disk's header and a file's flags.
+  MSG_CLI_ON_OFF,            // the option, the value given: on or off
+  MSG_CLI_MEDIA_VALUE,       // --media takes a layout's name
+  MSG_CLI_SET_NAME_LONG,     // the name given, its characters: at most 16
+  MSG_CLI_SET_NAME_CHAR,     // the character, its code point: not one of the machine's
+  MSG_CLI_SET_NAME_BYTE,     // the byte: not UTF-8
+  MSG_CLI_SET_NAME_CONTROL,  // the byte: a control code
+  MSG_CLI_SET_NEEDS_ENTRY,   // --read-only without ENTRY
+  MSG_CLI_SET_ENTRY_ALONE,   // ENTRY: given without --read-only
+  MSG_CLI_SET_NOTHING,       // no change asked for
+  MSG_CLI_SET_DONE,          // path, disk, what, now, before (-v)
+  MSG_CLI_SET_UNCHANGED,     // path, disk: already so, not written (-v)
+  MSG_CLI_SET_WOULD,         // path, disk, what, would be, is (-n)
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -321,6 +334,7 @@ enum MsgId : uint16_t {
   MSG_HELP_CHECK,
   MSG_HELP_INFO,
   MSG_HELP_LIST,
+  MSG_HELP_LIST_BYTES,       // list: the machine's bytes to a pipe, --utf8 for text
   MSG_HELP_TOKENIZE,
   MSG_HELP_MKDISK,
   MSG_HELP_PUT,
@@ -330,6 +344,7 @@ enum MsgId : uint16_t {
   MSG_HELP_CONVERT,
   MSG_HELP_SPLIT,
   MSG_HELP_JOIN,
+  MSG_HELP_SET,
   MSG_HELP_HELP,
 
   MSG_COUNT

@@ -240,6 +240,19 @@ TEST(CliArchives, DisksInsideArchivesReadWithoutAFileWritten) {
   EXPECT_NE(r.err, "");
 }
 
+// A gzip file stores no name for its one member unless it was made from a named file: its
+// faults name the gzip file then, never an empty name.
+TEST(CliArchives, AFaultOfANamelessGzipMemberNamesTheFile) {
+  d88::TempDir dir;
+  d88::VolumeWriter w;
+  Bytes gz = d88::make_gzip(w.build());
+  gz[gz.size() - 12] ^= 0xFF;  // a byte of the deflated data
+  const fs::path bad = tool::write_image(dir, "bad.d88.gz", gz);
+  const tool::Run r = toruvo({"ls", bad.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("toruvo: bad.d88.gz: ", 0), 0u) << r.err;
+}
+
 // Every writing command refuses an archive and a member of one, saying so, and the
 // archive is left byte for byte as it was.
 TEST(CliArchives, WritingCommandsRefuseArchivesAndTheirMembers) {
@@ -271,6 +284,21 @@ TEST(CliArchives, WritingCommandsRefuseArchivesAndTheirMembers) {
     EXPECT_TRUE(d88::read_file(zp) == zip);
   }
   EXPECT_EQ(tool::files_in(dir.path()), (std::vector<std::string>{"new.txt", "one.gz", "set.zip"}));
+}
+
+// A tape's machine-language file views as its load image, as a disk's does; its address
+// header only with --keep-header (the Windows program views it so too).
+TEST(CliTapeViews, MachineLanguageViewsAsItsLoadImage) {
+  d88::TempDir dir;
+  const fs::path bin = tool::write_image(dir, "mc.bin", Bytes(16, 0xC9));
+  const fs::path tape = dir.path() / "t.cmt";
+  tool::Run r = toruvo({"put", tape.string(), bin.string(), "--as", "MC", "--type", "M", "--load", "C000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = toruvo({"view", tape.string(), "MC", "--binary"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(16, '\xC9'));
+  r = toruvo({"view", tape.string(), "MC", "--binary", "--keep-header"});
+  EXPECT_EQ(r.out, std::string("\x00\xC0\x10\xC0", 4) + std::string(16, '\xC9'));
 }
 
 // A file of whole sectors that no layout has is refused, naming the sizes accepted.

@@ -2,6 +2,7 @@
 // every sector header the machine's format would not write, as text and JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -87,5 +88,43 @@ TEST(CliInfo, LayoutsAndSeveralDisksAndFailures) {
   EXPECT_NE(j[1]["layout_reason"].get<std::string>().find("the media byte 0x00 names another"), std::string::npos)
       << j[1]["layout_reason"];
   EXPECT_TRUE(j[2].contains("error"));
+
+  // The media byte of a 1D disk is 2D's: it does not name the one layout.
+  d88::LayoutDisk one(d88::DiskKind::D1);
+  const fs::path p1 = dir.path() / "one.d88";
+  ASSERT_TRUE(d88::write_file(p1, one.build()));
+  r = toruvo({"info", p1.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  media          2D (0x00)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; the media byte 0x00 is that of 2D and 1D alike\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("the media byte names it"), std::string::npos) << r.out;
+}
+
+// A disk whose every sector is irregular (all of N=0, 128 bytes, as some real images are)
+// is summed up: each kind, how many and on which tracks, then the first ten and how many
+// more; --json still lists each.
+TEST(CliInfo, ManyIrregularSectorsAreSummedUp) {
+  d88::TempDir dir;
+  d88::Image img;
+  for (unsigned t = 0; t < 80; ++t)
+    for (uint8_t r = 1; r <= 16; ++r)
+      img.tracks[t].records.push_back(d88::sector_with(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2), r, 0,
+                                                       d88::Bytes(128, 0xE5)));
+  img.tracks[3].records[2].deleted = 0x10;
+  const fs::path p = dir.path() / "n0.d88";
+  ASSERT_TRUE(d88::write_file(p, d88::build(img)));
+  tool::Run r = toruvo({"info", p.string()});
+  const std::string summary =
+      "  irregular      1281\n"
+      "    N=0 (128 bytes): 1,280 sectors, tracks 0 to 79\n"
+      "    deleted data mark: 1 sector, track 3\n"
+      "    track 0 (C0 H0) R=1: N=0 (128 bytes)\n";
+  EXPECT_NE(r.out.find(summary), std::string::npos) << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("    track 0 (C0 H0) R=10: N=0 (128 bytes)\n    and 1,271 more (info --json lists each)\n"),
+            std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 30);
+  r = toruvo({"info", "--json", p.string()});
+  EXPECT_EQ(nlohmann::json::parse(r.out)[0]["irregular"].size(), 1281u);
 }
 #endif  // TORUVO_CLI_PATH
