@@ -107,49 +107,11 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
 // A tape's listing: per file in tape order its name, type, length in bytes, addresses
 // (machine language) and position on the tape; in JSON the fields of a disk's entries that
 // apply, with "position" and "damaged". The reader's findings go to stderr (exit status 1).
-void list_tape(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j, const std::string& path) {
+void list_tape(const LsArgs& a, Volume& vol, DiskJob& j, const std::string& path) {
   const Tape& t = *vol.tape;
-  if (report_tape_findings(vol) != 0) j.status = 1;
-  if (t.files.size() > vol.catalog_count) {
-    cli_say(sink, MSG_CLI_TAPE_TOO_MANY, {path, vol.catalog_count, t.files.size()});
-    j.status = 1;
-  }
-  std::vector<uint8_t> dialects;
-  entry_lengths(vol, &dialects);
-  const std::vector<std::string> hosts = host_names(vol, false);
+  if (tape_said(vol, path) != 0) j.status = 1;
   if (a.json || a.jsonl) {
-    j.out += "{\"image\":";
-    json_string(j.out, path);
-    j.out += ",\"tape\":\"";
-    j.out += tape_kind_name(t);
-    json_field(j.out, "\",\"tape_bytes\":", static_cast<unsigned>(t.stream.size()));
-    j.out += ",\"entries\":[";
-    for (unsigned r = 0; r < vol.catalog_count; ++r) {
-      const CatalogEntry& e = *vol.catalog[r];
-      const TapeFile& f = t.files[r];
-      char addr[16];
-      addr_text(e, addr);
-      if (r) j.out += ',';
-      json_field(j.out, "{\"row\":", r);
-      j.out += ",\"name\":";
-      json_string(j.out, tape_display_name(f));
-      j.out += ",\"type\":\"";
-      j.out += type_letter(e.type);
-      json_field(j.out, "\",\"attr\":", e.attr);
-      json_field(j.out, ",\"bytes\":", e.size_bytes);
-      json_field(j.out, ",\"length\":", static_cast<unsigned>(f.data.size()));
-      json_field(j.out, ",\"start\":", e.start_addr);
-      json_field(j.out, ",\"end\":", e.end_addr);
-      j.out += ",\"addr\":\"";
-      j.out += addr;
-      j.out += "\",\"host_name\":";
-      json_string(j.out, hosts[r]);
-      j.out += ",\"dialect\":\"";
-      j.out += basic_dialect_name(dialects[r]);
-      json_field(j.out, "\",\"position\":", static_cast<unsigned>(f.position));
-      j.out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
-    }
-    j.out += "]}";
+    tape_json(vol, path, j.out);
     if (a.jsonl) j.out += '\n';
     return;
   }
@@ -187,7 +149,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   const unsigned n = j.disk, first = a.disk ? a.disk : 1;
   if (!j.mounted) j.status = 1;
   if (j.mounted && vol.tape) {
-    list_tape(a, vol, sink, j, path);
+    list_tape(a, vol, j, path);
     return;
   }
   if (a.json || a.jsonl) {

@@ -50,7 +50,8 @@ const Command kCommands[] = {
     {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
     {"hash", "toruvo hash IMAGE... [--group] [--json]", MSG_HELP_HASH},
-    {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST},
+    {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST,
+     MSG_HELP_LIST_BYTES},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
     {"mkdisk",
      "toruvo mkdisk IMAGE [--layout 1D|2D|2DD|2HD] [--name NAME] [--micro] [--from DIR] [--force] [--wait SECONDS] "

@@ -602,6 +602,11 @@ constexpr MsgRow kRows[] = {
      "各ディスクを詳しく示します: ヘッダの値、レイアウトとその根拠、トラック、セクタ、変則的なセクタヘッダ。"},
     {MSG_HELP_LIST, "help", "List a tokenized BASIC program file (not in an image), or a tape's programs.",
      "イメージの外にある中間コードのBASICプログラムか、テープのプログラムをリストにします。"},
+    {MSG_HELP_LIST_BYTES, "help",
+     "On a terminal the listing is shown in UTF-8; to a pipe or with -o its bytes are the machine's own, unchanged, "
+     "for scripts: give --utf8 for the text as the terminal shows it (toruvo list DEMO.tok --utf8 | grep ...).",
+     "端末にはリストをUTF-8で表示します。パイプや-oには実機のバイトをそのまま書き出します(スクリプト向け)。"
+     "端末に見えるとおりのテキストが欲しいときは--utf8を付けます(toruvo list DEMO.tok --utf8 | grep ...)。"},
     {MSG_HELP_TOKENIZE, "help", "Tokenize a BASIC program's text as the machine saves it.",
      "BASICプログラムのテキストを、実機が保存するとおりの中間コードにします。"},
     {MSG_HELP_MKDISK, "help", "Make a blank formatted data disk.", "フォーマット済みの空のデータディスクを作ります。"},

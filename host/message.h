@@ -341,6 +341,7 @@ enum MsgId : uint16_t {
   MSG_HELP_CHECK,
   MSG_HELP_INFO,
   MSG_HELP_LIST,
+  MSG_HELP_LIST_BYTES,       // list: the machine's bytes to a pipe, --utf8 for text
   MSG_HELP_TOKENIZE,
   MSG_HELP_MKDISK,
   MSG_HELP_PUT,

@@ -1,7 +1,11 @@
 #include "lib/catalog.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "lib/disks.h"
 #include "lib/names.h"
+#include "lib/tapes.h"
 #include "lib/text.h"
 #include "render/render.h"
 #include "volume/space.h"
@@ -100,16 +104,25 @@ std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
   if (dialects) dialects->assign(vol.catalog_count, vol.os_type);
   const MessageSink sink = vol.sink;
   vol.sink = MessageSink{nullptr, nullptr};
-  std::string content;
+  // Where the files whose bytes tell their lengths (ASCII files, BASIC programs) fill a
+  // good part of the disk, the disk is read whole at once.
+  uint32_t largest = 0;
+  uint64_t wanted = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     const CatalogEntry& e = *vol.catalog[r];
-    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC) continue;
+    largest = std::max(largest, e.size_bytes);
+    wanted += e.size_bytes;
+  }
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
+  std::unique_ptr<uint8_t[]> content(new uint8_t[largest ? largest : 1]);
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC) {  // the catalogue tells it
       out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
-    else if (read_program(vol, e, content) == 0) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-      out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
-      if (dialects && e.type == TYPE_BASIC)
-        (*dialects)[r] = program_dialect(bytes, static_cast<uint32_t>(content.size()), vol.os_type);
+    } else if (read_program(vol, e, content.get()) == 0) {
+      out[r] = static_cast<long>(entry_length(e, content.get(), vol.os_type));
+      if (dialects && e.type == TYPE_BASIC) (*dialects)[r] = program_dialect(content.get(), e.size_bytes, vol.os_type);
     }
   }
   vol.sink = sink;
@@ -183,4 +196,53 @@ void catalog_error_json(const std::string& image, const DiskFacts* facts, const 
   out += ",\"error_code\":\"";
   out += error_code;
   out += "\"}";
+}
+
+int tape_said(Volume& vol, const std::string& path) {
+  const Tape& t = *vol.tape;
+  int said = report_tape_findings(vol) != 0 ? 1 : 0;
+  if (t.files.size() > vol.catalog_count) {
+    report(vol, MSG_CLI_TAPE_TOO_MANY, {path, vol.catalog_count, t.files.size()});
+    said = 1;
+  }
+  return said;
+}
+
+void tape_json(Volume& vol, const std::string& path, std::string& out) {
+  const Tape& t = *vol.tape;
+  std::vector<uint8_t> dialects;
+  entry_lengths(vol, &dialects);
+  const std::vector<std::string> hosts = host_names(vol, false);
+  out += "{\"image\":";
+  json_string(out, path);
+  out += ",\"tape\":\"";
+  out += tape_kind_name(t);
+  json_field(out, "\",\"tape_bytes\":", static_cast<unsigned>(t.stream.size()));
+  out += ",\"entries\":[";
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    const TapeFile& f = t.files[r];
+    char addr[16];
+    addr_text(e, addr);
+    if (r) out += ',';
+    json_field(out, "{\"row\":", r);
+    out += ",\"name\":";
+    json_string(out, tape_display_name(f));
+    out += ",\"type\":\"";
+    out += type_letter(e.type);
+    json_field(out, "\",\"attr\":", e.attr);
+    json_field(out, ",\"bytes\":", e.size_bytes);
+    json_field(out, ",\"length\":", static_cast<unsigned>(f.data.size()));
+    json_field(out, ",\"start\":", e.start_addr);
+    json_field(out, ",\"end\":", e.end_addr);
+    out += ",\"addr\":\"";
+    out += addr;
+    out += "\",\"host_name\":";
+    json_string(out, hosts[r]);
+    out += ",\"dialect\":\"";
+    out += basic_dialect_name(dialects[r]);
+    json_field(out, "\",\"position\":", static_cast<unsigned>(f.position));
+    out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
+  }
+  out += "]}";
 }

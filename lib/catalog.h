@@ -72,3 +72,10 @@ void catalog_json(const DiskRecord& d, std::string& out);
 // text and code of the message that said why.
 void catalog_error_json(const std::string& image, const DiskFacts* facts, const std::string& error,
                         const char* error_code, std::string& out);
+
+// A cassette tape mounted in vol: its reader's findings, and a catalogue that cannot hold
+// all its files, reported through the volume's sink (1 when any was).
+int tape_said(Volume& vol, const std::string& path);
+// A tape's JSON object: image, tape (CMT or T88), tape_bytes, entries (row, name, type,
+// attr, bytes, length, start, end, addr, host_name, dialect, position, damaged).
+void tape_json(Volume& vol, const std::string& path, std::string& out);

@@ -382,8 +382,12 @@ bool index_read_file(const DiskIndex& idx, const IndexFile& f, std::string& out)
 
 bool index_names_link(const DiskIndex& idx, const std::string& path) {
   HostFileId here, reached;
-  if (!host_folder_file_id(idx.folder.get(), HostPath(path_file_name(path)), &here)) return false;
-  return !host_file_id(HostPath(path), &reached) || !(here == reached);
+  const bool named = host_folder_file_id(idx.folder.get(), HostPath(path_file_name(path)), &here);
+  const bool reaches = host_file_id(HostPath(path), &reached);
+  // Windows gives no id for a name that is a link (a reparse point); POSIX gives the link's
+  // own, which is not the file it leads to, or no file when it leads nowhere.
+  if (!named) return reaches;
+  return !reaches || !(here == reached);
 }
 
 bool index_read_unlisted(const DiskIndex& idx, const std::string& path, std::string& out) {

@@ -273,6 +273,21 @@ TEST(CliArchives, WritingCommandsRefuseArchivesAndTheirMembers) {
   EXPECT_EQ(tool::files_in(dir.path()), (std::vector<std::string>{"new.txt", "one.gz", "set.zip"}));
 }
 
+// A tape's machine-language file views as its load image, as a disk's does; its address
+// header only with --keep-header (the Windows program views it so too).
+TEST(CliTapeViews, MachineLanguageViewsAsItsLoadImage) {
+  d88::TempDir dir;
+  const fs::path bin = tool::write_image(dir, "mc.bin", Bytes(16, 0xC9));
+  const fs::path tape = dir.path() / "t.cmt";
+  tool::Run r = toruvo({"put", tape.string(), bin.string(), "--as", "MC", "--type", "M", "--load", "C000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = toruvo({"view", tape.string(), "MC", "--binary"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(16, '\xC9'));
+  r = toruvo({"view", tape.string(), "MC", "--binary", "--keep-header"});
+  EXPECT_EQ(r.out, std::string("\x00\xC0\x10\xC0", 4) + std::string(16, '\xC9'));
+}
+
 // A file of whole sectors that no layout has is refused, naming the sizes accepted.
 TEST(CliConvert, ARawImageOfNoLayoutsSizeIsRefused) {
   d88::TempDir dir;

@@ -490,4 +490,46 @@ TEST(CliHabits, DiskQualifiedEntries) {
   EXPECT_EQ(toruvo({"view", img, "2:HELLO"}).out, toruvo({"view", img, "--disk", "2", "HELLO"}).out);
 }
 
+// A listing written to a pipe or a file is the machine's bytes (scripts rely on them), so
+// grep for the text a terminal shows finds nothing there; --utf8 gives that text, wherever
+// a listing is written (view, list, extract), and help says so.
+TEST(CliHabits, ListingsToAPipeAreTheMachinesBytesAndUtf8GivesText) {
+  d88::TempDir dir;
+  // 10 PRINT"ｶﾅ" as N88-BASIC saves it: katakana are the machine's bytes B6 C5.
+  const Bytes program = {0x0B, 0x00, 0x0A, 0x00, 0x91, 0x22, 0xB6, 0xC5, 0x22, 0x00, 0x00, 0x00};
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("KANA", 0x80, program);
+  const fs::path image = tool::write_image(dir, "k.d88", w.build());
+  const fs::path tok = dir.path() / "KANA.tok";
+  ASSERT_TRUE(d88::write_file(tok, program));
+  const std::string machine = "10 PRINT\"\xB6\xC5\"\r\n", text = "10 PRINT\"ｶﾅ\"\n";
+  const struct {
+    std::vector<std::string> args;  // what writes the listing to standard output, or to file
+    const char* file;
+  } writers[] = {
+      {{"view", image.string(), "KANA"}, nullptr},
+      {{"list", tok.string()}, nullptr},
+      {{"extract", image.string(), "-e", "KANA", "-q"}, "KANA"},
+  };
+  unsigned n = 0;
+  for (const auto& c : writers) {
+    for (const bool utf8 : {false, true}) {
+      std::vector<std::string> args = c.args;
+      const fs::path into = dir.path() / ("x" + std::to_string(++n));
+      if (c.file) args.insert(args.end(), {"-d", into.string()});
+      if (utf8) args.push_back("--utf8");
+      const tool::Run r = toruvo(args);
+      EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+      const std::string got = c.file ? slurp(into / c.file) : r.out;
+      EXPECT_EQ(got, utf8 ? text : machine) << c.args[0] << (utf8 ? " --utf8" : "");
+    }
+  }
+  for (const char* cmd : {"view", "list"}) {
+    const std::string help = toruvo({"help", cmd}).out;
+    EXPECT_NE(help.find("to a pipe or with -o"), std::string::npos) << help;
+    EXPECT_NE(help.find("machine's own"), std::string::npos) << help;
+    EXPECT_NE(help.find("give --utf8 for the text"), std::string::npos) << help;
+  }
+}
+
 #endif

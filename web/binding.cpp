@@ -1,36 +1,71 @@
-// The web page's way into the program: the commands of the command-line tool, run on the
-// files the page holds in memory (web/host_memory.cpp), their standard output and error
-// kept byte for byte for the page to read. A catalogue is `ls --json`, a listing is
-// `view --utf8`, a download or a ZIP is what `extract` writes.
+// The web page's way into the program: the library the command-line tool uses too (lib/),
+// run on the files the page holds in memory (web/host_memory.cpp). A catalogue is the JSON
+// `ls --json` prints, built from the same records; a listing is what `view --utf8` writes;
+// a download or a ZIP is what `extract` writes into a folder. The messages are handed to
+// the page as their finished texts, in the page's language, one a line of a JSON array.
 //
-// Every function that runs a command first forgets the output of the one before; the page
-// then reads web_output(1) (standard output) and web_output(2) (the messages).
+// Every function that does something first forgets what the one before said; the page
+// then reads web_output(1) (the result) and web_messages() (what was said). The file and
+// disk a view was last taken from stay open and mounted until another is asked for, or
+// the file is put again or removed.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/session.h"
 #include "host/text.h"
+#include "lib/catalog.h"
+#include "lib/check.h"
+#include "lib/disks.h"
+#include "lib/extract.h"
+#include "lib/names.h"
+#include "lib/say.h"
+#include "lib/text.h"
+#include "lib/view.h"
 #include "web/host_memory.h"
 
 namespace {
 
-std::string g_out[3];  // what the command wrote to standard output [1] and error [2]
-std::string g_result;  // the text a function returns, kept until the next call
+std::string g_out;       // the result of the last call
+std::string g_said;      // what it said: a JSON array of texts
+std::string g_result;    // the text a function returns, kept until the next call
+std::vector<std::string> g_lines;  // what it said, in order
+
+// What is said about one image, and the last of it (a disk's "error" in JSON).
+struct ImageSink {
+  std::string prefix;  // "IMAGE: " when a call is about several images
+  std::string last;
+  const char* last_code = "";
+  static void say(void* ctx, const Message& m) {
+    auto* s = static_cast<ImageSink*>(ctx);
+    for (const std::string& line : message_lines(m, say_lang())) {
+      g_lines.push_back(s->prefix + line);
+      s->last = line;
+    }
+    s->last_code = msg_code(m.id);
+  }
+  MessageSink sink() { return MessageSink{say, this}; }
+};
+
+ImageSink g_tool;  // the library's own messages
 
 void start() {
-  g_out[1].clear();
-  g_out[2].clear();
+  g_out.clear();
+  g_lines.clear();
+  set_tool_sink(g_tool.sink());
 }
 
-// The command's status, once all it wrote to standard output has reached the buffer.
 int done(int status) {
-  std::fflush(stdout);
+  g_said = "[";
+  for (size_t i = 0; i < g_lines.size(); ++i) {
+    if (i) g_said += ',';
+    json_string(g_said, g_lines[i]);
+  }
+  g_said += "]";
   return status;
 }
 
@@ -48,23 +83,72 @@ std::vector<std::string> lines(const char* text) {
   return out;
 }
 
+// The file shown: open, with the disk of the last view mounted.
+struct Shown {
+  std::unique_ptr<OpenedFile> file;
+  ImageSink sink;
+};
+Shown g_shown;
+
+void forget_shown(const char* path) {
+  if (g_shown.file && (!path || g_shown.file->path == path)) {
+    close_file(*g_shown.file);
+    g_shown.file.reset();
+  }
+}
+
+// Every disk of every image: each(file, sink, k, n, disks) for disk n of image k with the
+// disk mounted (or not: file.disk 0), or with n 0 once for an image that does not open.
+template <typename Each>
+void each_disk(const std::vector<std::string>& images, unsigned only, Each each) {
+  for (size_t k = 0; k < images.size(); ++k) {
+    const std::string& path = images[k];
+    auto f = std::make_unique<OpenedFile>();
+    ImageSink sink;
+    if (images.size() > 1) sink.prefix = path + ": ";
+    if (open_file(*f, path, sink.sink()) != 0) {
+      each(*f, sink, k, 0u, 0u);
+      continue;
+    }
+    const unsigned disks = static_cast<unsigned>(f->disks.size());
+    for (unsigned n = only ? only : 1; n <= (only ? only : disks); ++n) {
+      mount_file_disk(*f, n);
+      each(*f, sink, k, n, disks);
+    }
+    close_file(*f);
+  }
+}
+
+// One JSON object for one disk; an array of them when a second can come.
+struct Printer {
+  bool array = false;
+  unsigned printed = 0;
+  void add(const std::string& object, size_t images, unsigned disks, unsigned only) {
+    if (printed == 0 && (images > 1 || (disks > 1 && only == 0))) {
+      array = true;
+      g_out += '[';
+    }
+    if (printed++ != 0) g_out += ',';
+    g_out += object;
+  }
+  void finish() { g_out += array ? "]\n" : "\n"; }
+};
+
 }  // namespace
 
 extern "C" {
 
-// Where the C library's writes to a file descriptor go (web/output.js): standard output
-// and error are kept for the page.
-EMSCRIPTEN_KEEPALIVE void web_keep_output(int fd, const char* data, size_t n) {
-  if (fd == 1 || fd == 2) g_out[fd].append(data, n);
-}
-
 // --- Files ---
 
 EMSCRIPTEN_KEEPALIVE void web_put_file(const char* path, const uint8_t* data, size_t n) {
+  forget_shown(path);
   memory_put_file(path, data, n);
 }
 
-EMSCRIPTEN_KEEPALIVE void web_remove(const char* path) { memory_remove(path); }
+EMSCRIPTEN_KEEPALIVE void web_remove(const char* path) {
+  forget_shown(path);
+  memory_remove(path);
+}
 
 // The files inside a folder, one path a line.
 EMSCRIPTEN_KEEPALIVE const char* web_files(const char* dir) {
@@ -80,12 +164,14 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_file(const char* path, size_t* n) {
   return f ? reinterpret_cast<const uint8_t*>(f->data()) : nullptr;
 }
 
-// What the last command wrote to standard output (fd 1) or error (fd 2).
-EMSCRIPTEN_KEEPALIVE const uint8_t* web_output(int fd, size_t* n) {
-  const std::string& s = g_out[fd == 1 ? 1 : 2];
-  *n = s.size();
-  return reinterpret_cast<const uint8_t*>(s.data());
+// The result of the last call (the fd argument is 1, as the tool's standard output).
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_output(int, size_t* n) {
+  *n = g_out.size();
+  return reinterpret_cast<const uint8_t*>(g_out.data());
 }
+
+// What the last call said: a JSON array of the texts, in the page's language.
+EMSCRIPTEN_KEEPALIVE const char* web_messages() { return g_said.c_str(); }
 
 // The character the machine shows for byte b, as UTF-8 (the control codes as themselves).
 EMSCRIPTEN_KEEPALIVE const char* web_char(int b) {
@@ -97,49 +183,120 @@ EMSCRIPTEN_KEEPALIVE const char* web_char(int b) {
 
 // The language of the messages: Japanese when ja is set, English otherwise (the page
 // follows the browser's language).
-EMSCRIPTEN_KEEPALIVE void web_set_lang(int ja) { cli_set_lang(ja ? MSG_JA : MSG_EN); }
+EMSCRIPTEN_KEEPALIVE void web_set_lang(int ja) { set_say_lang(ja ? MSG_JA : MSG_EN); }
 
-// --- The commands; each returns its exit status ---
+// --- What the page shows; each returns the status the tool would exit with ---
 
+// The catalogue of every disk of the images, as `ls --json`.
 EMSCRIPTEN_KEEPALIVE int web_ls(const char* images) {
   start();
-  LsArgs a;
-  a.images = lines(images);
-  a.json = true;
-  return done(cmd_ls(a));
+  const std::vector<std::string> list = lines(images);
+  Printer out;
+  int status = 0;
+  each_disk(list, 0, [&](OpenedFile& f, ImageSink& sink, size_t, unsigned n, unsigned disks) {
+    std::string object;
+    if (f.notes) status = 1;
+    if (n == 0) {
+      catalog_error_json(f.path, nullptr, sink.last, sink.last_code, object);
+      status = 1;
+    } else if (f.disk == 0) {
+      const DiskFacts facts = disk_facts(n, f.disks[n - 1]);
+      catalog_error_json(f.path, disks > 1 ? &facts : nullptr, sink.last, sink.last_code, object);
+      status = 1;
+    } else if (f.vol.tape) {
+      if (tape_said(f.vol, f.path) != 0) status = 1;
+      tape_json(f.vol, f.path, object);
+    } else {
+      DiskRecord d;
+      catalog_record(f.vol, f.path, n, f.disks[n - 1], Charset::Pc88, d);
+      catalog_json(d, object);
+    }
+    out.add(object, list.size(), disks, 0);
+  });
+  out.finish();
+  return done(status);
 }
 
+// The health report of every disk of the images, as `check --json`.
 EMSCRIPTEN_KEEPALIVE int web_check(const char* images) {
   start();
-  CheckArgs a;
-  a.images = lines(images);
-  a.json = true;
-  return done(cmd_check(a));
+  const std::vector<std::string> list = lines(images);
+  Printer out;
+  int status = 0;
+  each_disk(list, 0, [&](OpenedFile& f, ImageSink& sink, size_t, unsigned n, unsigned disks) {
+    DiskReport r;
+    r.image = f.path;
+    r.disk = n != 0 ? n : 1;
+    r.several = disks > 1;
+    if (f.notes) status = 1;
+    if (f.disk == 0) {
+      r.failed = true;
+      r.error = sink.last;
+      r.error_code = sink.last_code;
+    } else {
+      check_disk(f.vol, r);
+    }
+    if (r.failed || !r.findings.empty()) status = 1;
+    std::string object;
+    check_json(r, object);
+    out.add(object, list.size(), disks, 0);
+  });
+  out.finish();
+  return done(status);
 }
 
-// view IMAGE ENTRY --disk N [--utf8] to standard output.
+// The view of the entry ENTRY names on disk N of the image, as `view IMAGE ENTRY --disk N
+// [--utf8]` writes it. The file stays open and the disk mounted for the next view.
 EMSCRIPTEN_KEEPALIVE int web_view(const char* image, unsigned disk, const char* entry, int utf8) {
   start();
-  ViewArgs a;
-  a.image = image;
-  a.entry = entry;
-  a.disk = disk;
-  a.utf8 = utf8 != 0;
-  return done(cmd_view(a));
+  const unsigned n = disk ? disk : 1;
+  if (!g_shown.file || g_shown.file->path != image || !g_shown.file->open) {
+    forget_shown(nullptr);
+    g_shown.file = std::make_unique<OpenedFile>();
+    if (open_file(*g_shown.file, image, g_shown.sink.sink()) != 0) {
+      forget_shown(nullptr);
+      return done(1);
+    }
+  }
+  OpenedFile& f = *g_shown.file;
+  f.vol.sink = g_shown.sink.sink();
+  if (mount_file_disk(f, n) != 0) return done(1);
+  EntryHits hits;
+  int r = pick_entries(f.vol, entry, false, image, hits);
+  if (r != 0) return done(r);
+  const CatalogEntry& e = *f.vol.catalog[hits.rows[0]];
+  std::string content;
+  if (read_program(f.vol, e, content) != 0) return done(1);
+  ViewAsked asked;
+  View v;
+  make_view(f.vol.os_type, f.vol.tape != nullptr, e, std::move(content), entry, asked, v);
+  for (uint16_t id : v.notices) g_tool.say(&g_tool, make_message(id, {entry}));
+  view_bytes(v, asked, g_out);
+  if (utf8) g_out = for_terminal(g_out, Charset::Pc88);
+  return done(v.status);
 }
 
-// extract IMAGES -d DIR [-e ENTRY] [--disk N] [--raw], into a folder emptied first; ENTRY
-// empty: every file.
+// What `extract IMAGES -d DIR [-e ENTRY] [--disk N] [--raw]` writes, into a folder emptied
+// first; ENTRY empty: every file.
 EMSCRIPTEN_KEEPALIVE int web_extract(const char* images, const char* dir, const char* entry, unsigned disk, int raw) {
   start();
   memory_remove(dir);
-  ExtractArgs a;
-  a.images = lines(images);
-  if (*entry) a.entries.push_back(entry);
-  a.dir = dir;
-  a.disk = disk;
-  a.raw = raw != 0;
-  return done(cmd_extract(a));
+  ExtractOptions options;
+  if (*entry) options.entries.push_back(entry);
+  options.raw = raw != 0;
+  const std::vector<std::string> list = lines(images);
+  ExtractPlan plan;
+  if (plan_extract(plan, list, dir, disk, options) != 0) return done(1);
+  int status = 0;
+  each_disk(list, disk, [&](OpenedFile& f, ImageSink&, size_t k, unsigned n, unsigned disks) {
+    if (f.notes) status = 1;
+    if (f.disk == 0) {
+      status = 1;
+      return;
+    }
+    if (extract_job(plan, f.vol, k, n, disks, f.disks[n - 1].header, g_out) != 0) status = 1;
+  });
+  return done(extract_end(plan, status));
 }
 
 }  // extern "C"

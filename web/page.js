@@ -1,5 +1,5 @@
 // The page: opens disks (D88 files, raw sector images, in ZIP or gzip archives too) and
-// cassette tapes in the browser and shows them with the program's own commands
+// cassette tapes in the browser and shows them through the program's own library
 // (web/binding.cpp), compiled to WebAssembly. Nothing is sent anywhere.
 //
 // Each opened file is kept in the module's memory under its name; a catalogue is what
@@ -85,12 +85,11 @@ function bytesFrom(call) {
 
 const output = (fd) => bytesFrom((lenp) => M._web_output(fd, lenp));
 
-// Runs a command; gives its exit status, its standard output and its messages (the lines
-// it wrote to standard error, without the program's name).
+// Runs a call of the module; gives its status, its result and its messages (their texts,
+// in the page's language, as the module made them).
 function run(call) {
   const code = call();
-  const messages = utf8.decode(output(2)).split("\n").filter((l) => l !== "")
-    .map((l) => l.replace(/^toruvo: /, ""));
+  const messages = JSON.parse(M.UTF8ToString(M._web_messages()));
   return { code, out: output(1), messages };
 }
 

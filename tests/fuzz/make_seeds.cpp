@@ -564,6 +564,7 @@ void tape_seeds() {
   Bytes t88 = tapes::wrap_t88({all});
   t88.resize(t88.size() - 20);
   save("tape", "t88_cut.t88", t88);
+}
 
 // Archives and the other kinds media_open tells apart.
 void media_seeds() {
