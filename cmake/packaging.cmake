@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
-#   POSIX:   bin/toruvo, the manual page toruvo(1), bash completion, the licence texts;
+#   POSIX:   bin/toruvo, the manual page toruvo(1), bash, zsh and fish completion, the licence texts;
 #            `cpack -G DEB` in the build folder makes the Debian package.
 #   Windows: toruvo.exe (the Windows program), toruvo-cli.exe (the command-line tool),
 #            README, LICENSE and the licence texts of what is linked into them, in one
@@ -57,8 +57,12 @@ else()
   # What lintian is told to let pass, each with its reason (cmake/lintian-overrides).
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME toruvo)
+  # The completions of bash, zsh and fish, where each shell looks for those of packages.
   install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/_toruvo DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
   # Debian's copyright file: this program's licence, that of CLI11, compiled in, and the
   # credit of the protected programs' key.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE own)

@@ -7,9 +7,17 @@
 #include "host/host_path.h"
 #include "lib/say.h"
 #include "lib/tapes.h"
+#include "lib/text.h"
 #include "render/render.h"
 
 namespace {
+
+// A gzip file's one member has no name unless the file stores one: its faults name the file.
+MediaFault member_named(MediaFault f, const char* path) {
+  if (f.member.empty() && f.id >= MSG_MEMBER_NOT_IMAGE && f.id <= MSG_MEMBER_NO_MEMORY)
+    f.member = std::strcmp(path, "-") == 0 ? std::string("-") : path_file_name(path);
+  return f;
+}
 
 // Counts the messages reported through the volume's sink while it is in place, passing
 // each on: the library then knows whether a failure of the core said why.
@@ -48,10 +56,10 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
       raw.id = MSG_NOT_RAW_SIZE;
       sink_report(vol.sink, media_message(raw));
     }
-    sink_report(vol.sink, media_message(fault));
+    sink_report(vol.sink, media_message(member_named(fault, path)));
     return 1;
   }
-  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(n));
+  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(member_named(n, path)));
   if (notes) *notes = static_cast<unsigned>(m.notes.size());
   if (m.kind == MEDIA_TAPE) {
     // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
