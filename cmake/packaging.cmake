@@ -1,8 +1,8 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
-#   POSIX:   bin/toruvo, the manual page toruvo(1), bash completion, the licence texts,
-#            the sample disks (share/doc/toruvo/examples); under the prefix /usr also
-#            Debian's changelog and lintian override. `cpack -G DEB` in the build folder
-#            makes the Debian package.
+#   POSIX:   bin/toruvo, the manual page toruvo(1), bash, zsh and fish completion, the
+#            licence texts, the sample disks (share/doc/toruvo/examples); under the prefix
+#            /usr also Debian's changelog and lintian override. `cpack -G DEB` in the build
+#            folder makes the Debian package.
 #   Windows: toruvo.exe (the Windows program), toruvo-cli.exe (the command-line tool),
 #            README, LICENSE and the licence texts of what is linked into them, in one
 #            folder; `cpack -G ZIP` makes the zip.
@@ -68,8 +68,12 @@ else()
   # The sample disks the manual's examples use.
   install(FILES ${PROJECT_SOURCE_DIR}/samples/n88.d88 ${PROJECT_SOURCE_DIR}/samples/micro.d88
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo/examples)
+  # The completions of bash, zsh and fish, where each shell looks for those of packages.
   install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/_toruvo DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
   # Debian's copyright file: this program's licence, that of CLI11, compiled in, and the
   # credit of the protected programs' key.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE own)

@@ -29,6 +29,8 @@ constexpr unsigned kRecordBytes = kSectorHeaderSize + kSectorSize;
 const uint8_t* fetch(DiskImage& img, uint64_t pos, size_t n, uint64_t upto) {
   if (pos > img.end || img.end - pos < n) return nullptr;
   if (img.bytes) return img.bytes + pos;
+  if (img.held && pos >= img.base && pos - img.base <= img.held_len && img.held_len - (pos - img.base) >= n)
+    return img.held + (pos - img.base);
   if (pos >= img.run_at && pos - img.run_at + n <= img.run_len) return img.run + (pos - img.run_at);
   uint64_t want = upto >= pos + n ? upto - pos : kRunBytes;
   if (want > kRunBytes) want = n > kRunBytes ? n : kRunBytes;
@@ -138,18 +140,33 @@ size_t image_read(DiskImage& img, uint64_t pos, void* dest, size_t n) {
     std::memcpy(dest, img.bytes + pos, n);
     return n;
   }
+  if (img.held && pos >= img.base && pos - img.base <= img.held_len && img.held_len - (pos - img.base) >= n) {
+    std::memcpy(dest, img.held + (pos - img.base), n);
+    return n;
+  }
   return host_read_at(img.file, pos, dest, n);
+}
+
+bool image_hold(DiskImage& img, uint8_t* buf, size_t cap) {
+  if (img.bytes || !img.file || img.end <= img.base || img.end - img.base > cap) return false;
+  const size_t n = static_cast<size_t>(img.end - img.base);
+  if (host_read_at(img.file, img.base, buf, n) != n) return false;
+  img.held = buf;
+  img.held_len = n;
+  return true;
 }
 
 void select_disk(DiskImage& img, uint64_t base, uint32_t size, bool bounded) {
   img.base = base;
   img.limit = bounded ? base + size : 0;
+  img.held = nullptr;
 }
 
 void load_track_table(DiskImage& img) {
   const uint64_t size = img.bytes ? img.bytes_size : host_size(img.file);
   img.end = img.limit != 0 && img.limit < size ? img.limit : size;
   img.run_len = 0;
+  img.held = nullptr;
   uint8_t raw[kTrackCount * 4];
   std::memset(raw, 0, sizeof raw);
   image_read(img, img.base + kD88TrackTableAt, raw, sizeof raw);

@@ -264,6 +264,11 @@ struct DiskImage {
   uint64_t run_at;       // file offset of run[0]
   uint32_t run_len;      // bytes valid in run
   uint8_t run[kRunBytes];
+  // The disk's bytes from `base` on, read whole by image_hold (held_len of them), or
+  // nullptr: reads come from there before the file. Dropped by select_disk and
+  // load_track_table.
+  const uint8_t* held;
+  uint64_t held_len;
 };
 
 inline const DiskLayout& image_layout(const DiskImage& img) { return kLayouts[img.layout]; }
@@ -273,6 +278,13 @@ inline const DiskLayout& image_layout(const DiskImage& img) { return kLayouts[im
 void image_over_memory(DiskImage& img, uint8_t* bytes, size_t size);
 // Reads up to n bytes at file offset pos, none of them past the disk's end; the count read.
 size_t image_read(DiskImage& img, uint64_t pos, void* dest, size_t n);
+// Reads the whole disk from its file (from base to where its reads stop, set by
+// load_track_table) into buf, `cap` bytes, with one read, for a reader about to read most
+// of it: every later read of the disk is then served from buf, which must stay until the
+// next select_disk or load_track_table. Reads give the same bytes either way. false, and
+// reads go on from the file, when the disk is larger than cap, is in memory already, or
+// cannot be read whole.
+bool image_hold(DiskImage& img, uint8_t* buf, size_t cap);
 
 // Makes img the disk at file offset `base` of `size` bytes. `bounded`: reads stop at the
 // disk's end (a file of several disks); otherwise at the end of the file.

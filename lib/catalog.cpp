@@ -1,5 +1,8 @@
 #include "lib/catalog.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "lib/disks.h"
 #include "lib/names.h"
 #include "lib/tapes.h"
@@ -101,16 +104,25 @@ std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
   if (dialects) dialects->assign(vol.catalog_count, vol.os_type);
   const MessageSink sink = vol.sink;
   vol.sink = MessageSink{nullptr, nullptr};
-  std::string content;
+  // Where the files whose bytes tell their lengths (ASCII files, BASIC programs) fill a
+  // good part of the disk, the disk is read whole at once.
+  uint32_t largest = 0;
+  uint64_t wanted = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     const CatalogEntry& e = *vol.catalog[r];
-    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC)  // the catalogue tells it
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC) continue;
+    largest = std::max(largest, e.size_bytes);
+    wanted += e.size_bytes;
+  }
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
+  std::unique_ptr<uint8_t[]> content(new uint8_t[largest ? largest : 1]);
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    if (e.type != TYPE_ASCII && e.type != TYPE_BASIC) {  // the catalogue tells it
       out[r] = static_cast<long>(entry_length(e, nullptr, vol.os_type));
-    else if (read_program(vol, e, content) == 0) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-      out[r] = static_cast<long>(entry_length(e, bytes, vol.os_type));
-      if (dialects && e.type == TYPE_BASIC)
-        (*dialects)[r] = program_dialect(bytes, static_cast<uint32_t>(content.size()), vol.os_type);
+    } else if (read_program(vol, e, content.get()) == 0) {
+      out[r] = static_cast<long>(entry_length(e, content.get(), vol.os_type));
+      if (dialects && e.type == TYPE_BASIC) (*dialects)[r] = program_dialect(content.get(), e.size_bytes, vol.os_type);
     }
   }
   vol.sink = sink;

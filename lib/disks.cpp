@@ -1,13 +1,23 @@
 #include "lib/disks.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "host/host_path.h"
 #include "lib/say.h"
 #include "lib/tapes.h"
+#include "lib/text.h"
 #include "render/render.h"
 
 namespace {
+
+// A gzip file's one member has no name unless the file stores one: its faults name the file.
+MediaFault member_named(MediaFault f, const char* path) {
+  if (f.member.empty() && f.id >= MSG_MEMBER_NOT_IMAGE && f.id <= MSG_MEMBER_NO_MEMORY)
+    f.member = std::strcmp(path, "-") == 0 ? std::string("-") : path_file_name(path);
+  return f;
+}
 
 // Counts the messages reported through the volume's sink while it is in place, passing
 // each on: the library then knows whether a failure of the core said why.
@@ -46,10 +56,10 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
       raw.id = MSG_NOT_RAW_SIZE;
       sink_report(vol.sink, media_message(raw));
     }
-    sink_report(vol.sink, media_message(fault));
+    sink_report(vol.sink, media_message(member_named(fault, path)));
     return 1;
   }
-  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(n));
+  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(member_named(n, path)));
   if (notes) *notes = static_cast<unsigned>(m.notes.size());
   if (m.kind == MEDIA_TAPE) {
     // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
@@ -171,15 +181,26 @@ void close_volume(Volume& vol) {
   close_tape(vol);
   if (vol.image.file) host_close(vol.image.file);
   vol.image.file = nullptr;
+  vol.image.held = nullptr;
   image_over_memory(vol.image, nullptr, 0);
 }
 
-int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest) {
   if (vol.tape && tape_entry_damaged(vol, e)) return 1;
-  buf.assign(e.size_bytes, '\0');
   Counted said(vol);
-  int r = read_chain(vol, e.first_cluster, reinterpret_cast<uint8_t*>(&buf[0]), e.size_bytes);
+  int r = read_chain(vol, e.first_cluster, dest, e.size_bytes);
   if (r != 0) report_if_silent(vol, said);
+  return r;
+}
+
+int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf) {
+  buf.assign(e.size_bytes, '\0');
+  return read_entry(vol, e, reinterpret_cast<uint8_t*>(&buf[0]));
+}
+
+int read_program(Volume& vol, const CatalogEntry& e, uint8_t* dest) {
+  const int r = read_entry(vol, e, dest);
+  if (r == 0) program_content(e, dest, e.size_bytes);
   return r;
 }
 
@@ -187,6 +208,21 @@ int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
   const int r = read_entry(vol, e, buf);
   if (r == 0) program_content(e, reinterpret_cast<uint8_t*>(&buf[0]), buf.size());
   return r;
+}
+
+bool hold_disk(Volume& vol) {
+  // Larger than any disk of the layouts; a file of some other make is read as it is asked.
+  constexpr uint64_t kHoldLimit = 4u << 20;
+  thread_local std::unique_ptr<uint8_t[]> buf;
+  thread_local size_t cap = 0;
+  const DiskImage& img = vol.image;
+  if (vol.tape || !img.file || img.bytes || img.end <= img.base || img.end - img.base > kHoldLimit) return false;
+  const auto n = static_cast<size_t>(img.end - img.base);
+  if (n > cap) {
+    buf.reset(new (std::nothrow) uint8_t[n]);
+    cap = buf ? n : 0;
+  }
+  return buf && image_hold(vol.image, buf.get(), cap);
 }
 
 bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {

@@ -52,6 +52,18 @@ int read_entry(Volume& vol, const CatalogEntry& e, std::string& buf);
 // decoded. For views, listings, lengths and extract's raw form; export and --sectors read
 // the stored bytes with read_entry.
 int read_program(Volume& vol, const CatalogEntry& e, std::string& buf);
+// Both into dest, which has room for the entry's size_bytes; on success every one of them
+// is written.
+int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest);
+int read_program(Volume& vol, const CatalogEntry& e, uint8_t* dest);
+
+// Reads the mounted disk of vol whole, with one read, into a buffer of the calling
+// thread's, for a reader about to read most of the disk's files (image_hold): their
+// clusters then come from memory. The buffer is the thread's one: a later call on the same
+// thread may move it, so it serves only the volume in hand until then. false when the
+// disk is read from its file as before (a tape, a disk in memory already, one larger than
+// any layout's, no memory to spare).
+bool hold_disk(Volume& vol);
 // For a view of a protected program as text whose decoding does not hold together to its
 // end mark: true, with `cut` the entry cut to its whole lines and the message about `name`
 // said (tool_say; the caller lists `cut` and exits 1). False for anything else.

@@ -82,7 +82,7 @@ char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t*
 
 // Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
 // read or a record is not sound (each fault shown, naming its line; a caller that may
-// meet many holds them and shows a few, see cli_show_held). The index itself is never read through a symbolic link, nor from a FIFO or device.
+// meet many holds them and shows a few, see tool_hold). The index itself is never read through a symbolic link, nor from a FIFO or device.
 // Every record is checked as put checks what it is given, and its columns against each
 // other: a host name is a plain file of DIR (no separator, no `.` or `..`, no control
 // code, not the index itself, listed once); a name the 6+3 form put makes; a TYPE that

@@ -128,17 +128,22 @@ uint32_t skip_to(const uint8_t* c, uint32_t p, uint32_t size, uint8_t stop) {
   return p;
 }
 
-// The position after the 0x00 that ends the line whose body starts at p, its body walked
-// as the lister reads it (constants with their operands, strings, REM and DATA); 0 when
-// the bytes end first.
-uint32_t line_end(const uint8_t* c, uint32_t p, uint32_t size) {
-  while (p < size) {
+// Walks the body of a line from p: the codes with their operands, strings, REM and DATA
+// as the lister reads them. Where it stops: at the 0x00 that closes the body; at the first
+// code it comes to past `until`; or at size when the bytes end first.
+uint32_t body_walk(const uint8_t* c, uint32_t p, uint32_t size, uint32_t until) {
+  for (;;) {
+    // Most bytes are one byte long (keywords, letters, small numbers): the walk runs over
+    // them without waiting on each byte's length.
+    while (p < size && kBodySteps.step[c[p]] == 1) ++p;
+    if (p >= size) return size;
+    if (p > until) return p;
     const uint8_t b = c[p];
     const uint32_t step = kBodySteps.step[b];
     if (step != 0) {
       p = size - p < step ? size : p + step;
     } else if (b == 0) {
-      return p + 1;
+      return p;
     } else if (b == kQuote) {
       p = skip_to(c, p + 1, size, kQuote);
       if (p < size && c[p] == kQuote) ++p;
@@ -150,23 +155,75 @@ uint32_t line_end(const uint8_t* c, uint32_t p, uint32_t size) {
         if (c[p] == kQuote) quoted = !quoted;
     }
   }
-  return 0;
+}
+
+constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+
+// The longest code of a body, with its operand: a double, 0x1F and 8 bytes.
+constexpr uint32_t kLongestCode = 9;
+
+// True when the walk of a body from code s, where it has no 0x00 before e, stops at e,
+// known without walking it: e holds a 0x00, which the walk halts at unless a code's
+// operand runs over it (every way it moves, a code, a string, REM or DATA, halts at a 0x00
+// or before it); and no byte in reach of e is a code long enough to run over it (a code
+// at q moves on to q + its length, whatever it is, and none is longer than kLongestCode).
+bool lands_on(const uint8_t* c, uint32_t s, uint32_t e) {
+  if (c[e] != 0) return false;
+  for (uint32_t q = e - s > kLongestCode - 1 ? e - (kLongestCode - 1) : s; q < e; ++q)
+    if (kBodySteps.step[c[q]] > e - q) return false;
+  return true;
+}
+
+// Where the body of a line from s ends (the position of its 0x00, or size), when its link
+// says `told`: the walk is spared where the bytes prove the link right. Up to the last
+// 0x00 before `told` (a constant's operand, if the link is right) the body is walked; from
+// there lands_on tells whether the walk would stop at `told`; where it cannot, the rest is
+// walked. The result is always the walk's.
+uint32_t body_end(const uint8_t* c, uint32_t s, uint32_t size, uint32_t told) {
+  if (told < s || told >= size) return body_walk(c, s, size, kNoLimit);
+  uint32_t p = s;
+  for (const uint8_t* z = static_cast<const uint8_t*>(std::memchr(c + s, 0, told - s)); z;) {
+    const uint32_t zero = static_cast<uint32_t>(z - c);
+    z = static_cast<const uint8_t*>(std::memchr(z + 1, 0, told - zero - 1));
+    if (!z) {
+      p = body_walk(c, s, size, zero);
+      if (p >= size || c[p] == 0) return p;
+    }
+  }
+  return p <= told && lands_on(c, p, told) ? told : body_walk(c, p, size, kNoLimit);
+}
+
+// The position after the 0x00 that ends the line whose body starts at p (body_walk); 0
+// when the bytes end first.
+uint32_t line_end(const uint8_t* c, uint32_t p, uint32_t size) {
+  const uint32_t e = body_walk(c, p, size, kNoLimit);
+  return e < size ? e + 1 : 0;
 }
 
 constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
 
-// Where the program's end mark ends: the lines are walked by their bodies, not by their
-// link words, so a program saved at any address is measured alike. 0 when no end mark is
-// found.
+// Where the program's end mark ends: the lines are measured by their bodies (body_walk),
+// not by their link words, so a program saved at any address is measured alike. 0 when no
+// end mark is found. A line's link word (the address of the next line, from which the
+// address the program was saved at follows) only spares walking what it proves
+// (body_end).
 uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
   uint32_t p = 0;
+  bool based = false;
+  unsigned base = 0;  // the address of the program's first byte, as the links count
   for (;;) {
     if (size - p < 2) return 0;
     const unsigned link = c[p] | (c[p + 1] << 8);
     if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) return p + 2;
     if (size - p < 4) return 0;
-    p = line_end(c, p + 4, size);
-    if (p == 0) return 0;
+    const uint32_t told = (link - 1u - base) & 0xFFFFu;  // where the link says the line's 0x00 is
+    const uint32_t e = based ? body_end(c, p + 4, size, told) : body_walk(c, p + 4, size, kNoLimit);
+    if (e >= size) return 0;
+    if (!based || e != told) {
+      base = (link - (e + 1u)) & 0xFFFFu;
+      based = true;
+    }
+    p = e + 1;  // past the line's 0x00
   }
 }
 

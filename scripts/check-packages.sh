@@ -31,7 +31,8 @@ else
   echo "== $deb"
   files=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
   for f in ./usr/bin/toruvo ./usr/share/man/man1/toruvo.1.gz \
-           ./usr/share/bash-completion/completions/toruvo ./usr/share/doc/toruvo/copyright \
+           ./usr/share/bash-completion/completions/toruvo ./usr/share/zsh/vendor-completions/_toruvo \
+           ./usr/share/fish/vendor_completions.d/toruvo.fish ./usr/share/doc/toruvo/copyright \
            ./usr/share/doc/toruvo/changelog.Debian.gz ./usr/share/lintian/overrides/toruvo \
            ./usr/share/doc/toruvo/examples/n88.d88 ./usr/share/doc/toruvo/examples/micro.d88; do
     grep -qx "$f" <<<"$files" && ok "has $f" || fail "$deb lacks $f"

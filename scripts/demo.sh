@@ -15,8 +15,9 @@ echo "(63 program lines in 64 lines of text: line 650 holds a line feed, after w
 echo " machine's LIST goes on in a new line, the one that begins with a space.)"
 echo
 echo "The other files of the sample disks:"
+# Each command on a line of its own, whatever its length, and what it shows below it.
 while IFS='@' read -r cmd what; do
-  printf '  %-62s %s\n' "$toruvo $cmd" "$what"
+  printf '  %s\n      %s\n' "$toruvo $cmd" "$what"
 done <<EOT
 view $disk MEMO --utf8@the ASCII text, up to its 0x1A mark
 view $disk HELLO | od -A x -t x1z@the machine code, without its address header

@@ -8,7 +8,8 @@ declare -A PKGS=(
   # The command-line tool alone (./demo.sh); build adds what the tests and benchmarks read.
   [tool]="cmake ninja-build g++ libcli11-dev zlib1g-dev"
   [build]="cmake ninja-build g++ nlohmann-json3-dev libcli11-dev zlib1g-dev"
-  [test]="libgtest-dev libgmock-dev"
+  # The completions' tests run zsh and fish beside bash.
+  [test]="libgtest-dev libgmock-dev zsh fish"
   [bench]="libbenchmark-dev hyperfine time"
   [fuzz]="clang libclang-rt-14-dev"
   # Making the Debian package (scripts/package.sh deb), and checking it (the package stage

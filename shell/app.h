@@ -48,6 +48,7 @@ struct App {
   HCURSOR wait_cursor;
   HCURSOR arrow_cursor;
   int list_top;
+  RECT type_field;  // the TYPE field as the dialog placed it (client coordinates)
   HFONT list_font;
   WNDPROC prev_list_proc;
   HMENU main_menu;
@@ -64,6 +65,7 @@ struct App {
   bool busy;
   wchar_t image_path[kPathChars];
   std::vector<DiskSlot> disks;  // the disks of the open file
+  std::vector<uint8_t> disk_layouts;  // each disk's layout as it mounts (LAYOUT_COUNT: none)
   // What the one open of every kind of file gave (image/media.h): the bytes of disks held
   // in memory (a raw image, an archive's members) live here while the file is open.
   Media media;
@@ -103,7 +105,7 @@ void layout_list(HWND hwnd);
 void fill_list(const Volume& vol);
 void update_fields(HWND hwnd);
 // Shows the disk selector with the disks of the open file, the listed one chosen, when it
-// has several; hides it otherwise. The list moves to make room or to take it back.
+// has several; hides it otherwise. It stands beside the TYPE field, which gives it room.
 void show_disk_selector();
 // The disk chosen in the selector (from 0), or -1.
 int chosen_disk();

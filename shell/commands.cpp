@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "render/render.h"
@@ -110,6 +111,24 @@ void show_unlisted_disk() {
   clear_catalog(g_app.vol);
   clear_list();
   update_fields(g_app.main);
+}
+
+void quiet(void*, const Message&) {}
+
+// The layout each disk of the open file mounts in, for the disk selector's items: each is
+// mounted on its own, quietly, from the same file.
+void find_layouts() {
+  g_app.disk_layouts.assign(g_app.disks.size(), LAYOUT_COUNT);
+  if (g_app.is_tape || g_app.disks.size() < 2) return;
+  std::unique_ptr<Volume> probe(new Volume());
+  for (size_t i = 0; i < g_app.disks.size(); ++i) {
+    probe->sink = MessageSink{quiet, nullptr};
+    probe->image.file = g_app.vol.image.file;
+    if (choose_disk(probe->image, g_app.disks, i) == DISK_FOUND && mount_disk(*probe) == 0)
+      g_app.disk_layouts[i] = probe->image.layout;
+    clear_catalog(*probe);
+    probe->image.file = nullptr;
+  }
 }
 
 #ifdef TORUVO_OPEN_TIMING
@@ -245,6 +264,7 @@ void open_image_path(const wchar_t* path) {
   g_app.vol.image.file = f;
   g_app.disk_index = 0;
   g_app.image_open = true;
+  find_layouts();
   show_disk_selector();
 }
 
@@ -310,6 +330,7 @@ void close_image() {
   g_app.tape = Tape();
   g_app.media = Media();
   g_app.disks.clear();
+  g_app.disk_layouts.clear();
   g_app.disk_mounted = false;
   g_app.image_path[0] = L'\0';
   g_app.image_open = false;

@@ -7,9 +7,11 @@
 //   column 2 "Size"      cluster count                              right   LV_w3 (45)
 //   column 3 "Addr"      start-end[,exec] of machine language       left    LV_w4 (130)
 //
-// A file of several disks shows a disk selector above the list (a drop-down of "1: NAME",
-// "2: NAME", ...); the list moves down by its height. A file of one disk shows none, and
-// the window is as it has always been.
+// A file of several disks (a D88 file of several, an archive of several images) shows a
+// disk selector beside the TYPE field, which gives up the room it does not need: a
+// drop-down of "1: 2D, NAME", "2: 2HD, no name", ..., each disk's layout beside its number
+// and name (and the archive member it came from). The list keeps its place. A file of one
+// disk shows none, and the window is as it has always been.
 #include "shell/app.h"  // first: windows.h before the other system headers
 
 #include <commctrl.h>
@@ -26,11 +28,18 @@ namespace {
 
 constexpr UINT WM_OPEN_START_IMAGE = WM_APP + 1;
 
-// The disk selector, in pixels: its widest, the height of its open drop-down, and the
-// space between it and the list.
-constexpr int kDiskSelectorWidth = 240;
+// The disk selector, in pixels: the height of its open drop-down, the narrowest its open
+// list is, and the space between it and the TYPE field. The TYPE field keeps this share of
+// its width (in tenths): enough for "Micro Disk Basic".
 constexpr int kDiskSelectorDropHeight = 200;
+constexpr int kDiskSelectorDropWidth = 260;
 constexpr int kDiskSelectorGap = 4;
+constexpr int kTypeShare = 5;
+constexpr int kMemberLabelChars = 128;  // an archive member's name in a selector item
+
+const char* media_layout_name(uint8_t media) {
+  return media == 0x10 ? "2DD" : media == 0x20 ? "2HD" : "2D";
+}
 
 // "ＭＳ ゴシック": full-width ＭＳ, a half-width space, ゴシック
 const char kListFace[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
@@ -95,6 +104,8 @@ void first_show(HWND hwnd) {
   GetWindowRect(g_app.list, &list_rect);
   GetWindowRect(hwnd, &main_rect);
   g_app.list_top = list_rect.top - main_rect.top - 10;
+  GetWindowRect(GetDlgItem(hwnd, IDC_TYPE), &g_app.type_field);
+  MapWindowPoints(HWND_DESKTOP, hwnd, reinterpret_cast<POINT*>(&g_app.type_field), 2);
   init_list();
   g_app.prev_list_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(g_app.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_proc)));
@@ -259,15 +270,21 @@ void layout_list(HWND hwnd) {
   HWND list = GetDlgItem(hwnd, IDC_LIST);
   RECT client;
   GetClientRect(hwnd, &client);
-  int top = g_app.list_top;
+  const int top = g_app.list_top;
   HWND disk = GetDlgItem(hwnd, IDC_DISK);
+  HWND type = GetDlgItem(hwnd, IDC_TYPE);
+  const RECT& t = g_app.type_field;
   if (GetWindowLongPtrW(disk, GWL_STYLE) & WS_VISIBLE) {
-    // The height given is that of the open drop-down; the window keeps its field's.
-    const int width = client.right - 10 < kDiskSelectorWidth ? client.right - 10 : kDiskSelectorWidth;
-    MoveWindow(disk, 5, top, width, kDiskSelectorDropHeight, TRUE);
-    RECT field;
-    GetWindowRect(disk, &field);
-    top += field.bottom - field.top + kDiskSelectorGap;
+    // The TYPE field's room is shared: the field keeps its left part, the selector takes
+    // the rest. The height given is that of the open drop-down; the window keeps its field's.
+    const int type_width = (t.right - t.left) * kTypeShare / 10;
+    MoveWindow(type, t.left, t.top, type_width, t.bottom - t.top, TRUE);
+    const int x = t.left + type_width + kDiskSelectorGap;
+    MoveWindow(disk, x, t.top, t.right - x, kDiskSelectorDropHeight, TRUE);
+    const int width = t.right - x > kDiskSelectorDropWidth ? t.right - x : kDiskSelectorDropWidth;
+    SendMessageW(disk, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+  } else {
+    MoveWindow(type, t.left, t.top, t.right - t.left, t.bottom - t.top, TRUE);
   }
   MoveWindow(list, 5, top, client.right - 10, client.bottom - top - 5, TRUE);
 }
@@ -278,13 +295,23 @@ void show_disk_selector() {
   const bool several = g_app.image_open && g_app.disks.size() > 1;
   if (several) {
     for (size_t i = 0; i < g_app.disks.size(); ++i) {
+      const DiskSlot& s = g_app.disks[i];
       wchar_t name[kDiskNameSize + 1];
-      sjis_to_wide(g_app.disks[i].header.name, name, kDiskNameSize + 1);
+      sjis_to_wide(s.header.name, name, kDiskNameSize + 1);
       for (wchar_t* c = name; *c; ++c)  // control codes as '_', as names in the file list
         if (*c < 0x20 || *c == 0x7F) *c = L'_';
-      wchar_t label[48];
-      _snwprintf(label, 48, L"%u: %ls", static_cast<unsigned>(i + 1), name);
-      label[47] = L'\0';
+      // The layout the disk mounts in; for one that mounts in none, what its media byte says.
+      const uint8_t l = i < g_app.disk_layouts.size() ? g_app.disk_layouts[i] : uint8_t{LAYOUT_COUNT};
+      const char* layout = l < LAYOUT_COUNT ? kLayouts[l].name : media_layout_name(s.header.media);
+      wchar_t member[kMemberLabelChars];
+      member[0] = L'\0';
+      if (!s.member.empty())
+        MultiByteToWideChar(CP_UTF8, 0, s.member.c_str(), -1, member, kMemberLabelChars);
+      member[kMemberLabelChars - 1] = L'\0';
+      wchar_t label[kMemberLabelChars + 48];
+      _snwprintf(label, kMemberLabelChars + 48, member[0] ? L"%u: %hs, %ls (%ls)" : L"%u: %hs, %ls",
+                 static_cast<unsigned>(i + 1), layout, name[0] ? name : L"no name", member);
+      label[kMemberLabelChars + 47] = L'\0';
       SendMessageW(disk, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
     }
     SendMessageW(disk, CB_SETCURSEL, g_app.disk_index, 0);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,38 @@ TEST(CliConvert, RawImagesOfEveryLayoutRoundTrip) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(d88::read_file(again) == raw);
     EXPECT_EQ(toruvo({"ls", "-l", back.string()}).out, toruvo({"ls", "-l", raw_path.string()}).out);
+  }
+}
+
+// The bundled sample disks (an N88-DISK BASIC one and a Micro Disk Basic one) converted
+// to raw and back: the same catalogue and listings from the raw image, the same sectors
+// in the D88 file made from it; and inside a ZIP and a gzip file, the same listings with
+// no file written.
+TEST(CliConvert, TheSampleDisksGoThroughRawAndArchives) {
+  for (const char* name : {"n88.d88", "micro.d88"}) {
+    SCOPED_TRACE(name);
+    d88::TempDir dir;
+    const fs::path sample = fs::path(TORUVO_SOURCE_DIR) / "samples" / name;
+    const Bytes bytes = d88::read_file(sample);
+    ASSERT_FALSE(bytes.empty());
+    const fs::path raw = dir.path() / "s.2d", back = dir.path() / "back.d88", again = dir.path() / "again.2d";
+    ASSERT_EQ(toruvo({"convert", sample.string(), raw.string()}).status, 0);
+    ASSERT_EQ(toruvo({"convert", raw.string(), back.string()}).status, 0);
+    ASSERT_EQ(toruvo({"convert", back.string(), again.string()}).status, 0);
+    EXPECT_TRUE(d88::read_file(again) == d88::read_file(raw));
+    const fs::path zip = tool::write_image(dir, "s.zip", d88::make_zip({{name, bytes}}));
+    const fs::path gz = tool::write_image(dir, "s.gz", d88::make_gzip(bytes, name));
+    const auto before = tool::files_in(dir.path());
+    const tool::Run ls = toruvo({"ls", "-b", sample.string()});
+    ASSERT_EQ(ls.status, 0);
+    for (const fs::path& p : {raw, back, gz}) EXPECT_EQ(toruvo({"ls", "-b", p.string()}).out, ls.out) << p;
+    std::istringstream names(ls.out);
+    for (std::string entry; std::getline(names, entry);) {
+      const std::string want = toruvo({"view", sample.string(), entry}).out;
+      for (const std::string& p : {raw.string(), back.string(), zip.string(), zip.string() + "/" + name, gz.string()})
+        EXPECT_EQ(toruvo({"view", p, entry}).out, want) << p << " " << entry;
+    }
+    EXPECT_EQ(tool::files_in(dir.path()), before);
   }
 }
 
@@ -240,6 +273,19 @@ TEST(CliArchives, DisksInsideArchivesReadWithoutAFileWritten) {
   EXPECT_NE(r.err, "");
 }
 
+// A gzip file stores no name for its one member unless it was made from a named file: its
+// faults name the gzip file then, never an empty name.
+TEST(CliArchives, AFaultOfANamelessGzipMemberNamesTheFile) {
+  d88::TempDir dir;
+  d88::VolumeWriter w;
+  Bytes gz = d88::make_gzip(w.build());
+  gz[gz.size() - 12] ^= 0xFF;  // a byte of the deflated data
+  const fs::path bad = tool::write_image(dir, "bad.d88.gz", gz);
+  const tool::Run r = toruvo({"ls", bad.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("toruvo: bad.d88.gz: ", 0), 0u) << r.err;
+}
+
 // Every writing command refuses an archive and a member of one, saying so, and the
 // archive is left byte for byte as it was.
 TEST(CliArchives, WritingCommandsRefuseArchivesAndTheirMembers) {
@@ -271,6 +317,21 @@ TEST(CliArchives, WritingCommandsRefuseArchivesAndTheirMembers) {
     EXPECT_TRUE(d88::read_file(zp) == zip);
   }
   EXPECT_EQ(tool::files_in(dir.path()), (std::vector<std::string>{"new.txt", "one.gz", "set.zip"}));
+}
+
+// A tape's machine-language file views as its load image, as a disk's does; its address
+// header only with --keep-header (the Windows program views it so too).
+TEST(CliTapeViews, MachineLanguageViewsAsItsLoadImage) {
+  d88::TempDir dir;
+  const fs::path bin = tool::write_image(dir, "mc.bin", Bytes(16, 0xC9));
+  const fs::path tape = dir.path() / "t.cmt";
+  tool::Run r = toruvo({"put", tape.string(), bin.string(), "--as", "MC", "--type", "M", "--load", "C000"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = toruvo({"view", tape.string(), "MC", "--binary"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(16, '\xC9'));
+  r = toruvo({"view", tape.string(), "MC", "--binary", "--keep-header"});
+  EXPECT_EQ(r.out, std::string("\x00\xC0\x10\xC0", 4) + std::string(16, '\xC9'));
 }
 
 // A file of whole sectors that no layout has is refused, naming the sizes accepted.

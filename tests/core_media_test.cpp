@@ -82,8 +82,7 @@ TEST(Media, KindsAreToldByContent) {
   const Bytes raw = raw_of(disk, LAYOUT_2D);
   Bytes t88(std::begin("PC-8801 Tape Image(T88)"), std::end("PC-8801 Tape Image(T88)"));
   t88.resize(64, 0);
-  Bytes cmt(10, 0xD3);
-  cmt.insert(cmt.end(), {'D', 'E', 'M', 'O', ' ', ' '});
+  const Bytes cmt = {0xD3, 0xD3, 0xD3, 0xD3, 0xD3, 0xD3, 0xD3, 0xD3, 0xD3, 0xD3, 'D', 'E', 'M', 'O', ' ', ' '};
   const struct {
     const char* what;
     Bytes bytes;
@@ -161,7 +160,7 @@ TEST(Media, RawImagesOfEveryLayoutKeepTheirSectorsInOrder) {
           d.sector(s, r)[255] = static_cast<uint8_t>(r);
         }
     for (unsigned k = 0; k < 3; ++k)
-      for (unsigned c = 0; c < 256; ++c) d.system_sector(g.fat_sector + k)[c] = d.fat(c);
+      for (unsigned i = 0; i < 256; ++i) d.system_sector(g.fat_sector + k)[i] = d.fat(i);
     std::vector<RawLoss> losses;
     const Bytes raw = raw_of(d.build(), c.layout, &losses);
     EXPECT_TRUE(losses.empty());

@@ -33,13 +33,23 @@ std::vector<std::string> section_words(const std::string& help, const std::strin
   return words;
 }
 
-// The options of each command in the completion: `  CMD | CMD) opts="..." ;;`. (Read by
-// hand: std::regex draws -Wmaybe-uninitialized warnings from GCC's own headers.)
+// The options of each command in a completion: bash's and zsh's `  CMD | CMD) opts="..." ;;`,
+// fish's `  case CMD CMD; set opts ...`. (Read by hand: std::regex draws
+// -Wmaybe-uninitialized warnings from GCC's own headers.)
 std::map<std::string, std::set<std::string>> completion_options(const std::string& text) {
   std::map<std::string, std::set<std::string>> out;
   std::istringstream in(text);
   std::string l;
   while (std::getline(in, l)) {
+    const size_t fish = l.find("; set opts ");
+    const size_t first = l.find_first_not_of(' ');
+    if (fish != std::string::npos && first != std::string::npos && l.compare(first, 5, "case ") == 0) {
+      std::istringstream cmds(l.substr(first + 5, fish - first - 5)), o(l.substr(fish + 11));
+      std::set<std::string> opts;
+      for (std::string w; o >> w;) opts.insert(w);
+      for (std::string c; cmds >> c;) out[c] = opts;
+      continue;
+    }
     const size_t start = l.find_first_not_of(' ');
     const size_t close = l.find(") opts=\"");
     if (start == std::string::npos || close == std::string::npos || close < start) continue;
@@ -67,22 +77,40 @@ std::string roff(const std::string& option) {  // "--disk" as the manual page wr
 
 TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
   const std::string man = tool::slurp(kSource + "/docs/toruvo.1");
-  const std::string completion = tool::slurp(kSource + "/completion/toruvo");
   ASSERT_FALSE(man.empty());
-  ASSERT_FALSE(completion.empty());
-  const auto completes = completion_options(completion);
-  std::set<std::string> completed;  // the words of `local commands="..."`
-  const size_t list = completion.find("commands=\"");
-  ASSERT_NE(list, std::string::npos);
-  std::istringstream words(completion.substr(list + 10, completion.find('"', list + 10) - list - 10));
-  for (std::string w; words >> w;) completed.insert(w);
+  // The completions of bash, zsh and fish, each with its commands (bash's and zsh's
+  // `local commands="..."`, fish's `set -l commands ...`) and each command's options.
+  struct Completion {
+    const char* file;
+    std::map<std::string, std::set<std::string>> options;
+    std::set<std::string> commands;
+  };
+  std::vector<Completion> completions = {{"completion/toruvo"}, {"completion/_toruvo"}, {"completion/toruvo.fish"}};
+  for (Completion& c : completions) {
+    const std::string text = tool::slurp(kSource + "/" + c.file);
+    ASSERT_FALSE(text.empty()) << c.file;
+    c.options = completion_options(text);
+    size_t from = text.find("commands=\"");
+    size_t to = std::string::npos;
+    if (from != std::string::npos) {
+      from += 10;
+      to = text.find('"', from);
+    } else {
+      from = text.find("set -l commands ");
+      ASSERT_NE(from, std::string::npos) << c.file;
+      from += 16;
+      to = text.find('\n', from);
+    }
+    std::istringstream words(text.substr(from, to - from));
+    for (std::string w; words >> w;) c.commands.insert(w);
+  }
   const tool::Run top = tool::toruvo({"--help"});
   ASSERT_EQ(top.status, 0);
   const std::vector<std::string> commands = section_words(top.out, "Commands");
   ASSERT_GE(commands.size(), 4u) << top.out;
   for (const std::string& cmd : commands) {
     EXPECT_NE(man.find("\\fBtoruvo " + cmd + "\\fR"), std::string::npos) << cmd << " has no synopsis";
-    EXPECT_TRUE(completed.count(cmd)) << cmd << " is not completed";
+    for (const Completion& c : completions) EXPECT_TRUE(c.commands.count(cmd)) << cmd << " is not completed by " << c.file;
     if (cmd == "help") continue;
     const tool::Run help = tool::toruvo({"help", cmd});
     ASSERT_EQ(help.status, 0) << cmd;
@@ -91,8 +119,11 @@ TEST(Docs, ManualPageAndCompletionKnowEveryCommandAndOption) {
       for (std::string opt; std::getline(split, opt, ',');) {
         if (opt == "-h" || opt == "--help") continue;
         EXPECT_NE(man.find("\\fB" + roff(opt) + "\\fR"), std::string::npos) << cmd << " " << opt << " is not in the manual";
-        auto it = completes.find(cmd);
-        EXPECT_TRUE(it != completes.end() && it->second.count(opt)) << cmd << " " << opt << " is not completed";
+        for (const Completion& c : completions) {
+          auto it = c.options.find(cmd);
+          EXPECT_TRUE(it != c.options.end() && it->second.count(opt))
+              << cmd << " " << opt << " is not completed by " << c.file;
+        }
       }
     }
   }

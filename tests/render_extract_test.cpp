@@ -247,3 +247,87 @@ TEST(SafeHostName, StaysAPlainFileInItsFolder) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The real length of a BASIC program: through its end mark, the lines measured by their
+// bodies, whatever their link words say. A program of three lines, saved at `base`:
+//   10 PRINT "HI"      0A 00 | 91 22 48 49 22 00        (offsets 0..9)
+//   20 GOTO 10         14 00 | 89 0E 0A 00 00           (10..18; the line number's
+//                                                         high byte is a 0x00)
+//   30 A=.5            1E 00 | 41 F1 1D 00 00 00 80 00  (19..30; a single of three 0x00)
+// then the end mark (31, 32) and bytes of whatever the sectors held before.
+namespace {
+
+struct Line {
+  const char* body;  // after the link word, hex
+  int link = -1;     // the link word; -1: the next line's address, as the machine writes it
+};
+
+Bytes program(unsigned base, const std::vector<Line>& lines, const char* end = "0000", size_t size = 48) {
+  Bytes b;
+  std::vector<size_t> at;
+  for (const Line& l : lines) {
+    at.push_back(b.size());
+    b.push_back(0);
+    b.push_back(0);
+    const Bytes body = from_hex(l.body);
+    b.insert(b.end(), body.begin(), body.end());
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const unsigned link = lines[i].link >= 0 ? static_cast<unsigned>(lines[i].link)
+                                             : static_cast<unsigned>(base + (i + 1 < at.size() ? at[i + 1] : b.size()));
+    b[at[i]] = static_cast<uint8_t>(link);
+    b[at[i] + 1] = static_cast<uint8_t>(link >> 8);
+  }
+  const Bytes mark = from_hex(end);
+  b.insert(b.end(), mark.begin(), mark.end());
+  if (b.size() > size) b.resize(size);
+  b.resize(size, 0xE5);
+  return b;
+}
+
+const char kPrintHi[] = "0A00 91224849 2200";
+const char kGoto10[] = "1400 890E0A00 00";
+const char kHalf[] = "1E00 41F11D000000 8000";
+
+}  // namespace
+
+TEST(EntryLength, AProgramEndsWhereItsLineBodiesEndWhateverItsLinksSay) {
+  constexpr unsigned kN88 = 0x8001, kMicro = 0x8021;
+  struct Case {
+    const char* what;
+    Bytes content;
+    uint8_t os_type;
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"links as the machine writes them", program(kN88, {{kPrintHi}, {kGoto10}, {kHalf}}), OS_N88, 33},
+      {"saved at another address", program(0xC000, {{kPrintHi}, {kGoto10}, {kHalf}}), OS_N88, 33},
+      {"a link naming the 0x00 of a line number's operand",
+       program(kN88, {{kPrintHi}, {kGoto10, kN88 + 18}, {kHalf}}), OS_N88, 33},
+      {"a link naming a 0x00 inside a single's operand",
+       program(kN88, {{kPrintHi}, {kGoto10}, {kHalf, kN88 + 27}}), OS_N88, 33},
+      {"a link running past the line's 0x00 into the next line",
+       program(kN88, {{kPrintHi}, {kGoto10, kN88 + 31}, {kHalf}}), OS_N88, 33},
+      {"a link that names no line", program(kN88, {{kPrintHi}, {kGoto10, 1}, {kHalf, 0xFFFF}}), OS_N88, 33},
+      {"a first link that names no line", program(kN88, {{kPrintHi, 0x1234}, {kGoto10}, {kHalf}}), OS_N88, 33},
+      {"a string with a double's code just before its close",
+       program(kN88, {{kPrintHi}, {kGoto10}, {"1E00 41F1221F22 00"}}), OS_N88, 31},
+      {"a string cut by the line's 0x00, a single's code before it",
+       program(kN88, {{kPrintHi}, {kGoto10}, {"1E00 41F122421D 00"}}), OS_N88, 31},
+      {"REM with a double's code before the line's end", program(kN88, {{kPrintHi}, {kGoto10}, {"1E00 8F1F00"}}),
+       OS_N88, 28},
+      {"DATA with a quoted colon", program(kN88, {{kPrintHi}, {kGoto10}, {"1E00 84223A223A41 00"}}), OS_N88, 32},
+      {"a line number whose operand runs over the line's last 0x00",
+       program(kN88, {{kPrintHi}, {kGoto10}, {"1E00 890E00"}}, "0000", 30), OS_N88, 30},
+      {"no end mark in the file", program(kN88, {{kPrintHi}, {kGoto10}, {kHalf}}, "", 31), OS_N88, 31},
+      {"an N-BASIC program's end link", program(kMicro, {{kPrintHi}, {kGoto10}}, "2080"), OS_MICRO, 21},
+      {"the same on an N88 disk, where it is a link", program(kMicro, {{kPrintHi}, {kGoto10}}, "2080"), OS_N88, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CatalogEntry e = make_entry(TYPE_BASIC, 0x80, static_cast<uint32_t>(c.content.size()));
+    auto copy = exact_copy(c.content);
+    EXPECT_EQ(entry_length(e, copy.get(), c.os_type), c.length) << hex(c.content);
+  }
+}

@@ -340,6 +340,9 @@ TEST(OutputIsInput, AnOutputThatIsTheInputIsRefusedWithOrWithoutForce) {
 // commands that read disks on several threads do their work on fewer: the same output,
 // the same folders.
 TEST(ThreadLimits, ReadersFinishOnFewerThreadsWhenThreadsCannotStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit stops a sanitized program before it starts";
+#endif
   d88::TempDir dir;
   const fs::path d = dir.path();
   make_source(d / "src");

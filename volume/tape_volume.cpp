@@ -33,6 +33,7 @@ void mount_tape(Volume& vol, const Tape& t) {
       e.start_addr = f.load;
       e.end_addr = f.last;
     }
+    e.kind = e.attr;  // what the views go by: machine language is its load image
     e.size_bytes = tape_entry_size(t, r);
     e.cluster_count = 0;
     vol.catalog[r] = &e;

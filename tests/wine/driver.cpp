@@ -28,9 +28,11 @@
 
 #include "host/host.h"
 #include "image/disks.h"
+#include "image/media.h"
 #include "image/tape.h"
 #include "render/render.h"
 #include "render/tokenize.h"
+#include "tests/builder/archive_builder.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
 #include "tests/tape_fixtures.h"
@@ -272,7 +274,7 @@ Bytes basic_program() {
   return p;
 }
 
-Bytes good_disk() {
+d88::VolumeWriter good_writer() {
   d88::VolumeWriter disk(d88::Dialect::N88);
   disk.add_file("HELLO", 0x80, basic_program());
   Bytes text = {'H', 'E', 'L', 'L', 'O', ' ', 'W', 'O', 'R', 'L', 'D', '\r', '\n', 0x1A, 'J', 'U', 'N', 'K'};
@@ -285,7 +287,18 @@ Bytes good_disk() {
   disk.add_file("\xb6\xc5\xc3\xde\xa8\xbd\xb8", 0x00, Bytes{'k', 'a', 'n', 'a'});
   disk.add_file("ODD", 0x90, Bytes{1, 2, 3});
   disk.add_file("A:B", 0x00, Bytes{'a', 'b'});
-  return disk.build();
+  return disk;
+}
+
+Bytes good_disk() { return good_writer().build(); }
+
+// The good disk as a raw sector image: its 80 track sides' sectors 1..16, in order.
+Bytes good_raw() {
+  const d88::Image img = good_writer().to_image();
+  Bytes raw;
+  for (unsigned t = 0; t < 80; ++t)
+    for (const d88::SectorRecord& rec : img.tracks[t].records) raw.insert(raw.end(), rec.data.begin(), rec.data.end());
+  return raw;
 }
 
 Bytes micro_disk() {
@@ -1954,9 +1967,10 @@ void check_rows(Prog& p, const std::vector<std::vector<wstring>>& rows) {
     for (int col = 0; col < 4; ++col) CHECK_EQ(cell(p, static_cast<int>(i), col), rows[i][static_cast<size_t>(col)]);
 }
 
-// A file of three disks of three layouts and dialects: a selector above the list names
-// them; each lists as a file of its own would, and a file of disk 3 views from disk 3's
-// bytes. A file of one disk opened afterwards shows no selector and the list where it was.
+// A file of three disks of three layouts and dialects: a selector beside the TYPE field
+// names them with their layouts, and the list keeps its place (in the first-start window
+// every row still shows); each lists as a file of its own would, and a file of disk 3
+// views from disk 3's bytes. A file of one disk opened afterwards shows no selector.
 void sc_disks() {
   reg_editors();
   d88::VolumeWriter micro(d88::Dialect::Micro);
@@ -1980,21 +1994,22 @@ void sc_disks() {
   if (!CHECK(start(p))) return finish(p);
   wstring scratch = scratch_of(before);
   const RECT list_alone = client_rect_of(p, p.list);
+  const RECT type_alone = client_rect_of(p, GetDlgItem(p.main, 1009));
   CHECK(!selector_shown(p));
   if (!open_through_dialog(p, three)) return finish(p);
   check_rows(p, {{L"MPROG", L"M", L"1", L"C000-C1FF,C100"}});
   CHECK(selector_shown(p));
-  const std::vector<wstring> items = {L"1: MICRO", L"2: ﾃﾞｨｽｸ2", L"3: THIRD"};
+  const std::vector<wstring> items = {L"1: 2D, MICRO", L"2: 2HD, ﾃﾞｨｽｸ2", L"3: 2DD, THIRD"};
   CHECK(selector_items(p) == items);
-  CHECK_EQ(window_text(selector(p)), L"1: MICRO");
+  CHECK_EQ(window_text(selector(p)), L"1: 2D, MICRO");
   CHECK_EQ(window_text(GetDlgItem(p.main, 1008)), three);
   CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"Micro Disk Basic");
-  // Above the list, which moved down to make room and keeps to the window's bottom.
+  // Beside the TYPE field, in the room the field gave up; the list where it always was.
   const RECT sel = client_rect_of(p, selector(p));
-  const RECT list = client_rect_of(p, p.list);
-  CHECK(sel.top == list_alone.top && sel.left == list_alone.left);
-  CHECK(list.top >= sel.bottom && list.left == list_alone.left && list.right == list_alone.right &&
-        list.bottom == list_alone.bottom);
+  const RECT type = client_rect_of(p, GetDlgItem(p.main, 1009));
+  CHECK(type.left == type_alone.left && type.top == type_alone.top && type.right < type_alone.right);
+  CHECK(sel.left > type.right && sel.right <= type_alone.right && sel.top == type_alone.top);
+  CHECK(same_rect(client_rect_of(p, p.list), list_alone));
 
   choose_disk_item(p, 1);
   check_rows(p, {{L"HDTEXT", L"A", L"2", L""}, {L"HDPROG", L"B", L"1", L""}});
@@ -2028,16 +2043,17 @@ void sc_disks() {
     CHECK(wait_until([&] { return !IsWindow(dlg); }));
     CHECK(settle(p));
     check_rows(p, {{L"PROG", L"B", L"1", L""}, {L"LOADER", L"M", L"1", L"D000-D12B"}});
-    CHECK_EQ(window_text(selector(p)), L"3: THIRD");
+    CHECK_EQ(window_text(selector(p)), L"3: 2DD, THIRD");
   }
   // The keyboard in the selector: Up lists disk 2.
   PostMessageW(selector(p), WM_KEYDOWN, VK_UP, 0);
   check_rows(p, {{L"HDTEXT", L"A", L"2", L""}, {L"HDPROG", L"B", L"1", L""}});
-  CHECK_EQ(window_text(selector(p)), L"2: ﾃﾞｨｽｸ2");
-  // A resize keeps the selector above the list.
+  CHECK_EQ(window_text(selector(p)), L"2: 2HD, ﾃﾞｨｽｸ2");
+  // A resize keeps the selector beside the TYPE field, clear of the list.
   MoveWindow(p.main, 10, 10, 640, 520, TRUE);
   CHECK(settle(p));
-  CHECK(client_rect_of(p, p.list).top >= client_rect_of(p, selector(p)).bottom);
+  CHECK(same_rect(client_rect_of(p, selector(p)), sel));
+  CHECK(client_rect_of(p, p.list).top >= client_rect_of(p, selector(p)).top + 10);
   MoveWindow(p.main, 10, 10, 600, 480, TRUE);
   CHECK(settle(p));
   // A file of one disk: no selector, the list where it always was.
@@ -2046,12 +2062,13 @@ void sc_disks() {
     check_good_rows(p, g_img.good);
     CHECK(!selector_shown(p));
     CHECK(same_rect(client_rect_of(p, p.list), list_alone));
+    CHECK(same_rect(client_rect_of(p, GetDlgItem(p.main, 1009)), type_alone));
   }
   // Close hides the selector with the file.
   if (open_through_dialog(p, three)) {
     CHECK(wait_until([&] { return row_count(p) == 1; }));
     CHECK(selector_shown(p));
-    CHECK_EQ(window_text(selector(p)), L"1: MICRO");
+    CHECK_EQ(window_text(selector(p)), L"1: 2D, MICRO");
   }
   command(p, 40002);
   CHECK(wait_until([&] { return row_count(p) == 0; }));
@@ -2144,6 +2161,71 @@ void sc_nbasic_on_n88() {
   CHECK(r.seen);
   CHECK(std::string(r.bytes.begin(), r.bytes.end()).find("10 PRINT \"HI\"\r\n20 END\r\n") == 0);
   forget_records();
+  finish(p);
+}
+
+// The rows of the good disk, wherever its sectors come from.
+void check_good_disk_rows(Prog& p) {
+  check_rows(p, {{L"HELLO", L"B", L"1", L""},
+                 {L"README", L"A", L"1", L""},
+                 {L"GAME", L"M", L"1", L"C000-C0FF"},
+                 {L"CON", L"A", L"1", L""},
+                 {L"ｶﾅﾃﾞｨｽｸ", L"A", L"1", L""},
+                 {L"ODD", L"?", L"1", L""},
+                 {L"A:B", L"A", L"1", L""}});
+}
+
+// Raw sector images, ZIP and gzip files open as Open opens a D88 file: a raw image lists
+// as its D88 disk; an archive's images are its disks, in the selector with their layouts
+// and members. An archive with no image says so.
+void sc_containers() {
+  reg_editors();
+  const wstring raw = g_work + L"\\good.2d", zip = g_work + L"\\pair.zip", gz = g_work + L"\\good.d88.gz";
+  const wstring texts = g_work + L"\\texts.zip";
+  CHECK(write_bytes(raw, good_raw()));
+  CHECK(write_bytes(zip, d88::make_zip({{"readme.txt", Bytes(50, 'r')}, {"good.d88", good_disk()},
+                                        {"b.2d", good_raw(), false}})));
+  CHECK(write_bytes(gz, d88::make_gzip(good_disk(), "good.d88")));
+  const Bytes text_zip = d88::make_zip({{"a.txt", Bytes(20, 'a')}});
+  CHECK(write_bytes(texts, text_zip));
+
+  Prog p;
+  if (!CHECK(start(p))) return finish(p);
+  if (open_through_dialog(p, raw)) {
+    check_good_disk_rows(p);
+    CHECK(!selector_shown(p));
+    CHECK_EQ(window_text(GetDlgItem(p.main, 1009)), L"N88-DISK BASIC");
+    CHECK(no_box(p));
+  }
+  if (open_through_dialog(p, zip)) {
+    check_good_disk_rows(p);
+    CHECK(selector_shown(p));
+    CHECK(selector_items(p) == (std::vector<wstring>{L"1: 2D, no name (good.d88)", L"2: 2D, no name (b.2d)"}));
+    choose_disk_item(p, 1);
+    CHECK(settle(p));
+    check_good_disk_rows(p);
+    CHECK_EQ(window_text(selector(p)), L"2: 2D, no name (b.2d)");
+    CHECK(no_box(p));
+  }
+  if (open_through_dialog(p, gz)) {
+    check_good_disk_rows(p);
+    CHECK(!selector_shown(p));
+  }
+  // An archive without an image: its message, and nothing open.
+  Media m;
+  HostFile* none = nullptr;
+  MediaFault fault;
+  CHECK(media_open_bytes(text_zip.data(), text_zip.size(), nullptr, m, &none, &fault) == MEDIA_BAD);
+  char want[512];
+  program_text(media_message(fault), want, sizeof want);
+  click(p.main, 1002);
+  HWND dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
+  if (CHECK(dlg != nullptr)) {
+    dialog_choose(dlg, texts);
+    expect_boxes(p, {from_sjis(want)});
+  }
+  CHECK(settle(p));
+  CHECK(no_box(p));
   finish(p);
 }
 
@@ -2288,6 +2370,7 @@ const Scenario kScenarios[] = {
     {"open_layouts", sc_open_layouts},
     {"disks", sc_disks},
     {"disks_damaged", sc_disks_damaged},
+    {"containers", sc_containers},
     {"nbasic_on_n88", sc_nbasic_on_n88},
     {"open_japanese_path", sc_open_japanese_path},
     {"command_line", sc_command_line},
