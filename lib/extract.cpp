@@ -222,6 +222,11 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
   // the index. One of another disk is not mixed with this one's (--force starts it again).
   Kept kept;
   if (const int r = read_kept(folder, path, index, a.force, kept)) return r;
+  // Files that fill a good part of the disk: the disk is read whole at once.
+  uint64_t wanted = 0;
+  for (unsigned r = 0; r < vol.catalog_count; ++r)
+    if (take[r]) wanted += vol.catalog[r]->size_bytes;
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
   for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];

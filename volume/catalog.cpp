@@ -229,8 +229,10 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
     e.attr = entry_attr(d);
     e.kind = e.attr;
     e.first_cluster = entry_first_cluster(d);
-    e.cluster_count = chain_clusters(vol, e.first_cluster);
-    e.size_bytes = chain_bytes(vol, e.first_cluster);
+    // chain_clusters and chain_bytes from one walk of the chain.
+    const ChainWalk w = fat_walk(vol.fat, vol_layout(vol), e.first_cluster, CHAIN_LENIENT);
+    e.cluster_count = w.stop == STOP_END ? w.clusters : 0;
+    e.size_bytes = chain_walk_bytes(vol_layout(vol), w);
     result = rule(e, d);
     if (result != 0) break;
   }

@@ -13,12 +13,25 @@
 
 ChainWalk fat_walk(const uint8_t* fat, const DiskLayout& l, unsigned start, ChainRule rule, uint16_t* owner,
                    uint16_t id) {
-  uint16_t local[256];
-  if (!owner) {
-    std::memset(local, 0, sizeof local);
-    owner = local;
-  }
   const unsigned limit = fat_chain_limit(l, rule);
+  if (!owner) {
+    // One chain alone: no other file's clusters to meet, only its own again (a loop).
+    uint64_t seen[4] = {0, 0, 0, 0};
+    if (start >= limit) return ChainWalk{STOP_BAD_START, 0, 0, start, start};
+    uint32_t n = 0;
+    for (unsigned c = start;;) {
+      seen[c >> 6] |= uint64_t{1} << (c & 63);
+      ++n;
+      const uint8_t v = fat[c];
+      if (fat_is_end(v)) {
+        const bool sound = rule == CHAIN_LENIENT || fat_is_sound_end(l, v);
+        return ChainWalk{sound ? STOP_END : STOP_BAD_END, n, v, c, v};
+      }
+      if (v >= limit) return ChainWalk{STOP_PAST_END, n, 0, c, v};
+      if ((seen[v >> 6] >> (v & 63)) & 1) return ChainWalk{STOP_LOOP, n, 0, c, v};
+      c = v;
+    }
+  }
   if (start >= limit) return ChainWalk{STOP_BAD_START, 0, 0, start, start};
   if (owner[start] != 0) return ChainWalk{STOP_SHARED, 0, 0, start, start};
   // A chain visits each cluster at most once: a second visit is a loop, and the walk then
