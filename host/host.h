@@ -249,8 +249,5 @@ inline void out_write(Output& out, const void* data, size_t n) {
   if (n != 0 && !out.write(out.ctx, static_cast<const uint8_t*>(data), n)) out.failed = true;
 }
 
-// An Output that writes straight into an open host file (host/host_common.cpp).
-Output host_file_output(HostFile* f);
-
 // Messages to the user (MessageSink, the named messages): host/message.h.
 #include "host/message.h"
