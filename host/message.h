@@ -263,6 +263,7 @@ enum MsgId : uint16_t {
   MSG_CLI_TAPE_BAD_LINKS,    // path or name: its line links chain from no known start; not put on a tape
   MSG_CLI_TAPE_NEW_KIND,     // path: a new tape is .cmt or .t88
   MSG_CLI_TAPE_TOO_LARGE,    // path or name, bytes: more than a tape file holds
+  MSG_CLI_TAPE_NAME_TWICE,   // name as given, how many files of the tape hold it, their rows ("#0, #1")
   MSG_CLI_NAME_TWICE,        // name as given, the two rows that hold it
   // Batches that are written whole or not at all.
   MSG_CLI_NOTHING_WRITTEN,   // the failure's text

@@ -90,6 +90,14 @@ TEST(CliTape, LsShowsEveryFileInTapeOrderAndNIsChosenByRow) {
     EXPECT_EQ(v.out, "10 PRINT \"B\"\r\n20 END\r\n");
     const tool::Run m = toruvo({"export", p.string(), "MON", "-o", "-"});
     EXPECT_EQ(m.out, std::string("\x00\xC0\x03\xC0\xC9\x01\x02", 7));  // as a disk's file: its address header
+    // Its view is the load image, as a disk's machine-language file's view is.
+    const tool::Run mv = toruvo({"view", p.string(), "MON", "-o", "-"});
+    EXPECT_EQ(mv.status, 0) << mv.err;
+    EXPECT_EQ(mv.out, std::string("\xC9\x01\x02", 3));
+    // Files of one name are told by their rows.
+    const tool::Run twice = toruvo({"view", p.string(), "LFILES"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("LFILES: 2 files of the tape have this name, rows #0, #1"), std::string::npos) << twice.err;
     const tool::Run text = toruvo({"ls", p.string()});
     EXPECT_NE(text.out.find("MON        M        3  C000-C002"), std::string::npos) << text.out;
   }
