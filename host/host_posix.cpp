@@ -333,7 +333,11 @@ bool host_is_dir(const HostChar* path) {
 
 HostKind host_kind(const HostChar* path) {
   struct stat st;
-  if (stat(path, &st) != 0) return lstat(path, &st) == 0 ? HOST_KIND_OTHER : HOST_KIND_NONE;  // a dangling link
+  if (stat(path, &st) != 0) {
+    // A dangling link; or a file that another process made between the two calls.
+    if (lstat(path, &st) != 0) return HOST_KIND_NONE;
+    if (S_ISLNK(st.st_mode)) return HOST_KIND_OTHER;
+  }
   return S_ISREG(st.st_mode) ? HOST_KIND_FILE : S_ISDIR(st.st_mode) ? HOST_KIND_FOLDER : HOST_KIND_OTHER;
 }
 
