@@ -1,5 +1,7 @@
 #include "lib/catalog.h"
 
+#include "image/digest.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -61,7 +63,12 @@ void json_entry(std::string& out, const EntryRecord& e) {
   json_string(out, e.host_name);
   out += ",\"dialect\":\"";
   out += e.dialect;
-  out += "\"}";
+  out += '"';
+  if (!e.sha1.empty())
+    out += ",\"sha1\":\"" + e.sha1 + '"';
+  else if (e.sha1_failed)
+    out += ",\"sha1\":null";
+  out += '}';
 }
 
 void json_disk_fields(std::string& out, const DiskFacts& f) {
@@ -245,4 +252,22 @@ void tape_json(Volume& vol, const std::string& path, std::string& out) {
     out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
   }
   out += "]}";
+}
+
+int catalog_hashes(Volume& vol, DiskRecord& d) {
+  int status = 0;
+  std::string content;
+  for (EntryRecord& e : d.entries) {
+    if (e.row >= vol.catalog_count || read_entry(vol, *vol.catalog[e.row], content) != 0) {
+      e.sha1_failed = true;
+      status = 1;
+      continue;
+    }
+    Sha1 s;
+    s.update(content.data(), content.size());
+    uint8_t digest[20];
+    s.finish(digest);
+    e.sha1 = hex_lower(digest, sizeof digest);
+  }
+  return status;
 }
