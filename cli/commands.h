@@ -46,6 +46,12 @@ struct InfoArgs {
   bool json = false;
   bool jsonl = false;  // one disk object a line
 };
+// hash: the digests of each disk (image/digest.h); --group: the disks of one sector data.
+struct HashArgs {
+  std::vector<std::string> images;
+  bool json = false;
+  bool group = false;
+};
 struct CheckArgs {
   std::vector<std::string> images;
   bool json = false;
@@ -145,6 +151,7 @@ int cmd_extract(const ExtractArgs& a);
 int cmd_list(const ListArgs& a);
 int cmd_check(const CheckArgs& a);
 int cmd_info(const InfoArgs& a);
+int cmd_hash(const HashArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);

@@ -49,6 +49,7 @@ const Command kCommands[] = {
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
+    {"hash", "toruvo hash IMAGE... [--group] [--json]", MSG_HELP_HASH},
     {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST,
      MSG_HELP_LIST_BYTES},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
@@ -289,6 +290,14 @@ static int parse_and_run(int argc, char** argv) {
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
   add_talk(c_extract, "Print only errors, not the paths written",
            "Each path with the form written and its length; each file --skip-existing left");
+
+  HashArgs hash;
+  auto* c_hash = sub("hash");
+  c_hash->add_option("IMAGE", hash.images, "D88 image files");
+  c_hash->add_flag("--group", hash.group,
+                   "Group the disks that hold the same sector data (alternate dumps of one disk)");
+  c_hash->add_flag("--json", hash.json, "Print one JSON document");
+  add_talk(c_hash, kQuietData, "As without it");
 
   ListArgs list;
   auto* c_list = sub("list");
@@ -623,6 +632,9 @@ static int parse_and_run(int argc, char** argv) {
     tok.charset = text_charset;
     tok.verbose = verbose;
     status = cmd_tokenize(tok);
+  } else if (chosen == c_hash) {
+    if (hash.images.empty()) return missing("IMAGE");
+    status = cmd_hash(hash);
   } else if (chosen == c_set) {
     if (set.image.empty()) return missing("IMAGE");
     set.name_given = c_set->count("--name") > 0;
