@@ -233,11 +233,17 @@ void tape_json(Volume& vol, const std::string& path, std::string& out) {
     addr_text(e, addr);
     if (r) out += ',';
     json_field(out, "{\"row\":", r);
+    // The fields of a disk's entries that a tape's file has, in their order: its name has no
+    // extension, so its dotted form is the name.
+    const std::string name = tape_display_name(f);
     out += ",\"name\":";
-    json_string(out, tape_display_name(f));
+    json_string(out, name);
+    out += ",\"dotted\":";
+    json_string(out, name);
     out += ",\"type\":\"";
     out += type_letter(e.type);
     json_field(out, "\",\"attr\":", e.attr);
+    json_flags(out, e.flags);
     json_field(out, ",\"bytes\":", e.size_bytes);
     json_field(out, ",\"length\":", static_cast<unsigned>(f.data.size()));
     json_field(out, ",\"start\":", e.start_addr);
