@@ -36,7 +36,7 @@ build_tools() {
     fi
     if [ $ok -ne 0 ]; then
       rm -f "$BUILD_DIR/CMakeCache.txt"
-      die "configuring failed; as root: apt-get install -y cmake ninja-build g++ nlohmann-json3-dev libcli11-dev libbenchmark-dev"
+      die "configuring failed; as root: apt-get install -y --no-install-recommends cmake ninja-build g++ nlohmann-json3-dev libcli11-dev libbenchmark-dev"
     fi
   fi
   grep -q '^CMAKE_BUILD_TYPE:[A-Z]*=Release$' "$BUILD_DIR/CMakeCache.txt" ||

@@ -1078,13 +1078,19 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
       cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
       status = 1;
     }
-  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+  // Every name already on the disk is told, each file's as its own reason, before
+  // anything is put.
+  for (size_t i = 0; i < files.size(); ++i) {
     const int there = wv_find(*ed.v, files[i].f.name);
-    if (there >= 0 &&
-        !name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
+    if (there < 0) continue;
+    if (!name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
       status = 1;
-      break;
+    } else if (!a.force) {
+      cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
+      status = 1;
     }
+  }
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int r = wv_put(*ed.v, files[i].f, a.force);
     if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
     if (r != 0) status = 1;

@@ -242,8 +242,6 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
   if (failed) std::rethrow_exception(failed);
 }
 
-constexpr size_t kImageBatch = 128;  // images opened at a time
-constexpr size_t kDiskBatch = 128;   // disks of files of several worked on at a time
 
 }  // namespace
 

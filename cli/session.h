@@ -85,7 +85,6 @@ bool cli_verbose();
 void cli_notice(uint16_t id, std::initializer_list<MsgArg> args = {});
 
 
-constexpr unsigned kImageThreads = 4;  // images worked on at once
 
 // One disk of one of a command's images, as a worker is given it and as it is printed.
 struct DiskJob {

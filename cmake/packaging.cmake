@@ -1,6 +1,8 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
-#   POSIX:   bin/toruvo, the manual page toruvo(1), bash, zsh and fish completion, the licence texts;
-#            `cpack -G DEB` in the build folder makes the Debian package.
+#   POSIX:   bin/toruvo, the manual page toruvo(1), bash, zsh and fish completion, the
+#            licence texts, the sample disks (share/doc/toruvo/examples); under the prefix
+#            /usr also Debian's changelog and lintian override. `cpack -G DEB` in the build
+#            folder makes the Debian package.
 #   Windows: toruvo.exe (the Windows program), toruvo-cli.exe (the command-line tool),
 #            README, LICENSE and the licence texts of what is linked into them, in one
 #            folder; `cpack -G ZIP` makes the zip.
@@ -53,10 +55,19 @@ else()
     VERBATIM)
   add_custom_target(toruvo_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/toruvo.1.gz ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
   install(FILES ${CMAKE_BINARY_DIR}/toruvo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo)
-  # What lintian is told to let pass, each with its reason (cmake/lintian-overrides).
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME toruvo)
+  # Debian's own files, only where Debian's files go (the prefix /usr, which the package
+  # is made under): changelog.Debian and what lintian is told to let pass, each with its
+  # reason (cmake/lintian-overrides), mean nothing under /usr/local or another prefix.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/toruvo\" TYPE FILE
+           FILES \"${CMAKE_BINARY_DIR}/changelog.Debian.gz\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\" TYPE FILE
+           RENAME toruvo FILES \"${PROJECT_SOURCE_DIR}/cmake/lintian-overrides\")
+    endif()")
+  # The sample disks the manual's examples use.
+  install(FILES ${PROJECT_SOURCE_DIR}/samples/n88.d88 ${PROJECT_SOURCE_DIR}/samples/micro.d88
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/toruvo/examples)
   # The completions of bash, zsh and fish, where each shell looks for those of packages.
   install(FILES ${PROJECT_SOURCE_DIR}/completion/toruvo
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -77,7 +77,6 @@ enum MsgId : uint16_t {
   // Writing a disk (volume/write.h).
   MSG_DAMAGE_FAT_COPIES,     // damaged disk, not written: the three copies of the FAT differ
   MSG_DAMAGE_FAT_ENTRY,      // ... cluster, its FAT entry
-  MSG_DAMAGE_NOT_RESERVED,   // ... cluster not marked reserved
   MSG_DAMAGE_CHAIN_FOREIGN,  // ... file name, cluster: its chain runs into a cluster not the file's
   MSG_DAMAGE_CHAIN_LOOPS,    // ... file name, cluster
   MSG_DAMAGE_CHAIN_SHARED,   // ... file name, cluster
@@ -141,7 +140,6 @@ enum MsgId : uint16_t {
   MSG_HINT_NAME_ONE_OR_FOLDER,  // name one of them, or give -o FOLDER for all
   MSG_HINT_NAME_ONE_OR_MAKE_FOLDER,  // -o names no folder: name one of them, or make the folder
   MSG_CLI_ENTRY_NOT_IMAGE,   // word, image: a file of the image given where an image was meant
-  MSG_CLI_CANNOT_READ,       // path
   // The index extract writes beside the files.
   MSG_CLI_NO_INDEX,          // folder, the index's name
   MSG_CLI_INDEX_BAD_LINE,    // path, line number
@@ -163,7 +161,6 @@ enum MsgId : uint16_t {
   MSG_CLI_PATH_REASON,       // path, what is wrong with it (a reason's text)
   MSG_CLI_VIEW_ONLY,         // path: a view from which the disk's bytes cannot be made again
   // Programs outside an image (list, tokenize).
-  MSG_CLI_PROGRAM_TOO_LARGE, // path
   MSG_CLI_NOT_N88_PROGRAM,   // path
   MSG_CLI_NOT_MICRO_PROGRAM, // path
   MSG_CLI_LISTED_AS_NBASIC,  // path: a program whose lines link from 0x8021, listed as N-BASIC
@@ -194,10 +191,18 @@ enum MsgId : uint16_t {
   MSG_CLI_SET_DONE,          // path, disk, what, now, before (-v)
   MSG_CLI_SET_UNCHANGED,     // path, disk: already so, not written (-v)
   MSG_CLI_SET_WOULD,         // path, disk, what, would be, is (-n)
+  // hash: digests of disks and their groups.
+  MSG_CLI_HASH_LACKING,      // disk's place, bytes of its size the file lacks
+  MSG_CLI_HASH_MISSING,      // disk's place, track, first record, records, why
+  MSG_CLI_HASH_GROUP,        // data digest, disks
+  MSG_CLI_HASH_FIRST,        // the group's first disk
+  MSG_CLI_HASH_SAME,         // every byte the first disk's
+  MSG_CLI_HASH_DIFFERS,      // the header fields that differ
+  MSG_CLI_HASH_SUMMARY,      // disks, groups, disks alone
+  MSG_CLI_HASH_NEEDS_JSON,   // ls --hash without --json or --jsonl
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
-  MSG_CLI_IMAGE_CHANGED,     // path: changed while it was read
   MSG_CLI_WRITE_PROTECTED,   // path
   MSG_CLI_ARCHIVE_READ_ONLY, // path, the archive's kind ("ZIP", "gzip"): archives are only read
   MSG_CLI_RAW_READ_ONLY,     // path: a raw sector image is changed only through convert
@@ -259,6 +264,7 @@ enum MsgId : uint16_t {
   MSG_CLI_TAPE_BAD_LINKS,    // path or name: its line links chain from no known start; not put on a tape
   MSG_CLI_TAPE_NEW_KIND,     // path: a new tape is .cmt or .t88
   MSG_CLI_TAPE_TOO_LARGE,    // path or name, bytes: more than a tape file holds
+  MSG_CLI_TAPE_NAME_TWICE,   // name as given, how many files of the tape hold it, their rows ("#0, #1")
   MSG_CLI_NAME_TWICE,        // name as given, the two rows that hold it
   // Batches that are written whole or not at all.
   MSG_CLI_NOTHING_WRITTEN,   // the failure's text
@@ -344,6 +350,7 @@ enum MsgId : uint16_t {
   MSG_HELP_SPLIT,
   MSG_HELP_JOIN,
   MSG_HELP_SET,
+  MSG_HELP_HASH,
   MSG_HELP_HELP,
 
   MSG_COUNT

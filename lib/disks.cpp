@@ -61,6 +61,15 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
   }
   for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(member_named(n, path)));
   if (notes) *notes = static_cast<unsigned>(m.notes.size());
+  // An archive is never written, whatever it holds (a tape inside one too).
+  if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
+    close_volume(vol);
+    if (m.archive != ARCHIVE_NONE)
+      report(vol, MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(m.archive)});
+    else
+      report(vol, MSG_CLI_RAW_READ_ONLY, {path});
+    return 1;
+  }
   if (m.kind == MEDIA_TAPE) {
     // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
     if (open_tape_bytes(m.tapes[0].bytes, vol) != 0) {
@@ -69,14 +78,6 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
     }
     disks.assign(1, DiskSlot());
     return 0;
-  }
-  if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
-    close_volume(vol);
-    if (m.archive != ARCHIVE_NONE)
-      report(vol, MSG_CLI_ARCHIVE_READ_ONLY, {path, archive_name(m.archive)});
-    else
-      report(vol, MSG_CLI_RAW_READ_ONLY, {path});
-    return 1;
   }
   disks = m.disks;
   return 0;

@@ -76,7 +76,7 @@ EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, Entry
 }
 
 int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
-                 EntryHits& hits, unsigned count, uint16_t one) {
+                 EntryHits& hits, unsigned count, uint16_t one, uint16_t twice) {
   const EntryMatch m = resolve_entry(names, count, which, hits);
   if (m == ENTRY_NONE) {
     tool_say(none);
@@ -91,8 +91,14 @@ int entry_status(const char* const* names, const std::string& which, bool severa
     bool twins = hits.count >= 2;
     for (unsigned k = 1; k < hits.count; ++k)
       twins = twins && std::memcmp(names[hits.rows[0]], names[hits.rows[k]], kNameBytes) == 0;
+    if (twins && twice == MSG_CLI_TAPE_NAME_TWICE) {
+      std::string rows;
+      for (unsigned k = 0; k < hits.count; ++k) rows += (k ? ", #" : "#") + std::to_string(hits.rows[k]);
+      tool_say(twice, {which, hits.count, rows});
+      return 1;
+    }
     if (twins) {
-      tool_say(MSG_CLI_NAME_TWICE, {which, hits.rows[0], hits.rows[1]});
+      tool_say(twice, {which, hits.rows[0], hits.rows[1]});
       return 1;
     }
     tool_say(MSG_CLI_ENTRY_CASE_AMBIGUOUS, {which, list});
@@ -110,5 +116,5 @@ int pick_entries(const Volume& vol, const std::string& which, bool several, cons
   const char* names[kMaxDirEntries];
   for (unsigned r = 0; r < vol.catalog_count; ++r) names[r] = vol.catalog[r]->name;
   return entry_status(names, which, several, make_message(MSG_CLI_NO_SUCH_ENTRY, {which, image}), hits,
-                      vol.catalog_count, one);
+                      vol.catalog_count, one, vol.tape ? MSG_CLI_TAPE_NAME_TWICE : MSG_CLI_NAME_TWICE);
 }

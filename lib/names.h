@@ -34,9 +34,11 @@ int pick_entries(const Volume& vol, const std::string& which, bool several, cons
                  EntryHits& hits, uint16_t one = MSG_HINT_NAME_ONE);
 
 // The same over `count` files whose 9 name bytes are names[i]; `none` is the message shown
-// when nothing matches.
+// when nothing matches, `twice` the one for files of the very same name (a fault of a disk,
+// as a tape may hold them).
 int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
-                 EntryHits& hits, unsigned count, uint16_t one = MSG_HINT_NAME_ONE);
+                 EntryHits& hits, unsigned count, uint16_t one = MSG_HINT_NAME_ONE,
+                 uint16_t twice = MSG_CLI_NAME_TWICE);
 
 // The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
 std::string entry_dotted(const CatalogEntry& e);

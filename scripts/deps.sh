@@ -49,7 +49,7 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
-  echo "Missing packages. Run as root (or with sudo):" >&2
-  echo "  apt-get install -y ${missing[*]}" >&2
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi

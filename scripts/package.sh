@@ -25,9 +25,10 @@ scripts/deps.sh "${groups[@]}"
 for kind in "${kinds[@]}"; do
   case "$kind" in
     deb)
-      # Built with the flags Debian builds its packages with (all hardening on).
+      # Built with the flags Debian builds its packages with (all hardening on), against
+      # the system's shared zlib (a Debian package embeds no library).
       flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-      cmake -S . -B build/package-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORUVO_TESTS=OFF \
+      cmake -S . -B build/package-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DTORUVO_TESTS=OFF -DTORUVO_SHARED_ZLIB=ON \
         -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
       cmake --build build/package-deb -j "$jobs"
       rm -f build/package-deb/*.deb

@@ -82,6 +82,15 @@ TEST(CliBatch, PutAndRmChangeAllOrNothingAndSayWhy) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "toruvo: nothing was written: a: file exists on the disk (use --force to replace it)\n");
   EXPECT_EQ(d88::read_file(img), with_a);
+  // Two names the disk holds: each is told.
+  ASSERT_EQ(toruvo({"put", img.string(), (dir.path() / "MEMO.TXT").string()}).status, 0);
+  const Bytes with_both = d88::read_file(img);
+  const tool::Run both = toruvo({"put", img.string(), (dir.path() / "MEMO.TXT").string(), a.string()});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err,
+            "toruvo: nothing was written: MEMO: file exists on the disk (use --force to replace it)\n"
+            "toruvo: nothing was written: a: file exists on the disk (use --force to replace it)\n");
+  EXPECT_EQ(d88::read_file(img), with_both);
 }
 
 TEST(CliBatch, VerboseSaysWhatWasDoneAndTheTypeComesFromAs) {
@@ -106,6 +115,22 @@ TEST(CliBatch, VerboseSaysWhatWasDoneAndTheTypeComesFromAs) {
   r = toruvo({"rm", img, "#0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");  // nothing done, nothing told
+
+  // mkdisk --from says what it put and what it made, not a blank disk.
+  const std::string from = (dir.path() / "files").string();
+  const fs::path hello = put_file(dir, "HELLO.TXT", {'h', 'i', '\r', '\n'});
+  ASSERT_EQ(toruvo({"put", img, hello.string()}).status, 0);
+  ASSERT_EQ(toruvo({"extract", img, "-d", from, "-q"}).status, 0);
+  const std::string again = (dir.path() / "again.d88").string();
+  r = toruvo({"mkdisk", again, "--from", from, "-v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string made = "as HELLO (type A, 5 bytes)\nmade " + again + ": a 2D disk of N88-DISK BASIC with 1 file\n";
+  ASSERT_GE(r.out.size(), made.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - made.size()), made);
+  // mkdisk writes no image to standard output, and says so.
+  r = toruvo({"mkdisk", "-"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "toruvo: standard output: not a regular file (a folder, device, FIFO or socket); it is not replaced\n");
 }
 
 TEST(CliBatch, CheckEndsWithASummaryAndQuietKeepsToWhatIsWrong) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,38 @@ TEST(CliConvert, RawImagesOfEveryLayoutRoundTrip) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(d88::read_file(again) == raw);
     EXPECT_EQ(toruvo({"ls", "-l", back.string()}).out, toruvo({"ls", "-l", raw_path.string()}).out);
+  }
+}
+
+// The bundled sample disks (an N88-DISK BASIC one and a Micro Disk Basic one) converted
+// to raw and back: the same catalogue and listings from the raw image, the same sectors
+// in the D88 file made from it; and inside a ZIP and a gzip file, the same listings with
+// no file written.
+TEST(CliConvert, TheSampleDisksGoThroughRawAndArchives) {
+  for (const char* name : {"n88.d88", "micro.d88"}) {
+    SCOPED_TRACE(name);
+    d88::TempDir dir;
+    const fs::path sample = fs::path(TORUVO_SOURCE_DIR) / "samples" / name;
+    const Bytes bytes = d88::read_file(sample);
+    ASSERT_FALSE(bytes.empty());
+    const fs::path raw = dir.path() / "s.2d", back = dir.path() / "back.d88", again = dir.path() / "again.2d";
+    ASSERT_EQ(toruvo({"convert", sample.string(), raw.string()}).status, 0);
+    ASSERT_EQ(toruvo({"convert", raw.string(), back.string()}).status, 0);
+    ASSERT_EQ(toruvo({"convert", back.string(), again.string()}).status, 0);
+    EXPECT_TRUE(d88::read_file(again) == d88::read_file(raw));
+    const fs::path zip = tool::write_image(dir, "s.zip", d88::make_zip({{name, bytes}}));
+    const fs::path gz = tool::write_image(dir, "s.gz", d88::make_gzip(bytes, name));
+    const auto before = tool::files_in(dir.path());
+    const tool::Run ls = toruvo({"ls", "-b", sample.string()});
+    ASSERT_EQ(ls.status, 0);
+    for (const fs::path& p : {raw, back, gz}) EXPECT_EQ(toruvo({"ls", "-b", p.string()}).out, ls.out) << p;
+    std::istringstream names(ls.out);
+    for (std::string entry; std::getline(names, entry);) {
+      const std::string want = toruvo({"view", sample.string(), entry}).out;
+      for (const std::string& p : {raw.string(), back.string(), zip.string(), zip.string() + "/" + name, gz.string()})
+        EXPECT_EQ(toruvo({"view", p, entry}).out, want) << p << " " << entry;
+    }
+    EXPECT_EQ(tool::files_in(dir.path()), before);
   }
 }
 

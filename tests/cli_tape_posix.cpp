@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builder/archive_builder.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/tape_fixtures.h"
 #include "tests/tool_run.h"
@@ -79,6 +80,8 @@ TEST(CliTape, LsShowsEveryFileInTapeOrderAndNIsChosenByRow) {
     ASSERT_EQ(j["entries"].size(), 3u);
     EXPECT_EQ(j["entries"][0]["name"], "LFILES");
     EXPECT_EQ(j["entries"][1]["name"], "LFILES");
+    EXPECT_EQ(j["entries"][1]["dotted"], "LFILES");
+    EXPECT_TRUE(j["entries"][1]["flags"].is_array() && j["entries"][1]["flags"].empty());
     EXPECT_EQ(j["entries"][1]["position"], second);
     EXPECT_EQ(j["entries"][0]["type"], "B");
     EXPECT_EQ(j["entries"][0]["dialect"], "N-BASIC");
@@ -90,6 +93,14 @@ TEST(CliTape, LsShowsEveryFileInTapeOrderAndNIsChosenByRow) {
     EXPECT_EQ(v.out, "10 PRINT \"B\"\r\n20 END\r\n");
     const tool::Run m = toruvo({"export", p.string(), "MON", "-o", "-"});
     EXPECT_EQ(m.out, std::string("\x00\xC0\x03\xC0\xC9\x01\x02", 7));  // as a disk's file: its address header
+    // Its view is the load image, as a disk's machine-language file's view is.
+    const tool::Run mv = toruvo({"view", p.string(), "MON", "-o", "-"});
+    EXPECT_EQ(mv.status, 0) << mv.err;
+    EXPECT_EQ(mv.out, std::string("\xC9\x01\x02", 3));
+    // Files of one name are told by their rows.
+    const tool::Run twice = toruvo({"view", p.string(), "LFILES"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("LFILES: 2 files of the tape have this name, rows #0, #1"), std::string::npos) << twice.err;
     const tool::Run text = toruvo({"ls", p.string()});
     EXPECT_NE(text.out.find("MON        M        3  C000-C002"), std::string::npos) << text.out;
   }
@@ -230,6 +241,29 @@ TEST(CliTape, PutWritesADisksFilesOntoATapeAndATapesOntoADisk) {
   EXPECT_EQ(rm.status, 1);
   EXPECT_NE(rm.err.find("a cassette tape"), std::string::npos);
   EXPECT_EQ(bytes_of(tape), before);
+}
+
+// A tape inside a ZIP archive reads as the tape itself; the writing commands refuse the
+// archive as an archive (not as a tape), and it stays as it was.
+TEST(CliTape, ATapeInAnArchiveReadsAndIsNeverWritten) {
+  d88::TempDir dir;
+  const Bytes cmt = tapes::csave("LFILES", tapes::nbasic_program());
+  const fs::path zip = write(dir, "tape.zip", d88::make_zip({{"t.cmt", cmt}}));
+  const fs::path prog = write(dir, "more.bas", second_program());
+  const tool::Run ls = toruvo({"ls", "-b", zip.string()});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_EQ(ls.out, "LFILES\n");
+  EXPECT_EQ(toruvo({"view", (zip / "t.cmt").string(), "#0"}).out, tapes::kNbasicListing);
+  const Bytes before = bytes_of(zip);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", zip.string(), prog.string()}, {"rm", zip.string(), "LFILES"},
+        {"rename", zip.string(), "LFILES", "OTHER"}}) {
+    SCOPED_TRACE(args[0]);
+    const tool::Run r = toruvo(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("a ZIP archive is only read"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(bytes_of(zip), before);
 }
 
 #endif

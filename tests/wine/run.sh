@@ -52,8 +52,8 @@ done
 [ -x "$WINE" ] || need+=("wine64")
 [ -d /usr/src/googletest ] || need+=("googletest sources")
 if [ ${#need[@]} -gt 0 ]; then
-  echo "run.sh: missing ${need[*]}. Install:" >&2
-  echo "  apt-get install -y wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth fonts-ipafont-gothic imagemagick cmake ninja-build libgtest-dev python3 locales" >&2
+  echo "run.sh: missing ${need[*]}. Install, as root:" >&2
+  echo "  apt-get install -y --no-install-recommends wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth fonts-ipafont-gothic imagemagick cmake ninja-build libgtest-dev python3 locales" >&2
   exit 1
 fi
 

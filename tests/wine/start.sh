@@ -3,15 +3,17 @@
 #   tests/wine/start.sh [IMAGE.d88]
 # The image, if given, is opened at start as File > Open would open it. The Wine prefix is
 # $WINEPREFIX (default ~/.wine); the dialog fonts are mapped to the IPA Japanese fonts
-# there, so the Japanese texts render whatever the locale.
+# there, so the Japanese texts render whatever the locale. Wine is $TORUVO_WINE when set,
+# else Debian's wine64, else the wine64 or wine on the PATH; without Wine or the
+# cross-compiler it prints the apt line that installs them.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-WINE=/usr/lib/wine/wine64
-[ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
+WINE=${TORUVO_WINE:-/usr/lib/wine/wine64}
+[ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine || true)
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ -z "$WINE" ]; then
-  echo "start.sh: needs: apt-get install -y wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 fonts-ipafont-gothic cmake ninja-build" >&2
+  echo "start.sh: needs (as root): apt-get install -y --no-install-recommends wine wine64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 fonts-ipafont-gothic cmake ninja-build" >&2
   exit 1
 fi
 
