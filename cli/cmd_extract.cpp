@@ -21,21 +21,29 @@ int entry_given_as_image(const ExtractArgs& a) {
   for (size_t i = 1; i < a.images.size(); ++i)
     if (!host_exists(HostPath(a.images[i]))) missing.push_back(a.images[i]);
   if (missing.empty()) return 0;
-  auto vol = std::make_unique<Volume>();
-  std::string held;
-  CliSink quiet;
-  quiet.defer = &held;
-  vol->sink = cli_sink(quiet);
-  if (open_volume_disk(a.images[0].c_str(), a.disk ? a.disk : 1, *vol) != 0) return 0;
   int r = 0;
   for (const std::string& m : missing) {
+    // N:NAME names NAME on disk N, as -e takes it.
+    unsigned disk = a.disk ? a.disk : 1;
+    std::string name = m;
+    const size_t colon = m.find(':');
+    if (colon > 0 && colon <= 9 && colon + 1 < m.size() && m.find_first_not_of("0123456789") == colon) {
+      disk = static_cast<unsigned>(std::stoul(m.substr(0, colon)));
+      name = m.substr(colon + 1);
+    }
+    auto vol = std::make_unique<Volume>();
+    std::string held;
+    CliSink quiet;
+    quiet.defer = &held;
+    vol->sink = cli_sink(quiet);
+    if (disk == 0 || open_volume_disk(a.images[0].c_str(), disk, *vol) != 0) continue;
     EntryHits hits;
-    if (resolve_in_catalog(*vol, m, hits) != ENTRY_NONE) {
+    if (resolve_in_catalog(*vol, name, hits) != ENTRY_NONE) {
       cli_error(MSG_CLI_ENTRY_NOT_IMAGE, {m, a.images[0]});
       r = 2;
     }
+    close_volume(*vol);
   }
-  close_volume(*vol);
   return r;
 }
 

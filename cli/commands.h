@@ -12,6 +12,7 @@ struct LsArgs {
   bool jsonl = false;         // one disk object a line
   bool long_form = false;     // -l: lengths, free space, layout and disk name
   bool bare = false;          // -b: NAME.EXT of each file, one a line
+  bool hash = false;          // --hash: with --json, each file's sha1 of its stored bytes
   std::string charset = "pc88";  // how names are shown: "pc88" or "sjis"
 };
 // disk: --disk N (from 1); 0 when not given.
@@ -45,6 +46,12 @@ struct InfoArgs {
   std::vector<std::string> images;
   bool json = false;
   bool jsonl = false;  // one disk object a line
+};
+// hash: the digests of each disk (image/digest.h); --group: the disks of one sector data.
+struct HashArgs {
+  std::vector<std::string> images;
+  bool json = false;
+  bool group = false;
 };
 struct CheckArgs {
   std::vector<std::string> images;
@@ -145,6 +152,7 @@ int cmd_extract(const ExtractArgs& a);
 int cmd_list(const ListArgs& a);
 int cmd_check(const CheckArgs& a);
 int cmd_info(const InfoArgs& a);
+int cmd_hash(const HashArgs& a);
 // Writing commands (cli/cmd_write.cpp): 0 done, 1 failed (the image unchanged), 2 usage.
 int cmd_mkdisk(const MkdiskArgs& a);
 int cmd_put(const PutArgs& a);

@@ -37,7 +37,7 @@ struct Command {
   uint16_t more = 0;
 };
 const Command kCommands[] = {
-    {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
+    {"ls", "toruvo ls IMAGE... [-l | -b | --json [--hash] | --jsonl [--hash]] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
     {"view",
      "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--plain] [--utf8] "
      "[--charset pc88|sjis] [-o OUT] [--force]",
@@ -49,6 +49,7 @@ const Command kCommands[] = {
      MSG_HELP_EXTRACT},
     {"check", "toruvo check IMAGE... [--json | --jsonl] [-q]", MSG_HELP_CHECK},
     {"info", "toruvo info IMAGE... [--json | --jsonl]", MSG_HELP_INFO},
+    {"hash", "toruvo hash IMAGE... [--group] [--json]", MSG_HELP_HASH},
     {"list", "toruvo list FILE [--n88 | --micro] [--protected | --plain] [--utf8] [--charset pc88|sjis] [-o OUT] [--force]", MSG_HELP_LIST,
      MSG_HELP_LIST_BYTES},
     {"tokenize", "toruvo tokenize TEXT [--micro] [--charset pc88|sjis|raw] [-o OUT] [--force] [-v]", MSG_HELP_TOKENIZE},
@@ -238,6 +239,7 @@ static int parse_and_run(int argc, char** argv) {
   c_ls->add_option("IMAGE", ls.images, "D88 image files");
   c_ls->add_flag("--json", ls.json, "Print one JSON document");
   c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk");
+  c_ls->add_flag("--hash", ls.hash, "With --json or --jsonl: each file's sha1, of the bytes export writes");
   c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name");
   c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
   add_disk(c_ls, "Only disk N of each file (from 1)");
@@ -289,6 +291,14 @@ static int parse_and_run(int argc, char** argv) {
   add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
   add_talk(c_extract, "Print only errors, not the paths written",
            "Each path with the form written and its length; each file --skip-existing left");
+
+  HashArgs hash;
+  auto* c_hash = sub("hash");
+  c_hash->add_option("IMAGE", hash.images, "D88 image files");
+  c_hash->add_flag("--group", hash.group,
+                   "Group the disks that hold the same sector data (alternate dumps of one disk)");
+  c_hash->add_flag("--json", hash.json, "Print one JSON document");
+  add_talk(c_hash, kQuietData, "As without it");
 
   ListArgs list;
   auto* c_list = sub("list");
@@ -537,6 +547,7 @@ static int parse_and_run(int argc, char** argv) {
   if (chosen == c_ls) {
     if (ls.images.empty()) return missing("IMAGE");
     if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
+    if (ls.hash && !ls.json && !ls.jsonl) return usage_error(cmd, MSG_CLI_HASH_NEEDS_JSON);
     ls.disk = disk;
     if (verbose && !ls.bare && !ls.json && !ls.jsonl) ls.long_form = true;
     ls.charset = charset;
@@ -623,6 +634,9 @@ static int parse_and_run(int argc, char** argv) {
     tok.charset = text_charset;
     tok.verbose = verbose;
     status = cmd_tokenize(tok);
+  } else if (chosen == c_hash) {
+    if (hash.images.empty()) return missing("IMAGE");
+    status = cmd_hash(hash);
   } else if (chosen == c_set) {
     if (set.image.empty()) return missing("IMAGE");
     set.name_given = c_set->count("--name") > 0;

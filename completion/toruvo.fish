@@ -32,7 +32,7 @@ end
 function __toruvo_complete
     set -l words (commandline -opc)
     set -l cur (commandline -ct)
-    set -l commands ls view export extract check info list tokenize mkdisk put rm rename set convert split join help
+    set -l commands ls view export extract check info hash list tokenize mkdisk put rm rename set convert split join help
     set -l n (count $words)
     set -l prev $words[$n]
     set -l cmd ""
@@ -125,12 +125,13 @@ function __toruvo_complete
 
     set -l opts
     switch $cmd
-        case ls; set opts -l -b --bare --json --jsonl --disk --charset -q --quiet -v --verbose
+        case ls; set opts -l -b --bare --json --jsonl --hash --disk --charset -q --quiet -v --verbose
         case view; set opts --disk --text --binary --keep-header --n88 --micro --plain --utf8 --charset -o --output --force -q --quiet -v --verbose
         case export; set opts --disk -o --output --force -q --quiet -v --verbose
         case extract; set opts -e --entry -d -C --directory --disk --raw --sectors --utf8 --charset --ascii-names --n88 --micro --force --skip-existing -q --quiet -v --verbose
         case check; set opts --json --jsonl -q --quiet -v --verbose
         case info; set opts --json --jsonl -q --quiet -v --verbose
+        case hash; set opts --group --json -q --quiet -v --verbose
         case list; set opts --n88 --micro --protected --plain --utf8 --charset -o --output --force -q --quiet -v --verbose
         case tokenize; set opts --micro --charset -o --output --force -q --quiet -v --verbose
         case mkdisk; set opts --layout --name --micro --from --force --wait -n --dry-run -q --quiet -v --verbose
@@ -152,7 +153,7 @@ function __toruvo_complete
     # The first word after the command is the image (the file for list and tokenize); the
     # words after it name files of the image.
     if test $args -ge 1
-        if contains -- $cmd view export rm; or begin; test $cmd = rename; and test $args -eq 1; end
+        if contains -- $cmd view export rm; or begin; contains -- $cmd rename set; and test $args -eq 1; end
             __toruvo_entries "$image" "$disk" $cmd
             return
         end

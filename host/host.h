@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/limits.h"
+
 #ifdef _WIN32
 using HostChar = wchar_t;
 #else
@@ -35,10 +37,7 @@ enum HostError {
   HOST_ERR_NO_MEMORY = 9,    // memory ran out
 };
 
-// The most that is read whole into memory from one input (a file to put, a program, a
-// text, an image that comes through a pipe), and the most that a rewritten image may hold
-// beyond its last disk.
-constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
+// kHostInputLimit: host/limits.h.
 
 // Opens an existing file for reading; others may read it too. nullptr on failure. The open
 // never waits for a writer (a FIFO). A regular file is read where it lies; anything else

@@ -2,14 +2,27 @@
 #include <atomic>
 #include <cstring>
 #include <cwctype>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "host/fault.h"
 #include "host/host.h"
+#include "host/read_window.h"
 
 // --- Reading a whole input ---
+
+HostError host_input_room(uint8_t*& buf, size_t& cap) {
+  if (cap > kHostInputLimit) return HOST_ERR_TOO_LARGE;
+  size_t more = cap == 0 ? 64 * 1024 : cap;
+  if (cap + more > kHostInputLimit + 1) more = static_cast<size_t>(kHostInputLimit + 1 - cap);
+  auto* grown = static_cast<uint8_t*>(std::realloc(buf, cap + more));
+  if (!grown) return HOST_ERR_NO_MEMORY;
+  buf = grown;
+  cap += more;
+  return HOST_OK;
+}
 
 HostError host_read_whole(const HostChar* path, std::string& out, int* sys_error) {
   out.clear();

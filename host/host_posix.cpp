@@ -1,6 +1,7 @@
 // POSIX host layer.
 //
-// A file opened for reading keeps an 8 KB read window (host/read_window.h), refilled with
+// A file opened for reading keeps a read window of kReadWindow bytes (host/limits.h,
+// host/read_window.h), refilled with
 // pread(). A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr size_t kWindow = 8 * 1024;
 
 thread_local int g_last_error = 0;
 
@@ -37,8 +37,13 @@ struct HostFile {
   bool writable;
   uint8_t* mem;  // the whole content of a stream, read at open; nullptr for a file
   ReadWindow rw;
-  uint8_t window[kWindow];
+  uint8_t window[kReadWindow];
 };
+
+ReadWindow& host_read_window(HostFile* f, uint8_t*& window) {
+  window = f->window;
+  return f->rw;
+}
 
 static HostFile* wrap(int fd, bool writable, uint64_t size, uint8_t* mem = nullptr) {
   auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
@@ -59,8 +64,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a FIFO that no process writes yet is given to find one.
-constexpr auto kFifoGrace = std::chrono::seconds(2);
+// How long a FIFO that no process writes yet is given to find one (host/limits.h).
+constexpr auto kFifoGrace = std::chrono::seconds(kFifoGraceSeconds);
 
 // Reads fd to its end into a buffer of its own (malloc). 0, or the errno of the failure
 // (EFBIG past kHostInputLimit). A named FIFO is read without blocking: with no writer it
@@ -72,13 +77,8 @@ int read_stream(int fd, bool fifo, uint8_t*& buf, size_t& len) {
   const auto start = Clock::now();
   for (;;) {
     if (len == cap) {
-      if (cap > kHostInputLimit) return EFBIG;
-      size_t more = cap == 0 ? 64 * 1024 : cap;
-      if (cap + more > kHostInputLimit + 1) more = static_cast<size_t>(kHostInputLimit + 1 - cap);
-      auto* grown = static_cast<uint8_t*>(std::realloc(buf, cap + more));
-      if (!grown) return ENOMEM;
-      buf = grown;
-      cap += more;
+      const HostError room = host_input_room(buf, cap);
+      if (room != HOST_OK) return room == HOST_ERR_TOO_LARGE ? EFBIG : ENOMEM;
     }
     const ssize_t r = read(fd, buf + len, cap - len);
     if (r > 0) {
@@ -232,7 +232,7 @@ uint64_t host_size(HostFile* f) { return f->rw.size; }
 
 void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
-static size_t pread_full(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
+size_t host_pread(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
   if (f->mem) {
     const size_t got = off >= f->rw.size ? 0 : static_cast<size_t>(std::min<uint64_t>(n, f->rw.size - off));
     if (got) std::memcpy(dest, f->mem + off, got);
@@ -250,18 +250,6 @@ static size_t pread_full(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
     got += static_cast<size_t>(r);
   }
   return got;
-}
-
-size_t host_read(HostFile* f, void* dest, size_t n) {
-  return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
-    return pread_full(f, d, len, off);
-  });
-}
-
-size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
-  if (at >= f->rw.size) return 0;
-  if (n > f->rw.size - at) n = static_cast<size_t>(f->rw.size - at);
-  return pread_full(f, static_cast<uint8_t*>(dest), n, at);
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {
@@ -345,7 +333,11 @@ bool host_is_dir(const HostChar* path) {
 
 HostKind host_kind(const HostChar* path) {
   struct stat st;
-  if (stat(path, &st) != 0) return lstat(path, &st) == 0 ? HOST_KIND_OTHER : HOST_KIND_NONE;  // a dangling link
+  if (stat(path, &st) != 0) {
+    // A dangling link; or a file that another process made between the two calls.
+    if (lstat(path, &st) != 0) return HOST_KIND_NONE;
+    if (S_ISLNK(st.st_mode)) return HOST_KIND_OTHER;
+  }
   return S_ISREG(st.st_mode) ? HOST_KIND_FILE : S_ISDIR(st.st_mode) ? HOST_KIND_FOLDER : HOST_KIND_OTHER;
 }
 

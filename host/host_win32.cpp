@@ -1,7 +1,8 @@
 // Win32 host layer: the wide (W) API throughout, so a path holding characters outside the
 // system code page still opens.
 //
-// A file opened for reading keeps a 32 KB read window (host/read_window.h), refilled with
+// A file opened for reading keeps a read window of kReadWindow bytes (host/limits.h,
+// host/read_window.h), refilled with
 // one positioned ReadFile. A D88 track of 16 records is 4,352 bytes, so one window holds
 // several tracks.
 //
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr size_t kWindow = 32 * 1024;
-
 // Per thread: the tool opens images on several threads at once.
 thread_local DWORD g_last_error = 0;
 
@@ -40,8 +39,13 @@ struct HostFile {
   bool writable;
   uint8_t* mem;   // the whole content of a pipe or device, read at open; nullptr for a file
   ReadWindow rw;  // size at open: the image is shared for reading only
-  uint8_t window[kWindow];
+  uint8_t window[kReadWindow];
 };
+
+ReadWindow& host_read_window(HostFile* f, uint8_t*& window) {
+  window = f->window;
+  return f->rw;
+}
 
 static HostFile* wrap(HANDLE h, bool writable, uint8_t* mem = nullptr, size_t mem_len = 0) {
   auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
@@ -73,13 +77,8 @@ DWORD read_stream(HANDLE h, uint8_t*& buf, size_t& len) {
   size_t cap = 0;
   for (;;) {
     if (len == cap) {
-      if (cap > kHostInputLimit) return ERROR_FILE_TOO_LARGE;
-      size_t more = cap == 0 ? 64 * 1024 : cap;
-      if (cap + more > kHostInputLimit + 1) more = static_cast<size_t>(kHostInputLimit + 1 - cap);
-      auto* grown = static_cast<uint8_t*>(std::realloc(buf, cap + more));
-      if (!grown) return ERROR_NOT_ENOUGH_MEMORY;
-      buf = grown;
-      cap += more;
+      const HostError room = host_input_room(buf, cap);
+      if (room != HOST_OK) return room == HOST_ERR_TOO_LARGE ? ERROR_FILE_TOO_LARGE : ERROR_NOT_ENOUGH_MEMORY;
     }
     const size_t want = cap - len > 0x100000u ? 0x100000u : cap - len;
     DWORD got = 0;
@@ -208,7 +207,7 @@ uint64_t host_size(HostFile* f) { return f->rw.size; }
 void host_seek_set(HostFile* f, uint64_t offset) { f->rw.pos = offset; }
 
 // Reads n bytes at file offset off; returns the count read.
-static size_t read_at(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
+size_t host_pread(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
   if (f->mem) {
     const size_t got = off >= f->rw.size ? 0 : static_cast<size_t>(f->rw.size - off < n ? f->rw.size - off : n);
     if (got) std::memcpy(dest, f->mem + off, got);
@@ -232,18 +231,6 @@ static size_t read_at(HostFile* f, uint8_t* dest, size_t n, uint64_t off) {
     got += r;
   }
   return got;
-}
-
-size_t host_read(HostFile* f, void* dest, size_t n) {
-  return f->rw.read(f->window, kWindow, dest, n, [f](uint8_t* d, size_t len, uint64_t off) {
-    return read_at(f, d, len, off);
-  });
-}
-
-size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
-  if (at >= f->rw.size) return 0;
-  if (n > f->rw.size - at) n = static_cast<size_t>(f->rw.size - at);
-  return read_at(f, static_cast<uint8_t*>(dest), n, at);
 }
 
 bool host_write(HostFile* f, const void* data, size_t n) {

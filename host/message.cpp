@@ -325,6 +325,18 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_SET_UNCHANGED, "set_unchanged", "{1}: disk {2}: already so; the image is not written",
      "{1}: ディスク{2}: すでにそのとおりです。イメージは書き込んでいません"},
     {MSG_CLI_SET_WOULD, "set_would", "{1}: disk {2}: would set {3} {4} (now {5})", "{1}: ディスク{2}: {3} {4}にします(今は{5})"},
+    {MSG_CLI_HASH_LACKING, "hash_lacking", "{1}: the file ends {2:,} bytes before the disk's size; hashed as far as it goes",
+     "{1}: ファイルはディスクサイズより{2:,}バイト手前で終わります。そこまでをハッシュにしました"},
+    {MSG_CLI_HASH_MISSING, "hash_missing",
+     "{1}: track {2}: {4} sector record{4:s} from the {3}th not in the data hash ({5})",
+     "{1}: トラック{2}: {3}番目から{4}個のセクタはデータのハッシュに入っていません({5})"},
+    {MSG_CLI_HASH_GROUP, "hash_group", "sector data {1}: {2} disks", "セクタデータ {1}: {2}枚"},
+    {MSG_CLI_HASH_FIRST, "hash_first", "first", "最初"},
+    {MSG_CLI_HASH_SAME, "hash_same", "the same bytes", "同じバイト"},
+    {MSG_CLI_HASH_DIFFERS, "hash_differs", "header differs: {1}", "ヘッダーが違います: {1}"},
+    {MSG_CLI_HASH_SUMMARY, "hash_summary", "{1} disk{1:s}: {2} group{2:s} of the same sector data, {3} alone",
+     "{1}枚: 同じセクタデータのグループ{2}個、ほかと同じでないもの{3}枚"},
+    {MSG_CLI_HASH_NEEDS_JSON, "hash_needs_json", "--hash goes with --json or --jsonl", "--hashは--jsonか--jsonlと一緒に使います"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},
@@ -621,6 +633,9 @@ constexpr MsgRow kRows[] = {
     {MSG_HELP_SET, "help",
      "Set a disk's write protection, name or media byte, or a file's read-only flag.",
      "ディスクの書込禁止、名前、メディアバイト、またはファイルの読み出し専用フラグを設定します。"},
+    {MSG_HELP_HASH, "help",
+     "Print each disk's SHA-1, SHA-1 of its sector data alone and CRC-32; group the alternates of one disk.",
+     "各ディスクのSHA-1、セクタデータだけのSHA-1、CRC-32を表示し、同じディスクの別ダンプをまとめます。"},
     {MSG_HELP_HELP, "help", "Describe the tool, or a command.", "このツールや、コマンドの説明を表示します。"},
 };
 

@@ -191,6 +191,15 @@ enum MsgId : uint16_t {
   MSG_CLI_SET_DONE,          // path, disk, what, now, before (-v)
   MSG_CLI_SET_UNCHANGED,     // path, disk: already so, not written (-v)
   MSG_CLI_SET_WOULD,         // path, disk, what, would be, is (-n)
+  // hash: digests of disks and their groups.
+  MSG_CLI_HASH_LACKING,      // disk's place, bytes of its size the file lacks
+  MSG_CLI_HASH_MISSING,      // disk's place, track, first record, records, why
+  MSG_CLI_HASH_GROUP,        // data digest, disks
+  MSG_CLI_HASH_FIRST,        // the group's first disk
+  MSG_CLI_HASH_SAME,         // every byte the first disk's
+  MSG_CLI_HASH_DIFFERS,      // the header fields that differ
+  MSG_CLI_HASH_SUMMARY,      // disks, groups, disks alone
+  MSG_CLI_HASH_NEEDS_JSON,   // ls --hash without --json or --jsonl
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)
@@ -341,6 +350,7 @@ enum MsgId : uint16_t {
   MSG_HELP_SPLIT,
   MSG_HELP_JOIN,
   MSG_HELP_SET,
+  MSG_HELP_HASH,
   MSG_HELP_HELP,
 
   MSG_COUNT

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/host.h"
+#include "host/limits.h"
+
 struct ReadWindow {
   uint64_t size;     // size at open (an image open for reading does not change under us)
   uint64_t pos;      // position of the next read
@@ -43,4 +46,27 @@ struct ReadWindow {
     pos += n;
     return n;
   }
+
+  // A read at an offset, past the window and leaving the position: up to n bytes, as
+  // many as the file holds there.
+  template <class ReadAt>
+  size_t read_at_offset(uint64_t at, void* dest, size_t n, ReadAt read_at) const {
+    if (at >= size) return 0;
+    if (n > size - at) n = static_cast<size_t>(size - at);
+    return read_at(static_cast<uint8_t*>(dest), n, at);
+  }
 };
+
+// What the host layer of each system gives the reads both share (host/read_window.cpp:
+// host_read through the window, host_read_at around it): the file's window, and a
+// positioned read of up to n bytes at off that returns the count read (its failure kept
+// for host_last_error).
+struct HostFile;
+ReadWindow& host_read_window(HostFile* f, uint8_t*& window);
+size_t host_pread(HostFile* f, uint8_t* dest, size_t n, uint64_t off);
+
+// Room for more of an input read whole into a buffer of its own (malloc: a pipe, a device),
+// full at cap bytes: it grows (doubling from 64 KiB) up to kHostInputLimit + 1 bytes, the
+// one byte past the limit telling that the input is too large. HOST_OK;
+// HOST_ERR_TOO_LARGE when cap is past the limit already; HOST_ERR_NO_MEMORY (buf kept).
+HostError host_input_room(uint8_t*& buf, size_t& cap);

@@ -46,8 +46,8 @@ ArchiveKind archive_kind(const uint8_t* head, size_t n);
 // "ZIP" or "gzip".
 const char* archive_name(ArchiveKind kind);
 
-// The most a member may unpack to, unless the caller bounds it otherwise.
-constexpr uint64_t kMemberLimit = uint64_t(64) << 20;
+// The most a member may unpack to, unless the caller bounds it otherwise (host/limits.h).
+constexpr uint64_t kMemberLimit = kArchiveMemberLimit;
 
 struct ArchiveMember {
   std::string name;         // as the archive stores it (gzip: its FNAME, or empty)

@@ -10,6 +10,7 @@
 
 #include "host/bytes.h"
 #include "image/d88.h"
+#include "image/digest.h"
 #include "image/tracks.h"
 #include "lib/disks.h"
 #include "lib/say.h"
@@ -131,7 +132,7 @@ void json_uint(std::string& out, const char* key, unsigned long long v) {
 }
 
 void put_json(std::string& out, const std::string& path, unsigned n, const DiskSlot& s, bool mounted, const Volume& vol,
-              const std::string& failure, const DiskWalk& f) {
+              const std::string& failure, const DiskWalk& f, const DiskDigest& g) {
   const DiskHeader& h = s.header;
   out += "{\"image\":";
   json_string(out, path);
@@ -147,6 +148,7 @@ void put_json(std::string& out, const std::string& path, unsigned n, const DiskS
   json_uint(out, "disk_size", h.disk_size);
   json_uint(out, "offset", s.base);
   out += s.past_end ? ",\"past_end\":true" : ",\"past_end\":false";
+  digest_json(out, g);
   if (mounted) {
     out += ",\"layout\":\"";
     out += vol_layout(vol).name;
@@ -196,6 +198,31 @@ struct LastSaid {
 };
 
 }  // namespace
+
+// The digests of a disk as JSON members: sha1 and crc32 of its bytes, data_sha1 of its
+// sectors' data (image/digest.h), and what of a damaged disk is not in them.
+void digest_json(std::string& out, const DiskDigest& g) {
+  out += ",\"sha1\":\"" + hex_lower(g.sha1, sizeof g.sha1) + "\",\"data_sha1\":\"" +
+         hex_lower(g.data_sha1, sizeof g.data_sha1) + "\",\"crc32\":\"";
+  const uint8_t crc[4] = {static_cast<uint8_t>(g.crc32 >> 24), static_cast<uint8_t>(g.crc32 >> 16),
+                          static_cast<uint8_t>(g.crc32 >> 8), static_cast<uint8_t>(g.crc32)};
+  out += hex_lower(crc, 4) + "\"";
+  json_uint(out, "hashed_bytes", g.bytes);
+  json_uint(out, "lacking_bytes", g.lacking);
+  json_uint(out, "data_bytes", g.data_bytes);
+  json_uint(out, "data_records", g.records);
+  out += ",\"data_missing\":[";
+  for (size_t k = 0; k < g.missing.size(); ++k) {
+    const DigestGap& m = g.missing[k];
+    if (k) out += ',';
+    out += "{\"track\":" + std::to_string(m.track) + ",\"record\":" + std::to_string(m.first) +
+           ",\"records\":" + std::to_string(m.count) + ",\"what\":";
+    json_string(out, m.what);
+    out += '}';
+  }
+  out += ']';
+}
+
 
 int describe_file(const std::string& path, MessageSink shown, bool as_json, std::string& out,
                   const std::function<void()>& next_object, const std::function<void()>& end_object) {
@@ -264,7 +291,9 @@ int describe_file(const std::string& path, MessageSink shown, bool as_json, std:
     const DiskWalk f = walk_disk(bytes.data(), bytes.size(), spt);
     if (as_json) {
       next_object();
-      put_json(out, path, n, s, mounted, *vol, failure, f);
+      DiskDigest g;
+      digest_disk(bytes.data(), bytes.size(), s.header.disk_size, g);
+      put_json(out, path, n, s, mounted, *vol, failure, f, g);
       end_object();
     } else {
       if (!out.empty()) out += '\n';

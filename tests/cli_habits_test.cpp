@@ -470,6 +470,9 @@ TEST(CliHabits, DiskQualifiedEntries) {
       {{"extract", img, "-e", "1:HELLO", "-e", "2:HELLO"},
        "toruvo: 2:HELLO names disk 2, an earlier entry disk 1; one disk at a time\n"},
       {{"export", img, "0:HELLO"}, "toruvo: 0:HELLO: disks count from 1 (1:NAME is the first disk's NAME)\n"},
+      // A forgotten -e before a name of the second disk.
+      {{"extract", img, "2:OTHER.TXT", "-d", (dir.path() / "y").string()},
+       "toruvo: 2:OTHER.TXT: no such image, but a file of " + img + "; to extract only some files, give -e 2:OTHER.TXT"},
   };
   const std::string bytes = slurp(two);
   for (const auto& c : refused) {
@@ -478,6 +481,7 @@ TEST(CliHabits, DiskQualifiedEntries) {
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
   }
   EXPECT_EQ(slurp(two), bytes);
+  EXPECT_FALSE(fs::exists(dir.path() / "y"));
   // ls -b: N:NAME.EXT when the file holds several disks; one disk's names as they were.
   EXPECT_EQ(toruvo({"ls", "-b", img}).out,
             "1:HELLO\n1:NOTE.TXT\n1:MC.BIN\n1:GAME1\n1:GAME2\n1:GAMEX\n2:OTHER.TXT\n2:HELLO\n");

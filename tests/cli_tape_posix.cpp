@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builder/archive_builder.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/tape_fixtures.h"
 #include "tests/tool_run.h"
@@ -79,6 +80,8 @@ TEST(CliTape, LsShowsEveryFileInTapeOrderAndNIsChosenByRow) {
     ASSERT_EQ(j["entries"].size(), 3u);
     EXPECT_EQ(j["entries"][0]["name"], "LFILES");
     EXPECT_EQ(j["entries"][1]["name"], "LFILES");
+    EXPECT_EQ(j["entries"][1]["dotted"], "LFILES");
+    EXPECT_TRUE(j["entries"][1]["flags"].is_array() && j["entries"][1]["flags"].empty());
     EXPECT_EQ(j["entries"][1]["position"], second);
     EXPECT_EQ(j["entries"][0]["type"], "B");
     EXPECT_EQ(j["entries"][0]["dialect"], "N-BASIC");
@@ -238,6 +241,29 @@ TEST(CliTape, PutWritesADisksFilesOntoATapeAndATapesOntoADisk) {
   EXPECT_EQ(rm.status, 1);
   EXPECT_NE(rm.err.find("a cassette tape"), std::string::npos);
   EXPECT_EQ(bytes_of(tape), before);
+}
+
+// A tape inside a ZIP archive reads as the tape itself; the writing commands refuse the
+// archive as an archive (not as a tape), and it stays as it was.
+TEST(CliTape, ATapeInAnArchiveReadsAndIsNeverWritten) {
+  d88::TempDir dir;
+  const Bytes cmt = tapes::csave("LFILES", tapes::nbasic_program());
+  const fs::path zip = write(dir, "tape.zip", d88::make_zip({{"t.cmt", cmt}}));
+  const fs::path prog = write(dir, "more.bas", second_program());
+  const tool::Run ls = toruvo({"ls", "-b", zip.string()});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_EQ(ls.out, "LFILES\n");
+  EXPECT_EQ(toruvo({"view", (zip / "t.cmt").string(), "#0"}).out, tapes::kNbasicListing);
+  const Bytes before = bytes_of(zip);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"put", zip.string(), prog.string()}, {"rm", zip.string(), "LFILES"},
+        {"rename", zip.string(), "LFILES", "OTHER"}}) {
+    SCOPED_TRACE(args[0]);
+    const tool::Run r = toruvo(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("a ZIP archive is only read"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(bytes_of(zip), before);
 }
 
 #endif

@@ -1,0 +1,37 @@
+// The program's limits, each with the reason for its value. Every one bounds memory or
+// work that a hostile or broken input could otherwise make unbounded; none is a fact of the
+// disk (those stand with the format they belong to: image/d88.h, volume/layouts).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The most that is read whole into memory from one input (a file to put, a program, a
+// text, an image that comes through a pipe), and the most that a rewritten image may hold
+// beyond its last disk. 256 MiB: more than a thousand 2HD disks in one file, far past any
+// image a collection holds, and still memory a small machine has.
+constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
+
+// The most one archive member may unpack to (image/archive.h). 64 MiB: the largest
+// D88 file of many disks a collection zips stays below it; a member that inflates past it
+// (a "zip bomb") is passed over with a note instead of filling memory.
+constexpr uint64_t kArchiveMemberLimit = uint64_t(64) << 20;
+
+// The read window a host layer keeps for a file opened for reading (host/read_window.h):
+// 8 KiB holds a whole track of the largest layout (2HD: 26 records of 16 + 256 bytes,
+// 7,072 bytes), so a track's sector search is one read of the system, on either system.
+constexpr size_t kReadWindow = 8 * 1024;
+
+// How long a named FIFO that no process writes yet is given to find one before it counts
+// as empty (POSIX): long enough for a shell to start the writer of a pipeline, short
+// enough that a forgotten FIFO does not hang a batch.
+constexpr unsigned kFifoGraceSeconds = 2;
+
+// The command-line tool's batches. Images are opened on at most kImageThreads threads at
+// once: the work is reading files, which more threads do not speed up on one disk, and
+// each thread holds a volume of its own. kImageBatch images (and kDiskBatch disks of files
+// of several) are worked on at a time, so that memory is bounded by the batch however many
+// images a command is given, while a batch is large enough to keep the threads busy.
+constexpr unsigned kImageThreads = 4;
+constexpr size_t kImageBatch = 128;
+constexpr size_t kDiskBatch = 128;
