@@ -130,7 +130,7 @@ function __toruvo_complete
 
     set -l opts
     switch $cmd
-        case ls; set opts -l -b --bare --json --jsonl --disk --charset -q --quiet -v --verbose
+        case ls; set opts -l -b --bare --json --jsonl --hash --disk --charset -q --quiet -v --verbose
         case view; set opts --disk --text --binary --keep-header --n88 --micro --plain --utf8 --charset -o --output --force -q --quiet -v --verbose
         case export; set opts --disk -o --output --force -q --quiet -v --verbose
         case extract; set opts -e --entry -d -C --directory --disk --raw --sectors --utf8 --charset --ascii-names --n88 --micro --force --skip-existing -q --quiet -v --verbose

@@ -269,6 +269,11 @@ struct DiskImage {
   // load_track_table.
   const uint8_t* held;
   uint64_t held_len;
+  // A buffer lent by the reader (hold_cap bytes), or nullptr: load_track_table then holds
+  // the disk in it (image_hold) whenever it fits, for a reader that reads most of every
+  // disk.
+  uint8_t* hold_buf;
+  size_t hold_cap;
 };
 
 inline const DiskLayout& image_layout(const DiskImage& img) { return kLayouts[img.layout]; }
