@@ -200,6 +200,6 @@ int cmd_ls(const LsArgs& a) {
   DiskPrinter out{a.json, a.images.size(), a.disk};
   for_each_disk(
       a.images, a.disk, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, vol, sink, j); },
-      [&](DiskJob& j) { out.print(j); });
+      [&](DiskJob& j) { out.print(j); }, (a.long_form || a.json || a.jsonl));
   return out.finish();
 }

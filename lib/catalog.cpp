@@ -121,7 +121,8 @@ std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
     largest = std::max(largest, e.size_bytes);
     wanted += e.size_bytes;
   }
-  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
+  std::unique_ptr<DiskHold> hold;
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold.reset(new DiskHold(vol));
   std::unique_ptr<uint8_t[]> content(new uint8_t[largest ? largest : 1]);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     const CatalogEntry& e = *vol.catalog[r];
