@@ -158,6 +158,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
     } else if (j.mounted) {
       DiskRecord d;
       catalog_record(vol, path, n, *j.slot, charset_named(a.charset), d);
+      if (a.hash && catalog_hashes(vol, d) != 0) j.status = 1;
       catalog_json(d, j.out);
     } else {
       const DiskFacts facts = disk_facts(n, *j.slot);
@@ -199,6 +200,6 @@ int cmd_ls(const LsArgs& a) {
   DiskPrinter out{a.json, a.images.size(), a.disk};
   for_each_disk(
       a.images, a.disk, [&](Volume& vol, CliSink& sink, DiskJob& j) { list_disk(a, vol, sink, j); },
-      [&](DiskJob& j) { out.print(j); });
+      [&](DiskJob& j) { out.print(j); }, (a.long_form || a.json || a.jsonl));
   return out.finish();
 }

@@ -12,6 +12,7 @@ struct LsArgs {
   bool jsonl = false;         // one disk object a line
   bool long_form = false;     // -l: lengths, free space, layout and disk name
   bool bare = false;          // -b: NAME.EXT of each file, one a line
+  bool hash = false;          // --hash: with --json, each file's sha1 of its stored bytes
   std::string charset = "pc88";  // how names are shown: "pc88" or "sjis"
 };
 // disk: --disk N (from 1); 0 when not given.

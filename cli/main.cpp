@@ -37,7 +37,7 @@ struct Command {
   uint16_t more = 0;
 };
 const Command kCommands[] = {
-    {"ls", "toruvo ls IMAGE... [-l | -b | --json | --jsonl] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
+    {"ls", "toruvo ls IMAGE... [-l | -b | --json [--hash] | --jsonl [--hash]] [--disk N] [--charset pc88|sjis]", MSG_HELP_LS},
     {"view",
      "toruvo view IMAGE ENTRY [--disk N] [--text | --binary] [--keep-header] [--n88 | --micro] [--plain] [--utf8] "
      "[--charset pc88|sjis] [-o OUT] [--force]",
@@ -239,6 +239,7 @@ static int parse_and_run(int argc, char** argv) {
   c_ls->add_option("IMAGE", ls.images, "D88 image files");
   c_ls->add_flag("--json", ls.json, "Print one JSON document");
   c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk");
+  c_ls->add_flag("--hash", ls.hash, "With --json or --jsonl: each file's sha1, of the bytes export writes");
   c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name");
   c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
   add_disk(c_ls, "Only disk N of each file (from 1)");
@@ -546,6 +547,7 @@ static int parse_and_run(int argc, char** argv) {
   if (chosen == c_ls) {
     if (ls.images.empty()) return missing("IMAGE");
     if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
+    if (ls.hash && !ls.json && !ls.jsonl) return usage_error(cmd, MSG_CLI_HASH_NEEDS_JSON);
     ls.disk = disk;
     if (verbose && !ls.bare && !ls.json && !ls.jsonl) ls.long_form = true;
     ls.charset = charset;

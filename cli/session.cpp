@@ -247,9 +247,10 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
 
 void for_each_disk(const std::vector<std::string>& images, unsigned only,
                    const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
-                   const std::function<void(DiskJob&)>& emit) {
+                   const std::function<void(DiskJob&)>& emit, bool whole) {
   const size_t n = images.size();
   auto start = [&](Worker& w, DiskJob& j) {
+    if (whole) hold_every_disk(*w.vol);
     w.sink.defer = &j.messages;
     w.sink.image = n > 1 ? images[j.image] : std::string();
     cli_defer_errors(&j.messages);

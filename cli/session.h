@@ -106,9 +106,11 @@ struct DiskJob {
 // and disk order, a few hundred disks at a time, so memory does not grow with their
 // number. The sink's messages go into job.messages, naming the image when there are
 // several images.
+// With `whole`, every disk is read whole from the start (hold_every_disk), for work that
+// reads most of every disk.
 void for_each_disk(const std::vector<std::string>& images, unsigned only,
                    const std::function<void(Volume&, CliSink&, DiskJob&)>& work,
-                   const std::function<void(DiskJob&)>& emit);
+                   const std::function<void(DiskJob&)>& emit, bool whole = false);
 
 // Prints the jobs of for_each_disk in their turn: each job's messages on stderr, its output
 // on stdout and, for JSON, one object for one disk or else an array of them (opened as

@@ -336,6 +336,7 @@ constexpr MsgRow kRows[] = {
     {MSG_CLI_HASH_DIFFERS, "hash_differs", "header differs: {1}", "ヘッダーが違います: {1}"},
     {MSG_CLI_HASH_SUMMARY, "hash_summary", "{1} disk{1:s}: {2} group{2:s} of the same sector data, {3} alone",
      "{1}枚: 同じセクタデータのグループ{2}個、ほかと同じでないもの{3}枚"},
+    {MSG_CLI_HASH_NEEDS_JSON, "hash_needs_json", "--hash goes with --json or --jsonl", "--hashは--jsonか--jsonlと一緒に使います"},
     // Writing disks.
     {MSG_CLI_NAME_CHARSET, "name_charset", "{1}: a file name holds only ASCII and half-width katakana",
      "{1}: ファイル名に使えるのはASCIIと半角カタカナだけです"},

@@ -199,6 +199,7 @@ enum MsgId : uint16_t {
   MSG_CLI_HASH_SAME,         // every byte the first disk's
   MSG_CLI_HASH_DIFFERS,      // the header fields that differ
   MSG_CLI_HASH_SUMMARY,      // disks, groups, disks alone
+  MSG_CLI_HASH_NEEDS_JSON,   // ls --hash without --json or --jsonl
   // Writing disks.
   MSG_CLI_NAME_CHARSET,      // name: only ASCII and half-width katakana
   MSG_CLI_BAD_NAME,          // name (cause: why, a MSG_NAME_* message)

@@ -167,6 +167,7 @@ void load_track_table(DiskImage& img) {
   img.end = img.limit != 0 && img.limit < size ? img.limit : size;
   img.run_len = 0;
   img.held = nullptr;
+  if (img.hold_buf) image_hold(img, img.hold_buf, img.hold_cap);
   uint8_t raw[kTrackCount * 4];
   std::memset(raw, 0, sizeof raw);
   image_read(img, img.base + kD88TrackTableAt, raw, sizeof raw);

@@ -1,5 +1,7 @@
 #include "lib/catalog.h"
 
+#include "image/digest.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -61,7 +63,12 @@ void json_entry(std::string& out, const EntryRecord& e) {
   json_string(out, e.host_name);
   out += ",\"dialect\":\"";
   out += e.dialect;
-  out += "\"}";
+  out += '"';
+  if (!e.sha1.empty())
+    out += ",\"sha1\":\"" + e.sha1 + '"';
+  else if (e.sha1_failed)
+    out += ",\"sha1\":null";
+  out += '}';
 }
 
 void json_disk_fields(std::string& out, const DiskFacts& f) {
@@ -114,7 +121,8 @@ std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
     largest = std::max(largest, e.size_bytes);
     wanted += e.size_bytes;
   }
-  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
+  std::unique_ptr<DiskHold> hold;
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold.reset(new DiskHold(vol));
   std::unique_ptr<uint8_t[]> content(new uint8_t[largest ? largest : 1]);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     const CatalogEntry& e = *vol.catalog[r];
@@ -226,11 +234,17 @@ void tape_json(Volume& vol, const std::string& path, std::string& out) {
     addr_text(e, addr);
     if (r) out += ',';
     json_field(out, "{\"row\":", r);
+    // The fields of a disk's entries that a tape's file has, in their order: its name has no
+    // extension, so its dotted form is the name.
+    const std::string name = tape_display_name(f);
     out += ",\"name\":";
-    json_string(out, tape_display_name(f));
+    json_string(out, name);
+    out += ",\"dotted\":";
+    json_string(out, name);
     out += ",\"type\":\"";
     out += type_letter(e.type);
     json_field(out, "\",\"attr\":", e.attr);
+    json_flags(out, e.flags);
     json_field(out, ",\"bytes\":", e.size_bytes);
     json_field(out, ",\"length\":", static_cast<unsigned>(f.data.size()));
     json_field(out, ",\"start\":", e.start_addr);
@@ -245,4 +259,22 @@ void tape_json(Volume& vol, const std::string& path, std::string& out) {
     out += f.damaged ? ",\"damaged\":true}" : ",\"damaged\":false}";
   }
   out += "]}";
+}
+
+int catalog_hashes(Volume& vol, DiskRecord& d) {
+  int status = 0;
+  std::string content;
+  for (EntryRecord& e : d.entries) {
+    if (e.row >= vol.catalog_count || read_entry(vol, *vol.catalog[e.row], content) != 0) {
+      e.sha1_failed = true;
+      status = 1;
+      continue;
+    }
+    Sha1 s;
+    s.update(content.data(), content.size());
+    uint8_t digest[20];
+    s.finish(digest);
+    e.sha1 = hex_lower(digest, sizeof digest);
+  }
+  return status;
 }

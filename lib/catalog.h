@@ -4,7 +4,7 @@
 //   disk:  image, disk, [member (of an archive), raw (a raw sector image),] disk_name, media, write_protected, layout, os_type, dialect,
 //          free_clusters, free_bytes, entries
 //   entry: row, name, dotted, type, attr, flags (their names), first_cluster, clusters, bytes, length (null when its
-//          chain cannot be read), start, end, exec, addr, host_name, dialect
+//          chain cannot be read), start, end, exec, addr, host_name, dialect, [sha1 (ls --hash)]
 //   a disk that cannot be read: image, [disk, disk_name, media, write_protected,] error,
 //          error_code
 #pragma once
@@ -29,6 +29,10 @@ struct EntryRecord {
   std::string addr;          // the addresses as the file list shows them
   std::string host_name;     // the name extract writes it under
   const char* dialect = "";  // the BASIC dialect it is listed in
+  // ls --hash: the SHA-1 of the file's stored bytes (as export writes them) in lower-case
+  // hex; empty when not asked for, or (sha1_failed) when its chain cannot be read.
+  std::string sha1;
+  bool sha1_failed = false;
 };
 
 // The header facts of one disk of a file.
@@ -68,6 +72,9 @@ void catalog_record(Volume& vol, const std::string& image, unsigned n, const Dis
 
 // The JSON object of a disk's record, appended to out.
 void catalog_json(const DiskRecord& d, std::string& out);
+// ls --hash: each entry's sha1 of its stored bytes, read from the mounted disk. 0, or 1
+// when a chain could not be read (reported through the volume's sink).
+int catalog_hashes(Volume& vol, DiskRecord& d);
 // The JSON object of a disk (or file, when facts is nullptr) that could not be read: the
 // text and code of the message that said why.
 void catalog_error_json(const std::string& image, const DiskFacts* facts, const std::string& error,

@@ -211,19 +211,35 @@ int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
   return r;
 }
 
-bool hold_disk(Volume& vol) {
-  // Larger than any disk of the layouts; a file of some other make is read as it is asked.
-  constexpr uint64_t kHoldLimit = 4u << 20;
-  thread_local std::unique_ptr<uint8_t[]> buf;
-  thread_local size_t cap = 0;
+namespace {
+
+// Larger than any disk of the layouts; a file of some other make is read as it is asked.
+constexpr size_t kHoldLimit = 4u << 20;
+
+// The calling thread's buffer for holding a disk (kHoldLimit bytes, made once and never
+// moved; its pages are taken only as a disk fills them), or nullptr when there is no
+// memory to spare.
+uint8_t* hold_buffer() {
+  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit]);
+  return buf.get();
+}
+
+}  // namespace
+
+DiskHold::DiskHold(Volume& v) : vol(v) {
   const DiskImage& img = vol.image;
-  if (vol.tape || !img.file || img.bytes || img.end <= img.base || img.end - img.base > kHoldLimit) return false;
-  const auto n = static_cast<size_t>(img.end - img.base);
-  if (n > cap) {
-    buf.reset(new (std::nothrow) uint8_t[n]);
-    cap = buf ? n : 0;
-  }
-  return buf && image_hold(vol.image, buf.get(), cap);
+  if (img.held || vol.tape || !img.file || img.bytes) return;
+  uint8_t* buf = hold_buffer();
+  taken = buf && image_hold(vol.image, buf, kHoldLimit);
+}
+
+DiskHold::~DiskHold() {
+  if (taken) vol.image.held = nullptr;
+}
+
+void hold_every_disk(Volume& vol) {
+  vol.image.hold_buf = hold_buffer();
+  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit : 0;
 }
 
 bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {

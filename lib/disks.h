@@ -57,13 +57,23 @@ int read_program(Volume& vol, const CatalogEntry& e, std::string& buf);
 int read_entry(Volume& vol, const CatalogEntry& e, uint8_t* dest);
 int read_program(Volume& vol, const CatalogEntry& e, uint8_t* dest);
 
-// Reads the mounted disk of vol whole, with one read, into a buffer of the calling
-// thread's, for a reader about to read most of the disk's files (image_hold): their
-// clusters then come from memory. The buffer is the thread's one: a later call on the same
-// thread may move it, so it serves only the volume in hand until then. false when the
-// disk is read from its file as before (a tape, a disk in memory already, one larger than
-// any layout's, no memory to spare).
-bool hold_disk(Volume& vol);
+// The mounted disk of vol read whole, with one read, into the calling thread's buffer
+// while this lives, for a reader about to read most of the disk's files (image_hold):
+// their clusters then come from memory. Nothing when the disk is read from its file as
+// before (a tape, a disk in memory or held already, one larger than any layout's, no
+// memory to spare).
+struct DiskHold {
+  explicit DiskHold(Volume& vol);
+  ~DiskHold();
+  DiskHold(const DiskHold&) = delete;
+  DiskHold& operator=(const DiskHold&) = delete;
+  Volume& vol;
+  bool taken = false;
+};
+// Lends vol the calling thread's buffer, so that every disk mounted in it from now on is
+// held whole from the start, its catalogue read from memory too: for a reader that reads
+// most of every disk (the lengths of ls -l and --json).
+void hold_every_disk(Volume& vol);
 // For a view of a protected program as text whose decoding does not hold together to its
 // end mark: true, with `cut` the entry cut to its whole lines and the message about `name`
 // said (tool_say; the caller lists `cut` and exits 1). False for anything else.

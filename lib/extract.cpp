@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "host/host_path.h"
 #include "lib/disks.h"
@@ -226,7 +227,8 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
   uint64_t wanted = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r)
     if (take[r]) wanted += vol.catalog[r]->size_bytes;
-  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold_disk(vol);
+  std::unique_ptr<DiskHold> hold;
+  if (!vol.tape && wanted > (vol.image.end - vol.image.base) / 8) hold.reset(new DiskHold(vol));
   for (unsigned r = 0; r < vol.catalog_count && !host_signal_noted(); ++r) {
     if (!take[r]) continue;
     const CatalogEntry& e = *vol.catalog[r];

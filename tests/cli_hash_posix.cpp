@@ -226,4 +226,26 @@ TEST(CliHash, ADamagedDiskIsHashedAsFarAsItGoesAndWhatIsMissingNamed) {
   EXPECT_NE(h.err.find("600 bytes before the disk's size"), std::string::npos) << h.err;
 }
 
+TEST(CliHash, LsHashGivesEachFilesDigestOfTheBytesExportWrites) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("PLAIN", 0x80, Bytes{0x00, 0x00, 0x00, 0x1A});
+  Bytes big(3000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  w.add_file("SECRET", 0xA0, big);  // flagged protected: hashed as stored, not decoded
+  const std::string img = write_image(dir, "f.d88", w.build()).string();
+  tool::Run r = toruvo({"ls", "--json", "--hash", img});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = nlohmann::json::parse(r.out);
+  ASSERT_EQ(doc["entries"].size(), 2u);
+  for (const auto& e : doc["entries"]) {
+    const tool::Run exported = toruvo({"export", img, e["dotted"].get<std::string>()});
+    ASSERT_EQ(exported.status, 0);
+    EXPECT_EQ(e["sha1"], sha1sum(Bytes(exported.out.begin(), exported.out.end()))) << e["dotted"];
+  }
+  // Without --hash the entries are as they were; --hash alone is a usage error.
+  EXPECT_EQ(toruvo({"ls", "--json", img}).out.find("sha1"), std::string::npos);
+  EXPECT_EQ(toruvo({"ls", "--hash", img}).status, 2);
+}
+
 #endif

@@ -80,6 +80,8 @@ TEST(CliTape, LsShowsEveryFileInTapeOrderAndNIsChosenByRow) {
     ASSERT_EQ(j["entries"].size(), 3u);
     EXPECT_EQ(j["entries"][0]["name"], "LFILES");
     EXPECT_EQ(j["entries"][1]["name"], "LFILES");
+    EXPECT_EQ(j["entries"][1]["dotted"], "LFILES");
+    EXPECT_TRUE(j["entries"][1]["flags"].is_array() && j["entries"][1]["flags"].empty());
     EXPECT_EQ(j["entries"][1]["position"], second);
     EXPECT_EQ(j["entries"][0]["type"], "B");
     EXPECT_EQ(j["entries"][0]["dialect"], "N-BASIC");

@@ -139,15 +139,18 @@ TEST(Media, RawImagesOfEveryLayoutKeepTheirSectorsInOrder) {
     d88::DiskKind kind;
     uint8_t layout;
     size_t size;
+    bool by_cylinder;  // 1D: cylinder C's track at table index C (else 2C)
   } cases[] = {
-      {d88::DiskKind::D1, LAYOUT_1D, 143360},
-      {d88::DiskKind::D2, LAYOUT_2D, 327680},
-      {d88::DiskKind::DD, LAYOUT_2DD, 655360},
-      {d88::DiskKind::HD, LAYOUT_2HD, 1025024},
+      {d88::DiskKind::D1, LAYOUT_1D, 143360, false},
+      {d88::DiskKind::D1, LAYOUT_1D, 143360, true},
+      {d88::DiskKind::D2, LAYOUT_2D, 327680, false},
+      {d88::DiskKind::DD, LAYOUT_2DD, 655360, false},
+      {d88::DiskKind::HD, LAYOUT_2HD, 1025024, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(kLayouts[c.layout].name);
+    SCOPED_TRACE(std::string(kLayouts[c.layout].name) + (c.by_cylinder ? " by cylinder" : ""));
     d88::LayoutDisk d(c.kind);
+    d.one_sided_by_cylinder = c.by_cylinder;
     d.add_file("F", 0x00, Bytes{'q', 'q', 'q', 0x1A});
     // Each sector marked with its own place: side and R in its last two bytes (past the
     // system track, which must stay a volume). The FAT is put in its sectors here, as the

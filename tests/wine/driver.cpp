@@ -2010,6 +2010,17 @@ void sc_disks() {
   CHECK(type.left == type_alone.left && type.top == type_alone.top && type.right < type_alone.right);
   CHECK(sel.left > type.right && sel.right <= type_alone.right && sel.top == type_alone.top);
   CHECK(same_rect(client_rect_of(p, p.list), list_alone));
+  // In the window of a first start (475 x 235, the smallest it may be) the list still
+  // shows its rows, and the selector stands clear of it.
+  RECT before_small = window_rect(p.main);
+  MoveWindow(p.main, before_small.left, before_small.top, 475, 235, TRUE);
+  CHECK(settle(p));
+  CHECK(SendMessageW(p.list, LVM_GETCOUNTPERPAGE, 0, 0) >= 1);
+  CHECK(client_rect_of(p, selector(p)).top < client_rect_of(p, p.list).top);
+  CHECK(same_rect(client_rect_of(p, selector(p)), sel));
+  MoveWindow(p.main, before_small.left, before_small.top, before_small.right - before_small.left,
+             before_small.bottom - before_small.top, TRUE);
+  CHECK(settle(p));
 
   choose_disk_item(p, 1);
   check_rows(p, {{L"HDTEXT", L"A", L"2", L""}, {L"HDPROG", L"B", L"1", L""}});
