@@ -256,7 +256,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
     cli_error(MSG_CLI_WRITE_PROTECTED, {path});
     return 1;
   }
-  return wv_open(*ed.v, *ed.vol);
+  return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
 }
 
 // Opens disk 1 of a new image made in memory (ed.file) for writing; `path` is the image
@@ -274,7 +274,7 @@ int edit_begin_new(const std::string& path, DiskEdit& ed) {
   list_disks(ed.vol->image.file, disks);
   image_over_memory(ed.vol->image, ed.file.data(), ed.file.size());
   if (mount_disk_n(*ed.vol, disks, 1) != 0) return 1;
-  return wv_open(*ed.v, *ed.vol);
+  return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
 }
 
 // Used entries of the directory being written.

@@ -35,22 +35,9 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "host/result.h"
 
-// The results of the core's operations: 0 is success everywhere, and each other value
-// names what failed. Values stand as the operations have always returned them, so some
-// share a number: a caller compares with the names of the operation it called.
-enum CoreResult : int {
-  CORE_OK = 0,
-  CORE_FAILED = 1,              // any failure reported through the sink (read_cl, read_chain, ...)
-  MOUNT_IPL_UNREADABLE = 1,     // mount_disk: cluster 0 cannot be read
-  FAT_UNREADABLE = 3,           // load_fat (and mount_disk): the FAT cannot be read
-  FAT_NOT_DISK_BASIC = 4,       // load_fat (and mount_disk): the reserved clusters are not marked
-  CATALOG_UNREADABLE = 1,       // load_catalog: a directory cluster cannot be read, or a bad dialect
-  CATALOG_MACHINE_HEADER = 2,   // load_catalog: an N88 machine-language file's first cluster
-  WRITE_OK = 0,                 // the writer (volume/write.h)
-  WRITE_FAILED = 1,             // refused or failed, the reason reported through the sink
-  WRITE_EXISTS = 2,             // wv_put, wv_rename: the name is taken (nothing reported)
-};
+// The results of the core's operations: host/result.h.
 
 constexpr unsigned kSectorSize = 256;
 constexpr unsigned kHeaderSize = 0x2A0;   // 672: D88 header with its track table

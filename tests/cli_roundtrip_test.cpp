@@ -423,7 +423,10 @@ TEST(CliRoundTrip, ViewsGiveBackTheDisksBytesOrAreRefused) {
   }
 
   // The bundled Micro disk: HELLO's view is its every byte, as export gives them.
-  const fs::path micro = fs::path(TORUVO_SOURCE_DIR) / "samples" / "micro.d88";
+  // (Copied beside the test's files: the Windows build's option parser would take an
+  // absolute POSIX path for a /option.)
+  const fs::path micro = dir.path() / "micro.d88";
+  fs::copy_file(fs::path(TORUVO_SOURCE_DIR) / "samples" / "micro.d88", micro);
   const fs::path out = dir.path() / "sample";
   ASSERT_EQ(toruvo({"extract", micro.string(), "-d", out.string()}).status, 0);
   EXPECT_EQ(slurp(out / "HELLO"), toruvo({"export", micro.string(), "HELLO"}).out);

@@ -212,7 +212,7 @@ TEST(LenientHeaders, TracksWrittenWithNZeroRead) {
   }
   OpenedImage img(d88::build(mixed));
   ASSERT_EQ(img.check(), 0);
-  EXPECT_EQ(img.mount(), 1);
+  EXPECT_EQ(img.mount(), MOUNT_IPL_UNREADABLE);
   EXPECT_EQ(img.messages().front(), "read_cl(): Sector not found CL=0 TR=0 R=3");
   load_track_table(img.vol());
   uint8_t buf[2048];

@@ -428,7 +428,7 @@ TEST(MountDisk, FatBytesAreCopiedEvenWhenTheMarksAreMissing) {
   disk.set_fat(255, 0x12);
   OpenedImage img(disk.build());
   ASSERT_EQ(img.check(), 0);
-  EXPECT_EQ(img.mount(), 4);
+  EXPECT_EQ(img.mount(), FAT_NOT_DISK_BASIC);
   EXPECT_EQ(img.vol().fat[74], 0xFE);
   EXPECT_EQ(img.vol().fat[75], 0xFF);
   EXPECT_EQ(img.vol().fat[3], 0x44);
@@ -711,7 +711,7 @@ TEST(Catalog, UnreadableDirectoryLeavesTheCatalogueAsItWas) {
   HostFile* kept = img->vol().image.file;
   img->vol().image.file = bad.file();
   ASSERT_EQ(img->mount(), 0);
-  EXPECT_EQ(img->catalog(), 1);
+  EXPECT_EQ(img->catalog(), CATALOG_UNREADABLE);
   img->vol().image.file = kept;
   EXPECT_EQ(img->messages(), (Texts{not_found(74, 37, 2)}));
   expect_catalog_shape(img->vol(), 1);
@@ -726,7 +726,7 @@ TEST(Catalog, OsTypeOtherThanOneOrTwoIsAnError) {
     disk.add_file("A", 0x00, Bytes(10, 1));
     auto img = catalogued(disk.build());
     img->vol().os_type = os;
-    EXPECT_EQ(img->catalog(), 1);
+    EXPECT_EQ(img->catalog(), CATALOG_UNREADABLE);
     EXPECT_EQ(img->messages(), (Texts{kOsTypeError}));
     expect_catalog_shape(img->vol(), 1);  // left as it was
     EXPECT_EQ(clean_of(*img->row(0)), "A");
@@ -805,7 +805,7 @@ TEST(CatalogMicro, UnreadableDirectoryFails) {
   Image image = disk.to_image();
   d88::remove_sector(image.tracks[37], 8);
   auto img = mounted(d88::build(image));
-  EXPECT_EQ(img->catalog(), 1);
+  EXPECT_EQ(img->catalog(), CATALOG_UNREADABLE);
   EXPECT_EQ(img->messages(), (Texts{not_found(74, 37, 8)}));
 }
 

@@ -507,7 +507,7 @@ TEST(WritePut, AFullDiskOfAnyLayoutStillReadsInItsLayout) {
       ASSERT_EQ(wv_put(*w, file(name.c_str(), 0x00, marks), false), 0) << i << " " << w.last();
     }
     EXPECT_EQ(wv_free_clusters(*w), 0u);
-    EXPECT_EQ(wv_put(*w, file("MORE", 0x00, Bytes{1}), false), 1);
+    EXPECT_EQ(wv_put(*w, file("MORE", 0x00, Bytes{1}), false), WRITE_FAILED);
     wv_commit(*w);
     Writable again(b);
     ASSERT_EQ(again.open(), 0) << again.last();
@@ -549,11 +549,11 @@ TEST(WritePut, DiskFullAndDirectoryFullAreRefusedWithTheirMessages) {
   // 160 clusters less 74, 75 and the IPL's cluster 0: 157 free.
   EXPECT_EQ(wv_free_clusters(v), 157u);
   const Bytes huge = pattern(158 * 2048, 6);
-  EXPECT_EQ(wv_put(v, file("HUGE", 0x00, huge), false), 1);
+  EXPECT_EQ(wv_put(v, file("HUGE", 0x00, huge), false), WRITE_FAILED);
   EXPECT_EQ(w_v.texts().back(), "disk full: HUGE needs 158 clusters, 157 free");
   const Bytes fits = pattern(157 * 2048, 6);
   EXPECT_EQ(wv_put(v, file("FITS", 0x00, fits), false), 0);
-  EXPECT_EQ(wv_put(v, file("ONE", 0x00, Bytes{1}), false), 1);
+  EXPECT_EQ(wv_put(v, file("ONE", 0x00, Bytes{1}), false), WRITE_FAILED);
   EXPECT_EQ(w_v.texts().back(), "disk full: ONE needs 1 clusters, 0 free");
   // Replacing a file counts its own clusters as free.
   EXPECT_EQ(wv_put(v, file("FITS", 0x00, Bytes{1}), true), 0);
@@ -577,7 +577,7 @@ TEST(WritePut, DiskFullAndDirectoryFullAreRefusedWithTheirMessages) {
   ASSERT_EQ(wv_put(v2, file("SEVEN", 0x00, Bytes{1, 2}), false), 0);
   EXPECT_EQ(wv_find(v2, name9("SEVEN").data()), 7);
   ASSERT_EQ(wv_free_clusters(v2), 1u);
-  EXPECT_EQ(wv_put(v2, file("MORE", 0x00, Bytes{1}), false), 1);
+  EXPECT_EQ(wv_put(v2, file("MORE", 0x00, Bytes{1}), false), WRITE_FAILED);
   EXPECT_EQ(w2.last(), "directory full: no room for MORE");
 }
 
@@ -588,7 +588,7 @@ TEST(WritePut, ANameOnTheDiskIsRefusedUnlessReplaced) {
   WriteVolume& v = *w_v;
   ASSERT_EQ(wv_put(v, file("A", 0x00, pattern(3000, 1)), false), 0);
   const Bytes before(b);
-  EXPECT_EQ(wv_put(v, file("A", 0x00, Bytes{7}), false), 2);
+  EXPECT_EQ(wv_put(v, file("A", 0x00, Bytes{7}), false), WRITE_EXISTS);
   EXPECT_EQ(b, before);
   ASSERT_EQ(wv_put(v, file("A", 0x00, Bytes{7}), true), 0);
   wv_commit(v);
@@ -658,7 +658,7 @@ TEST(WriteRename, OnlyTheNameChanges) {
   ASSERT_EQ(wv_put(v, file("OTHER", 0x80, Bytes{0, 0}), false), 0);
   wv_commit(v);
   const Bytes before(b);
-  EXPECT_EQ(wv_rename(v, 0, name9("OTHER").data()), 2);
+  EXPECT_EQ(wv_rename(v, 0, name9("OTHER").data()), WRITE_EXISTS);
   EXPECT_EQ(b, before);
   ASSERT_EQ(wv_rename(v, 0, name9("NEW.BAS").data()), 0);
   wv_commit(v);
@@ -715,7 +715,7 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
     k.damage(w);
     Bytes b = w.build();
     Writable wr(b);
-    EXPECT_EQ(wr.open(), 1);
+    EXPECT_EQ(wr.open(), WRITE_FAILED);
     EXPECT_EQ(wr.texts(), (std::vector<std::string>{k.message}));
   }
   // A FAT copy whose record holds fewer than 256 bytes: the reader reads on into the next
@@ -724,7 +724,7 @@ TEST(WriteOpen, DamagedDisksAreRefusedWithTheirReason) {
   img.tracks[37].records[15].data.resize(128);
   Bytes b = d88::build(img);
   Writable wr(b);
-  EXPECT_EQ(wr.open(), 1);
+  EXPECT_EQ(wr.open(), WRITE_FAILED);
   EXPECT_EQ(wr.texts(),
             (std::vector<std::string>{"sector R=16 of track side 37 is missing or short; the disk is not written"}));
 }
@@ -740,7 +740,7 @@ TEST(WriteOpen, AChangeThatWouldRunIntoSectorHeadersIsRefused) {
   Writable w(b);
   OPEN_OK(w);
   ASSERT_EQ(wv_put(*w, file("F", 0x00, pattern(100, 1)), false), 0);
-  EXPECT_EQ(wv_commit(*w), 1);
+  EXPECT_EQ(wv_commit(*w), WRITE_FAILED);
   EXPECT_EQ(w.last(), "damaged disk, not written: its tracks overlap, and the change would run into their sector headers");
 }
 
@@ -829,7 +829,7 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
         const int r = wv_put(v, file(name.c_str(), micro ? 0x01 : 0x00, data, 0x9000, 0x9000), exists);
         const unsigned need = static_cast<unsigned>((size + 2047) / 2048);
         if (r != 0) {
-          ASSERT_EQ(r, 1);
+          ASSERT_EQ(r, WRITE_FAILED);
           ASSERT_NE(w_v.texts().back().find("disk full: " + name + " needs " + std::to_string(need)), std::string::npos);
           ++done[3];
           continue;
@@ -848,7 +848,7 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
         const std::string to = "R" + std::to_string(pick(40));
         const int r = wv_rename(v, static_cast<unsigned>(wv_find(v, name9(from.c_str()).data())), name9(to.c_str()).data());
         if (model.count(to) && to != from) {
-          ASSERT_EQ(r, 2);
+          ASSERT_EQ(r, WRITE_EXISTS);
           continue;
         }
         ASSERT_EQ(r, 0);

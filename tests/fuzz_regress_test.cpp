@@ -78,7 +78,7 @@ TEST(FuzzRegress, SearchResultsDoNotOutliveTheMount) {
 
   a.messages().clear();
   a.vol().image.file = c.file();
-  EXPECT_EQ(a.mount(), 1);
+  EXPECT_EQ(a.mount(), MOUNT_IPL_UNREADABLE);
   EXPECT_EQ(a.messages().front(), "read_cl(): Sector not found CL=0 TR=0 R=3");
   a.vol().image.file = kept;
 }

@@ -149,7 +149,7 @@ void read_disk(Volume& vol) {
     // A dialect no mount gives: the load fails and leaves the catalogue as it was.
     const uint8_t os = vol.os_type;
     vol.os_type = 0;
-    check(load_catalog(vol) == 1 && vol.catalog_count == count, "bad dialect changed the catalogue");
+    check(load_catalog(vol) == CATALOG_UNREADABLE && vol.catalog_count == count, "bad dialect changed the catalogue");
     vol.os_type = os;
   }
 }
