@@ -14,35 +14,51 @@ namespace {
 
 inline uint32_t rotl(uint32_t v, unsigned s) { return (v << s) | (v >> (32 - s)); }
 
+// One 64-byte block into the state: the 80 rounds unrolled five at a time, the message
+// schedule kept in a ring of 16 words.
+#define SHA1_W(i) (w[(i) & 15] = rotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define SHA1_R(a, b, c, d, e, f, k, x) \
+  do {                                  \
+    e += rotl(a, 5) + (f) + (k) + (x);  \
+    b = rotl(b, 30);                    \
+  } while (0)
+#define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
+#define SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
+#define SHA1_FIVE(i, F, k, X)                            \
+  SHA1_R(a, b, c, d, e, F(b, c, d), k, X((i) + 0));      \
+  SHA1_R(e, a, b, c, d, F(a, b, c), k, X((i) + 1));      \
+  SHA1_R(d, e, a, b, c, F(e, a, b), k, X((i) + 2));      \
+  SHA1_R(c, d, e, a, b, F(d, e, a), k, X((i) + 3));      \
+  SHA1_R(b, c, d, e, a, F(c, d, e), k, X((i) + 4))
+#define SHA1_LOAD(i) (w[i])
+
 void sha1_block(uint32_t h[5], const uint8_t* p) {
-  uint32_t w[80];
+  uint32_t w[16];
   for (unsigned i = 0; i < 16; ++i)
     w[i] = static_cast<uint32_t>(p[4 * i]) << 24 | static_cast<uint32_t>(p[4 * i + 1]) << 16 |
            static_cast<uint32_t>(p[4 * i + 2]) << 8 | p[4 * i + 3];
-  for (unsigned i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-  for (unsigned i = 0; i < 80; ++i) {
-    uint32_t f, k;
-    if (i < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999;
-    } else if (i < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDC;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6;
-    }
-    const uint32_t t = rotl(a, 5) + f + e + k + w[i];
-    e = d;
-    d = c;
-    c = rotl(b, 30);
-    b = a;
-    a = t;
-  }
+  SHA1_FIVE(0, SHA1_F1, 0x5A827999u, SHA1_LOAD);
+  SHA1_FIVE(5, SHA1_F1, 0x5A827999u, SHA1_LOAD);
+  SHA1_FIVE(10, SHA1_F1, 0x5A827999u, SHA1_LOAD);
+  SHA1_R(a, b, c, d, e, SHA1_F1(b, c, d), 0x5A827999u, w[15]);
+  SHA1_R(e, a, b, c, d, SHA1_F1(a, b, c), 0x5A827999u, SHA1_W(16));
+  SHA1_R(d, e, a, b, c, SHA1_F1(e, a, b), 0x5A827999u, SHA1_W(17));
+  SHA1_R(c, d, e, a, b, SHA1_F1(d, e, a), 0x5A827999u, SHA1_W(18));
+  SHA1_R(b, c, d, e, a, SHA1_F1(c, d, e), 0x5A827999u, SHA1_W(19));
+  SHA1_FIVE(20, SHA1_F2, 0x6ED9EBA1u, SHA1_W);
+  SHA1_FIVE(25, SHA1_F2, 0x6ED9EBA1u, SHA1_W);
+  SHA1_FIVE(30, SHA1_F2, 0x6ED9EBA1u, SHA1_W);
+  SHA1_FIVE(35, SHA1_F2, 0x6ED9EBA1u, SHA1_W);
+  SHA1_FIVE(40, SHA1_F3, 0x8F1BBCDCu, SHA1_W);
+  SHA1_FIVE(45, SHA1_F3, 0x8F1BBCDCu, SHA1_W);
+  SHA1_FIVE(50, SHA1_F3, 0x8F1BBCDCu, SHA1_W);
+  SHA1_FIVE(55, SHA1_F3, 0x8F1BBCDCu, SHA1_W);
+  SHA1_FIVE(60, SHA1_F2, 0xCA62C1D6u, SHA1_W);
+  SHA1_FIVE(65, SHA1_F2, 0xCA62C1D6u, SHA1_W);
+  SHA1_FIVE(70, SHA1_F2, 0xCA62C1D6u, SHA1_W);
+  SHA1_FIVE(75, SHA1_F2, 0xCA62C1D6u, SHA1_W);
   h[0] += a;
   h[1] += b;
   h[2] += c;
