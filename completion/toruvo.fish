@@ -7,7 +7,12 @@
 # (the first when none is given), or for extract -e those of every disk, without the disk
 # mark ls -b gives them there (2:NAME would be that disk alone).
 function __toruvo_entries --argument-names image disk cmd
-    test -f "$image"; or return
+    # The image, or a member of an archive (ARCHIVE/MEMBER: a file some folder of the path is).
+    set -l part $image
+    while not test -f "$part"; and string match -q -- '*/*' "$part"
+        set part (string replace -r '/[^/]*$' '' -- "$part")
+    end
+    test -f "$part"; or return
     if test -z "$disk"; and test "$cmd" != extract
         set disk 1
     end

@@ -167,6 +167,22 @@ constexpr MsgRow kRows[] = {
     {MSG_T88_BAD_DATA, "t88_bad_data",
      "T88 DATA tag at offset {1:,} names {2:,} data bytes but holds {3:,} bytes",
      "T88のDATAタグ(オフセット{1:,})のデータ長{2:,}がタグの長さ{3:,}に合いません"},
+    {MSG_TRACK_CUT_SHORT, "track_cut_short", "its sector records are cut short by the end of the disk",
+     "セクタのレコードがディスクの終わりで切れています"},
+    {MSG_TRACK_SIZE_CODE, "track_size_code", "N={1} ({2} bytes)", "N={1}({2}バイト)"},
+    {MSG_TRACK_DATA_LENGTH, "track_data_length", "holds {1} data bytes, N says {2}",
+     "データが{1}バイトあり、Nでは{2}バイトです"},
+    {MSG_TRACK_SINGLE_DENSITY, "track_single_density", "single density (FM)", "単密度(FM)"},
+    {MSG_TRACK_DENSITY_BYTE, "track_density_byte", "density byte 0x{1:02X}", "密度のバイト0x{1:02X}"},
+    {MSG_TRACK_DELETED_MARK, "track_deleted_mark", "deleted data mark", "削除データマーク"},
+    {MSG_TRACK_DELETED_BYTE, "track_deleted_byte", "deleted-data byte 0x{1:02X}", "削除データのバイト0x{1:02X}"},
+    {MSG_TRACK_STATUS, "track_status", "status 0x{1:02X}", "ステータス0x{1:02X}"},
+    {MSG_TRACK_COUNT, "track_count", "says {1} sectors in the track, its first {2}",
+     "トラックのセクタ数が{1}で、最初のレコードでは{2}です"},
+    {MSG_TRACK_OTHER_CH, "track_other_ch", "C={1} H={2} in a track of C={3} H={4}",
+     "C={3} H={4}のトラックにC={1} H={2}があります"},
+    {MSG_TRACK_R_TWICE, "track_r_twice", "R={1} a second time", "R={1}が2度目です"},
+    {MSG_TRACK_MISSING, "track_missing", "missing", "ありません"},
 
     // --- The command-line tool's own messages ---
     // Files and outputs.

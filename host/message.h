@@ -103,6 +103,20 @@ enum MsgId : uint16_t {
   MSG_TAPE_STRAY,            // bytes, their position: they belong to no file
   MSG_T88_TAG_PAST_END,      // tag, its offset in the T88 file, its length, the file's size
   MSG_T88_BAD_DATA,          // the DATA tag's offset, the data length it names, the tag's length
+  // Sector records that are not what the machine's format writes (image/tracks.h; info's
+  // report and the page's view of a track, in English).
+  MSG_TRACK_CUT_SHORT,       // the track's records run into the end of the disk
+  MSG_TRACK_SIZE_CODE,       // N, the bytes it gives
+  MSG_TRACK_DATA_LENGTH,     // data bytes held, the bytes N gives
+  MSG_TRACK_SINGLE_DENSITY,  // a record in FM
+  MSG_TRACK_DENSITY_BYTE,    // the density byte
+  MSG_TRACK_DELETED_MARK,    // a deleted data mark
+  MSG_TRACK_DELETED_BYTE,    // the deleted-data byte
+  MSG_TRACK_STATUS,          // the status byte
+  MSG_TRACK_COUNT,           // the record's sector count, the first record's
+  MSG_TRACK_OTHER_CH,        // the record's C and H, the track's C and H
+  MSG_TRACK_R_TWICE,         // R
+  MSG_TRACK_MISSING,         // a sector of the layout that is not there
 
   // --- The command-line tool's own messages (cli/). A path, name or option comes first
   // where the message is about one.

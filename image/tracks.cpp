@@ -1,14 +1,16 @@
 #include "image/tracks.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <initializer_list>
+
+#include "host/message.h"
 
 namespace {
 
-std::string hex2(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
-  return b;
+// The note of an irregular record: its text in the table of messages, in English, as the
+// report of info and the page's view of a track give it.
+std::string note_text(uint16_t id, std::initializer_list<MsgArg> args = {}) {
+  return msg_text(make_message(id, args), MSG_EN);
 }
 
 }  // namespace
@@ -36,7 +38,7 @@ std::vector<TrackRecord> walk_track(const uint8_t* d, size_t size, unsigned t, u
   int tc = -1, th = -1;
   for (;;) {
     if (at + kSectorHeaderSize > size) {
-      if (k < count || k == 0) notes.push_back({t, tc, th, -1, "its sector records are cut short by the end of the disk"});
+      if (k < count || k == 0) notes.push_back({t, tc, th, -1, note_text(MSG_TRACK_CUT_SHORT)});
       break;
     }
     const RecordHeader h = read_record_header(&d[at]);
@@ -47,22 +49,24 @@ std::vector<TrackRecord> walk_track(const uint8_t* d, size_t size, unsigned t, u
     }
     const unsigned n = h.n, bytes = h.size;
     const TrackIrregular base{t, h.c, h.h, h.r, ""};
-    auto note = [&](const std::string& what) {
+    auto note = [&](uint16_t id, std::initializer_list<MsgArg> args) {
       TrackIrregular i = base;
-      i.what = what;
+      i.what = note_text(id, args);
       notes.push_back(i);
     };
-    if (n != 1) note("N=" + std::to_string(n) + " (" + std::to_string(128u << (n & 7)) + " bytes)");
-    if (bytes != (128u << (n & 7))) note("holds " + std::to_string(bytes) + " data bytes, N says " + std::to_string(128u << (n & 7)));
-    if (h.density == kDensitySingle) note("single density (FM)");
-    else if (h.density != 0) note("density byte " + hex2(h.density));
-    if (h.deleted != 0) note(h.deleted == kDeletedMark ? std::string("deleted data mark") : "deleted-data byte " + hex2(h.deleted));
-    if (h.status != 0) note("status " + hex2(h.status));
-    if (h.count != count) note("says " + std::to_string(h.count) + " sectors in the track, its first " + std::to_string(count));
-    if (h.c != tc || h.h != th) note("C=" + std::to_string(h.c) + " H=" + std::to_string(h.h) + " in a track of C=" + std::to_string(tc) + " H=" + std::to_string(th));
+    const unsigned n_bytes = 128u << (n & 7);
+    if (n != 1) note(MSG_TRACK_SIZE_CODE, {n, n_bytes});
+    if (bytes != n_bytes) note(MSG_TRACK_DATA_LENGTH, {bytes, n_bytes});
+    if (h.density == kDensitySingle) note(MSG_TRACK_SINGLE_DENSITY, {});
+    else if (h.density != 0) note(MSG_TRACK_DENSITY_BYTE, {h.density});
+    if (h.deleted == kDeletedMark) note(MSG_TRACK_DELETED_MARK, {});
+    else if (h.deleted != 0) note(MSG_TRACK_DELETED_BYTE, {h.deleted});
+    if (h.status != 0) note(MSG_TRACK_STATUS, {h.status});
+    if (h.count != count) note(MSG_TRACK_COUNT, {h.count, count});
+    if (h.c != tc || h.h != th) note(MSG_TRACK_OTHER_CH, {h.c, h.h, tc, th});
     for (const TrackRecord& seen : out)
       if (seen.h.r == h.r) {
-        note("R=" + std::to_string(h.r) + " a second time");
+        note(MSG_TRACK_R_TWICE, {h.r});
         break;
       }
     out.push_back({h, static_cast<uint32_t>(at + kSectorHeaderSize)});
@@ -72,7 +76,7 @@ std::vector<TrackRecord> walk_track(const uint8_t* d, size_t size, unsigned t, u
   for (unsigned r = 1; r <= spt; ++r) {
     bool found = false;
     for (const TrackRecord& s : out) found = found || s.h.r == r;
-    if (!found) notes.push_back({t, tc, th, static_cast<int>(r), "missing"});
+    if (!found) notes.push_back({t, tc, th, static_cast<int>(r), note_text(MSG_TRACK_MISSING)});
   }
   return out;
 }

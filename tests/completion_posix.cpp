@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/builder/archive_builder.h"
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/layout_disk.h"
 #include "tests/tool_run.h"
@@ -41,6 +42,8 @@ TEST(Completion, OffersTheNamesThatWorkPerDisk) {
   const fs::path one = dir.path() / "one.d88", two = dir.path() / "two.d88";
   ASSERT_TRUE(d88::write_file(one, a.build()));
   ASSERT_TRUE(d88::write_file(two, d88::concat_disks({a.build(), b.build()})));
+  const fs::path zip = dir.path() / "set.zip";
+  ASSERT_TRUE(d88::write_file(zip, d88::make_zip({{"disks/two.d88", d88::concat_disks({a.build(), b.build()})}})));
   const struct {
     std::vector<std::string> words;
     std::string offered;
@@ -53,6 +56,7 @@ TEST(Completion, OffersTheNamesThatWorkPerDisk) {
       {{"toruvo", "extract", two.string(), "-e", ""}, "hw.bas\nDEMO\nOTHER.TXT\n"},  // every disk
       {{"toruvo", "extract", "--disk", "2", two.string(), "--entry", "O"}, "OTHER.TXT\n"},
       {{"toruvo", "rename", one.string(), "DEMO", ""}, "\n"},  // a new name: nothing offered
+      {{"toruvo", "view", zip.string() + "/disks/two.d88", "--disk", "2", ""}, "OTHER.TXT\n"},  // a member
   };
   for (const auto& c : cases) {
     std::string all;
@@ -133,11 +137,13 @@ TEST(Completion, ZshAndFishOfferWhatBashOffers) {
   ASSERT_TRUE(d88::write_file(dir.path() / "one.d88", a.build()));
   ASSERT_TRUE(d88::write_file(dir.path() / "two.D88", d88::concat_disks({a.build(), b.build()})));
   ASSERT_TRUE(d88::write_file(dir.path() / "notes.txt", {0}));
+  ASSERT_TRUE(d88::write_file(dir.path() / "set.zip", d88::make_zip({{"disks/two.d88", d88::concat_disks({a.build(), b.build()})}})));
   fs::create_directory(dir.path() / "sub");
   const std::vector<std::vector<std::string>> lines = {
       {"toruvo", ""},
       {"toruvo", "ls", ""},
       {"toruvo", "view", "one.d88", ""},
+      {"toruvo", "view", "set.zip/disks/two.d88", "--disk", "2", ""},
       {"toruvo", "export", "--disk", "2", "two.D88", ""},
       {"toruvo", "extract", "two.D88", "-e", ""},
       {"toruvo", "rm", "two.D88", "--disk", "1", "DEMO", ""},
