@@ -215,7 +215,10 @@ void dispatch_command(HWND recv, WPARAM wp) {
 void open_image(HWND recv) {
   wchar_t path[kPathChars] = L"*.D88";
   if (!file_dialog(recv, false,
-                   L"DiskImage (*.D88)\0*.D88\0Tape (*.CMT;*.T88)\0*.CMT;*.T88\0All Files (*.*)\0*.*\0", path,
+                   L"DiskImage (*.D88)\0*.D88\0"
+                   L"Raw, D77, archive (*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ)\0*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ\0"
+                   L"Tape (*.CMT;*.T88)\0*.CMT;*.T88\0All Files (*.*)\0*.*\0",
+                   path,
                    L"OpenFile", OFN_EXPLORER | OFN_LONGNAMES))
     return;
   note_open_returned();

@@ -11,6 +11,7 @@
 // The format is driven by offsets (track table, data sizes, FAT links), so inputs much
 // smaller than a full disk reach every path; the seeds (make_seeds) are compact images.
 // A custom mutator keeps the disk sizes of the headers within the input's length.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "image/digest.h"
 #include "tests/fuzz/disk_sizes.h"
 #include "render/render.h"
 #include "volume/volume.h"
@@ -197,6 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (next_disk(f, at, &h) == DISK_FOUND) {
       select_disk(vol.image, at, h.disk_size, disks > 1);
       read_disk(vol);
+      // The digests walk the same untrusted track table and records, within the disk's bytes.
+      DiskDigest g;
+      const size_t held = at < size ? static_cast<size_t>(std::min<uint64_t>(size - at, h.disk_size)) : 0;
+      digest_disk(data + (at < size ? at : size), held, h.disk_size, g);
+      check(g.bytes == held && g.bytes + g.lacking == h.disk_size, "the digest's bytes are not the disk's");
       at += h.disk_size;
     }
   }

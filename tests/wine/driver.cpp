@@ -2202,6 +2202,24 @@ void sc_containers() {
 
   Prog p;
   if (!CHECK(start(p))) return finish(p);
+  // The open dialog offers these kinds among its file types (cmb1, 0x470).
+  click(p.main, 1002);
+  HWND types_dlg = wait_window(p.pi.dwProcessId, L"#32770", L"OpenFile");
+  if (CHECK(types_dlg != nullptr)) {
+    HWND types = GetDlgItem(types_dlg, 0x470);
+    std::vector<wstring> offered;
+    const int n = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      wchar_t buf[256] = {0};
+      if (SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 256) SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
+      offered.push_back(buf);
+    }
+    CHECK(offered.size() == 4 && offered[0] == L"DiskImage (*.D88)" &&
+          offered[1] == L"Raw, D77, archive (*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ)");
+    dialog_cancel(types_dlg);
+    CHECK(wait_until([&] { return !IsWindow(types_dlg); }));
+    CHECK(settle(p));
+  }
   if (open_through_dialog(p, raw)) {
     check_good_disk_rows(p);
     CHECK(!selector_shown(p));
