@@ -301,7 +301,7 @@ int cmd_join(const JoinArgs& a) {
         return 1;
       }
       if (out.size() + bytes.size() > kHostInputLimit) {
-        cli_error(MSG_CLI_DISKS_TOO_LARGE, {a.out});
+        cli_error(MSG_CLI_DISKS_TOO_LARGE, {a.out, kHostInputLimitMiB});
         return 1;
       }
       out += bytes;

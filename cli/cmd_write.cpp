@@ -199,11 +199,11 @@ int loaded_size(const std::string& path, uint64_t file_size, const std::vector<D
     if (!s.past_end) end = s.base + s.header.disk_size;
   if (disks.size() == 1 && file_size <= kHostInputLimit) end = file_size;
   if (end > kHostInputLimit) {
-    cli_error(MSG_CLI_DISKS_TOO_LARGE, {path});
+    cli_error(MSG_CLI_DISKS_TOO_LARGE, {path, kHostInputLimitMiB});
     return 1;
   }
   if (file_size - end > kHostInputLimit) {
-    cli_error(MSG_CLI_TAIL_TOO_LARGE, {path});
+    cli_error(MSG_CLI_TAIL_TOO_LARGE, {path, kHostInputLimitMiB});
     return 1;
   }
   load = end;
@@ -901,7 +901,7 @@ int put_on_tape(const PutArgs& a, bool is_new, bool t88) {
     if (status == 1 && a.files.size() > 1)
       cli_error(MSG_CLI_NOTHING_WRITTEN, {why});
     else
-      cli_write(stderr, "toruvo: " + why + "\n");
+      cli_show_line(why);
   }
   if (status != 0) return status;
   if (a.dry_run) {
@@ -1170,7 +1170,7 @@ int cmd_rm(const RmArgs& a) {
     if (status == 1 && a.names.size() > 1)
       cli_error(MSG_CLI_NOTHING_REMOVED, {why});
     else
-      cli_write(stderr, "toruvo: " + why + "\n");
+      cli_show_line(why);
   }
   if (status != 0) return status;
   std::vector<std::string> removed;

@@ -171,7 +171,7 @@ static void say(CliSink& s, const Message& m) {
       t_error_hold->push_back(text);
       continue;
     }
-    std::string line = "toruvo: ";
+    std::string line = kCliPrefix;
     if (!s.image.empty()) line += s.image + ": ";
     line += text + "\n";
     if (s.defer)
@@ -359,7 +359,7 @@ void cli_error(const Message& m) {
     if (t_error_hold)
       t_error_hold->push_back(text);
     else
-      out += "toruvo: " + text + "\n";
+      out += kCliPrefix + text + "\n";
   }
   if (out.empty()) return;
   if (t_error_defer)
@@ -377,7 +377,7 @@ void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
     if (wrap)
       cli_error(wrap, {held[i]});
     else
-      cli_write(stderr, "toruvo: " + held[i] + "\n");
+      cli_show_line(held[i]);
   }
   if (held.size() > kListedErrors) cli_error(MSG_CLI_MORE_ERRORS, {held.size() - kListedErrors});
 }
@@ -387,8 +387,10 @@ void cli_print(uint16_t id, std::initializer_list<MsgArg> args) {
 }
 
 void cli_note(uint16_t id, std::initializer_list<MsgArg> args) {
-  cli_write(stderr, "toruvo: " + msg_text(make_message(id, args), say_lang()) + "\n");
+  cli_show_line(msg_text(make_message(id, args), say_lang()));
 }
+
+void cli_show_line(const std::string& text) { cli_write(stderr, kCliPrefix + text + "\n"); }
 
 namespace {
 bool g_quiet = false, g_verbose = false;

@@ -73,6 +73,10 @@ constexpr size_t kListedErrors = 10;
 void cli_show_held(const std::vector<std::string>& held, uint16_t wrap = 0);
 // A line of the tool's output on standard output (what -v tells).
 void cli_print(uint16_t id, std::initializer_list<MsgArg> args = {});
+// What every line the tool says on standard error begins with.
+inline const std::string kCliPrefix = "toruvo: ";
+// A line of text already made (a held message) on standard error: "toruvo: TEXT".
+void cli_show_line(const std::string& text);
 // A note on standard error, "toruvo: TEXT" (what -v tells of the input).
 void cli_note(uint16_t id, std::initializer_list<MsgArg> args = {});
 // -q and -v, which every command takes: -q leaves out all but the data asked for and the

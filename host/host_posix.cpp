@@ -1,8 +1,7 @@
 // POSIX host layer.
 //
 // A file opened for reading keeps a read window of kReadWindow bytes (host/limits.h,
-// host/read_window.h), refilled with
-// pread(). A D88 track of 16 records is 4,352 bytes, so one window holds a whole track.
+// host/read_window.h), refilled with pread(): a whole track of any layout.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>

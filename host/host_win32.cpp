@@ -2,9 +2,7 @@
 // system code page still opens.
 //
 // A file opened for reading keeps a read window of kReadWindow bytes (host/limits.h,
-// host/read_window.h), refilled with
-// one positioned ReadFile. A D88 track of 16 records is 4,352 bytes, so one window holds
-// several tracks.
+// host/read_window.h), refilled with one positioned ReadFile: a whole track of any layout.
 //
 // Sharing and creation modes:
 //   open to read        GENERIC_READ,  FILE_SHARE_READ, OPEN_EXISTING

@@ -11,6 +11,7 @@
 // beyond its last disk. 256 MiB: more than a thousand 2HD disks in one file, far past any
 // image a collection holds, and still memory a small machine has.
 constexpr uint64_t kHostInputLimit = uint64_t(256) << 20;
+constexpr unsigned kHostInputLimitMiB = static_cast<unsigned>(kHostInputLimit >> 20);  // as messages give it
 
 // The most one archive member may unpack to (image/archive.h). 64 MiB: the largest
 // D88 file of many disks a collection zips stays below it; a member that inflates past it

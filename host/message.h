@@ -123,7 +123,7 @@ enum MsgId : uint16_t {
   // Files and outputs.
   MSG_CLI_ABOUT,             // path or name (cause: what is wrong with it, one of the reasons below)
   MSG_REASON_NOT_REGULAR,    // (reasons) not a regular file; it is not replaced
-  MSG_REASON_TOO_LARGE,      // larger than the inputs the tool reads
+  MSG_REASON_TOO_LARGE,      // the most the tool reads, in MiB (kHostInputLimitMiB)
   MSG_REASON_EMPTY,          // the input is empty
   MSG_REASON_BUSY,           // another process writes the image
   MSG_REASON_READ_BACK,      // the new image did not read back as written
@@ -241,8 +241,8 @@ enum MsgId : uint16_t {
   MSG_CLI_INTERRUPTED,       // path: interrupted, the image unchanged
   MSG_CLI_INTERRUPTED_WRITTEN,  // path: interrupted after the new image was in place
   MSG_CLI_IMAGE_BUSY,        // path: another process writes it (--wait)
-  MSG_CLI_DISKS_TOO_LARGE,   // path: its disks take more than the tool writes
-  MSG_CLI_TAIL_TOO_LARGE,    // path: too much follows its last disk
+  MSG_CLI_DISKS_TOO_LARGE,   // path, the most the tool writes in MiB (kHostInputLimitMiB)
+  MSG_CLI_TAIL_TOO_LARGE,    // path, the most that may follow its last disk in MiB
   MSG_CLI_NO_MEMORY,         // path
   MSG_CLI_WRITE_FAILED,      // path, system error number: the image unchanged
   MSG_CLI_MKDISK_INTERRUPTED,  // path

@@ -173,7 +173,7 @@ void report_cannot_open(Volume& vol, const char* path) {
   if (host_error_is_folder(why) && path)
     report(vol, MSG_CANNOT_OPEN_FOLDER, {path});
   else if (host_error_too_large(why))
-    report(vol, MSG_CANNOT_OPEN_WHY, {say_text(MSG_REASON_TOO_LARGE)});
+    report(vol, MSG_CANNOT_OPEN_WHY, {say_text(MSG_REASON_TOO_LARGE, {kHostInputLimitMiB})});
   else
     report(vol, MSG_CANNOT_OPEN, {why});
 }

@@ -235,7 +235,7 @@ int read_index(const std::string& dir, DiskIndex& idx) {
     case HOST_FOLDER_IS_FOLDER: tool_say(MSG_CLI_IS_FOLDER, {path}); return 2;
     case HOST_FOLDER_NOT_FILE: tool_say(MSG_CLI_INDEX_NOT_FILE, {path}); return 2;
     case HOST_FOLDER_TOO_LARGE: {
-      const Message why = make_message(MSG_REASON_TOO_LARGE);
+      const Message why = make_message(MSG_REASON_TOO_LARGE, {kHostInputLimitMiB});
       tool_say(MSG_CLI_ABOUT, {path}, &why);
       return 2;
     }
@@ -365,7 +365,7 @@ bool read_in_folder(const DiskIndex& idx, const std::string& host, const std::st
     case HOST_FOLDER_IS_FOLDER: fault(make_message(MSG_CLI_IS_FOLDER, {path})); break;
     case HOST_FOLDER_NOT_FILE: fault(make_message(MSG_CLI_INDEX_NOT_FILE, {path})); break;
     case HOST_FOLDER_TOO_LARGE: {
-      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE), say_lang());
+      const std::string why = msg_text(make_message(MSG_REASON_TOO_LARGE, {kHostInputLimitMiB}), say_lang());
       fault(make_message(MSG_CLI_PATH_REASON, {path, why}));
       break;
     }

@@ -123,7 +123,7 @@ Output string_output(std::string& s) { return Output{gather, &s, false}; }
 Message host_failure(HostError r, int sys_error) {
   switch (r) {
     case HOST_ERR_NOT_FILE: return make_message(MSG_REASON_NOT_REGULAR);
-    case HOST_ERR_TOO_LARGE: return make_message(MSG_REASON_TOO_LARGE);
+    case HOST_ERR_TOO_LARGE: return make_message(MSG_REASON_TOO_LARGE, {kHostInputLimitMiB});
     case HOST_ERR_EMPTY: return make_message(MSG_REASON_EMPTY);
     case HOST_ERR_BUSY: return make_message(MSG_REASON_BUSY);
     case HOST_ERR_READ_BACK: return make_message(MSG_REASON_READ_BACK);

@@ -124,7 +124,7 @@ Outcome read_all(OpenedImage& img) {
   int r = img.mount();
   out.reading = mount_line(r);
   if (r != 0) {
-    EXPECT_TRUE(r == 1 || r == 3 || r == 4) << r;
+    EXPECT_TRUE(r == MOUNT_IPL_UNREADABLE || r == FAT_UNREADABLE || r == FAT_NOT_DISK_BASIC) << r;
     out.stage = MOUNT;
     out.status = r;
     if (img.messages().size() == before) out.failures_without_message.push_back("mount");
@@ -135,7 +135,7 @@ Outcome read_all(OpenedImage& img) {
   r = img.catalog();
   out.reading += catalog_lines(r, vol);
   EXPECT_LE(vol.catalog_count, kDirEntries);
-  if (r == 0 || r == 2) {
+  if (r == CORE_OK || r == CATALOG_MACHINE_HEADER) {
     // Rows 0..count-1 are the records in order, the slot after the last is empty.
     for (unsigned i = 0; i < vol.catalog_count; ++i) EXPECT_EQ(vol.catalog[i], &vol.records[i]);
     EXPECT_EQ(vol.catalog[vol.catalog_count], nullptr);
@@ -149,7 +149,7 @@ Outcome read_all(OpenedImage& img) {
   }
   out.entries = vol.catalog_count;
   if (r != 0) {
-    EXPECT_TRUE(r == 1 || r == 2) << r;
+    EXPECT_TRUE(r == CATALOG_UNREADABLE || r == CATALOG_MACHINE_HEADER) << r;
     out.stage = CATALOG;
     out.status = r;
     if (img.messages().size() == before) out.failures_without_message.push_back("catalog");

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -886,4 +887,75 @@ TEST(WriteModel, RandomPutRmRenameAgreeWithTheModelAfterEveryStep) {
     }
     for (unsigned k = 0; k < 4; ++k) EXPECT_GE(done[k], 5u) << k;
   }
+}
+
+// What each operation on a disk gives back when it ends each way: every failure but one has
+// a value of its own, so a caller told a result tells which failure it was. The one shared
+// value is a read failing: cluster 0 not read by mount_disk is CORE_FAILED, as any other.
+TEST(CoreResults, EachOutcomeReachesTheCallerWithItsOwnValue) {
+  using d88::Image;
+  using d88::OpenedImage;
+  using d88::VolumeWriter;
+  auto mount_of = [](const Image& image) {
+    OpenedImage img(d88::build(image));
+    EXPECT_EQ(img.check(), 0);
+    return img.mount();
+  };
+  auto catalog_of = [](const Image& image) {
+    OpenedImage img(d88::build(image));
+    EXPECT_EQ(img.check(), 0);
+    EXPECT_EQ(img.mount(), CORE_OK);
+    return img.catalog();
+  };
+  struct Outcome {
+    const char* what;
+    int got;
+    int expected;
+  };
+  std::vector<Outcome> outcomes;
+
+  Image ipl = VolumeWriter().to_image();
+  d88::remove_sector(ipl.tracks[0], 3);
+  outcomes.push_back({"IPL unreadable", mount_of(ipl), MOUNT_IPL_UNREADABLE});
+  Image fat = VolumeWriter().to_image();
+  d88::remove_sector(fat.tracks[37], 14);
+  outcomes.push_back({"FAT unreadable", mount_of(fat), FAT_UNREADABLE});
+  VolumeWriter unmarked;
+  unmarked.set_fat(74, 0x00);
+  outcomes.push_back({"not Disk BASIC", mount_of(unmarked.to_image()), FAT_NOT_DISK_BASIC});
+
+  VolumeWriter listed;
+  listed.add_file("FIRST", 0x00, Bytes(10, 'x'));
+  Image directory = listed.to_image();
+  d88::remove_sector(directory.tracks[37], 2);
+  outcomes.push_back({"directory unreadable", catalog_of(directory), CATALOG_UNREADABLE});
+  VolumeWriter machine;
+  d88::Placed ml = machine.add_file("MACH", 0x01, d88::n88_machine_file(0xC000, Bytes(10, 0)));
+  Image header = machine.to_image();
+  d88::remove_sector(header.tracks[ml.first_cluster >> 1], static_cast<uint8_t>(d88::cluster_first_r(ml.first_cluster)));
+  outcomes.push_back({"machine header unreadable", catalog_of(header), CATALOG_MACHINE_HEADER});
+
+  {
+    OpenedImage img(VolumeWriter().build());
+    ASSERT_EQ(img.check(), 0);
+    ASSERT_EQ(img.mount(), CORE_OK);
+    uint8_t buf[2048];
+    outcomes.push_back({"cluster past the disk", read_chain(img.vol(), 0xF0, buf, sizeof buf), CORE_FAILED});
+  }
+
+  Bytes b = blank("2D");
+  Writable w_v(b);
+  OPEN_OK(w_v);
+  outcomes.push_back({"disk full", wv_put(*w_v, file("HUGE", 0x00, pattern(158 * 2048, 6)), false), WRITE_FAILED});
+  ASSERT_EQ(wv_put(*w_v, file("A", 0x00, Bytes{1}), false), WRITE_OK);
+  outcomes.push_back({"name taken", wv_put(*w_v, file("A", 0x00, Bytes{2}), false), WRITE_EXISTS});
+
+  std::set<int> values{CORE_OK};
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.what);
+    EXPECT_EQ(o.got, o.expected);
+    if (o.expected != CORE_FAILED)
+      EXPECT_TRUE(values.insert(o.got).second) << o.got << " stands for another outcome too";
+  }
+  EXPECT_EQ(values.size(), outcomes.size() - 1);  // the two read failures share CORE_FAILED
 }

@@ -19,7 +19,7 @@ TEST(LibMessages, ARecordKeepsItsTextsAndItsCauseAfterTheReport) {
   std::vector<std::string> en, ja;
   {
     std::string path = "games/\x1b[2Jdisk.d88";  // a control code in a path is shown as '_'
-    const Message why = make_message(MSG_REASON_TOO_LARGE);
+    const Message why = make_message(MSG_REASON_TOO_LARGE, {kHostInputLimitMiB});
     const Message m = make_message(MSG_CLI_ABOUT, {path}, &why);
     en = message_lines(m, MSG_EN);
     ja = message_lines(m, MSG_JA);

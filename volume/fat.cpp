@@ -137,7 +137,7 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   const uint32_t csize = cluster_size(l);
   if (start >= l.chain_limit) {
     report_cluster_out_of_range(vol.sink, start);
-    return 1;
+    return CORE_FAILED;
   }
   // A chain that runs into a loop would never end: it is refused before anything is read,
   // naming the cluster whose FAT entry closes the loop. So is one that names a cluster
@@ -145,15 +145,15 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   const ChainWalk w = fat_walk(vol.fat, l, start, CHAIN_LENIENT);
   if (w.stop == STOP_PAST_END) {
     report_cluster_out_of_range(vol.sink, w.next);
-    return 1;
+    return CORE_FAILED;
   }
   if (w.stop != STOP_END) {
     report(vol, MSG_CHAIN_LOOPS, {w.at});
-    return 1;
+    return CORE_FAILED;
   }
   uint32_t left = capacity;
   for (unsigned c = start;;) {
-    if (read_cl(vol, c, vol.cluster) != 0) return 1;
+    if (read_cl(vol, c, vol.cluster) != 0) return CORE_FAILED;
     uint8_t v = vol.fat[c];
     if (fat_is_end(v)) {
       // The last cluster supplies at most its own bytes; a count of sectors beyond the
@@ -161,16 +161,16 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       uint32_t want = kSectorSize * (v & l.end_mask);
       if (want > left) {
         report(vol, MSG_CHAIN_TOO_LONG, {c});
-        return 1;
+        return CORE_FAILED;
       }
       uint32_t have = want < csize ? want : csize;
       if (have != 0) std::memcpy(dest, vol.cluster, have);
       if (want > have) std::memset(dest + have, 0, want - have);
-      return 0;
+      return CORE_OK;
     }
     if (left < csize) {
       report(vol, MSG_CHAIN_TOO_LONG, {c});
-      return 1;
+      return CORE_FAILED;
     }
     std::memcpy(dest, vol.cluster, csize);
     dest += csize;

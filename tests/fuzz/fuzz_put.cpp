@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool replace = data[size - 4] & 1;
   const int r = wv_put(*v, f, replace);
   if (r != 0) {
-    check(r == 2 || g_messages > 0, "a refusal without a message");
+    check(r == WRITE_EXISTS || g_messages > 0, "a refusal without a message");
     check(std::memcmp(image.data(), data, size) == 0, "a refused put changed the disk");
     return 0;
   }
