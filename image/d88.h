@@ -111,9 +111,9 @@ struct DiskLayout {
   uint8_t sectors_per_track;
   uint8_t sectors_per_cluster;
   uint16_t clusters;             // the disk's clusters: 0 .. clusters-1
-  // Cluster numbers a chain may hold: 0 .. chain_limit-1. The 2D reader has always taken
-  // every FAT value below 0xC0 as a next cluster (192); the other layouts stop at their
-  // last cluster, and a FAT that names one past it is refused.
+  // Cluster numbers a chain may hold: 0 .. chain_limit-1. On 2D, as the Windows program
+  // reads it, every FAT value below 0xC0 is a next cluster (192); the other layouts stop at
+  // their last cluster, and a FAT that names one past it is refused.
   uint16_t chain_limit;
   uint8_t system_cylinder;
   uint8_t system_head;

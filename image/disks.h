@@ -42,6 +42,6 @@ void list_disks(HostFile* f, std::vector<DiskSlot>& disks);
 // Makes img, over the file the disks were listed from, read disk `index` (from 0):
 // DISK_FOUND. DISK_END when there is no such disk; DISK_PAST_END when its size runs past
 // the end of the file; img is unchanged then. In a file of one disk the reads go to the end
-// of the file, as they always have; in a file of several each disk's reads stay inside
-// its own bytes. The caller mounts it afterwards (mount_disk loads its track table).
+// of the file, as the Windows program reads a D88 file; in a file of several each disk's
+// reads stay inside its own bytes. The caller mounts it afterwards (mount_disk loads its track table).
 int choose_disk(DiskImage& img, const std::vector<DiskSlot>& disks, size_t index);

@@ -176,7 +176,7 @@ uint32_t entry_length(const CatalogEntry& entry, const uint8_t* content, uint8_t
 // SKIP_N88_HEADER, those of an N88 disk only, whose machine language begins with its
 // address header (a Micro Disk Basic file has none: its addresses are in the directory,
 // and its view is every byte); SKIP_BY_ATTR, every entry of attr 1 whatever the dialect,
-// as the Windows program's editor views have always cut them.
+// as the Windows program's editor views cut them.
 enum HeaderSkip : uint8_t { SKIP_N88_HEADER, SKIP_BY_ATTR };
 // Writes the view of an entry in `mode` (VIEW_TEXT or VIEW_BINARY) from its content
 // (size_bytes bytes, as read_chain gave them). os_type is the mounted volume's dialect; a

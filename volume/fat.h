@@ -11,7 +11,7 @@
 // Bytes past the layout's last cluster are no FAT entries.
 //
 // A chain is read by one of two rules, one named choice:
-//   CHAIN_LENIENT  how the reader has always read a disk, damaged or not: any value from
+//   CHAIN_LENIENT  how the Windows program reads a disk, damaged or not: any value from
 //                  0xC0 ends a chain (its sector count taken as it stands, 0xC0 adding no
 //                  bytes), and a next cluster may be any below the layout's chain limit (2D:
 //                  every value below 0xC0).
