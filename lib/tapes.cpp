@@ -61,12 +61,5 @@ const char* tape_kind_name(const Tape& t) { return t.t88 ? "T88" : "CMT"; }
 
 std::string tape_display_name(const TapeFile& f) {
   char s[kTapeNameSize + 1];
-  const size_t n = tape_name_text(f, s);
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x20 || b == 0x7F) s[i] = '_';
-  }
-  std::string out;
-  pc88_to_utf8(s, n, out);
-  return out;
+  return machine_text(s, tape_name_text(f, s));
 }

@@ -17,12 +17,15 @@ std::string display_name(const CatalogEntry& e, Charset cs) {
   size_t end = n;
   while (end > 0 && s[end - 1] == ' ') --end;
   if (end > 0) n = end;  // a name of spaces only stays whole
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x20 || b == 0x7F) s[i] = '_';
-  }
+  return machine_text(s, n);
+}
+
+std::string machine_text(const char* bytes, size_t n) {
+  std::string s(bytes, n);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   std::string out;
-  pc88_to_utf8(s, n, out);
+  pc88_to_utf8(s.data(), s.size(), out);
   return out;
 }
 
