@@ -141,7 +141,7 @@ void read_disk(Volume& vol) {
   check(vol.os_type == OS_N88 || vol.os_type == OS_MICRO, "dialect after mount");
   check_measures(vol);
   int r = load_catalog(vol);
-  check(r == 0 || r == 1 || r == 2, "load_catalog result");
+  check(r == 0 || r == CATALOG_UNREADABLE || r == CATALOG_MACHINE_HEADER, "load_catalog result");
   check_catalog(vol);
   for (unsigned i = 0; i < vol.catalog_count; ++i) view_entry(vol, *vol.catalog[i]);
   // A second load over the same volume must give the same catalogue.
