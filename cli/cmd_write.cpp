@@ -252,7 +252,7 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
   std::vector<DiskSlot> disks;
   if (edit_load(path, n, ed, disks) != 0) return 1;
   if (mount_disk_n(*ed.vol, disks, n) != 0) return 1;
-  if (ed.file[ed.vol->image.base + 0x1A] == 0x10 && !force) {
+  if (disks[n - 1].header.write_protect == kD88Protected && !force) {
     cli_error(MSG_CLI_WRITE_PROTECTED, {path});
     return 1;
   }
