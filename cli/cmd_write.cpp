@@ -318,26 +318,6 @@ bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) 
   return false;
 }
 
-// The directory entries a command-line ENTRY picks (volume/names.h), in catalogue order.
-// 0; 1 when none, or when a name picks two files of the very same name (message shown); 2
-// when it is ambiguous, or a pattern matches several and `several` is false (message shown).
-int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
-  const char* names[kMaxDirEntries];
-  int index[kMaxDirEntries];
-  unsigned count = 0;
-  for (unsigned i = 0; i < v.entries && count < kMaxDirEntries; ++i) {
-    const uint8_t* e = wv_entry(v, i);
-    if (e[0] == 0xFF) break;
-    if (e[0] == 0x00) continue;
-    names[count] = reinterpret_cast<const char*>(e);
-    index[count++] = static_cast<int>(i);
-  }
-  EntryHits hits;
-  if (const int r = entry_status(names, arg, several, make_message(MSG_CLI_NO_SUCH_FILE, {arg}), hits, count)) return r;
-  for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
-  return 0;
-}
-
 std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -1061,22 +1041,6 @@ int cmd_rename(const RenameArgs& a) {
 
 namespace {
 
-// What set writes into a disk's header, checked before anything is read: the bytes of
-// the name, the write protect and media bytes (-1: left as they are).
-struct HeaderChange {
-  bool name = false;
-  uint8_t name_bytes[kDiskNameSize] = {};
-  int protect = -1;
-  int media = -1;
-};
-
-// The header of disk n as set changes it, in the bytes of the file at its base.
-void apply_header(const HeaderChange& c, uint8_t* header) {
-  if (c.name) std::memcpy(header, c.name_bytes, kDiskNameSize);
-  if (c.protect >= 0) header[kD88ProtectAt] = static_cast<uint8_t>(c.protect);
-  if (c.media >= 0) header[kD88MediaAt] = static_cast<uint8_t>(c.media);
-}
-
 // The new image of a set, before it replaces the old one: it holds the same disks at the
 // same places, each header as meant (every disk's first kHeaderSize bytes as written), and
 // a disk that mounted as a Disk-BASIC volume before mounts as the same one.
@@ -1126,34 +1090,6 @@ int on_off(const char* option, const std::string& value) {
   if (value == "off") return 0;
   cli_error(MSG_CLI_ON_OFF, {option, value});
   return -1;
-}
-
-// The header bytes of a disk name given in UTF-8: the machine's characters, one byte each,
-// at most 16 of them and no control codes. 0, or 2 with the message shown.
-int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]) {
-  std::string bytes;
-  TextFault fault;
-  if (from_utf8(Charset::Pc88, utf8.data(), utf8.size(), bytes, fault) != 0) {
-    if (fault.code == 0)
-      cli_error(MSG_CLI_SET_NAME_BYTE, {fault.byte});
-    else
-      cli_error(MSG_CLI_SET_NAME_CHAR, {utf8.substr(fault.offset, fault.length), fault.code});
-    return 2;
-  }
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x20 || b == 0x7F) {
-      cli_error(MSG_CLI_SET_NAME_CONTROL, {b});
-      return 2;
-    }
-  }
-  if (bytes.size() > kDiskNameSize - 1) {
-    cli_error(MSG_CLI_SET_NAME_LONG, {utf8, bytes.size()});
-    return 2;
-  }
-  std::memset(out, 0, kDiskNameSize);
-  std::memcpy(out, bytes.data(), bytes.size());
-  return 0;
 }
 
 const char* on_off_word(bool on) { return on ? "on" : "off"; }

@@ -220,6 +220,55 @@ int edit_flags(bool protect, bool read_only, const std::string& source, uint8_t 
   return 0;
 }
 
+int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
+  const char* names[kMaxDirEntries];
+  int index[kMaxDirEntries];
+  unsigned count = 0;
+  for (unsigned i = 0; i < v.entries && count < kMaxDirEntries; ++i) {
+    const uint8_t* e = wv_entry(v, i);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    names[count] = reinterpret_cast<const char*>(e);
+    index[count++] = static_cast<int>(i);
+  }
+  EntryHits hits;
+  if (const int r = entry_status(names, arg, several, make_message(MSG_CLI_NO_SUCH_FILE, {arg}), hits, count)) return r;
+  for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
+  return 0;
+}
+
+int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]) {
+  std::string bytes;
+  TextFault fault;
+  if (from_utf8(Charset::Pc88, utf8.data(), utf8.size(), bytes, fault) != 0) {
+    if (fault.code == 0)
+      tool_say(MSG_CLI_SET_NAME_BYTE, {fault.byte});
+    else
+      tool_say(MSG_CLI_SET_NAME_CHAR, {utf8.substr(fault.offset, fault.length), fault.code});
+    return 2;
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x20 || b == 0x7F) {
+      tool_say(MSG_CLI_SET_NAME_CONTROL, {b});
+      return 2;
+    }
+  }
+  if (bytes.size() > kDiskNameSize - 1) {
+    tool_say(MSG_CLI_SET_NAME_LONG, {utf8, bytes.size()});
+    return 2;
+  }
+  std::memset(out, 0, kDiskNameSize);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return 0;
+}
+
+void apply_header(const HeaderChange& c, uint8_t* header) {
+  if (c.name) std::memcpy(header, c.name_bytes, kDiskNameSize);
+  if (c.protect >= 0) header[kD88ProtectAt] = static_cast<uint8_t>(c.protect);
+  if (c.media >= 0) header[kD88MediaAt] = static_cast<uint8_t>(c.media);
+}
+
 namespace {
 
 void to_tool(void*, const Message& m) { tool_say(m); }
@@ -428,4 +477,67 @@ int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& item
   }
   if (status != 0) return status;
   return edit_finish(ed, image);
+}
+
+int edit_rm(std::string& image, unsigned disk, const std::string& entry) {
+  MemEdit ed;
+  if (edit_open(image, disk, false, ed) != 0) return 1;
+  std::vector<int> found;
+  if (const int r = find_args(*ed.v, entry, true, found)) return r;
+  for (int i : found) wv_remove(*ed.v, static_cast<unsigned>(i));
+  return edit_finish(ed, image);
+}
+
+int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name) {
+  MemEdit ed;
+  if (edit_open(image, disk, false, ed) != 0) return 1;
+  std::vector<int> found;
+  if (const int r = find_args(*ed.v, entry, false, found)) return r;
+  uint8_t name[9];
+  if (name_from_arg(new_name, name, new_name) != 0) return 1;
+  if (wv_rename(*ed.v, static_cast<unsigned>(found[0]), name) != 0) {
+    tool_say(MSG_CLI_RENAME_TAKEN, {shown_name(name)});
+    return 1;
+  }
+  return edit_finish(ed, image);
+}
+
+int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force) {
+  // Every value is checked before the image is read: a bad one changes nothing.
+  HeaderChange change;
+  if (write_protect > 1 || write_protect < -1) {
+    tool_say(MSG_CLI_ON_OFF, {"--write-protect", std::to_string(write_protect)});
+    return 2;
+  }
+  if (write_protect >= 0) change.protect = write_protect ? kD88Protected : 0x00;
+  if (name) {
+    change.name = true;
+    if (disk_name_bytes(*name, change.name_bytes) != 0) return 2;
+  }
+  Bytes file(image.begin(), image.end());
+  std::vector<DiskSlot> disks;
+  HostFile* f = host_open_memory(file.data(), file.size());
+  if (!f) {
+    tool_say(MSG_CLI_NO_MEMORY, {image_word(disk)});
+    return 1;
+  }
+  list_disks(f, disks);
+  host_close(f);
+  if (disk == 0 || disk > disks.size() || disks[disk - 1].past_end) {
+    // The reader's own message of a disk that is not there.
+    std::unique_ptr<Volume> vol(new Volume());
+    vol->sink = MessageSink{to_tool, nullptr};
+    std::vector<DiskSlot> none;
+    mount_memory(file, disk, *vol, none);
+    close_volume(*vol);
+    return 1;
+  }
+  uint8_t* header = file.data() + disks[disk - 1].base;
+  if (header[kD88ProtectAt] == kD88Protected && !force) {
+    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(disk)});
+    return 1;
+  }
+  apply_header(change, header);
+  image.assign(file.begin(), file.end());
+  return 0;
 }

@@ -70,3 +70,22 @@ struct TextReading {
   TextFault fault{};  // with 2: why it was not read as UTF-8
 };
 bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, TextReading* reading);
+
+// The directory entries an ENTRY as typed picks (volume/names.h), in catalogue order.
+// 0; 1 when none, or when a name picks two files of the very same name (message told); 2
+// when it is ambiguous, or a pattern matches several and `several` is false (message told).
+int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found);
+
+// What set writes into a disk's header: the bytes of the name, the write protect and media
+// bytes (-1: left as they are).
+struct HeaderChange {
+  bool name = false;
+  uint8_t name_bytes[kDiskNameSize] = {};
+  int protect = -1;
+  int media = -1;
+};
+// The header bytes of a disk name given in UTF-8: the machine's characters, one byte each,
+// at most 16 of them and no control codes. 0, or 2 with the message told.
+int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]);
+// A disk's header (its first bytes in the file) as the change sets it.
+void apply_header(const HeaderChange& c, uint8_t* header);
