@@ -219,17 +219,6 @@ int edit_begin_new(const std::string& path, DiskEdit& ed) {
   return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
 }
 
-// Used entries of the directory being written.
-unsigned used_entries(const WriteVolume& v) {
-  unsigned n = 0;
-  for (unsigned i = 0; i < v.entries; ++i) {
-    const uint8_t first = wv_entry(v, i)[0];
-    if (first == 0xFF) break;
-    n += first != 0x00;
-  }
-  return n;
-}
-
 // The new image, before it replaces the old one: the reader mounts the disk in the same
 // layout and dialect, its catalogue holds the files the change leaves, and the writer's
 // own checks find nothing. Anything else is a change that would make the disk worse.
@@ -297,25 +286,6 @@ int edit_commit(ImageWrite& w, DiskEdit& ed, bool fresh = false, bool replace = 
   const HostError r = host_replace_file(HostPath(ed.path), put, &err);
   if (r == HOST_OK) note_other_names(ed.path, names);
   return tell_outcome(w, r, err);
-}
-
-// A put that would replace a file whose name another file holds too would pick one of
-// the two by chance: refused, naming the first two rows of the name. true when entry i is
-// the only used entry of its 9 name bytes.
-bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
-  const uint8_t* name = wv_entry(v, i);
-  std::vector<unsigned> rows;  // catalogue rows: used entries counted up to the end mark
-  unsigned row = 0;
-  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
-    const uint8_t* e = wv_entry(v, k);
-    if (e[0] == 0xFF) break;
-    if (e[0] == 0x00) continue;
-    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
-    ++row;
-  }
-  if (rows.size() < 2) return true;
-  cli_error(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
-  return false;
 }
 
 std::string upper(std::string s) {
@@ -897,29 +867,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   }
   const size_t given = paths.size();
   paths.swap(from);
-  std::set<std::string> names;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
-      status = 1;
-    }
-  // Every name already on the disk is told, each file's as its own reason, before
-  // anything is put.
-  for (size_t i = 0; i < files.size(); ++i) {
-    const int there = wv_find(*ed.v, files[i].f.name);
-    if (there < 0) continue;
-    if (!name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
-      status = 1;
-    } else if (!a.force) {
-      cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
-      status = 1;
-    }
-  }
-  for (size_t i = 0; i < files.size() && status == 0; ++i) {
-    const int r = wv_put(*ed.v, files[i].f, a.force);
-    if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
-    if (r != 0) status = 1;
-  }
+  status = edit_put_files(*ed.v, files, paths, a.force, status);
   cli_hold_errors(nullptr);
   cli_show_held(failures, status == 1 && given > 1 ? MSG_CLI_NOTHING_WRITTEN : 0);
   return status;

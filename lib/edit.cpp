@@ -269,6 +269,60 @@ void apply_header(const HeaderChange& c, uint8_t* header) {
   if (c.media >= 0) header[kD88MediaAt] = static_cast<uint8_t>(c.media);
 }
 
+unsigned used_entries(const WriteVolume& v) {
+  unsigned n = 0;
+  for (unsigned i = 0; i < v.entries; ++i) {
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == 0xFF) break;
+    n += first != 0x00;
+  }
+  return n;
+}
+
+bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
+  const uint8_t* name = wv_entry(v, i);
+  std::vector<unsigned> rows;
+  unsigned row = 0;
+  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
+    const uint8_t* e = wv_entry(v, k);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
+    ++row;
+  }
+  if (rows.size() < 2) return true;
+  tool_say(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
+  return false;
+}
+
+int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std::vector<std::string>& from,
+                   bool replace, int status) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
+      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
+      status = 1;
+    }
+  // Every name already on the disk is told, each file's as its own reason, before
+  // anything is put.
+  for (size_t i = 0; i < files.size(); ++i) {
+    const int there = wv_find(v, files[i].f.name);
+    if (there < 0) continue;
+    if (!name_is_single(v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
+      status = 1;
+    } else if (!replace) {
+      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+      status = 1;
+    }
+  }
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+    const int r = wv_put(v, files[i].f, replace);
+    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+    if (r != 0) status = 1;
+  }
+  return status;
+}
+
 namespace {
 
 void to_tool(void*, const Message& m) { tool_say(m); }
@@ -317,16 +371,6 @@ int edit_open(const std::string& image, unsigned n, bool force, MemEdit& ed) {
   return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
 }
 
-unsigned used_entries(const WriteVolume& v) {
-  unsigned n = 0;
-  for (unsigned i = 0; i < v.entries; ++i) {
-    const uint8_t first = wv_entry(v, i)[0];
-    if (first == 0xFF) break;
-    n += first != 0x00;
-  }
-  return n;
-}
-
 // Writes the FAT copies and checks the new bytes as the tool checks a new image before it
 // replaces the old one: the disk mounts in the same layout and dialect with the files the
 // change leaves, and opens for writing again. Then `image` takes them. 0, or 1.
@@ -356,23 +400,6 @@ std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-// A name picked once: true, or false with the first two rows of the name told.
-bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
-  const uint8_t* name = wv_entry(v, i);
-  std::vector<unsigned> rows;
-  unsigned row = 0;
-  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
-    const uint8_t* e = wv_entry(v, k);
-    if (e[0] == 0xFF) break;
-    if (e[0] == 0x00) continue;
-    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
-    ++row;
-  }
-  if (rows.size() < 2) return true;
-  tool_say(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
-  return false;
 }
 
 }  // namespace
@@ -442,28 +469,8 @@ int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& item
     files.push_back(std::move(p));
     from.push_back(it.source);
   }
-  std::set<std::string> names;
-  for (size_t i = 0; i < files.size() && status != 2; ++i)
-    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
-      status = 1;
-    }
-  for (size_t i = 0; i < files.size() && status != 2; ++i) {
-    const int there = wv_find(*ed.v, files[i].f.name);
-    if (there < 0) continue;
-    if (!name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
-      status = 1;
-    } else if (!replace) {
-      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
-      status = 1;
-    }
-  }
   ed.vol->sink = held.sink();  // a full disk is told with the others
-  for (size_t i = 0; i < files.size() && status == 0; ++i) {
-    const int r = wv_put(*ed.v, files[i].f, replace);
-    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
-    if (r != 0) status = 1;
-  }
+  if (status != 2) status = edit_put_files(*ed.v, files, from, replace, status);
   tool_hold(nullptr);
   ed.vol->sink = MessageSink{to_tool, nullptr};
   for (const MessageRecord& r : held.list) {

@@ -89,3 +89,15 @@ struct HeaderChange {
 int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]);
 // A disk's header (its first bytes in the file) as the change sets it.
 void apply_header(const HeaderChange& c, uint8_t* header);
+
+// Used entries of the directory being written.
+unsigned used_entries(const WriteVolume& v);
+// A put that would replace a file whose name another file holds too would pick one of the
+// two by chance: refused, naming the first two rows of the name. true when entry i is the
+// only used entry of its 9 name bytes.
+bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given);
+// Files made ready (`from`: what each came from, for the messages) put on the disk, or none
+// of them: two of one name, a name already on the disk (without `replace`) and a full disk
+// are told. `status` is what making them ready gave; the status after.
+int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std::vector<std::string>& from,
+                   bool replace, int status);
