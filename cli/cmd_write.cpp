@@ -20,6 +20,7 @@
 
 #include "cli/commands.h"
 #include "lib/disks.h"
+#include "lib/edit.h"
 #include "lib/index.h"
 #include "lib/names.h"
 #include "cli/session.h"
@@ -52,66 +53,7 @@ int read_host_file(const std::string& path, Bytes& out) {
   return 0;
 }
 
-// UTF-8 text to single-byte Shift-JIS: ASCII, and half-width katakana U+FF61..U+FF9F as
-// 0xA1..0xDF. 0, or 1 when a character has no single-byte form.
-int to_single_byte(const std::string& utf8, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    if (b == 0xEF && i + 2 < utf8.size()) {
-      const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
-          (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80 && code >= 0xFF61 && code <= 0xFF9F) {
-        out += static_cast<char>(0xA1 + (code - 0xFF61));
-        i += 3;
-        continue;
-      }
-    }
-    return 1;
-  }
-  return 0;
-}
-
-// The 9 directory bytes of a name given on the command line. 0, or 1 with a message about
-// `given` (what the user typed the name as: the name, or the file it comes from).
-int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given) {
-  std::string sjis;
-  if (to_single_byte(arg, sjis) != 0) {
-    cli_error(MSG_CLI_NAME_CHARSET, {given});
-    return 1;
-  }
-  Message why;
-  if (disk_file_name(sjis.c_str(), out, &why) != 0) {
-    cli_error(MSG_CLI_BAD_NAME, {given}, &why);
-    return 1;
-  }
-  return 0;
-}
-
-std::string shown(const uint8_t name[9]) {
-  char s[10];
-  std::memcpy(s, name, 9);
-  s[9] = '\0';
-  fix_disp_name(s);
-  return utf8_name(s);
-}
-
-// A 16-bit address: hexadecimal, with or without 0x, &H or a trailing H. -1 when not.
-long parse_address(std::string s) {
-  if (s.size() > 2 && (s.compare(0, 2, "0x") == 0 || s.compare(0, 2, "0X") == 0 || s.compare(0, 2, "&H") == 0 ||
-                       s.compare(0, 2, "&h") == 0))
-    s = s.substr(2);
-  else if (s.size() > 1 && (s.back() == 'H' || s.back() == 'h'))
-    s.pop_back();
-  if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
-  return std::strtol(s.c_str(), nullptr, 16);
-}
+std::string shown(const uint8_t name[9]) { return shown_name(name); }
 
 // One write of an image: its lock, taken before the image is read and kept until the new
 // one is in place, and the signals held all that time, so that what happened is shown
@@ -410,12 +352,8 @@ void split_host_name(const std::string& path, std::string& base, std::string& ex
   if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);
 }
 
-// One file of a put, made ready for the disk. 0, 1 (message shown) or 2 (usage).
-struct Prepared {
-  PutFile f{};
-  Bytes data;
-  char type = 0;  // B, A or M
-};
+// One file of a put, made ready for the disk.
+using Prepared = EditFile;
 
 // The type an extension tells (BAS, TXT, ASC, BIN), or 0.
 char type_of_extension(const std::string& ext) {
@@ -444,14 +382,7 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
     cli_error(MSG_CLI_TYPE_UNKNOWN, {path});
     return 2;
   }
-  if (type != 'M' && (!a.load.empty() || !a.exec.empty() || a.raw)) {
-    cli_error(MSG_CLI_ONLY_MACHINE);
-    return 2;
-  }
-  if (a.tokenize && type != 'B') {
-    cli_error(MSG_CLI_ONLY_BASIC);
-    return 2;
-  }
+  if (const int r = edit_check_type(type, !a.load.empty() || !a.exec.empty() || a.raw, a.tokenize)) return r;
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
   Bytes in;
   if (folder) {
@@ -461,111 +392,29 @@ int prepare(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared
   } else if (read_host_file(path, in) != 0) {
     return 1;
   }
+  PutItem it;
+  it.type = type;
+  it.bytes.assign(in.begin(), in.end());
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
-    std::string text(in.begin(), in.end());
-    if (!text_to_disk(a.charset, path, text, a.verbose)) return 1;
-    in.assign(text.begin(), text.end());
-  }
-  NewFile made{};
-  std::memcpy(made.name, p.f.name, sizeof made.name);
-  made.body = in.data();
-  made.size = in.size();
-  std::string tokens;
-  if (type == 'B') {
-    made.type = TYPE_BASIC;
-    if (a.tokenize) {
-      // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
-      Output out = string_output(tokens);
-      TokenizeError err;
-      const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
-      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
-        cli_error(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
-        return 1;
-      }
-      made.body = reinterpret_cast<const uint8_t*>(tokens.data());
-      made.size = tokens.size();
-    } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
-      // A program as the machine saves it is a run of lines, each ending in 0x00; text that
-      // begins with a line number and holds no 0x00 is a listing, not a program.
-      cli_error(MSG_CLI_BASIC_TEXT, {path});
-      return 1;
-    }
-  } else if (type == 'A') {
-    made.type = TYPE_ASCII;
+    if (!text_to_disk(a.charset, path, it.bytes, a.verbose)) return 1;
+    it.charset = "raw";
   } else {
-    made.type = TYPE_MACHINE;
-    if (a.raw) {
-      if (!a.load.empty()) {
-        cli_error(MSG_CLI_RAW_NO_LOAD);
-        return 2;
-      }
-      unsigned named = 0;
-      const int r = read_machine_header(in.data(), in.size(), made.load, named);
-      if (r == 1) {
-        cli_error(MSG_CLI_NO_ADDR_HEADER, {path});
-        return 1;
-      }
-      if (r == 2) {
-        cli_error(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
-        return 1;
-      }
-      made.body += kMachineHeaderSize;
-      made.size -= kMachineHeaderSize;
-    } else {
-      if (a.load.empty()) {
-        cli_error(MSG_CLI_NEEDS_LOAD, {path});
-        return 2;
-      }
-      const long load = parse_address(a.load);
-      if (load < 0) {
-        cli_error(MSG_CLI_LOAD_VALUE);
-        return 2;
-      }
-      made.load = static_cast<uint16_t>(load);
-    }
-    if (!a.exec.empty()) {
-      const long exec = parse_address(a.exec);
-      if (exec < 0) {
-        cli_error(MSG_CLI_EXEC_VALUE);
-        return 2;
-      }
-      made.has_exec = true;
-      made.exec = static_cast<uint16_t>(exec);
-    }
+    it.charset = a.charset;
   }
-  p.type = type;
-  switch (make_file(os_type, made, p.data, p.f)) {
-    case FILE_MADE: return 0;
-    case FILE_NO_ASCII_TYPE: cli_error(MSG_CLI_MICRO_NO_ASCII, {path}); return 1;
-    case FILE_PAST_FFFF: cli_error(MSG_CLI_PAST_FFFF, {path, made.size}); return 1;
-    case FILE_NO_EXEC: cli_error(MSG_CLI_EXEC_N88); return 1;
-    case FILE_EMPTY: break;
-  }
-  cli_error(MSG_CLI_FILE_EMPTY, {path});
-  return 1;
+  it.source = path;
+  it.tokenize = a.tokenize;
+  it.load = a.load;
+  it.exec = a.exec;
+  const uint8_t dialect = a.micro ? OS_MICRO : a.n88 ? OS_N88 : os_type;
+  return edit_make(it, os_type, dialect, a.raw, p);
 }
 
 // --protect and --read-only on a file made ready: a BASIC program scrambled as SAVE
 // "NAME",P stores it and flagged protected; the read-only flag. N88 directories only.
 // 0, or 1 with a message.
 int apply_flags(const PutArgs& a, const std::string& path, uint8_t os_type, Prepared& p) {
-  if (!a.protect && !a.read_only) return 0;
-  if (os_type != OS_N88) {
-    cli_error(MSG_CLI_FLAGS_N88, {a.protect ? "--protect" : "--read-only"});
-    return 1;
-  }
-  if (a.protect && p.type != 'B') {
-    cli_error(MSG_CLI_PROTECT_BASIC, {path});
-    return 1;
-  }
-  if (a.protect && !(p.f.attr & ATTR_PROTECTED)) {
-    protect_program(p.data.data(), p.data.size());
-    p.f.attr |= ATTR_PROTECTED;
-  }
-  if (a.read_only) p.f.attr |= ATTR_READ_ONLY;
-  p.f.data = p.data.data();
-  return 0;
+  return edit_flags(a.protect, a.read_only, path, os_type, p);
 }
 
 }  // namespace
@@ -607,21 +456,18 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   }
   const std::string layout = !a.layout.empty() ? a.layout : idx.has_disk ? idx.layout : "2D";
   const bool micro = a.micro || (a.layout.empty() && idx.has_disk && idx.os_type == OS_MICRO);
+  std::string disk_bytes;
+  try {
+    if (const int r = edit_mkdisk(layout, micro, a.name, disk_bytes)) return r;
+  } catch (const std::bad_alloc&) {
+    cli_error(MSG_CLI_NO_MEMORY, {a.image});
+    return 1;
+  }
   const DiskLayout* lay = find_layout(upper(layout).c_str());
-  if (!lay) {
-    cli_error(MSG_CLI_LAYOUT_VALUE);
-    return 2;
+  if (a.name.empty() && !a.from.empty()) {
+    // The index's disk name, as its bytes are.
+    make_blank_disk(*lay, micro, idx.disk_name.c_str(), reinterpret_cast<uint8_t*>(&disk_bytes[0]));
   }
-  if (micro && lay != &kLayouts[LAYOUT_2D]) {
-    cli_error(MSG_CLI_MICRO_2D);
-    return 2;
-  }
-  std::string name;
-  if (to_single_byte(a.name, name) != 0 || name.size() > 16) {
-    cli_error(MSG_CLI_DISK_NAME_VALUE);
-    return 2;
-  }
-  if (a.name.empty() && !a.from.empty()) name = idx.disk_name;
   ImageWrite w;
   if (write_lock(w, a.image, a.wait, a.dry_run, true) != 0) return 1;
   if (!a.force && host_exists(HostPath(a.image))) {
@@ -630,12 +476,11 @@ int cmd_mkdisk(const MkdiskArgs& a) {
   }
   DiskEdit ed;
   try {
-    ed.file.resize(blank_disk_size(*lay));
+    ed.file.assign(disk_bytes.begin(), disk_bytes.end());
   } catch (const std::bad_alloc&) {
     cli_error(MSG_CLI_NO_MEMORY, {a.image});
     return 1;
   }
-  make_blank_disk(*lay, micro, name.c_str(), ed.file.data());
   const unsigned names = host_link_count(HostPath(a.image));
   int status = 0;
   if (a.from.empty() && a.dry_run) {

@@ -1,4 +1,5 @@
 #include "cli/session.h"
+#include "lib/edit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -408,33 +409,18 @@ void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
 }
 
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
-  if (charset == "raw") return true;
-  const Charset cs = charset_named(charset);
-  std::string bytes;
-  TextFault f;
-  if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
-    if (verbose && charset.empty()) cli_note(MSG_CLI_TEXT_READ_UTF8, {what});
-    text.swap(bytes);
-    return true;
+  const std::string given = text;
+  TextReading how;
+  if (!text_for_disk(charset, what, text, &how)) return false;
+  if (verbose && how.how == 1) cli_note(MSG_CLI_TEXT_READ_UTF8, {what});
+  if (verbose && how.how == 2) {
+    const TextFault& f = how.fault;
+    if (f.code == 0)
+      cli_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
+    else
+      cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, given.substr(f.offset, f.length), f.code});
   }
-  // The machine's own bytes: not UTF-8, or UTF-8 of a character it has not that two of its
-  // bytes form (a lead of 0xC2 to 0xDF, katakana or graphics, and one of 0x80 to 0xBF:
-  // U+0080 to U+07FF). A character from U+0800 on (a kanji) is a UTF-8 text's, refused.
-  if (charset.empty() && f.code < 0x800) {
-    if (verbose) {
-      if (f.code == 0)
-        cli_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
-      else
-        cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
-    }
-    return true;
-  }
-  if (f.code == 0)
-    cli_error(MSG_CLI_TEXT_NOT_UTF8, {what, f.line, f.column, f.byte});
-  else
-    cli_error(cs == Charset::ShiftJis ? MSG_CLI_TEXT_NO_SJIS : MSG_CLI_TEXT_NOT_MACHINE,
-              {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
-  return false;
+  return true;
 }
 
 

@@ -104,3 +104,11 @@ void tool_hold(MessageLog* log) { t_hold = log; }
 void tool_say(uint16_t id, std::initializer_list<MsgArg> args, const Message* cause) {
   tool_say(make_message(id, args, cause));
 }
+
+void tool_say(const MessageRecord& r) {
+  size_t depth = 1;
+  for (const MessageRecord* c = r.cause.get(); c; c = c->cause.get()) ++depth;
+  std::vector<Message> chain(depth);
+  chain[0] = rebuild(r, chain, 0);
+  tool_say(chain[0]);
+}

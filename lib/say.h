@@ -58,6 +58,8 @@ struct MessageLog {
 // Where the library's own messages go (nothing until a front end sets it).
 void set_tool_sink(MessageSink sink);
 void tool_say(const Message& m);
+// A kept message told again.
+void tool_say(const MessageRecord& r);
 void tool_say(uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
 // From now on this thread's tool messages are kept in *log instead (nullptr: to the sink
 // again): a step whose faults are not told (an index made again anyway).

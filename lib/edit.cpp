@@ -1,0 +1,431 @@
+#include "lib/edit.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+
+#include "host/bytes.h"
+#include "lib/disks.h"
+#include "lib/names.h"
+#include "lib/say.h"
+#include "lib/text.h"
+#include "render/render.h"
+#include "render/tokenize.h"
+#include "volume/names.h"
+
+using Bytes = std::vector<uint8_t>;
+
+int to_single_byte(const std::string& utf8, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b == 0xEF && i + 2 < utf8.size()) {
+      const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
+          (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80 && code >= 0xFF61 && code <= 0xFF9F) {
+        out += static_cast<char>(0xA1 + (code - 0xFF61));
+        i += 3;
+        continue;
+      }
+    }
+    return 1;
+  }
+  return 0;
+}
+
+int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given) {
+  std::string sjis;
+  if (to_single_byte(arg, sjis) != 0) {
+    tool_say(MSG_CLI_NAME_CHARSET, {given});
+    return 1;
+  }
+  Message why;
+  if (disk_file_name(sjis.c_str(), out, &why) != 0) {
+    tool_say(MSG_CLI_BAD_NAME, {given}, &why);
+    return 1;
+  }
+  return 0;
+}
+
+std::string shown_name(const uint8_t name[9]) {
+  char s[10];
+  std::memcpy(s, name, 9);
+  s[9] = '\0';
+  fix_disp_name(s);
+  return utf8_name(s);
+}
+
+long parse_address(std::string s) {
+  if (s.size() > 2 && (s.compare(0, 2, "0x") == 0 || s.compare(0, 2, "0X") == 0 || s.compare(0, 2, "&H") == 0 ||
+                       s.compare(0, 2, "&h") == 0))
+    s = s.substr(2);
+  else if (s.size() > 1 && (s.back() == 'H' || s.back() == 'h'))
+    s.pop_back();
+  if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+  return std::strtol(s.c_str(), nullptr, 16);
+}
+
+bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, TextReading* reading) {
+  if (reading) *reading = TextReading{};
+  if (charset == "raw") return true;
+  const Charset cs = charset_named(charset);
+  std::string bytes;
+  TextFault f;
+  if (from_utf8(cs, text.data(), text.size(), bytes, f) == 0) {
+    if (reading && charset.empty()) reading->how = 1;
+    text.swap(bytes);
+    return true;
+  }
+  // The machine's own bytes: not UTF-8, or UTF-8 of a character it has not that two of its
+  // bytes form (a lead of 0xC2 to 0xDF, katakana or graphics, and one of 0x80 to 0xBF:
+  // U+0080 to U+07FF). A character from U+0800 on (a kanji) is a UTF-8 text's, refused.
+  if (charset.empty() && f.code < 0x800) {
+    if (reading) {
+      reading->how = 2;
+      reading->fault = f;
+    }
+    return true;
+  }
+  if (f.code == 0)
+    tool_say(MSG_CLI_TEXT_NOT_UTF8, {what, f.line, f.column, f.byte});
+  else
+    tool_say(cs == Charset::ShiftJis ? MSG_CLI_TEXT_NO_SJIS : MSG_CLI_TEXT_NOT_MACHINE,
+             {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
+  return false;
+}
+
+int edit_check_type(char type, bool machine_options, bool tokenize) {
+  if (type != 'M' && machine_options) {
+    tool_say(MSG_CLI_ONLY_MACHINE);
+    return 2;
+  }
+  if (tokenize && type != 'B') {
+    tool_say(MSG_CLI_ONLY_BASIC);
+    return 2;
+  }
+  return 0;
+}
+
+int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, EditFile& p) {
+  const std::string& path = it.source;
+  const char type = it.type;
+  Bytes in(it.bytes.begin(), it.bytes.end());
+  if (type == 'A' || (type == 'B' && it.tokenize)) {
+    // Text: UTF-8 of the machine's characters unless the charset says otherwise.
+    std::string text(in.begin(), in.end());
+    if (!text_for_disk(it.charset, path, text, nullptr)) return 1;
+    in.assign(text.begin(), text.end());
+  }
+  NewFile made{};
+  std::memcpy(made.name, p.f.name, sizeof made.name);
+  made.body = in.data();
+  made.size = in.size();
+  std::string tokens;
+  if (type == 'B') {
+    made.type = TYPE_BASIC;
+    if (it.tokenize) {
+      // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
+      Output out = string_output(tokens);
+      TokenizeError err;
+      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
+        tool_say(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
+        return 1;
+      }
+      made.body = reinterpret_cast<const uint8_t*>(tokens.data());
+      made.size = tokens.size();
+    } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+      // A program as the machine saves it is a run of lines, each ending in 0x00; text that
+      // begins with a line number and holds no 0x00 is a listing, not a program.
+      tool_say(MSG_CLI_BASIC_TEXT, {path});
+      return 1;
+    }
+  } else if (type == 'A') {
+    made.type = TYPE_ASCII;
+  } else {
+    made.type = TYPE_MACHINE;
+    if (raw) {
+      if (!it.load.empty()) {
+        tool_say(MSG_CLI_RAW_NO_LOAD);
+        return 2;
+      }
+      unsigned named = 0;
+      const int r = read_machine_header(in.data(), in.size(), made.load, named);
+      if (r == 1) {
+        tool_say(MSG_CLI_NO_ADDR_HEADER, {path});
+        return 1;
+      }
+      if (r == 2) {
+        tool_say(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
+        return 1;
+      }
+      made.body += kMachineHeaderSize;
+      made.size -= kMachineHeaderSize;
+    } else {
+      if (it.load.empty()) {
+        tool_say(MSG_CLI_NEEDS_LOAD, {path});
+        return 2;
+      }
+      const long load = parse_address(it.load);
+      if (load < 0) {
+        tool_say(MSG_CLI_LOAD_VALUE);
+        return 2;
+      }
+      made.load = static_cast<uint16_t>(load);
+    }
+    if (!it.exec.empty()) {
+      const long exec = parse_address(it.exec);
+      if (exec < 0) {
+        tool_say(MSG_CLI_EXEC_VALUE);
+        return 2;
+      }
+      made.has_exec = true;
+      made.exec = static_cast<uint16_t>(exec);
+    }
+  }
+  p.type = type;
+  switch (make_file(os_type, made, p.data, p.f)) {
+    case FILE_MADE: return 0;
+    case FILE_NO_ASCII_TYPE: tool_say(MSG_CLI_MICRO_NO_ASCII, {path}); return 1;
+    case FILE_PAST_FFFF: tool_say(MSG_CLI_PAST_FFFF, {path, made.size}); return 1;
+    case FILE_NO_EXEC: tool_say(MSG_CLI_EXEC_N88); return 1;
+    case FILE_EMPTY: break;
+  }
+  tool_say(MSG_CLI_FILE_EMPTY, {path});
+  return 1;
+}
+
+int edit_flags(bool protect, bool read_only, const std::string& source, uint8_t os_type, EditFile& p) {
+  if (!protect && !read_only) return 0;
+  if (os_type != OS_N88) {
+    tool_say(MSG_CLI_FLAGS_N88, {protect ? "--protect" : "--read-only"});
+    return 1;
+  }
+  if (protect && p.type != 'B') {
+    tool_say(MSG_CLI_PROTECT_BASIC, {source});
+    return 1;
+  }
+  if (protect && !(p.f.attr & ATTR_PROTECTED)) {
+    protect_program(p.data.data(), p.data.size());
+    p.f.attr |= ATTR_PROTECTED;
+  }
+  if (read_only) p.f.attr |= ATTR_READ_ONLY;
+  p.f.data = p.data.data();
+  return 0;
+}
+
+namespace {
+
+void to_tool(void*, const Message& m) { tool_say(m); }
+void to_nowhere(void*, const Message&) {}
+
+// What the messages call the image: the library is given its bytes, not its name.
+std::string image_word(unsigned disk) { return "disk " + std::to_string(disk); }
+
+// One disk of an image's bytes, mounted in memory and opened for writing.
+struct MemEdit {
+  Bytes file;
+  unsigned disk_n = 1;
+  std::unique_ptr<Volume> vol{new Volume()};
+  std::unique_ptr<WriteVolume> v{new WriteVolume()};
+  std::vector<DiskSlot> disks;
+  ~MemEdit() { close_volume(*vol); }
+};
+
+// Mounts disk n of `bytes` over them. 0, or 1 with the messages told.
+int mount_memory(Bytes& bytes, unsigned n, Volume& vol, std::vector<DiskSlot>& disks) {
+  vol.image.file = host_open_memory(bytes.data(), bytes.size());
+  if (!vol.image.file) {
+    tool_say(MSG_CLI_NO_MEMORY, {image_word(n)});
+    return 1;
+  }
+  list_disks(vol.image.file, disks);
+  image_over_memory(vol.image, bytes.data(), bytes.size());
+  return mount_disk_n(vol, disks, n) != 0 ? 1 : 0;
+}
+
+// Opens disk n of image for writing; a write-protected one only with `force`.
+int edit_open(const std::string& image, unsigned n, bool force, MemEdit& ed) {
+  try {
+    ed.file.assign(image.begin(), image.end());
+  } catch (const std::bad_alloc&) {
+    tool_say(MSG_CLI_NO_MEMORY, {image_word(n)});
+    return 1;
+  }
+  ed.disk_n = n;
+  ed.vol->sink = MessageSink{to_tool, nullptr};
+  if (mount_memory(ed.file, n, *ed.vol, ed.disks) != 0) return 1;
+  if (ed.disks[n - 1].header.write_protect == kD88Protected && !force) {
+    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(n)});
+    return 1;
+  }
+  return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
+}
+
+unsigned used_entries(const WriteVolume& v) {
+  unsigned n = 0;
+  for (unsigned i = 0; i < v.entries; ++i) {
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == 0xFF) break;
+    n += first != 0x00;
+  }
+  return n;
+}
+
+// Writes the FAT copies and checks the new bytes as the tool checks a new image before it
+// replaces the old one: the disk mounts in the same layout and dialect with the files the
+// change leaves, and opens for writing again. Then `image` takes them. 0, or 1.
+int edit_finish(MemEdit& ed, std::string& image) {
+  if (wv_commit(*ed.v) != 0) return 1;
+  Bytes copy(ed.file);
+  std::unique_ptr<Volume> vol(new Volume());
+  vol->sink = MessageSink{to_nowhere, nullptr};
+  std::vector<DiskSlot> disks;
+  bool ok = mount_memory(copy, ed.disk_n, *vol, disks) == 0 && vol->image.layout == ed.vol->image.layout &&
+            vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
+            vol->catalog_count == used_entries(*ed.v);
+  if (ok) {
+    std::unique_ptr<WriteVolume> again(new WriteVolume());
+    ok = wv_open(*again, *vol) == WRITE_OK;
+  }
+  close_volume(*vol);
+  if (!ok) {
+    tool_say(MSG_CLI_VERIFY_FAILED, {image_word(ed.disk_n)});
+    return 1;
+  }
+  image.assign(ed.file.begin(), ed.file.end());
+  return 0;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A name picked once: true, or false with the first two rows of the name told.
+bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
+  const uint8_t* name = wv_entry(v, i);
+  std::vector<unsigned> rows;
+  unsigned row = 0;
+  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
+    const uint8_t* e = wv_entry(v, k);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
+    ++row;
+  }
+  if (rows.size() < 2) return true;
+  tool_say(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
+  return false;
+}
+
+}  // namespace
+
+int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, std::string& image) {
+  const DiskLayout* lay = find_layout(upper(layout).c_str());
+  if (!lay) {
+    tool_say(MSG_CLI_LAYOUT_VALUE);
+    return 2;
+  }
+  if (micro && lay != &kLayouts[LAYOUT_2D]) {
+    tool_say(MSG_CLI_MICRO_2D);
+    return 2;
+  }
+  std::string bytes;
+  if (to_single_byte(name, bytes) != 0 || bytes.size() > 16) {
+    tool_say(MSG_CLI_DISK_NAME_VALUE);
+    return 2;
+  }
+  std::string made(blank_disk_size(*lay), '\0');
+  make_blank_disk(*lay, micro, bytes.c_str(), reinterpret_cast<uint8_t*>(&made[0]));
+  image.swap(made);
+  return 0;
+}
+
+int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace) {
+  MemEdit ed;
+  if (edit_open(image, disk, replace, ed) != 0) return 1;
+  // Every file is made ready and put, or none: with several, each failure says so.
+  MessageLog held;
+  tool_hold(&held);
+  int status = 0;
+  std::vector<EditFile> files;
+  std::vector<std::string> from;
+  for (const PutItem& it : items) {
+    const char type = static_cast<char>(upper(std::string(1, it.type))[0]);
+    if (type != 'B' && type != 'A' && type != 'M') {
+      tool_say(MSG_CLI_TYPE_VALUE);
+      status = 2;
+      break;
+    }
+    if (const int r = edit_check_type(type, !it.load.empty() || !it.exec.empty(), it.tokenize)) {
+      status = r;
+      break;
+    }
+    EditFile p;
+    std::string base = it.name;
+    if (base.empty()) {
+      base = path_file_name(it.source);
+      const size_t dot = base.rfind('.');
+      const std::string ext = dot == std::string::npos || dot == 0 ? "" : upper(base.substr(dot + 1));
+      if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);
+    }
+    if (name_from_arg(base, p.f.name, it.name.empty() ? path_file_name(it.source) : it.name) != 0) {
+      status = std::max(status, 1);
+      continue;
+    }
+    PutItem typed = it;
+    typed.type = type;
+    int r = edit_make(typed, ed.v->os_type, ed.v->os_type, false, p);
+    if (r == 0) r = edit_flags(it.protect, it.read_only, it.source, ed.v->os_type, p);
+    if (r != 0) {
+      status = std::max(status, r);
+      if (r == 2) break;
+      continue;
+    }
+    files.push_back(std::move(p));
+    from.push_back(it.source);
+  }
+  std::set<std::string> names;
+  for (size_t i = 0; i < files.size() && status != 2; ++i)
+    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
+      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
+      status = 1;
+    }
+  for (size_t i = 0; i < files.size() && status != 2; ++i) {
+    const int there = wv_find(*ed.v, files[i].f.name);
+    if (there < 0) continue;
+    if (!name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
+      status = 1;
+    } else if (!replace) {
+      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+      status = 1;
+    }
+  }
+  ed.vol->sink = held.sink();  // a full disk is told with the others
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+    const int r = wv_put(*ed.v, files[i].f, replace);
+    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+    if (r != 0) status = 1;
+  }
+  tool_hold(nullptr);
+  ed.vol->sink = MessageSink{to_tool, nullptr};
+  for (const MessageRecord& r : held.list) {
+    if (status == 1 && items.size() > 1) {
+      std::string line;
+      for (const std::string& l : record_lines(r, say_lang())) line += (line.empty() ? "" : " ") + l;
+      tool_say(MSG_CLI_NOTHING_WRITTEN, {line});
+    } else {
+      tool_say(r);
+    }
+  }
+  if (status != 0) return status;
+  return edit_finish(ed, image);
+}

@@ -1,0 +1,72 @@
+// A disk of an image changed in memory, as the writing commands change it: a new blank
+// disk, files put on it, removed and renamed, and its header set. Every change is made on
+// the whole D88 file's bytes and checked as the command-line tool checks it; what is refused
+// is told through the tool sink (lib/say.h) and leaves the bytes as they were.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/text.h"
+#include "volume/write.h"
+
+struct PutItem {
+  std::string name;        // the name on the disk as typed (UTF-8, NAME.EXT); empty: from `source`
+  char type = 0;           // 'B', 'A' or 'M'
+  std::string bytes;       // the file's bytes (a text: read as the CLI reads it, see charset)
+  std::string source;      // what the messages call it (the file's name)
+  bool tokenize = false;   // B: bytes is a listing, tokenized for the disk's dialect
+  std::string charset;     // as put's --charset: "" (the CLI's default reading), "pc88", "sjis", "raw"
+  std::string load, exec;  // M: addresses as put's --load/--exec take them ("" for none)
+  bool protect = false, read_only = false;  // as put's --protect and --read-only
+};
+
+// Each returns 0 on success, 1 (the messages told through the tool sink, as the
+// command-line tool tells them for the same case) or 2 (a bad value, as the tool's usage
+// errors); `image` (the whole D88 file's bytes) is changed only on 0.
+int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, std::string& image);
+int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace);
+int edit_rm(std::string& image, unsigned disk, const std::string& entry);
+int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name);
+// name: nullptr keeps it; write_protect: -1 keeps it, 0 off, 1 on; force as set's --force.
+int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force);
+
+// --- The pieces the command-line tool's writing commands share with the above ---
+
+// UTF-8 text to single-byte Shift-JIS: ASCII, and half-width katakana U+FF61..U+FF9F as
+// 0xA1..0xDF. 0, or 1 when a character has no single-byte form.
+int to_single_byte(const std::string& utf8, std::string& out);
+// The 9 directory bytes of a name as typed. 0, or 1 with a message about `given` (what
+// the user typed the name as: the name, or the file it comes from).
+int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given);
+// A 16-bit address: hexadecimal, with or without 0x, &H or a trailing H. -1 when not.
+long parse_address(std::string s);
+// A name's 9 directory bytes as the messages show them.
+std::string shown_name(const uint8_t name[9]);
+
+// One file made ready for the disk.
+struct EditFile {
+  PutFile f{};
+  std::vector<uint8_t> data;
+  char type = 0;  // B, A or M
+};
+// The checks of a file's type and the options that go with it, before anything is read:
+// 0, or 2 with the usage message told. `machine_options`: --load, --exec or --raw given.
+int edit_check_type(char type, bool machine_options, bool tokenize);
+// A file's bytes (it.bytes, read by the caller) made ready for a disk of dialect os_type,
+// its name already in p.f.name: a text read as it.charset says, a listing tokenized for
+// `dialect`, machine language with its addresses (`raw`: from the bytes' own header).
+// 0, 1 or 2 with the messages told.
+int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, EditFile& p);
+// --protect and --read-only on a file made ready (N88 directories only). 0, or 1.
+int edit_flags(bool protect, bool read_only, const std::string& source, uint8_t os_type, EditFile& p);
+
+// Text given as the disk's bytes, read as put's --charset reads it ("" , "pc88", "sjis",
+// "raw"); false with the message told (naming `what`, the line and the column) when a
+// character cannot be stored. *reading (if given) says how a text with no charset was read.
+struct TextReading {
+  int how = 0;  // 0: as its charset; 1: UTF-8 of the machine's characters; 2: the machine's bytes
+  TextFault fault{};  // with 2: why it was not read as UTF-8
+};
+bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, TextReading* reading);

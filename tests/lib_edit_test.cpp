@@ -1,0 +1,200 @@
+// The writing operations of the library on a disk in memory: what each makes mounts with
+// the change and passes the health check; what each refuses is told as the command-line
+// tool tells it and leaves the image's bytes as they were.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/check.h"
+#include "lib/disks.h"
+#include "lib/edit.h"
+#include "lib/say.h"
+#include "tests/builder/d88_builder.h"
+
+namespace {
+
+// The tool sink kept for one test.
+struct Told {
+  MessageLog log;
+  Told() { set_tool_sink(log.sink()); }
+  ~Told() { set_tool_sink(MessageSink{nullptr, nullptr}); }
+  std::string text() const {
+    std::string s;
+    for (const MessageRecord& r : log.list)
+      for (const std::string& l : record_lines(r, MSG_EN)) s += l + "\n";
+    return s;
+  }
+};
+
+// Disk n of image mounted by the reader, its catalogue's names, and the health check's
+// findings (none expected).
+struct Mounted {
+  std::unique_ptr<Volume> vol = std::make_unique<Volume>();
+  MessageLog log;
+  std::vector<DiskSlot> disks;
+  Media media;
+  bool ok = false;
+  std::vector<std::string> names;
+  DiskReport report;
+  Mounted(const std::string& image, unsigned n = 1) {
+    vol->sink = log.sink();
+    ok = open_image_bytes(reinterpret_cast<const uint8_t*>(image.data()), image.size(), "edit.d88", *vol, disks, media) == 0 &&
+         mount_disk_n(*vol, disks, n) == 0;
+    if (!ok) return;
+    for (unsigned r = 0; r < vol->catalog_count; ++r) names.push_back(vol->catalog[r]->name);
+    check_disk(*vol, report);
+  }
+  ~Mounted() { close_volume(*vol); }
+  std::string content(const std::string& name9) {
+    std::string out;
+    for (unsigned r = 0; r < vol->catalog_count; ++r)
+      if (name9 == vol->catalog[r]->name) read_entry(*vol, *vol->catalog[r], out);
+    return out;
+  }
+};
+
+std::string n88_disk() {
+  d88::VolumeWriter w;
+  w.add_file("OLD   BAS", 0x80, d88::Bytes{0x01, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00});
+  const d88::Bytes b = w.build();
+  return std::string(b.begin(), b.end());
+}
+
+PutItem item(const std::string& name, char type, const std::string& bytes) {
+  PutItem it;
+  it.name = name;
+  it.type = type;
+  it.bytes = bytes;
+  it.source = name;
+  return it;
+}
+
+TEST(LibEdit, MkdiskMakesABlankDiskOfEachLayoutThatMountsAndChecksClean) {
+  struct Case { const char* layout; bool micro; uint8_t os; };
+  const Case cases[] = {{"2D", false, OS_N88}, {"2dd", false, OS_N88}, {"2HD", false, OS_N88}, {"2D", true, OS_MICRO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Told told;
+    std::string image;
+    ASSERT_EQ(edit_mkdisk(c.layout, c.micro, "ｹﾞｰﾑ", image), 0);
+    EXPECT_TRUE(told.log.list.empty()) << told.text();
+    Mounted m(image);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.vol->os_type, c.os);
+    EXPECT_TRUE(m.names.empty());
+    EXPECT_FALSE(m.report.failed);
+    EXPECT_TRUE(m.report.findings.empty());
+    EXPECT_EQ(image.compare(0, 5, "\xB9\xDE\xB0\xD1\0", 5), 0);  // the name's single bytes
+  }
+}
+
+TEST(LibEdit, MkdiskRefusesABadValueAsTheToolsUsageDoesAndMakesNothing) {
+  struct Case { const char* layout; bool micro; const char* name; uint16_t id; };
+  const Case cases[] = {{"3D", false, "", MSG_CLI_LAYOUT_VALUE},
+                        {"2HD", true, "", MSG_CLI_MICRO_2D},
+                        {"2D", false, "SEVENTEEN CHARS!!", MSG_CLI_DISK_NAME_VALUE},
+                        {"2D", false, "漢字", MSG_CLI_DISK_NAME_VALUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Told told;
+    std::string image = "kept";
+    EXPECT_EQ(edit_mkdisk(c.layout, c.micro, c.name, image), 2);
+    EXPECT_EQ(image, "kept");
+    ASSERT_EQ(told.log.list.size(), 1u);
+    EXPECT_EQ(told.log.list[0].id, c.id);
+  }
+}
+
+TEST(LibEdit, PutStoresEachTypeAndTheDiskMountsWithItAndChecksClean) {
+  std::string image = n88_disk();
+  PutItem prog = item("HELLO.BAS", 'B', "10 PRINT \"ﾊﾛｰ\"\n20 END\n");
+  prog.tokenize = true;
+  PutItem text = item("", 'A', "HELLO\r\n");
+  text.source = "notes.txt";
+  PutItem code = item("CODE", 'M', std::string(300, '\xC9'));
+  code.load = "&HC000";
+  PutItem locked = item("SECRET.BAS", 'B', "10 END\n");
+  locked.tokenize = true;
+  locked.protect = true;
+  locked.read_only = true;
+  Told told;
+  ASSERT_EQ(edit_put(image, 1, {prog, text, code, locked}, false), 0) << told.text();
+  EXPECT_TRUE(told.log.list.empty()) << told.text();
+  Mounted m(image);
+  ASSERT_TRUE(m.ok);
+  EXPECT_EQ(m.names, (std::vector<std::string>{"OLD   BAS", "HELLO BAS", "notes    ", "CODE     ", "SECRETBAS"}));
+  EXPECT_FALSE(m.report.failed);
+  EXPECT_TRUE(m.report.findings.empty()) << m.report.findings[0].text;
+  const std::string stored = m.content("notes    ");
+  EXPECT_EQ(stored.substr(0, 8), "HELLO\r\n\x1A");
+  const std::string machine = m.content("CODE     ");
+  ASSERT_GE(machine.size(), 304u);
+  EXPECT_EQ(machine.substr(0, 4), std::string("\x00\xC0\x2C\xC1", 4));  // load C000, end C12C
+  EXPECT_EQ(m.vol->catalog[4]->attr & (ATTR_PROTECTED | ATTR_READ_ONLY), ATTR_PROTECTED | ATTR_READ_ONLY);
+
+  // With replace a file of the same name gives way.
+  std::string again = image;
+  ASSERT_EQ(edit_put(again, 1, {item("CODE", 'B', std::string("\x01\x00\x0A\x00\x90\x00\x00\x00", 8))}, true), 0);
+  ASSERT_EQ(edit_put(again, 1, {item("NOTES", 'A', "BYE\r\n")}, true), 0) << told.text();
+  Mounted r(again);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.names.size(), 6u);
+  EXPECT_EQ(r.content("NOTES    ").substr(0, 6), "BYE\r\n\x1A");
+  EXPECT_TRUE(r.report.findings.empty());
+}
+
+TEST(LibEdit, PutRefusesAsTheToolDoesAndLeavesTheImageAsItWas) {
+  std::string protected_disk = n88_disk();
+  protected_disk[0x1A] = static_cast<char>(kD88Protected);
+  PutItem kanji = item("K.TXT", 'A', "10 OK\r\nAB漢\r\n");
+  PutItem listing = item("LIST.BAS", 'B', "10 PRINT 1\n");
+  PutItem bad_listing = item("BAD.BAS", 'B', "PRINT 1\n");
+  bad_listing.tokenize = true;
+  PutItem high = item("HIGH", 'M', std::string(0x200, '\0'));
+  high.load = "FF00";
+  PutItem no_load = item("NOLOAD", 'M', "x");
+  PutItem huge = item("HUGE", 'M', std::string(0xFFF0, '\x76'));
+  huge.load = "0";
+  PutItem exec_n88 = item("RUN", 'M', "x");
+  exec_n88.load = "C000";
+  exec_n88.exec = "C000";
+  struct Case {
+    const char* what;
+    std::string image;
+    std::vector<PutItem> items;
+    bool replace;
+    int status;
+    uint16_t id;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"write-protected", protected_disk, {item("A.TXT", 'A', "A")}, false, 1, MSG_CLI_WRITE_PROTECTED, "write-protected"},
+      {"exists", n88_disk(), {item("OLD.BAS", 'B', "\x01")}, false, 1, MSG_CLI_EXISTS_ON_DISK, "OLD   BAS: file exists on the disk"},
+      {"name too long", n88_disk(), {item("LONGNAME.TXT", 'A', "A")}, false, 1, MSG_CLI_BAD_NAME, "LONGNAME.TXT"},
+      {"name charset", n88_disk(), {item("漢.TXT", 'A', "A")}, false, 1, MSG_CLI_NAME_CHARSET, "漢.TXT"},
+      {"text charset", n88_disk(), {kanji}, false, 1, MSG_CLI_TEXT_NOT_MACHINE, "line 2, column 3"},
+      {"a listing as a program", n88_disk(), {listing}, false, 1, MSG_CLI_BASIC_TEXT, "LIST.BAS"},
+      {"tokenizer", n88_disk(), {bad_listing}, false, 1, MSG_CLI_TOKENIZE_FAILED, "BAD.BAS"},
+      {"past FFFF", n88_disk(), {high}, false, 1, MSG_CLI_PAST_FFFF, "HIGH"},
+      {"no exec on N88", n88_disk(), {exec_n88}, false, 1, MSG_CLI_EXEC_N88, ""},
+      {"no load", n88_disk(), {no_load}, false, 2, MSG_CLI_NEEDS_LOAD, "NOLOAD"},
+      {"bad type", n88_disk(), {item("X", 'X', "x")}, false, 2, MSG_CLI_TYPE_VALUE, ""},
+      {"twice", n88_disk(), {item("A.TXT", 'A', "A"), item("A.TXT", 'A', "B")}, false, 1, MSG_CLI_NOTHING_WRITTEN, "A.TXT"},
+      {"full", n88_disk(), {huge, huge, huge, huge, huge, huge}, false, 1, MSG_CLI_NOTHING_WRITTEN, "disk full"},
+  };
+  for (size_t k = 0; k < 6; ++k) cases.back().items[k].name = "HUGE" + std::to_string(k);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Told told;
+    std::string image = c.image;
+    EXPECT_EQ(edit_put(image, 1, c.items, c.replace), c.status);
+    EXPECT_EQ(image, c.image);
+    ASSERT_FALSE(told.log.list.empty());
+    EXPECT_EQ(told.log.list[0].id, c.id) << told.text();
+    EXPECT_NE(told.text().find(c.says), std::string::npos) << told.text();
+  }
+}
+
+}  // namespace
