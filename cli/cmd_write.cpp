@@ -219,17 +219,6 @@ int edit_begin_new(const std::string& path, DiskEdit& ed) {
   return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
 }
 
-// Used entries of the directory being written.
-unsigned used_entries(const WriteVolume& v) {
-  unsigned n = 0;
-  for (unsigned i = 0; i < v.entries; ++i) {
-    const uint8_t first = wv_entry(v, i)[0];
-    if (first == 0xFF) break;
-    n += first != 0x00;
-  }
-  return n;
-}
-
 // The new image, before it replaces the old one: the reader mounts the disk in the same
 // layout and dialect, its catalogue holds the files the change leaves, and the writer's
 // own checks find nothing. Anything else is a change that would make the disk worse.
@@ -297,45 +286,6 @@ int edit_commit(ImageWrite& w, DiskEdit& ed, bool fresh = false, bool replace = 
   const HostError r = host_replace_file(HostPath(ed.path), put, &err);
   if (r == HOST_OK) note_other_names(ed.path, names);
   return tell_outcome(w, r, err);
-}
-
-// A put that would replace a file whose name another file holds too would pick one of
-// the two by chance: refused, naming the first two rows of the name. true when entry i is
-// the only used entry of its 9 name bytes.
-bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
-  const uint8_t* name = wv_entry(v, i);
-  std::vector<unsigned> rows;  // catalogue rows: used entries counted up to the end mark
-  unsigned row = 0;
-  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
-    const uint8_t* e = wv_entry(v, k);
-    if (e[0] == 0xFF) break;
-    if (e[0] == 0x00) continue;
-    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
-    ++row;
-  }
-  if (rows.size() < 2) return true;
-  cli_error(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
-  return false;
-}
-
-// The directory entries a command-line ENTRY picks (volume/names.h), in catalogue order.
-// 0; 1 when none, or when a name picks two files of the very same name (message shown); 2
-// when it is ambiguous, or a pattern matches several and `several` is false (message shown).
-int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
-  const char* names[kMaxDirEntries];
-  int index[kMaxDirEntries];
-  unsigned count = 0;
-  for (unsigned i = 0; i < v.entries && count < kMaxDirEntries; ++i) {
-    const uint8_t* e = wv_entry(v, i);
-    if (e[0] == 0xFF) break;
-    if (e[0] == 0x00) continue;
-    names[count] = reinterpret_cast<const char*>(e);
-    index[count++] = static_cast<int>(i);
-  }
-  EntryHits hits;
-  if (const int r = entry_status(names, arg, several, make_message(MSG_CLI_NO_SUCH_FILE, {arg}), hits, count)) return r;
-  for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
-  return 0;
 }
 
 std::string upper(std::string s) {
@@ -917,29 +867,7 @@ int put_into(const PutArgs& a, DiskEdit& ed, std::vector<std::string>& paths, st
   }
   const size_t given = paths.size();
   paths.swap(from);
-  std::set<std::string> names;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      cli_error(MSG_CLI_PUT_TWICE, {paths[i], shown(files[i].f.name)});
-      status = 1;
-    }
-  // Every name already on the disk is told, each file's as its own reason, before
-  // anything is put.
-  for (size_t i = 0; i < files.size(); ++i) {
-    const int there = wv_find(*ed.v, files[i].f.name);
-    if (there < 0) continue;
-    if (!name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
-      status = 1;
-    } else if (!a.force) {
-      cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
-      status = 1;
-    }
-  }
-  for (size_t i = 0; i < files.size() && status == 0; ++i) {
-    const int r = wv_put(*ed.v, files[i].f, a.force);
-    if (r == WRITE_EXISTS) cli_error(MSG_CLI_EXISTS_ON_DISK, {shown(files[i].f.name)});
-    if (r != 0) status = 1;
-  }
+  status = edit_put_files(*ed.v, files, paths, a.force, status);
   cli_hold_errors(nullptr);
   cli_show_held(failures, status == 1 && given > 1 ? MSG_CLI_NOTHING_WRITTEN : 0);
   return status;
@@ -1061,22 +989,6 @@ int cmd_rename(const RenameArgs& a) {
 
 namespace {
 
-// What set writes into a disk's header, checked before anything is read: the bytes of
-// the name, the write protect and media bytes (-1: left as they are).
-struct HeaderChange {
-  bool name = false;
-  uint8_t name_bytes[kDiskNameSize] = {};
-  int protect = -1;
-  int media = -1;
-};
-
-// The header of disk n as set changes it, in the bytes of the file at its base.
-void apply_header(const HeaderChange& c, uint8_t* header) {
-  if (c.name) std::memcpy(header, c.name_bytes, kDiskNameSize);
-  if (c.protect >= 0) header[kD88ProtectAt] = static_cast<uint8_t>(c.protect);
-  if (c.media >= 0) header[kD88MediaAt] = static_cast<uint8_t>(c.media);
-}
-
 // The new image of a set, before it replaces the old one: it holds the same disks at the
 // same places, each header as meant (every disk's first kHeaderSize bytes as written), and
 // a disk that mounted as a Disk-BASIC volume before mounts as the same one.
@@ -1126,34 +1038,6 @@ int on_off(const char* option, const std::string& value) {
   if (value == "off") return 0;
   cli_error(MSG_CLI_ON_OFF, {option, value});
   return -1;
-}
-
-// The header bytes of a disk name given in UTF-8: the machine's characters, one byte each,
-// at most 16 of them and no control codes. 0, or 2 with the message shown.
-int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]) {
-  std::string bytes;
-  TextFault fault;
-  if (from_utf8(Charset::Pc88, utf8.data(), utf8.size(), bytes, fault) != 0) {
-    if (fault.code == 0)
-      cli_error(MSG_CLI_SET_NAME_BYTE, {fault.byte});
-    else
-      cli_error(MSG_CLI_SET_NAME_CHAR, {utf8.substr(fault.offset, fault.length), fault.code});
-    return 2;
-  }
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x20 || b == 0x7F) {
-      cli_error(MSG_CLI_SET_NAME_CONTROL, {b});
-      return 2;
-    }
-  }
-  if (bytes.size() > kDiskNameSize - 1) {
-    cli_error(MSG_CLI_SET_NAME_LONG, {utf8, bytes.size()});
-    return 2;
-  }
-  std::memset(out, 0, kDiskNameSize);
-  std::memcpy(out, bytes.data(), bytes.size());
-  return 0;
 }
 
 const char* on_off_word(bool on) { return on ? "on" : "off"; }

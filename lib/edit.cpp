@@ -220,6 +220,109 @@ int edit_flags(bool protect, bool read_only, const std::string& source, uint8_t 
   return 0;
 }
 
+int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found) {
+  const char* names[kMaxDirEntries];
+  int index[kMaxDirEntries];
+  unsigned count = 0;
+  for (unsigned i = 0; i < v.entries && count < kMaxDirEntries; ++i) {
+    const uint8_t* e = wv_entry(v, i);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    names[count] = reinterpret_cast<const char*>(e);
+    index[count++] = static_cast<int>(i);
+  }
+  EntryHits hits;
+  if (const int r = entry_status(names, arg, several, make_message(MSG_CLI_NO_SUCH_FILE, {arg}), hits, count)) return r;
+  for (unsigned k = 0; k < hits.count; ++k) found.push_back(index[hits.rows[k]]);
+  return 0;
+}
+
+int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]) {
+  std::string bytes;
+  TextFault fault;
+  if (from_utf8(Charset::Pc88, utf8.data(), utf8.size(), bytes, fault) != 0) {
+    if (fault.code == 0)
+      tool_say(MSG_CLI_SET_NAME_BYTE, {fault.byte});
+    else
+      tool_say(MSG_CLI_SET_NAME_CHAR, {utf8.substr(fault.offset, fault.length), fault.code});
+    return 2;
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x20 || b == 0x7F) {
+      tool_say(MSG_CLI_SET_NAME_CONTROL, {b});
+      return 2;
+    }
+  }
+  if (bytes.size() > kDiskNameSize - 1) {
+    tool_say(MSG_CLI_SET_NAME_LONG, {utf8, bytes.size()});
+    return 2;
+  }
+  std::memset(out, 0, kDiskNameSize);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return 0;
+}
+
+void apply_header(const HeaderChange& c, uint8_t* header) {
+  if (c.name) std::memcpy(header, c.name_bytes, kDiskNameSize);
+  if (c.protect >= 0) header[kD88ProtectAt] = static_cast<uint8_t>(c.protect);
+  if (c.media >= 0) header[kD88MediaAt] = static_cast<uint8_t>(c.media);
+}
+
+unsigned used_entries(const WriteVolume& v) {
+  unsigned n = 0;
+  for (unsigned i = 0; i < v.entries; ++i) {
+    const uint8_t first = wv_entry(v, i)[0];
+    if (first == 0xFF) break;
+    n += first != 0x00;
+  }
+  return n;
+}
+
+bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
+  const uint8_t* name = wv_entry(v, i);
+  std::vector<unsigned> rows;
+  unsigned row = 0;
+  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
+    const uint8_t* e = wv_entry(v, k);
+    if (e[0] == 0xFF) break;
+    if (e[0] == 0x00) continue;
+    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
+    ++row;
+  }
+  if (rows.size() < 2) return true;
+  tool_say(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
+  return false;
+}
+
+int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std::vector<std::string>& from,
+                   bool replace, int status) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
+      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
+      status = 1;
+    }
+  // Every name already on the disk is told, each file's as its own reason, before
+  // anything is put.
+  for (size_t i = 0; i < files.size(); ++i) {
+    const int there = wv_find(v, files[i].f.name);
+    if (there < 0) continue;
+    if (!name_is_single(v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
+      status = 1;
+    } else if (!replace) {
+      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+      status = 1;
+    }
+  }
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+    const int r = wv_put(v, files[i].f, replace);
+    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+    if (r != 0) status = 1;
+  }
+  return status;
+}
+
 namespace {
 
 void to_tool(void*, const Message& m) { tool_say(m); }
@@ -268,16 +371,6 @@ int edit_open(const std::string& image, unsigned n, bool force, MemEdit& ed) {
   return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
 }
 
-unsigned used_entries(const WriteVolume& v) {
-  unsigned n = 0;
-  for (unsigned i = 0; i < v.entries; ++i) {
-    const uint8_t first = wv_entry(v, i)[0];
-    if (first == 0xFF) break;
-    n += first != 0x00;
-  }
-  return n;
-}
-
 // Writes the FAT copies and checks the new bytes as the tool checks a new image before it
 // replaces the old one: the disk mounts in the same layout and dialect with the files the
 // change leaves, and opens for writing again. Then `image` takes them. 0, or 1.
@@ -307,23 +400,6 @@ std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-// A name picked once: true, or false with the first two rows of the name told.
-bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given) {
-  const uint8_t* name = wv_entry(v, i);
-  std::vector<unsigned> rows;
-  unsigned row = 0;
-  for (unsigned k = 0; k < v.entries && rows.size() < 2; ++k) {
-    const uint8_t* e = wv_entry(v, k);
-    if (e[0] == 0xFF) break;
-    if (e[0] == 0x00) continue;
-    if (std::memcmp(e, name, 9) == 0) rows.push_back(row);
-    ++row;
-  }
-  if (rows.size() < 2) return true;
-  tool_say(MSG_CLI_NAME_TWICE, {given, rows[0], rows[1]});
-  return false;
 }
 
 }  // namespace
@@ -393,28 +469,8 @@ int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& item
     files.push_back(std::move(p));
     from.push_back(it.source);
   }
-  std::set<std::string> names;
-  for (size_t i = 0; i < files.size() && status != 2; ++i)
-    if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
-      status = 1;
-    }
-  for (size_t i = 0; i < files.size() && status != 2; ++i) {
-    const int there = wv_find(*ed.v, files[i].f.name);
-    if (there < 0) continue;
-    if (!name_is_single(*ed.v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
-      status = 1;
-    } else if (!replace) {
-      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
-      status = 1;
-    }
-  }
   ed.vol->sink = held.sink();  // a full disk is told with the others
-  for (size_t i = 0; i < files.size() && status == 0; ++i) {
-    const int r = wv_put(*ed.v, files[i].f, replace);
-    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
-    if (r != 0) status = 1;
-  }
+  if (status != 2) status = edit_put_files(*ed.v, files, from, replace, status);
   tool_hold(nullptr);
   ed.vol->sink = MessageSink{to_tool, nullptr};
   for (const MessageRecord& r : held.list) {
@@ -428,4 +484,67 @@ int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& item
   }
   if (status != 0) return status;
   return edit_finish(ed, image);
+}
+
+int edit_rm(std::string& image, unsigned disk, const std::string& entry) {
+  MemEdit ed;
+  if (edit_open(image, disk, false, ed) != 0) return 1;
+  std::vector<int> found;
+  if (const int r = find_args(*ed.v, entry, true, found)) return r;
+  for (int i : found) wv_remove(*ed.v, static_cast<unsigned>(i));
+  return edit_finish(ed, image);
+}
+
+int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name) {
+  MemEdit ed;
+  if (edit_open(image, disk, false, ed) != 0) return 1;
+  std::vector<int> found;
+  if (const int r = find_args(*ed.v, entry, false, found)) return r;
+  uint8_t name[9];
+  if (name_from_arg(new_name, name, new_name) != 0) return 1;
+  if (wv_rename(*ed.v, static_cast<unsigned>(found[0]), name) != 0) {
+    tool_say(MSG_CLI_RENAME_TAKEN, {shown_name(name)});
+    return 1;
+  }
+  return edit_finish(ed, image);
+}
+
+int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force) {
+  // Every value is checked before the image is read: a bad one changes nothing.
+  HeaderChange change;
+  if (write_protect > 1 || write_protect < -1) {
+    tool_say(MSG_CLI_ON_OFF, {"--write-protect", std::to_string(write_protect)});
+    return 2;
+  }
+  if (write_protect >= 0) change.protect = write_protect ? kD88Protected : 0x00;
+  if (name) {
+    change.name = true;
+    if (disk_name_bytes(*name, change.name_bytes) != 0) return 2;
+  }
+  Bytes file(image.begin(), image.end());
+  std::vector<DiskSlot> disks;
+  HostFile* f = host_open_memory(file.data(), file.size());
+  if (!f) {
+    tool_say(MSG_CLI_NO_MEMORY, {image_word(disk)});
+    return 1;
+  }
+  list_disks(f, disks);
+  host_close(f);
+  if (disk == 0 || disk > disks.size() || disks[disk - 1].past_end) {
+    // The reader's own message of a disk that is not there.
+    std::unique_ptr<Volume> vol(new Volume());
+    vol->sink = MessageSink{to_tool, nullptr};
+    std::vector<DiskSlot> none;
+    mount_memory(file, disk, *vol, none);
+    close_volume(*vol);
+    return 1;
+  }
+  uint8_t* header = file.data() + disks[disk - 1].base;
+  if (header[kD88ProtectAt] == kD88Protected && !force) {
+    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(disk)});
+    return 1;
+  }
+  apply_header(change, header);
+  image.assign(file.begin(), file.end());
+  return 0;
 }

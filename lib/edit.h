@@ -70,3 +70,34 @@ struct TextReading {
   TextFault fault{};  // with 2: why it was not read as UTF-8
 };
 bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, TextReading* reading);
+
+// The directory entries an ENTRY as typed picks (volume/names.h), in catalogue order.
+// 0; 1 when none, or when a name picks two files of the very same name (message told); 2
+// when it is ambiguous, or a pattern matches several and `several` is false (message told).
+int find_args(const WriteVolume& v, const std::string& arg, bool several, std::vector<int>& found);
+
+// What set writes into a disk's header: the bytes of the name, the write protect and media
+// bytes (-1: left as they are).
+struct HeaderChange {
+  bool name = false;
+  uint8_t name_bytes[kDiskNameSize] = {};
+  int protect = -1;
+  int media = -1;
+};
+// The header bytes of a disk name given in UTF-8: the machine's characters, one byte each,
+// at most 16 of them and no control codes. 0, or 2 with the message told.
+int disk_name_bytes(const std::string& utf8, uint8_t out[kDiskNameSize]);
+// A disk's header (its first bytes in the file) as the change sets it.
+void apply_header(const HeaderChange& c, uint8_t* header);
+
+// Used entries of the directory being written.
+unsigned used_entries(const WriteVolume& v);
+// A put that would replace a file whose name another file holds too would pick one of the
+// two by chance: refused, naming the first two rows of the name. true when entry i is the
+// only used entry of its 9 name bytes.
+bool name_is_single(const WriteVolume& v, unsigned i, const std::string& given);
+// Files made ready (`from`: what each came from, for the messages) put on the disk, or none
+// of them: two of one name, a name already on the disk (without `replace`) and a full disk
+// are told. `status` is what making them ready gave; the status after.
+int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std::vector<std::string>& from,
+                   bool replace, int status);

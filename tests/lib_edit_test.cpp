@@ -197,4 +197,121 @@ TEST(LibEdit, PutRefusesAsTheToolDoesAndLeavesTheImageAsItWas) {
   }
 }
 
+// Two files on an N88 disk, and another of the same name as one of them put beside it.
+std::string two_files() {
+  d88::VolumeWriter w;
+  w.add_file("OLD   BAS", 0x80, d88::Bytes{0x01, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00});
+  w.add_file("NOTES    ", 0x00, d88::Bytes{'H', 'I', '\r', '\n', 0x1A});
+  w.add_file("GAME1 BAS", 0x80, d88::Bytes{0x01, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00});
+  w.add_file("GAME2 BAS", 0x80, d88::Bytes{0x01, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00});
+  const d88::Bytes b = w.build();
+  return std::string(b.begin(), b.end());
+}
+
+TEST(LibEdit, RmAndRenameChangeTheCatalogueAndTheDiskChecksClean) {
+  struct Case {
+    const char* what;
+    bool rm;
+    const char* entry;
+    const char* new_name;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"rm one", true, "OLD.BAS", "", {"NOTES    ", "GAME1 BAS", "GAME2 BAS"}},
+      {"rm a pattern", true, "GAME*.BAS", "", {"OLD   BAS", "NOTES    "}},
+      {"rename", false, "NOTES", "README.TXT", {"OLD   BAS", "READMETXT", "GAME1 BAS", "GAME2 BAS"}},
+      {"rename to katakana", false, "OLD.BAS", "ｹﾞｰﾑ.BAS", {"\xB9\xDE\xB0\xD1  BAS", "NOTES    ", "GAME1 BAS", "GAME2 BAS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Told told;
+    std::string image = two_files();
+    ASSERT_EQ(c.rm ? edit_rm(image, 1, c.entry) : edit_rename(image, 1, c.entry, c.new_name), 0) << told.text();
+    EXPECT_TRUE(told.log.list.empty()) << told.text();
+    Mounted m(image);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names, c.names);
+    EXPECT_FALSE(m.report.failed);
+    EXPECT_TRUE(m.report.findings.empty());
+  }
+}
+
+TEST(LibEdit, RmAndRenameRefuseAsTheToolDoesAndLeaveTheImageAsItWas) {
+  std::string protected_disk = two_files();
+  protected_disk[0x1A] = static_cast<char>(kD88Protected);
+  struct Case {
+    const char* what;
+    std::string image;
+    bool rm;
+    const char* entry;
+    const char* new_name;
+    int status;
+    uint16_t id;
+  };
+  const Case cases[] = {
+      {"rm write-protected", protected_disk, true, "OLD.BAS", "", 1, MSG_CLI_WRITE_PROTECTED},
+      {"rename write-protected", protected_disk, false, "OLD.BAS", "NEW.BAS", 1, MSG_CLI_WRITE_PROTECTED},
+      {"rm none", two_files(), true, "NONE.BAS", "", 1, MSG_CLI_NO_SUCH_FILE},
+      {"rename none", two_files(), false, "NONE.BAS", "NEW.BAS", 1, MSG_CLI_NO_SUCH_FILE},
+      {"rename taken", two_files(), false, "OLD.BAS", "NOTES", 1, MSG_CLI_RENAME_TAKEN},
+      {"rename too long", two_files(), false, "OLD.BAS", "TOOLONGNAME", 1, MSG_CLI_BAD_NAME},
+      {"rename charset", two_files(), false, "OLD.BAS", "漢字", 1, MSG_CLI_NAME_CHARSET},
+      {"no disk 2", two_files(), true, "OLD.BAS", "", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Told told;
+    std::string image = c.image;
+    const unsigned disk = c.id == 0 ? 2 : 1;
+    EXPECT_EQ(c.rm ? edit_rm(image, disk, c.entry) : edit_rename(image, disk, c.entry, c.new_name), c.status);
+    EXPECT_EQ(image, c.image);
+    ASSERT_FALSE(told.log.list.empty());
+    if (c.id) {
+      EXPECT_EQ(told.log.list[0].id, c.id) << told.text();
+    }
+  }
+  // A pattern that picks several is the one that rename refuses as ambiguous.
+  Told told;
+  std::string image = two_files();
+  EXPECT_EQ(edit_rename(image, 1, "GAME*.BAS", "X.BAS"), 2);
+  EXPECT_EQ(image, two_files());
+}
+
+TEST(LibEdit, SetChangesTheHeaderAndRefusesAsTheToolDoes) {
+  Told told;
+  std::string image = two_files();
+  const std::string name = "ｹﾞｰﾑ DISK";
+  ASSERT_EQ(edit_set(image, 1, &name, 1, false), 0) << told.text();
+  EXPECT_EQ(image.compare(0, 10, "\xB9\xDE\xB0\xD1 DISK\0", 10), 0);
+  EXPECT_EQ(static_cast<uint8_t>(image[0x1A]), kD88Protected);
+  {
+    Mounted m(image);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.names.size(), 4u);
+    EXPECT_TRUE(m.report.findings.empty());
+  }
+  // Protected now: refused without force, the protection taken off with it.
+  const std::string was = image;
+  EXPECT_EQ(edit_set(image, 1, nullptr, 0, false), 1);
+  EXPECT_EQ(image, was);
+  ASSERT_EQ(told.log.list.size(), 1u);
+  EXPECT_EQ(told.log.list[0].id, MSG_CLI_WRITE_PROTECTED);
+  ASSERT_EQ(edit_set(image, 1, nullptr, 0, true), 0);
+  EXPECT_EQ(image[0x1A], 0);
+  EXPECT_EQ(image.compare(0x20, std::string::npos, was, 0x20, std::string::npos), 0);  // nothing else moved
+
+  struct Case { const char* name; uint16_t id; };
+  const Case bad[] = {{"SEVENTEEN CHARS!!", MSG_CLI_SET_NAME_LONG}, {"漢字", MSG_CLI_SET_NAME_CHAR}, {"A\tB", MSG_CLI_SET_NAME_CONTROL}};
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.name);
+    Told t;
+    std::string kept = image;
+    const std::string n = c.name;
+    EXPECT_EQ(edit_set(kept, 1, &n, -1, false), 2);
+    EXPECT_EQ(kept, image);
+    ASSERT_EQ(t.log.list.size(), 1u);
+    EXPECT_EQ(t.log.list[0].id, c.id);
+  }
+}
+
 }  // namespace
