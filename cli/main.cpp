@@ -209,6 +209,12 @@ static int parse_and_run(int argc, char** argv) {
     s->set_help_flag("-h,--help", "");
     return s;
   };
+  // Only the named command's options are set up (all when none is named, or for help):
+  // building every command's options costs more than listing a program.
+  const Command* help = command_named("help");
+  auto wanted = [&](const CLI::App* s) {
+    return named == nullptr || named == help || s->get_name() == named->name;
+  };
   // -q and -v, which every command takes, described for each.
   bool quiet = false, verbose = false;
   auto add_talk = [&](CLI::App* s, const char* q, const char* v) {
@@ -236,215 +242,252 @@ static int parse_and_run(int argc, char** argv) {
 
   LsArgs ls;
   auto* c_ls = sub("ls");
-  c_ls->add_option("IMAGE", ls.images, "D88 image files");
-  c_ls->add_flag("--json", ls.json, "Print one JSON document");
-  c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk");
-  c_ls->add_flag("--hash", ls.hash, "With --json or --jsonl: each file's sha1, of the bytes export writes");
-  c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name");
-  c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
-  add_disk(c_ls, "Only disk N of each file (from 1)");
-  add_charset(c_ls, "Show names in the machine's character set (pc88) or as Shift-JIS");
-  add_talk(c_ls, kQuietData, "The long form, as -l (tar -tv)");
+  if (wanted(c_ls)) {
+    c_ls->add_option("IMAGE", ls.images, "D88 image files");
+    c_ls->add_flag("--json", ls.json, "Print one JSON document");
+    c_ls->add_flag("--jsonl", ls.jsonl, "Print one JSON object a line, one for each disk");
+    c_ls->add_flag("--hash", ls.hash, "With --json or --jsonl: each file's sha1, of the bytes export writes");
+    c_ls->add_flag("-l", ls.long_form, "Long form: each file's length in bytes, free space, layout, disk name");
+    c_ls->add_flag("-b,--bare", ls.bare, "Only each file's NAME.EXT, one a line");
+    add_disk(c_ls, "Only disk N of each file (from 1)");
+    add_charset(c_ls, "Show names in the machine's character set (pc88) or as Shift-JIS");
+    add_talk(c_ls, kQuietData, "The long form, as -l (tar -tv)");
+  }
 
   ViewArgs view;
   auto* c_view = sub("view");
-  c_view->add_option("IMAGE", view.image, "D88 image file");
-  c_view->add_option("ENTRY", view.entry, "#N or a file name");
-  add_disk(c_view, "Disk N of a file of several (from 1; default 1)");
-  c_view->add_flag("--text", view.text, "Text view");
-  c_view->add_flag("--binary", view.binary, "Binary view");
-  c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
-  c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
-  add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
-  add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
-  c_view->add_flag("--plain", view.plain, "A BASIC program not flagged protected: its bytes as they are, never decoded");
-  c_view->add_option("-o,--output", view.out, "Output file (default: standard output)")->type_name("OUT");
-  c_view->add_flag("--force", view.force, "Replace an existing output file");
-  add_talk(c_view, kQuietData, kVerboseWrote);
+  if (wanted(c_view)) {
+    c_view->add_option("IMAGE", view.image, "D88 image file");
+    c_view->add_option("ENTRY", view.entry, "#N or a file name");
+    add_disk(c_view, "Disk N of a file of several (from 1; default 1)");
+    c_view->add_flag("--text", view.text, "Text view");
+    c_view->add_flag("--binary", view.binary, "Binary view");
+    c_view->add_flag("--keep-header", view.keep_header, "Keep the 4-byte header of machine language");
+    c_view->add_flag("--utf8", view.utf8, "Convert for a terminal (UTF-8, LF line ends)");
+    add_charset(c_view, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+    add_dialect(c_view, view.n88, view.micro, "List a BASIC program as");
+    c_view->add_flag("--plain", view.plain, "A BASIC program not flagged protected: its bytes as they are, never decoded");
+    c_view->add_option("-o,--output", view.out, "Output file (default: standard output)")->type_name("OUT");
+    c_view->add_flag("--force", view.force, "Replace an existing output file");
+    add_talk(c_view, kQuietData, kVerboseWrote);
+  }
 
   ExportArgs exp;
   auto* c_export = sub("export");
-  c_export->add_option("IMAGE", exp.image, "D88 image file");
-  c_export->add_option("ENTRY", exp.entry, "#N or a file name");
-  add_disk(c_export, "Disk N of a file of several (from 1; default 1)");
-  c_export->add_option("-o,--output", exp.out, "Output file (default: standard output)")->type_name("OUT");
-  c_export->add_flag("--force", exp.force, "Replace an existing output file");
-  add_talk(c_export, kQuietData, kVerboseWrote);
+  if (wanted(c_export)) {
+    c_export->add_option("IMAGE", exp.image, "D88 image file");
+    c_export->add_option("ENTRY", exp.entry, "#N or a file name");
+    add_disk(c_export, "Disk N of a file of several (from 1; default 1)");
+    c_export->add_option("-o,--output", exp.out, "Output file (default: standard output)")->type_name("OUT");
+    c_export->add_flag("--force", exp.force, "Replace an existing output file");
+    add_talk(c_export, kQuietData, kVerboseWrote);
+  }
 
   ExtractArgs ext;
   auto* c_extract = sub("extract");
-  c_extract->add_option("IMAGE", ext.images, "D88 image files");
-  c_extract->add_option("-e,--entry", ext.entries, "Only the files this ENTRY or pattern names (repeatable)")
-      ->allow_extra_args(false)
-      ->type_name("ENTRY");
-  c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
-  c_extract->add_option("-d,-C,--directory", ext.dir, "Folder (default: the current one)")->type_name("DIR");
-  add_disk(c_extract, "Only disk N of each file (from 1)");
-  c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
-  c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every sector a file takes");
-  c_extract->add_flag("--utf8", ext.utf8,
-                      "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
-                      "machine language as ever");
-  add_charset(c_extract, "With --utf8: the machine's character set (pc88) or Shift-JIS");
-  c_extract->add_flag("--force", ext.force, "Replace existing files");
-  c_extract->add_flag("--skip-existing", ext.skip_existing, "Leave files that are already there as they are");
-  add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
-  add_talk(c_extract, "Print only errors, not the paths written",
-           "Each path with the form written and its length; each file --skip-existing left");
+  if (wanted(c_extract)) {
+    c_extract->add_option("IMAGE", ext.images, "D88 image files");
+    c_extract->add_option("-e,--entry", ext.entries, "Only the files this ENTRY or pattern names (repeatable)")
+        ->allow_extra_args(false)
+        ->type_name("ENTRY");
+    c_extract->add_flag("--ascii-names", ext.ascii_names, "Host names in ASCII only ('_' for other characters)");
+    c_extract->add_option("-d,-C,--directory", ext.dir, "Folder (default: the current one)")->type_name("DIR");
+    add_disk(c_extract, "Only disk N of each file (from 1)");
+    c_extract->add_flag("--raw", ext.raw, "The stored bytes, each file's real length, instead of the views");
+    c_extract->add_flag("--sectors", ext.sectors, "The stored bytes of every sector a file takes");
+    c_extract->add_flag("--utf8", ext.utf8,
+                        "BASIC listings and ASCII files as UTF-8 text with LF ends, as view --utf8 (mcopy -t); "
+                        "machine language as ever");
+    add_charset(c_extract, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+    c_extract->add_flag("--force", ext.force, "Replace existing files");
+    c_extract->add_flag("--skip-existing", ext.skip_existing, "Leave files that are already there as they are");
+    add_dialect(c_extract, ext.n88, ext.micro, "List BASIC programs as");
+    add_talk(c_extract, "Print only errors, not the paths written",
+             "Each path with the form written and its length; each file --skip-existing left");
+  }
 
   HashArgs hash;
   auto* c_hash = sub("hash");
-  c_hash->add_option("IMAGE", hash.images, "D88 image files");
-  c_hash->add_flag("--group", hash.group,
-                   "Group the disks that hold the same sector data (alternate dumps of one disk)");
-  c_hash->add_flag("--json", hash.json, "Print one JSON document");
-  add_talk(c_hash, kQuietData, "As without it");
+  if (wanted(c_hash)) {
+    c_hash->add_option("IMAGE", hash.images, "D88 image files");
+    c_hash->add_flag("--group", hash.group,
+                     "Group the disks that hold the same sector data (alternate dumps of one disk)");
+    c_hash->add_flag("--json", hash.json, "Print one JSON document");
+    add_talk(c_hash, kQuietData, "As without it");
+  }
 
   ListArgs list;
   auto* c_list = sub("list");
-  c_list->add_option("FILE", list.file, "Tokenized BASIC program");
-  add_dialect(c_list, list.n88, list.micro, "List the program as");
-  c_list->add_flag("--protected", list.protect, "Decode the file as a protected program (SAVE \"NAME\",P)");
-  c_list->add_flag("--plain", list.plain, "Read the bytes as they are, never as a protected program");
-  c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
-  add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
-  c_list->add_option("-o,--output", list.out, "Output file (default: standard output)")->type_name("OUT");
-  c_list->add_flag("--force", list.force, "Replace an existing output file");
-  add_talk(c_list, kQuietData, kVerboseWrote);
+  if (wanted(c_list)) {
+    c_list->add_option("FILE", list.file, "Tokenized BASIC program");
+    add_dialect(c_list, list.n88, list.micro, "List the program as");
+    c_list->add_flag("--protected", list.protect, "Decode the file as a protected program (SAVE \"NAME\",P)");
+    c_list->add_flag("--plain", list.plain, "Read the bytes as they are, never as a protected program");
+    c_list->add_flag("--utf8", list.utf8, "Convert for a terminal (UTF-8, LF line ends)");
+    add_charset(c_list, "With --utf8: the machine's character set (pc88) or Shift-JIS");
+    c_list->add_option("-o,--output", list.out, "Output file (default: standard output)")->type_name("OUT");
+    c_list->add_flag("--force", list.force, "Replace an existing output file");
+    add_talk(c_list, kQuietData, kVerboseWrote);
+  }
 
   InfoArgs info;
   auto* c_info = sub("info");
-  c_info->add_option("IMAGE", info.images, "D88 image files");
-  c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
-  c_info->add_flag("--jsonl", info.jsonl, "Print one JSON object a line, one for each disk");
-  add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
+  if (wanted(c_info)) {
+    c_info->add_option("IMAGE", info.images, "D88 image files");
+    c_info->add_flag("--json", info.json, "Print one JSON array of disk objects");
+    c_info->add_flag("--jsonl", info.jsonl, "Print one JSON object a line, one for each disk");
+    add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
+  }
+
   CheckArgs chk;
   auto* c_check = sub("check");
-  c_check->add_option("IMAGE", chk.images, "D88 image files");
-  c_check->add_flag("--json", chk.json, "Print one JSON document");
-  c_check->add_flag("--jsonl", chk.jsonl, "Print one JSON object a line, one for each disk, and no summary");
-  add_talk(c_check, "Print only findings and errors, no clean disks and no summary",
-           "The default: a line for each disk, clean or not, and the summary");
+  if (wanted(c_check)) {
+    c_check->add_option("IMAGE", chk.images, "D88 image files");
+    c_check->add_flag("--json", chk.json, "Print one JSON document");
+    c_check->add_flag("--jsonl", chk.jsonl, "Print one JSON object a line, one for each disk, and no summary");
+    add_talk(c_check, "Print only findings and errors, no clean disks and no summary",
+             "The default: a line for each disk, clean or not, and the summary");
+  }
 
   MkdiskArgs mk;
   auto* c_mkdisk = sub("mkdisk");
-  c_mkdisk->add_option("IMAGE", mk.image, "D88 image file to make");
-  c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD")->type_name("1D|2D|2DD|2HD");
-  c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)")->type_name("NAME");
-  c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
-  c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them")
-      ->type_name("DIR");
-  c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
-  add_talk(c_mkdisk, "Print only errors", "Say what was made");
-  c_mkdisk->add_flag("-n,--dry-run", mk.dry_run, "Say what would be made (each file --from puts), write nothing");
-  add_wait(c_mkdisk);
+  if (wanted(c_mkdisk)) {
+    c_mkdisk->add_option("IMAGE", mk.image, "D88 image file to make");
+    c_mkdisk->add_option("--layout", mk.layout, "1D, 2D (default), 2DD or 2HD")->type_name("1D|2D|2DD|2HD");
+    c_mkdisk->add_option("--name", mk.name, "Disk name in the D88 header (at most 16 characters)")->type_name("NAME");
+    c_mkdisk->add_flag("--micro", mk.micro, "A PC-8001 Micro Disk Basic disk (2D)");
+    c_mkdisk->add_option("--from", mk.from, "Put the files of a folder that extract wrote, as its index lists them")
+        ->type_name("DIR");
+    c_mkdisk->add_flag("--force", mk.force, "Replace an existing file");
+    add_talk(c_mkdisk, "Print only errors", "Say what was made");
+    c_mkdisk->add_flag("-n,--dry-run", mk.dry_run, "Say what would be made (each file --from puts), write nothing");
+    add_wait(c_mkdisk);
+  }
 
   PutArgs put;
   auto* c_put = sub("put");
-  c_put->add_option("IMAGE", put.image, "D88 image file");
-  c_put->add_option("FILE", put.files, "Files to add");
-  add_disk(c_put, "Disk of a multi-disk file, from 1");
-  c_put->add_option("--as", put.as, "Name on the disk (one FILE); its extension tells the type too")->type_name("NAME");
-  c_put->add_option("--type", put.type, "B (BASIC), A (ASCII) or M (machine language)")->type_name("B|A|M");
-  c_put->add_option("--load", put.load, "Load address of machine language (hex)")->type_name("ADDR");
-  c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)")->type_name("ADDR");
-  c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
-  c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
-  c_put->add_option("--charset", text_charset,
-                    "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88), of Shift-JIS "
-                    "(sjis), or 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
-      ->type_name("pc88|sjis|raw");
-  c_put->add_flag("--protect", put.protect, "Store BASIC programs as SAVE \"NAME\",P does: scrambled, flagged protected");
-  c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
-  c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
-  add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
-  c_put->add_flag("-n,--dry-run", put.dry_run, "Say what would be put, file by file, and write nothing");
-  add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
-  add_wait(c_put);
+  if (wanted(c_put)) {
+    c_put->add_option("IMAGE", put.image, "D88 image file");
+    c_put->add_option("FILE", put.files, "Files to add");
+    add_disk(c_put, "Disk of a multi-disk file, from 1");
+    c_put->add_option("--as", put.as, "Name on the disk (one FILE); its extension tells the type too")->type_name("NAME");
+    c_put->add_option("--type", put.type, "B (BASIC), A (ASCII) or M (machine language)")->type_name("B|A|M");
+    c_put->add_option("--load", put.load, "Load address of machine language (hex)")->type_name("ADDR");
+    c_put->add_option("--exec", put.exec, "Execution address (Micro Disk Basic; hex)")->type_name("ADDR");
+    c_put->add_flag("--raw", put.raw, "Machine language with its 4-byte address header in the file");
+    c_put->add_flag("--tokenize", put.tokenize, "Tokenize a BASIC program's text for the disk's dialect first");
+    c_put->add_option("--charset", text_charset,
+                      "Text (ASCII files, --tokenize): UTF-8 of the machine's characters (pc88), of Shift-JIS "
+                      "(sjis), or 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
+        ->type_name("pc88|sjis|raw");
+    c_put->add_flag("--protect", put.protect, "Store BASIC programs as SAVE \"NAME\",P does: scrambled, flagged protected");
+    c_put->add_flag("--read-only", put.read_only, "Set the files' read-only flag");
+    c_put->add_flag("--force", put.force, "Replace files of the same name; write a write-protected disk");
+    add_talk(c_put, "Print only errors", "Say what is put, file by file, and how a text was read");
+    c_put->add_flag("-n,--dry-run", put.dry_run, "Say what would be put, file by file, and write nothing");
+    add_dialect(c_put, put.n88, put.micro, "With --tokenize: crunch for");
+    add_wait(c_put);
+  }
 
   RmArgs rm;
   auto* c_rm = sub("rm");
-  c_rm->add_option("IMAGE", rm.image, "D88 image file");
-  c_rm->add_option("ENTRY", rm.names, "#N or a file name");
-  add_disk(c_rm, "Disk of a multi-disk file, from 1");
-  c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
-  add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
-  c_rm->add_flag("-n,--dry-run", rm.dry_run, "Say what would be deleted, file by file, and write nothing");
-  add_wait(c_rm);
+  if (wanted(c_rm)) {
+    c_rm->add_option("IMAGE", rm.image, "D88 image file");
+    c_rm->add_option("ENTRY", rm.names, "#N or a file name");
+    add_disk(c_rm, "Disk of a multi-disk file, from 1");
+    c_rm->add_flag("--force", rm.force, "Write a write-protected disk");
+    add_talk(c_rm, "Print only errors, not the names a pattern deleted", "Say what is removed, file by file");
+    c_rm->add_flag("-n,--dry-run", rm.dry_run, "Say what would be deleted, file by file, and write nothing");
+    add_wait(c_rm);
+  }
 
   RenameArgs ren;
   auto* c_rename = sub("rename");
-  c_rename->add_option("IMAGE", ren.image, "D88 image file");
-  c_rename->add_option("ENTRY", ren.old_name, "#N or a file name");
-  c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)");
-  add_disk(c_rename, "Disk of a multi-disk file, from 1");
-  c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
-  add_talk(c_rename, "Print only errors", "Say what is renamed");
-  c_rename->add_flag("-n,--dry-run", ren.dry_run, "Say what would be renamed, and write nothing");
-  add_wait(c_rename);
+  if (wanted(c_rename)) {
+    c_rename->add_option("IMAGE", ren.image, "D88 image file");
+    c_rename->add_option("ENTRY", ren.old_name, "#N or a file name");
+    c_rename->add_option("NEW", ren.new_name, "New name (NAME or NAME.EXT)");
+    add_disk(c_rename, "Disk of a multi-disk file, from 1");
+    c_rename->add_flag("--force", ren.force, "Write a write-protected disk");
+    add_talk(c_rename, "Print only errors", "Say what is renamed");
+    c_rename->add_flag("-n,--dry-run", ren.dry_run, "Say what would be renamed, and write nothing");
+    add_wait(c_rename);
+  }
 
   TokenizeArgs tok;
   auto* c_tokenize = sub("tokenize");
-  c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
-  c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
-  c_tokenize->add_option("--charset", text_charset,
-                         "The text: UTF-8 of the machine's characters (pc88), of Shift-JIS (sjis), or the "
-                         "machine's 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
-      ->type_name("pc88|sjis|raw");
-  c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
-  c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
-  add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
+  if (wanted(c_tokenize)) {
+    c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
+    c_tokenize->add_flag("--micro", tok.micro, "PC-8001 Micro Disk Basic (N-BASIC) instead of N88-DISK BASIC");
+    c_tokenize->add_option("--charset", text_charset,
+                           "The text: UTF-8 of the machine's characters (pc88), of Shift-JIS (sjis), or the "
+                           "machine's 8-bit bytes as they are (raw); default: pc88 where the text reads so, else raw")
+        ->type_name("pc88|sjis|raw");
+    c_tokenize->add_option("-o,--output", tok.out, "Output file (default: standard output)")->type_name("OUT");
+    c_tokenize->add_flag("--force", tok.force, "Replace an existing output file");
+    add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
+  }
 
   SetArgs set;
   auto* c_set = sub("set");
-  c_set->add_option("IMAGE", set.image, "D88 image file");
-  c_set->add_option("ENTRY", set.entry, "#N or a file name, for --read-only");
-  add_disk(c_set, "Disk of a multi-disk file, from 1");
-  c_set->add_option("--write-protect", set.write_protect, "The disk's write protection (header byte 0x1A)")
-      ->type_name("on|off");
-  c_set->add_option("--name", set.name, "The disk's name: at most 16 of the machine's characters")->type_name("NAME");
-  c_set->add_option("--media", set.media, "The header's media byte of that kind of disk (0x1B)")
-      ->type_name("1D|2D|2DD|2HD");
-  c_set->add_option("--read-only", set.read_only, "The file's read-only flag (attribute 0x10)")->type_name("on|off");
-  c_set->add_flag("--force", set.force, "Change a write-protected disk");
-  c_set->add_flag("-n,--dry-run", set.dry_run, "Say what would be set, and write nothing");
-  add_talk(c_set, "Print only errors", "Say what is set, and what it was");
-  add_wait(c_set);
+  if (wanted(c_set)) {
+    c_set->add_option("IMAGE", set.image, "D88 image file");
+    c_set->add_option("ENTRY", set.entry, "#N or a file name, for --read-only");
+    add_disk(c_set, "Disk of a multi-disk file, from 1");
+    c_set->add_option("--write-protect", set.write_protect, "The disk's write protection (header byte 0x1A)")
+        ->type_name("on|off");
+    c_set->add_option("--name", set.name, "The disk's name: at most 16 of the machine's characters")->type_name("NAME");
+    c_set->add_option("--media", set.media, "The header's media byte of that kind of disk (0x1B)")
+        ->type_name("1D|2D|2DD|2HD");
+    c_set->add_option("--read-only", set.read_only, "The file's read-only flag (attribute 0x10)")->type_name("on|off");
+    c_set->add_flag("--force", set.force, "Change a write-protected disk");
+    c_set->add_flag("-n,--dry-run", set.dry_run, "Say what would be set, and write nothing");
+    add_talk(c_set, "Print only errors", "Say what is set, and what it was");
+    add_wait(c_set);
+  }
 
   ConvertArgs conv;
   auto* c_convert = sub("convert");
-  c_convert->add_option("IN", conv.in, "Image to read (D88, raw, or in an archive)");
-  c_convert->add_option("OUT", conv.out, "Image to write");
-  c_convert->add_option("--to", conv.to, "What to write: d88 or raw (default: from OUT's extension)")->type_name("d88|raw");
-  add_disk(c_convert, "Only this disk of a multi-disk file, from 1");
-  c_convert->add_option("--layout", conv.layout, "A raw image's layout, for a disk that mounts in none")
-      ->type_name("1D|2D|2DD|2HD");
-  c_convert->add_flag("--force", conv.force, "Write even what loses data; replace an existing OUT");
-  add_talk(c_convert, "Print only errors: losses are told only when they stop the write", kVerboseWrote);
+  if (wanted(c_convert)) {
+    c_convert->add_option("IN", conv.in, "Image to read (D88, raw, or in an archive)");
+    c_convert->add_option("OUT", conv.out, "Image to write");
+    c_convert->add_option("--to", conv.to, "What to write: d88 or raw (default: from OUT's extension)")->type_name("d88|raw");
+    add_disk(c_convert, "Only this disk of a multi-disk file, from 1");
+    c_convert->add_option("--layout", conv.layout, "A raw image's layout, for a disk that mounts in none")
+        ->type_name("1D|2D|2DD|2HD");
+    c_convert->add_flag("--force", conv.force, "Write even what loses data; replace an existing OUT");
+    add_talk(c_convert, "Print only errors: losses are told only when they stop the write", kVerboseWrote);
+  }
 
   SplitArgs spl;
   auto* c_split = sub("split");
-  c_split->add_option("FILE", spl.file, "Image file of several disks");
-  c_split->add_option("-d,-C,--directory", spl.dir, "Folder to write into (default: the current one)")->type_name("DIR");
-  c_split->add_flag("--force", spl.force, "Replace existing files");
-  add_talk(c_split, "Print only errors, not the paths written", kVerboseWrote);
+  if (wanted(c_split)) {
+    c_split->add_option("FILE", spl.file, "Image file of several disks");
+    c_split->add_option("-d,-C,--directory", spl.dir, "Folder to write into (default: the current one)")->type_name("DIR");
+    c_split->add_flag("--force", spl.force, "Replace existing files");
+    add_talk(c_split, "Print only errors, not the paths written", kVerboseWrote);
+  }
 
+  // --disk of join may be given again: the disks it names, of each input, in the inputs' order.
+  std::vector<std::string> join_disks;
   JoinArgs join;
   auto* c_join = sub("join");
-  c_join->add_option("OUT", join.out, "D88 file to write");
-  c_join->add_option("IN", join.inputs, "Images whose disks it holds, in order");
-  // --disk may be given again: the disks it names, of each input, in the inputs' order.
-  std::vector<std::string> join_disks;
-  c_join->add_option("--disk", join_disks, "Only disk N of each input, from 1 (again for more disks)")
-      ->type_name("N")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  c_join->add_flag("--force", join.force, "Replace an existing OUT");
-  add_talk(c_join, "Print only errors", kVerboseWrote);
+  if (wanted(c_join)) {
+    c_join->add_option("OUT", join.out, "D88 file to write");
+    c_join->add_option("IN", join.inputs, "Images whose disks it holds, in order");
+    c_join->add_option("--disk", join_disks, "Only disk N of each input, from 1 (again for more disks)")
+        ->type_name("N")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    c_join->add_flag("--force", join.force, "Replace an existing OUT");
+    add_talk(c_join, "Print only errors", kVerboseWrote);
+  }
 
   std::string help_topic;
   auto* c_help = sub("help");
-  c_help->add_option("COMMAND", help_topic);
+  if (wanted(c_help)) {
+    c_help->add_option("COMMAND", help_topic);
+  }
 
   try {
     app.parse(argc, argv);
