@@ -305,6 +305,8 @@ EMSCRIPTEN_KEEPALIVE int web_extract(const char* images, const char* dir, const 
 // touched, and the page's download carries the new image. Each returns the status the
 // tool would exit with; its messages are those the tool prints for the same change. ---
 
+}  // extern "C"
+
 namespace {
 
 // The image held at path, changed by fn (0: the new bytes replace it).
@@ -314,6 +316,7 @@ int change(const char* path, Fn fn) {
   const std::string* held = memory_file(path);
   if (!held) return done(1);
   std::string image = *held;
+  edit_call_image(path);  // the refusals name the file, as the tool's name the image
   const int status = fn(image);
   if (status == 0) {
     forget_shown(path);
@@ -323,6 +326,8 @@ int change(const char* path, Fn fn) {
 }
 
 }  // namespace
+
+extern "C" {
 
 // A new blank disk at path: layout 1D, 2D, 2DD or 2HD, N88 or (micro) Micro Disk Basic.
 EMSCRIPTEN_KEEPALIVE int web_mkdisk(const char* path, const char* layout, int micro, const char* name) {

@@ -468,6 +468,11 @@ try {
   await audit("light");
   await page.evaluate(() => { document.getElementById("inside").open = true; });
   await audit("light, inside the disk open");
+  await page.evaluate(() => {
+    [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "built-2D.d88").click();
+    document.getElementById("write").open = true;
+  });
+  await audit("light, the change of the disk open");
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   await audit("dark");
   await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "notes.txt").click());
@@ -690,6 +695,7 @@ try {
         const before = await p.evaluate(() => document.querySelectorAll("#catalogue tbody tr").length);
         const msgs = await putOne(c.file, c.name, c.kind);
         const r = cli(...c.args);
+        r.messages = r.messages.map((m) => m.split(image).join("new-2D.d88"));  // the page's name of the image
         expect(`refused in the page as by the tool: ${c.what}`, r.status !== 0 && r.messages.every((m) => msgs.includes(m)) &&
           (await p.evaluate(() => document.querySelectorAll("#catalogue tbody tr").length)) === before,
           `page ${JSON.stringify(msgs)}, tool ${JSON.stringify(r.messages)}`);
