@@ -201,19 +201,26 @@ static int parse_and_run(int argc, char** argv) {
   app.add_option("--lang", lang, "Language of the messages: en or ja (default: from the locale)");
 
   std::vector<CLI::App*> subs;
+  // Only the named command's options are set up (all when none is named, or for help):
+  // building every command's options costs more than listing a program. The others are
+  // known by name only, and parse nothing.
+  const Command* help = command_named("help");
+  auto wanted_name = [&](const char* name) {
+    return named == nullptr || named == help || std::strcmp(name, named->name) == 0;
+  };
+  auto wanted = [&](const CLI::App* s) { return wanted_name(s->get_name().c_str()); };
   auto sub = [&](const char* name) {
+    if (!wanted_name(name)) {
+      CLI::App* s = app.add_subcommand(name);
+      subs.push_back(s);
+      return s;
+    }
     CLI::App* s = app.add_subcommand(name, say_text(command_named(name)->summary));
     subs.push_back(s);
     s->allow_extras();
     s->fallthrough();
     s->set_help_flag("-h,--help", "");
     return s;
-  };
-  // Only the named command's options are set up (all when none is named, or for help):
-  // building every command's options costs more than listing a program.
-  const Command* help = command_named("help");
-  auto wanted = [&](const CLI::App* s) {
-    return named == nullptr || named == help || s->get_name() == named->name;
   };
   // -q and -v, which every command takes, described for each.
   bool quiet = false, verbose = false;

@@ -1,5 +1,6 @@
 #include "host/text.h"
 
+#include <cstring>
 #include <unordered_map>
 
 static void put_utf8(uint32_t u, std::string& out) {
@@ -186,35 +187,55 @@ size_t utf8_decode(const uint8_t* p, size_t n, size_t i, uint32_t& cp) {
 
 int from_utf8(Charset cs, const char* in, size_t n, std::string& out, TextFault& fault) {
   const auto* p = reinterpret_cast<const uint8_t*>(in);
-  const Reverse& rev = cs == Charset::ShiftJis ? sjis_reverse() : pc88_reverse();
+  const Reverse* rev = nullptr;  // looked up at the first character beyond ASCII
   out.reserve(out.size() + n);
   size_t line = 1, column = 1, i = 0;
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
   while (i < n) {
+    if (p[i] < 0x80) {
+      // A run of ASCII is itself: copied whole, eight bytes tested at a time; the line
+      // and column follow its last line break.
+      size_t j = i;
+      while (n - j >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        if (w & 0x8080808080808080u) break;
+        j += 8;
+      }
+      while (j < n && p[j] < 0x80) ++j;
+      out.append(in + i, j - i);
+      const char* nl = static_cast<const char*>(std::memchr(in + i, '\n', j - i));
+      if (nl) {
+        const char* last = nl;
+        for (;;) {
+          ++line;
+          const char* next = static_cast<const char*>(std::memchr(last + 1, '\n', static_cast<size_t>(in + j - last - 1)));
+          if (!next) break;
+          last = next;
+        }
+        column = 1 + static_cast<size_t>(in + j - last - 1);
+      } else {
+        column += j - i;
+      }
+      i = j;
+      continue;
+    }
     uint32_t cp = 0;
     const size_t len = utf8_decode(p, n, i, cp);
     if (len == 0) {
       fault = TextFault{line, column, i, 1, 0, p[i]};
       return 1;
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else {
-      const auto it = rev.map.find(cp);
-      if (it == rev.map.end()) {
-        fault = TextFault{line, column, i, len, cp, 0};
-        return 1;
-      }
-      if (it->second > 0xFF) out += static_cast<char>(it->second >> 8);
-      out += static_cast<char>(it->second & 0xFF);
+    if (!rev) rev = cs == Charset::ShiftJis ? &sjis_reverse() : &pc88_reverse();
+    const auto it = rev->map.find(cp);
+    if (it == rev->map.end()) {
+      fault = TextFault{line, column, i, len, cp, 0};
+      return 1;
     }
+    if (it->second > 0xFF) out += static_cast<char>(it->second >> 8);
+    out += static_cast<char>(it->second & 0xFF);
     i += len;
-    if (cp == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
+    ++column;  // a line break is ASCII
   }
   return 0;
 }

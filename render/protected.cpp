@@ -27,27 +27,45 @@ static_assert(kKey11 * kKey13 == kProtectKeySize);
 
 }  // namespace
 
-void unprotect_program(uint8_t* data, size_t n) {
-  unsigned i11 = 0, i13 = 0, ik = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned c = data[i];
-    data[i] = static_cast<uint8_t>((((c - (kKey11 - i11)) & 0xFF) ^ kKey[ik]) + (kKey13 - i13));
-    if (++i11 == kKey11) i11 = 0;
-    if (++i13 == kKey13) i13 = 0;
-    if (++ik == kProtectKeySize) ik = 0;
+namespace {
+
+// The three terms of each of the 143 positions, made when the tool is compiled: the key's
+// byte and the two offsets (11 - i mod 11 and 13 - i mod 13), so that a block of 143 bytes
+// is one loop of byte operations without a division or a wrap of its own.
+struct Terms {
+  uint8_t key[kProtectKeySize];
+  uint8_t off11[kProtectKeySize];
+  uint8_t off13[kProtectKeySize];
+};
+
+constexpr Terms make_terms() {
+  Terms t{};
+  for (unsigned i = 0; i < kProtectKeySize; ++i) {
+    t.key[i] = kKey[i];
+    t.off11[i] = static_cast<uint8_t>(kKey11 - i % kKey11);
+    t.off13[i] = static_cast<uint8_t>(kKey13 - i % kKey13);
+  }
+  return t;
+}
+
+constexpr Terms kTerms = make_terms();
+
+// data[i] = ((data[i] - before[k]) ^ key[k]) + after[k] with k = i mod 143.
+void scramble(uint8_t* data, size_t n, const uint8_t* before, const uint8_t* after) {
+  while (n > 0) {
+    const size_t m = n < kProtectKeySize ? n : kProtectKeySize;
+    for (size_t k = 0; k < m; ++k)
+      data[k] = static_cast<uint8_t>(static_cast<uint8_t>(data[k] - before[k]) ^ kTerms.key[k]) + after[k];
+    data += m;
+    n -= m;
   }
 }
 
-void protect_program(uint8_t* data, size_t n) {
-  unsigned i11 = 0, i13 = 0, ik = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned p = data[i];
-    data[i] = static_cast<uint8_t>((((p - (kKey13 - i13)) & 0xFF) ^ kKey[ik]) + (kKey11 - i11));
-    if (++i11 == kKey11) i11 = 0;
-    if (++i13 == kKey13) i13 = 0;
-    if (++ik == kProtectKeySize) ik = 0;
-  }
-}
+}  // namespace
+
+void unprotect_program(uint8_t* data, size_t n) { scramble(data, n, kTerms.off11, kTerms.off13); }
+
+void protect_program(uint8_t* data, size_t n) { scramble(data, n, kTerms.off13, kTerms.off11); }
 
 void program_content(const CatalogEntry& entry, uint8_t* content, size_t n) {
   if (entry_protected(entry)) unprotect_program(content, n);

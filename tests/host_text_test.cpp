@@ -1,6 +1,7 @@
 // The machine's character set in UTF-8, beside the Shift-JIS reading.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "host/text.h"
@@ -78,3 +79,79 @@ TEST(Pc88Charset, ChosenByCharset) {
 }
 
 }  // namespace
+
+// Texts of ASCII runs (eight bytes and more, short ones, line breaks of both kinds) among
+// the machine's half-width katakana, read back: the same bytes, and where a text holds a
+// byte that is not UTF-8 or a character the machine lacks, the line and column counted a
+// character at a time.
+TEST(FromUtf8, RunsOfAsciiAmongOtherCharactersAndTheirFaults) {
+  std::mt19937 rng(27);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    std::string text, bytes;
+    size_t line = 1, column = 1;
+    TextFault expected;
+    bool faulty = false;
+    const int pieces = 1 + static_cast<int>(rng() % 40);
+    for (int k = 0; k < pieces && !faulty; ++k) {
+      switch (rng() % 6) {
+        case 0:
+        case 1: {  // a run of printable ASCII
+          const size_t n = rng() % 30;
+          for (size_t i = 0; i < n; ++i) {
+            const char c = static_cast<char>(0x20 + rng() % 0x5F);
+            text += c;
+            bytes += c;
+            ++column;
+          }
+          break;
+        }
+        case 2:  // a line break
+          if (rng() % 2) {
+            text += '\r';
+            bytes += '\r';
+          }
+          text += '\n';
+          bytes += '\n';
+          ++line;
+          column = 1;
+          break;
+        case 3:
+        case 4: {  // a half-width katakana
+          const char b = static_cast<char>(0xA1 + rng() % 0x3F);
+          text += pc88(std::string(1, b));
+          bytes += b;
+          ++column;
+          break;
+        }
+        default:  // a fault, once in some texts
+          if (round % 3 == 0) {
+            faulty = true;
+            if (rng() % 2) {
+              expected = TextFault{line, column, text.size(), 1, 0, 0xFF};
+              text += '\xFF';
+            } else {
+              expected = TextFault{line, column, text.size(), 3, 0x6F22, 0};
+              text += "\xE6\xBC\xA2";  // U+6F22, no character of the machine
+            }
+            text += "ABCDEFGHIJ\nK";
+          }
+          break;
+      }
+    }
+    std::string out;
+    TextFault fault;
+    const int status = from_utf8(Charset::Pc88, text.data(), text.size(), out, fault);
+    ASSERT_EQ(status, faulty ? 1 : 0);
+    if (faulty) {
+      EXPECT_EQ(fault.line, expected.line);
+      EXPECT_EQ(fault.column, expected.column);
+      EXPECT_EQ(fault.offset, expected.offset);
+      EXPECT_EQ(fault.length, expected.length);
+      EXPECT_EQ(fault.code, expected.code);
+      EXPECT_EQ(fault.byte, expected.byte);
+    } else {
+      EXPECT_EQ(out, bytes);
+    }
+  }
+}

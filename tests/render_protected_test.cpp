@@ -33,8 +33,9 @@ std::string listing(const Bytes& program) {
 
 TEST(Protected, ScramblesAsTheSecondScramblerDoesBothWays) {
   // Past two turns of the 143-byte key, at every length up to it (positions count from
-  // the file's first byte, so a short file must not start elsewhere).
-  for (size_t n : {size_t{0}, size_t{1}, size_t{12}, size_t{143}, size_t{144}, size_t{1000}}) {
+  // the file's first byte, so a short file must not start elsewhere), whole turns and a turn
+  // and one byte.
+  for (size_t n : {size_t{0}, size_t{1}, size_t{12}, size_t{143}, size_t{144}, size_t{286}, size_t{287}, size_t{1000}}) {
     SCOPED_TRACE(n);
     const Bytes plain = random_bytes(n, static_cast<unsigned>(n) + 1);
     Bytes b = plain;
