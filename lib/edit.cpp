@@ -328,8 +328,10 @@ namespace {
 void to_tool(void*, const Message& m) { tool_say(m); }
 void to_nowhere(void*, const Message&) {}
 
-// What the messages call the image: the library is given its bytes, not its name.
-std::string image_word(unsigned disk) { return "disk " + std::to_string(disk); }
+// What the messages call the image: the name its front end gives it (edit_call_image), or
+// the disk's number (the library is given the image's bytes, not its name).
+std::string g_image_name;
+std::string image_word(unsigned disk) { return g_image_name.empty() ? "disk " + std::to_string(disk) : g_image_name; }
 
 // One disk of an image's bytes, mounted in memory and opened for writing.
 struct MemEdit {
@@ -548,3 +550,5 @@ int edit_set(std::string& image, unsigned disk, const std::string* name, int wri
   image.assign(file.begin(), file.end());
   return 0;
 }
+
+void edit_call_image(const std::string& name) { g_image_name = name; }

@@ -31,6 +31,9 @@ int edit_rm(std::string& image, unsigned disk, const std::string& entry);
 int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name);
 // name: nullptr keeps it; write_protect: -1 keeps it, 0 off, 1 on; force as set's --force.
 int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force);
+// What the messages of the calls above call the image (a refusal of a write-protected
+// disk, memory run out): its name as the front end shows it; empty, the default, "disk N".
+void edit_call_image(const std::string& name);
 
 // --- The pieces the command-line tool's writing commands share with the above ---
 

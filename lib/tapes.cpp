@@ -34,6 +34,10 @@ int open_tape_bytes(const std::string& bytes, Volume& vol) {
   }
   close_tape(vol);
   vol.tape = t;
+  // A tape's files go onto a 2D disk when a disk is made of them (extract's index says so),
+  // whatever disk the volume read before.
+  vol.image.layout = LAYOUT_2D;
+  vol.image.one_step = 0;
   return 0;
 }
 

@@ -245,6 +245,22 @@ TEST(CliTape, PutWritesADisksFilesOntoATapeAndATapesOntoADisk) {
 
 // A tape inside a ZIP archive reads as the tape itself; the writing commands refuse the
 // archive as an archive (not as a tape), and it stays as it was.
+// A tape extracted after a disk of another layout in one run: its index names the 2D disk
+// a disk of its files is made as, not the layout of the disk read before it.
+TEST(CliTape, ATapesIndexIsItsOwnAfterADiskOfAnotherLayout) {
+  d88::TempDir dir;
+  const fs::path disk = dir.path() / "a.d88";
+  ASSERT_EQ(toruvo({"mkdisk", disk.string(), "--layout", "2DD"}).status, 0);
+  const fs::path tape = dir.path() / "b.cmt";
+  const fs::path text = write(dir, "t.txt", {'H', 'I', '\r', '\n', 0x1A});
+  ASSERT_EQ(toruvo({"put", tape.string(), text.string(), "--as", "T", "--type", "A"}).status, 0);
+  ASSERT_EQ(toruvo({"put", disk.string(), text.string(), "--as", "T", "--type", "A"}).status, 0);
+  const tool::Run r = toruvo({"extract", disk.string(), tape.string(), "-d", (dir.path() / "out").string(), "-q"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(dir.path() / "out" / "a" / "toruvo-index.tsv").find("disk\t2DD\t"), std::string::npos);
+  EXPECT_NE(slurp(dir.path() / "out" / "b" / "toruvo-index.tsv").find("disk\t2D\t"), std::string::npos);
+}
+
 TEST(CliTape, ATapeInAnArchiveReadsAndIsNeverWritten) {
   d88::TempDir dir;
   const Bytes cmt = tapes::csave("LFILES", tapes::nbasic_program());

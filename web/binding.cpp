@@ -21,6 +21,7 @@
 #include "lib/catalog.h"
 #include "lib/check.h"
 #include "lib/disks.h"
+#include "lib/edit.h"
 #include "lib/extract.h"
 #include "lib/names.h"
 #include "lib/say.h"
@@ -297,6 +298,80 @@ EMSCRIPTEN_KEEPALIVE int web_extract(const char* images, const char* dir, const 
     if (extract_job(plan, f.vol, k, n, disks, f.disks[n - 1].header, g_out) != 0) status = 1;
   });
   return done(extract_end(plan, status));
+}
+
+// --- Writing: each change makes a new image in memory, by the writer the tool uses
+// (lib/edit.h), and replaces the page's copy of the file; the file the user opened is never
+// touched, and the page's download carries the new image. Each returns the status the
+// tool would exit with; its messages are those the tool prints for the same change. ---
+
+}  // extern "C"
+
+namespace {
+
+// The image held at path, changed by fn (0: the new bytes replace it).
+template <typename Fn>
+int change(const char* path, Fn fn) {
+  start();
+  const std::string* held = memory_file(path);
+  if (!held) return done(1);
+  std::string image = *held;
+  edit_call_image(path);  // the refusals name the file, as the tool's name the image
+  const int status = fn(image);
+  if (status == 0) {
+    forget_shown(path);
+    memory_put_file(path, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+  }
+  return done(status);
+}
+
+}  // namespace
+
+extern "C" {
+
+// A new blank disk at path: layout 1D, 2D, 2DD or 2HD, N88 or (micro) Micro Disk Basic.
+EMSCRIPTEN_KEEPALIVE int web_mkdisk(const char* path, const char* layout, int micro, const char* name) {
+  start();
+  std::string image;
+  const int status = edit_mkdisk(layout, micro != 0, name, image);
+  if (status == 0) {
+    forget_shown(path);
+    memory_put_file(path, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+  }
+  return done(status);
+}
+
+// put: one file's bytes (n at data) as NAME of type B, A or M; a BASIC text tokenized;
+// machine language at load (and exec), hexadecimal; replace: --force.
+EMSCRIPTEN_KEEPALIVE int web_put(const char* path, unsigned disk, const char* name, const char* type,
+                                 const uint8_t* data, size_t n, const char* source, int tokenize,
+                                 const char* load, const char* exec, int replace) {
+  PutItem item;
+  item.name = name;
+  item.type = type[0];
+  item.bytes.assign(reinterpret_cast<const char*>(data), n);
+  item.source = source;
+  item.tokenize = tokenize != 0;
+  item.load = load;
+  item.exec = exec;
+  return change(path, [&](std::string& image) { return edit_put(image, disk, {item}, replace != 0); });
+}
+
+EMSCRIPTEN_KEEPALIVE int web_rm(const char* path, unsigned disk, const char* entry) {
+  return change(path, [&](std::string& image) { return edit_rm(image, disk, entry); });
+}
+
+EMSCRIPTEN_KEEPALIVE int web_rename(const char* path, unsigned disk, const char* entry, const char* new_name) {
+  return change(path, [&](std::string& image) { return edit_rename(image, disk, entry, new_name); });
+}
+
+// set: the disk's name (when has_name) and write protection (-1 keeps it, 0 off, 1 on).
+EMSCRIPTEN_KEEPALIVE int web_set(const char* path, unsigned disk, int has_name, const char* name, int protect,
+                                 int force) {
+  const std::string given = name;
+  return change(path, [&](std::string& image) {
+    return edit_set(image, disk, has_name ? &given : nullptr, protect, force != 0);
+  });
 }
 
 }  // extern "C"

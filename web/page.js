@@ -22,6 +22,11 @@ const T = ja ? {
   kindClosed: "空き(ファイルには使われない)", kindReserved: "予約", kindUsed: "使用中", kindMine: "表示中のファイル",
   density: "密度", deletedMark: "削除マーク", statusByte: "状態", usedWord: "使用中", reservedWord: "予約",
   noSectors: "このトラックにはセクタがありません", tape: "カセットテープ", flags: "フラグ",
+  write: "このディスクを変更", addFile: "ファイルを追加", fileToAdd: "ファイル", nameOnDisk: "ディスク上の名前",
+  typeText: "BASIC テキスト(中間コードに変換)", typeProgram: "BASIC プログラム(保存された形)", typeAscii: "ASCII テキスト",
+  typeMachine: "機械語", replace: "同じ名前のファイルを置き換える", add: "追加", rmEntry: "表示中のファイルを削除",
+  renameTo: "新しい名前", renameEntry: "名前を変更", diskName: "ディスク名", setDisk: "設定", saveImage: "イメージを保存",
+  newDisk: "新しいディスク", micro: "Micro Disk Basic", make: "作成", changed: "変更しました",
   flagWords: { protected: "保護", "read-only": "読出専用", "read-after-write": "ベリファイ" },
 } : {
   open: "Open disks and tapes…", drop: "or drop them on the page. Nothing leaves this browser.",
@@ -38,6 +43,11 @@ const T = ja ? {
   kindClosed: "free, takes no file", kindReserved: "reserved", kindUsed: "used", kindMine: "the file shown",
   density: "Density", deletedMark: "Deleted", statusByte: "Status", usedWord: "used", reservedWord: "reserved",
   noSectors: "no sectors in this track", tape: "Cassette tape", flags: "Flags",
+  write: "Change this disk", addFile: "Add a file", fileToAdd: "File", nameOnDisk: "Name on the disk",
+  typeText: "BASIC text (tokenized)", typeProgram: "BASIC program (as saved)", typeAscii: "ASCII text",
+  typeMachine: "Machine language", replace: "replace a file of that name", add: "Add", rmEntry: "Delete the file shown",
+  renameTo: "New name", renameEntry: "Rename it", diskName: "Disk name", setDisk: "Set", saveImage: "Download the image",
+  newDisk: "New disk", micro: "Micro Disk Basic", make: "Make", changed: "changed",
   flagWords: { protected: "protected", "read-only": "read-only", "read-after-write": "read-after-write" },
 };
 document.documentElement.lang = ja ? "ja" : "en";
@@ -174,16 +184,23 @@ function openBytes(name, bytes) {
   const f = { path: pathFor(name), name, disks: [], messages: [], findings: {} };
   files.push(f);
   putFile(f.path, bytes);
+  return load(f, 0);
+}
+
+// Reads a file the module holds (again, after a change): its catalogue and check, then
+// shows disk `index` of it.
+function load(f, index) {
   const r = ls(f.path);
   f.messages = r.messages;
   const doc = parseJson(r.out);
   f.disks = doc === null ? [] : Array.isArray(doc) ? doc : [doc];
   const c = check(f.path);
   const report = parseJson(c.out);
+  f.findings = {};
   for (const d of report === null ? [] : Array.isArray(report) ? report : [report])
     if (d.findings) f.findings[d.disk || 1] = d;
   showFileList();
-  select(f, 0);
+  select(f, Math.min(index, Math.max(0, f.disks.length - 1)));
   return f;
 }
 
@@ -406,6 +423,13 @@ function showDisk() {
     return tr;
   }));
   $("inside").hidden = !d || !!d.error || !!d.tape;
+  // Only a D88 file is written (as the tool writes only those): not a raw image, an
+  // archive or a tape.
+  $("write").hidden = !d || !!d.error || !!d.tape || !!d.member || !/\.d(88|77)$/i.test(f.name) && !f.made;
+  if (d && !d.error) {
+    $("set-name").value = d.disk_name || "";
+    $("set-protect").checked = !!d.write_protected;
+  }
   inside.key = "";
   if ($("inside").open) showInside();
   const report = d && f.findings[d.disk || 1];
@@ -724,6 +748,96 @@ function zip(files, name) {
 function addMessages(messages) {
   if (messages.length) showMessages([...diskMessages(), ...messages]);
 }
+
+// --- Writing: each change makes a new image in the module's memory by the tool's own
+// writer (the same rules, refusals and messages); the download carries it. ---
+
+function diskOf() {
+  const d = current && current.disks[diskIndex];
+  return d ? d.disk || 1 : 1;
+}
+
+// After a change: its messages, and the file read again (the same disk shown).
+function changed(r) {
+  const f = current, keep = diskIndex;
+  if (r.code === 0) {
+    load(f, keep);
+    status.textContent = `${f.name}: ${T.changed}`;
+  }
+  showMessages([...diskMessages(), ...r.messages]);
+  return r.code === 0;
+}
+
+async function putChosen(ev) {
+  ev.preventDefault();
+  const file = $("put-file").files[0];
+  if (!current || !file) return;
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const kind = $("put-type").value;  // T (a BASIC text), B, A or M
+  const name = $("put-name").value.trim() || file.name;
+  const p = M._malloc(bytes.length || 1);
+  M.HEAPU8.set(bytes, p);
+  try {
+    const r = run(() => withStrings([current.path, name, kind === "T" ? "B" : kind, file.name, $("put-load").value.trim(),
+      $("put-exec").value.trim()], (pp, n, t, src, l, x) =>
+      M._web_put(pp, diskOf(), n, t, p, bytes.length, src, kind === "T" ? 1 : 0, l, x, $("put-replace").checked ? 1 : 0)));
+    if (changed(r)) $("put-form").reset();
+  } finally {
+    M._free(p);
+  }
+}
+
+function rmShown() {
+  const e = entryOf();
+  if (!e) return;
+  changed(run(() => withStrings([current.path, "#" + e.row], (p, x) => M._web_rm(p, diskOf(), x))));
+  $("view").hidden = true;
+}
+
+function renameShown() {
+  const e = entryOf(), to = $("rename-to").value.trim();
+  if (!e || !to) return;
+  if (changed(run(() => withStrings([current.path, "#" + e.row, to], (p, x, n) => M._web_rename(p, diskOf(), x, n)))))
+    $("view").hidden = true;
+}
+
+function setDisk() {
+  if (!current) return;
+  const d = current.disks[diskIndex];
+  const name = $("set-name").value, protect = $("set-protect").checked ? 1 : 0;
+  const renamed = name !== (d.disk_name || "");
+  // Turning a disk's write protection off is what --force is for; any other change of a
+  // protected disk is refused, as the tool refuses it.
+  changed(run(() => withStrings([current.path, name], (p, n) =>
+    M._web_set(p, diskOf(), renamed ? 1 : 0, n, protect, d.write_protected && !protect ? 1 : 0))));
+}
+
+function newDisk() {
+  const layout = $("new-layout").value, micro = $("new-micro").checked;
+  const name = `new-${layout}${micro ? "-micro" : ""}.d88`;
+  const f = { path: pathFor(name), name, disks: [], messages: [], findings: {}, made: true };
+  const r = run(() => withStrings([f.path, layout, $("new-name").value], (p, l, n) => M._web_mkdisk(p, l, micro ? 1 : 0, n)));
+  if (r.code !== 0) {
+    status.textContent = r.messages.join(" · ");
+    return;
+  }
+  files.push(f);
+  load(f, 0);
+  status.textContent = name;
+}
+
+function saveImage() {
+  if (!current) return;
+  const bytes = withStrings([current.path], (p) => bytesFrom((lenp) => M._web_file(p, lenp)));
+  if (bytes) save(current.name, bytes);
+}
+
+$("put-form").addEventListener("submit", putChosen);
+$("rm-entry").addEventListener("click", rmShown);
+$("rename-entry").addEventListener("click", renameShown);
+$("set-disk").addEventListener("click", setDisk);
+$("new-disk").addEventListener("click", newDisk);
+$("save-image").addEventListener("click", saveImage);
 
 // --- Controls ---
 

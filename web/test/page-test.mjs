@@ -48,8 +48,8 @@ function expectBytes(what, page, tool) {
 
 // --- The tool ---
 
-function tool(args, lang = "en_US.UTF-8") {
-  const r = spawnSync(TORUVO, args, { env: { ...process.env, LANG: lang, LC_ALL: "", LANGUAGE: "" }, maxBuffer: 1 << 26 });
+function tool(args, lang = "en_US.UTF-8", cwd = undefined) {
+  const r = spawnSync(TORUVO, args, { cwd, env: { ...process.env, LANG: lang, LC_ALL: "", LANGUAGE: "" }, maxBuffer: 1 << 26 });
   return {
     status: r.status,
     out: r.stdout,
@@ -468,6 +468,11 @@ try {
   await audit("light");
   await page.evaluate(() => { document.getElementById("inside").open = true; });
   await audit("light, inside the disk open");
+  await page.evaluate(() => {
+    [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "built-2D.d88").click();
+    document.getElementById("write").open = true;
+  });
+  await audit("light, the change of the disk open");
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   await audit("dark");
   await page.evaluate(() => [...document.querySelectorAll("#file-list button.file")].find((x) => x.textContent === "notes.txt").click());
@@ -615,6 +620,110 @@ try {
   await checkFile(local, 1, dropped, { deep: false });
   expect("no exception or console error (file://)", local.problems.length === 0, local.problems.join(" | "));
   await local.close();
+  // Writing in the page: a new disk, files added (a BASIC text tokenized, an ASCII text,
+  // machine language), one renamed, one deleted, the disk's name and write protection set;
+  // the image downloaded is byte for byte what the tool makes by the same commands, and
+  // every refusal says what the tool says.
+  {
+    const p = await openPage(browser, PAGE_URL, "en-US");
+    const filesDir = join(WORK, "files");
+    const writeDir = mkdtempSync(join(tmpdir(), "toruvo-write-"));
+    const said = () => p.evaluate(() => [...document.querySelectorAll("#messages li")].map((l) => l.textContent));
+    const newDisk = async (layout, name) => {
+      await p.select("#new-layout", layout);
+      await p.$eval("#new-name", (e, v) => { e.value = v; }, name);
+      await p.click("#new-disk");
+      await p.evaluate(() => { document.getElementById("write").open = true; });
+    };
+    const putOne = async (file, name, kind, load = "", replace = false) => {
+      const input = await p.$("#put-file");
+      await input.uploadFile(join(filesDir, file));
+      await p.$eval("#put-name", (e, v) => { e.value = v; }, name);
+      await p.select("#put-type", kind);
+      await p.$eval("#put-load", (e, v) => { e.value = v; }, load);
+      await p.$eval("#put-replace", (e, v) => { e.checked = v; }, replace);
+      await p.evaluate(() => document.getElementById("put-form").requestSubmit());
+      await new Promise((r) => setTimeout(r, 150));  // the file is read asynchronously
+      return said();
+    };
+    const clickEntry = (name) => p.evaluate((n) => [...document.querySelectorAll("#catalogue tbody tr")].find((r) => r.cells[0].textContent === n).click(), name);
+    const image = join(writeDir, "cli.d88");
+    const cli = (...args) => tool(args, "en_US.UTF-8", filesDir);
+    try {
+      await newDisk("2D", "PAGE");
+      cli("mkdisk", image, "--layout", "2D", "--name", "PAGE");
+      await putOne("prog.bas", "PROG", "T");
+      cli("put", image, "prog.bas", "--as", "PROG", "--type", "B", "--tokenize");
+      await putOne("text.asc", "TEXT.ASC", "A");
+      cli("put", image, "text.asc", "--as", "TEXT.ASC", "--type", "A");
+      await putOne("code.bin", "CODE", "M", "C000");
+      cli("put", image, "code.bin", "--as", "CODE", "--type", "M", "--load", "C000");
+      await clickEntry("TEXT.ASC");
+      await p.$eval("#rename-to", (e) => { e.value = "NOTE.ASC"; });
+      await p.click("#rename-entry");
+      cli("rename", image, "TEXT.ASC", "NOTE.ASC");
+      await clickEntry("CODE");
+      await p.click("#rm-entry");
+      cli("rm", image, "CODE");
+      await p.$eval("#set-name", (e) => { e.value = "RENAMED"; });
+      await p.$eval("#set-protect", (e) => { e.checked = true; });
+      await p.click("#set-disk");
+      cli("set", image, "--name", "RENAMED", "--write-protect", "on");
+      const rows = await p.evaluate(() => [...document.querySelectorAll("#catalogue tbody tr")].map((r) => r.cells[0].textContent));
+      expect("written in the page: the catalogue", JSON.stringify(rows) === JSON.stringify(["PROG", "NOTE.ASC"]), JSON.stringify(rows));
+      await p.click("#save-image");
+      const got = (await saved(p)).find((x) => x.name === "new-2D.d88");
+      expect("written in the page: the image downloaded", !!got, "nothing downloaded");
+      if (got) {
+        expectBytes("written in the page: the tool's image by the same commands", got.bytes, readFileSync(image));
+        const mine = join(writeDir, "page.d88");
+        writeFileSync(mine, got.bytes);
+        expect("written in the page: the image passes check", tool(["check", "-q", mine]).status === 0);
+        const doc = asArray(JSON.parse(tool(["ls", "--json", mine]).out.toString("utf8")))[0];
+        expect("written in the page: ls --json of it", doc.disk_name === "RENAMED" && doc.write_protected === true &&
+          JSON.stringify(doc.entries.map((e) => e.dotted)) === JSON.stringify(["PROG", "NOTE.ASC"]), JSON.stringify(doc));
+      }
+      // Refusals, each with the tool's message: a write-protected disk, a text with a
+      // character the machine has not, a name too long, a full disk.
+      writeFileSync(join(filesDir, "kanji.bas"), "10 PRINT \"漢字\"\r\n");
+      writeFileSync(join(filesDir, "big.txt"), "A".repeat(200000) + "\x1a");
+      const refusals = [
+        { what: "a write-protected disk", file: "text.asc", name: "MORE.ASC", kind: "A",
+          args: ["put", image, "text.asc", "--as", "MORE.ASC", "--type", "A"] },
+      ];
+      for (const c of refusals) {
+        const before = await p.evaluate(() => document.querySelectorAll("#catalogue tbody tr").length);
+        const msgs = await putOne(c.file, c.name, c.kind);
+        const r = cli(...c.args);
+        r.messages = r.messages.map((m) => m.split(image).join("new-2D.d88"));  // the page's name of the image
+        expect(`refused in the page as by the tool: ${c.what}`, r.status !== 0 && r.messages.every((m) => msgs.includes(m)) &&
+          (await p.evaluate(() => document.querySelectorAll("#catalogue tbody tr").length)) === before,
+          `page ${JSON.stringify(msgs)}, tool ${JSON.stringify(r.messages)}`);
+      }
+      const fresh = join(writeDir, "fresh.d88");
+      await newDisk("1D", "SMALL");
+      cli("mkdisk", fresh, "--layout", "1D", "--name", "SMALL");
+      for (const c of [
+        { what: "a character the machine has not", file: "kanji.bas", name: "KANJI", kind: "T",
+          args: ["put", fresh, "kanji.bas", "--as", "KANJI", "--type", "B", "--tokenize"] },
+        { what: "a name too long", file: "text.asc", name: "TOOLONGNAME.ASC", kind: "A",
+          args: ["put", fresh, "text.asc", "--as", "TOOLONGNAME.ASC", "--type", "A"] },
+        { what: "a full disk", file: "big.txt", name: "BIG.TXT", kind: "A",
+          args: ["put", fresh, "big.txt", "--as", "BIG.TXT", "--type", "A"] },
+      ]) {
+        const msgs = await putOne(c.file, c.name, c.kind);
+        const r = cli(...c.args);
+        const rows = await p.evaluate(() => document.querySelectorAll("#catalogue tbody tr").length);
+        expect(`refused in the page as by the tool: ${c.what}`, r.status !== 0 && r.messages.length > 0 &&
+          r.messages.every((m) => msgs.includes(m)) && rows === 0, `page ${JSON.stringify(msgs)}, tool ${JSON.stringify(r.messages)}`);
+      }
+      expect("no exception or console error (writing)", p.problems.length === 0, p.problems.join(" | "));
+    } finally {
+      rmSync(writeDir, { recursive: true, force: true });
+      await p.close();
+    }
+  }
+
   // Inside the disk: the cluster map against ls --json's figures, every track's records and
   // irregular ones against info --json, a sector's bytes against the file's.
   {
