@@ -209,12 +209,9 @@ static int parse_and_run(int argc, char** argv) {
     return named == nullptr || named == help || std::strcmp(name, named->name) == 0;
   };
   auto wanted = [&](const CLI::App* s) { return wanted_name(s->get_name().c_str()); };
+  CLI::App spare;  // stands for each command not named
   auto sub = [&](const char* name) {
-    if (!wanted_name(name)) {
-      CLI::App* s = app.add_subcommand(name);
-      subs.push_back(s);
-      return s;
-    }
+    if (!wanted_name(name)) return &spare;  // never parsed: its options go nowhere
     CLI::App* s = app.add_subcommand(name, say_text(command_named(name)->summary));
     subs.push_back(s);
     s->allow_extras();
