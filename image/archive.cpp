@@ -8,6 +8,7 @@
 
 #include "host/bytes.h"
 #include "host/message.h"
+#include "image/digest.h"
 
 #ifdef TORUVO_ZLIB
 #include <zlib.h>
@@ -108,6 +109,9 @@ size_t gzip_header(const uint8_t* b, size_t n, std::string* name) {
 
 #ifdef TORUVO_INFLATES
 
+// The CRC-32 a ZIP member and a gzip trailer carry (image/digest.h: zlib's where linked).
+uint32_t member_crc(const std::string& s) { return crc32_update(0, s.data(), s.size()); }
+
 constexpr unsigned kLocalSize = 30;
 constexpr uint32_t kLocalSig = 0x04034B50;
 
@@ -190,25 +194,8 @@ int inflate_from(HostFile* f, uint64_t from, uint64_t packed, bool gzip, uint64_
   return status;
 }
 
-uint32_t member_crc(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
 
 #elif defined(TORUVO_HOST_INFLATE)
-
-// CRC-32 (the polynomial of ZIP and gzip, reflected 0xEDB88320).
-uint32_t member_crc(const std::string& s) {
-  static uint32_t table[256];
-  if (table[1] == 0)
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-  uint32_t c = 0xFFFFFFFFu;
-  for (const char ch : s) c = table[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 // As zlib's inflate_from above, through the host's inflater, which takes the data whole: a
 // gzip file of one member (its trailer's length and CRC checked; a file of several members
