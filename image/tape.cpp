@@ -39,63 +39,54 @@ bool file_starts(const uint8_t* s, size_t n, size_t p) {
 size_t read_records(Tape& t, TapeFile& f, unsigned row, size_t p) {
   const uint8_t* s = t.stream.data();
   const size_t n = t.stream.size();
-  if (p + 4 > n) {
-    note(t, MSG_TAPE_CUT, {row, f.position, n});
+  // A fault of this file: told, and the file marked damaged.
+  auto bad = [&](uint16_t id, std::initializer_list<uint64_t> args) {
+    note(t, id, args);
     f.damaged = true;
-    return n;
-  }
-  if (s[p] != TAPE_RECORD) {
-    note(t, MSG_TAPE_NO_TERMINATOR, {row, f.position, p});
-    f.damaged = true;
-    return p;
-  }
-  f.load = static_cast<uint16_t>(s[p + 1] << 8 | s[p + 2]);
-  const auto sum = static_cast<uint8_t>(s[p + 1] + s[p + 2] + s[p + 3]);
-  if (sum != 0) {
-    note(t, MSG_TAPE_CHECKSUM, {row, p, sum});
-    f.damaged = true;
-  }
-  p += 4;
-  for (;;) {
-    if (p + 2 > n) {
-      note(t, MSG_TAPE_CUT, {row, f.position, n});
-      f.damaged = true;
-      return n;
+  };
+  // Whether a record of at least `need` bytes begins at p; if not, the fault is told and
+  // *stop is where reading ends.
+  auto record_at = [&](size_t need, size_t* stop) {
+    if (p + need > n) {
+      bad(MSG_TAPE_CUT, {row, f.position, n});
+      *stop = n;
+      return false;
     }
     if (s[p] != TAPE_RECORD) {
-      note(t, MSG_TAPE_NO_TERMINATOR, {row, f.position, p});
-      f.damaged = true;
-      return p;
+      bad(MSG_TAPE_NO_TERMINATOR, {row, f.position, p});
+      *stop = p;
+      return false;
     }
+    return true;
+  };
+  size_t stop = 0;
+  if (!record_at(4, &stop)) return stop;
+  f.load = static_cast<uint16_t>(s[p + 1] << 8 | s[p + 2]);
+  const auto sum = static_cast<uint8_t>(s[p + 1] + s[p + 2] + s[p + 3]);
+  if (sum != 0) bad(MSG_TAPE_CHECKSUM, {row, p, sum});
+  p += 4;
+  for (;;) {
+    if (!record_at(2, &stop)) return stop;
     const unsigned len = s[p + 1];
     if (len == 0) {
       if (p + 3 > n) {
-        note(t, MSG_TAPE_CUT, {row, f.position, n});
-        f.damaged = true;
+        bad(MSG_TAPE_CUT, {row, f.position, n});
         return n;
       }
-      if (s[p + 2] != 0) {
-        note(t, MSG_TAPE_CHECKSUM, {row, p, s[p + 2]});
-        f.damaged = true;
-      }
+      if (s[p + 2] != 0) bad(MSG_TAPE_CHECKSUM, {row, p, s[p + 2]});
       return p + 3;
     }
     if (p + 2 + len + 1 > n) {
-      note(t, MSG_TAPE_RECORD_PAST_END, {row, p, len, n});
-      f.damaged = true;
+      bad(MSG_TAPE_RECORD_PAST_END, {row, p, len, n});
       return n;
     }
     uint8_t total = static_cast<uint8_t>(len);
     for (unsigned i = 0; i < len; ++i) total = static_cast<uint8_t>(total + s[p + 2 + i]);
     total = static_cast<uint8_t>(total + s[p + 2 + len]);
-    if (total != 0) {
-      note(t, MSG_TAPE_CHECKSUM, {row, p, total});
-      f.damaged = true;
-    }
+    if (total != 0) bad(MSG_TAPE_CHECKSUM, {row, p, total});
     if (f.data.size() + len > 0x10000u - f.load) {
       // More than the address space from the load address: the rest cannot be loaded.
-      note(t, MSG_TAPE_NO_TERMINATOR, {row, f.position, p});
-      f.damaged = true;
+      bad(MSG_TAPE_NO_TERMINATOR, {row, f.position, p});
       return p;
     }
     f.data.insert(f.data.end(), s + p + 2, s + p + 2 + len);

@@ -30,15 +30,7 @@ struct MarkedDisk {
   explicit MarkedDisk(d88::DiskKind kind) : d(kind) {
     d.add_file("MEMO", 0x00, Bytes{'m', 'e', 'm', 'o', 0x1A});
     d.add_file("CODE", 0x01, Bytes{0x00, 0xC0, 0x03, 0xC0, 0xC9, 0x00, 0x00, 0x00});
-    const d88::Geometry& g = d.geo();
-    for (unsigned s = 0; s < g.sides_total(); ++s)
-      for (unsigned r = 1; r <= g.sectors; ++r)
-        if (s != g.sys_side()) {
-          d.sector(s, r)[254] = static_cast<uint8_t>(s);
-          d.sector(s, r)[255] = static_cast<uint8_t>(r);
-        }
-    for (unsigned k = 0; k < 3; ++k)
-      for (unsigned c = 0; c < 256; ++c) d.system_sector(g.fat_sector + k)[c] = d.fat(c);
+    d.mark_sectors();
   }
   // The raw image as the layout orders it: cylinder 0 head 0 sectors 1..n, head 1, ...
   Bytes raw() {

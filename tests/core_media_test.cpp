@@ -152,18 +152,8 @@ TEST(Media, RawImagesOfEveryLayoutKeepTheirSectorsInOrder) {
     d88::LayoutDisk d(c.kind);
     d.one_sided_by_cylinder = c.by_cylinder;
     d.add_file("F", 0x00, Bytes{'q', 'q', 'q', 0x1A});
-    // Each sector marked with its own place: side and R in its last two bytes (past the
-    // system track, which must stay a volume). The FAT is put in its sectors here, as the
-    // build puts it, so that every sector is known before the build.
+    d.mark_sectors();  // every sector known before the build
     const d88::Geometry& g = d.geo();
-    for (unsigned s = 0; s < g.sides_total(); ++s)
-      for (unsigned r = 1; r <= g.sectors; ++r)
-        if (s != g.sys_side()) {
-          d.sector(s, r)[254] = static_cast<uint8_t>(s);
-          d.sector(s, r)[255] = static_cast<uint8_t>(r);
-        }
-    for (unsigned k = 0; k < 3; ++k)
-      for (unsigned i = 0; i < 256; ++i) d.system_sector(g.fat_sector + k)[i] = d.fat(i);
     std::vector<RawLoss> losses;
     const Bytes raw = raw_of(d.build(), c.layout, &losses);
     EXPECT_TRUE(losses.empty());

@@ -106,3 +106,19 @@ Bytes concat_disks(const std::vector<Bytes>& disks, const Bytes& tail) {
 }
 
 }  // namespace d88
+
+namespace d88 {
+
+void LayoutDisk::mark_sectors() {
+  const Geometry& g = *geo_;
+  for (unsigned s = 0; s < g.sides_total(); ++s)
+    for (unsigned r = 1; r <= g.sectors; ++r)
+      if (s != g.sys_side()) {
+        sector(s, r)[254] = static_cast<uint8_t>(s);
+        sector(s, r)[255] = static_cast<uint8_t>(r);
+      }
+  for (unsigned k = 0; k < 3; ++k)
+    for (unsigned c = 0; c < 256; ++c) system_sector(g.fat_sector + k)[c] = fat(c);
+}
+
+}  // namespace d88

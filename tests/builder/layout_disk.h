@@ -53,6 +53,10 @@ class LayoutDisk {
   void set_fat(unsigned c, uint8_t v) { fat_.at(c) = v; }
   uint8_t fat(unsigned c) const { return fat_.at(c); }
   uint8_t* dir_entry(unsigned index);  // 16 bytes
+  // Each sector past the system track marked with its place (its track side and R in its
+  // last two bytes), and the FAT put in its sector and copies now, as the build puts it:
+  // every sector is then known before the build (for raw-image tests of sector order).
+  void mark_sectors();
 
   // An N88 file (attribute 0x00 A, 0x01 M, 0x80 B) in freshly allocated clusters.
   Placed add_file(const std::string& name, uint8_t attr, const Bytes& bytes);
