@@ -215,12 +215,14 @@ namespace {
 
 // Larger than any disk of the layouts; a file of some other make is read as it is asked.
 constexpr size_t kHoldLimit = 4u << 20;
+// The bytes image_hold may pass over to place a disk as its file's bytes are aligned.
+constexpr size_t kHoldSlack = 64;
 
 // The calling thread's buffer for holding a disk (kHoldLimit bytes, made once and never
 // moved; its pages are taken only as a disk fills them), or nullptr when there is no
 // memory to spare.
 uint8_t* hold_buffer() {
-  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit]);
+  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit + kHoldSlack]);
   return buf.get();
 }
 
@@ -230,7 +232,7 @@ DiskHold::DiskHold(Volume& v) : vol(v) {
   const DiskImage& img = vol.image;
   if (img.held || vol.tape || !img.file || img.bytes) return;
   uint8_t* buf = hold_buffer();
-  taken = buf && image_hold(vol.image, buf, kHoldLimit);
+  taken = buf && image_hold(vol.image, buf, kHoldLimit + kHoldSlack);
 }
 
 DiskHold::~DiskHold() {
@@ -239,7 +241,7 @@ DiskHold::~DiskHold() {
 
 void hold_every_disk(Volume& vol) {
   vol.image.hold_buf = hold_buffer();
-  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit : 0;
+  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit + kHoldSlack : 0;
 }
 
 bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {
