@@ -8,7 +8,9 @@
 
 #include "lib/catalog.h"
 #include "lib/disks.h"
+#include "lib/edit.h"
 #include "lib/say.h"
+#include "lib/text.h"
 #include "tests/builder/d88_builder.h"
 #include "volume/space.h"
 
@@ -102,6 +104,42 @@ TEST(LibOpen, WhatIsNoDiskIsAMessageAndNothingOpen) {
     }
     ASSERT_FALSE(o.log.list.empty());
     EXPECT_EQ(o.log.list.back().id, c.first);
+  }
+}
+
+// What the readers of UTF-8 over the one decoder make of text: a JSON string keeps each
+// well-formed sequence and shows every byte of an ill-formed one as U+FFFD; a typed name
+// takes ASCII and the half-width katakana as single bytes, nothing else.
+TEST(LibUtf8, JsonStringsAndSingleByteNames) {
+  struct Case {
+    const char* text;
+    const char* json;    // json_string's result without its quotes
+    const char* single;  // to_single_byte's result; nullptr: refused
+  };
+  const Case cases[] = {
+      {"HELLO.BAS", "HELLO.BAS", "HELLO.BAS"},
+      {"\xEF\xBD\xB1\xEF\xBE\x9F", "\xEF\xBD\xB1\xEF\xBE\x9F", "\xB1\xDF"},  // ｱﾟ
+      {"\xEF\xBD\xA0", "\xEF\xBD\xA0", nullptr},             // U+FF60: just before the katakana
+      {"\xEF\xBE\xA0", "\xEF\xBE\xA0", nullptr},             // U+FFA0: just after them
+      {"\xC2\xA5", "\xC2\xA5", nullptr},                       // ¥ has no single byte
+      {"\xE6\xBC\xA2", "\xE6\xBC\xA2", nullptr},             // a kanji
+      {"A\xFF" "B", "A\xEF\xBF\xBD" "B", nullptr},                  // a stray byte
+      {"\xC0\x81", "\xEF\xBF\xBD\xEF\xBF\xBD", nullptr},   // longer than needed
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", nullptr},  // a surrogate
+      {"\xEF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD", nullptr},   // cut short
+      {"a\"b\\", "a\\\"b\\\\", "a\"b\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string json;
+    json_string(json, c.text);
+    EXPECT_EQ(json, std::string("\"") + c.json + "\"");
+    std::string single;
+    const int r = to_single_byte(c.text, single);
+    EXPECT_EQ(r, c.single ? 0 : 1);
+    if (c.single) {
+      EXPECT_EQ(single, c.single);
+    }
   }
 }
 
