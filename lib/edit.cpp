@@ -20,23 +20,11 @@ using Bytes = std::vector<uint8_t>;
 int to_single_byte(const std::string& utf8, std::string& out) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    if (b == 0xEF && i + 2 < utf8.size()) {
-      const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
-          (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80 && code >= 0xFF61 && code <= 0xFF9F) {
-        out += static_cast<char>(0xA1 + (code - 0xFF61));
-        i += 3;
-        continue;
-      }
-    }
-    return 1;
+    uint32_t cp = 0;
+    const size_t n = utf8_decode(utf8.data(), utf8.size(), i, cp);
+    if (n == 0 || (cp >= 0x80 && (cp < 0xFF61 || cp > 0xFF9F))) return 1;
+    out += static_cast<char>(cp < 0x80 ? cp : 0xA1 + (cp - 0xFF61));
+    i += n;
   }
   return 0;
 }
