@@ -70,10 +70,9 @@ void json_string(std::string& out, const std::string& s) {
       out += static_cast<char>(c);
       ++i;
     } else {
-      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-      bool ok = len != 0 && i + len <= n;
-      for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-      if (ok) {
+      uint32_t cp = 0;
+      const size_t len = utf8_decode(s.data(), n, i, cp);
+      if (len != 0) {
         out.append(s, i, len);
         i += len;
       } else {

@@ -17,14 +17,22 @@ bool same_folded(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Length of the UTF-8 sequence that starts at s[i] (1 for a stray byte).
+// The character at s[i]: its length, and its code point in c (ASCII folded; a byte that
+// begins no UTF-8 sequence is a character of its own, its code the byte).
+size_t char_at(const std::string& s, size_t i, unsigned& c) {
+  uint32_t cp = 0;
+  const size_t n = utf8_decode(s.data(), s.size(), i, cp);
+  if (n > 1) {
+    c = cp;
+    return n;
+  }
+  c = static_cast<unsigned char>(fold(s[i]));
+  return 1;
+}
+
 size_t sequence_length(const std::string& s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (i + n > s.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
+  unsigned c;
+  return char_at(s, i, c);
 }
 
 // The nine name bytes up to a NUL.
@@ -61,17 +69,6 @@ Forms forms_of(const char* name9) {
   return f;
 }
 
-// The code point of the UTF-8 sequence of n bytes at s[i] (the byte itself for a stray one).
-unsigned code_point(const std::string& s, size_t i, size_t n) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  switch (n) {
-    case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
-    case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-    case 4: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
-    default: return static_cast<unsigned char>(fold(s[i]));
-  }
-}
-
 // Where the class `[...]` that opens at p[at] ends (the index of its `]`), or npos when the
 // `[` opens none. A `]` first in the class (after `!` or `^`) is one of its characters.
 size_t class_end(const std::string& p, size_t at) {
@@ -91,15 +88,10 @@ bool in_class(const std::string& p, size_t at, size_t end, unsigned c) {
   bool first = true;
   while (i < end && (first || p[i] != ']')) {
     first = false;
-    const size_t n = sequence_length(p, i);
-    const unsigned lo = code_point(p, i, n);
-    i += n;
+    unsigned lo;
+    i += char_at(p, i, lo);
     unsigned hi = lo;
-    if (i + 1 < end && p[i] == '-') {
-      const size_t m = sequence_length(p, i + 1);
-      hi = code_point(p, i + 1, m);
-      i += 1 + m;
-    }
+    if (i + 1 < end && p[i] == '-') i += 1 + char_at(p, i + 1, hi);
     if (c >= lo && c <= hi) found = true;
   }
   return found != negated;
@@ -115,12 +107,13 @@ bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti
       return false;
     }
     if (ti >= t.size()) return false;
-    const size_t tn = sequence_length(t, ti);
+    unsigned tc;
+    const size_t tn = char_at(t, ti, tc);
     size_t close = std::string::npos;
     if (p[pi] == '?') {
       ++pi;
     } else if (p[pi] == '[' && (close = class_end(p, pi)) != std::string::npos) {
-      if (!in_class(p, pi, close, code_point(t, ti, tn))) return false;
+      if (!in_class(p, pi, close, tc)) return false;
       pi = close + 1;
     } else {
       const size_t pn = sequence_length(p, pi);
