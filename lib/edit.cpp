@@ -10,6 +10,7 @@
 #include "lib/names.h"
 #include "lib/say.h"
 #include "lib/text.h"
+#include "lib/write.h"
 #include "render/render.h"
 #include "render/tokenize.h"
 #include "volume/names.h"
@@ -289,78 +290,10 @@ int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std
 
 namespace {
 
-void to_tool(void*, const Message& m) { tool_say(m); }
-void to_nowhere(void*, const Message&) {}
-
 // What the messages call the image: the name its front end gives it (edit_call_image), or
 // the disk's number (the library is given the image's bytes, not its name).
 std::string g_image_name;
 std::string image_word(unsigned disk) { return g_image_name.empty() ? "disk " + std::to_string(disk) : g_image_name; }
-
-// One disk of an image's bytes, mounted in memory and opened for writing.
-struct MemEdit {
-  Bytes file;
-  unsigned disk_n = 1;
-  std::unique_ptr<Volume> vol{new Volume()};
-  std::unique_ptr<WriteVolume> v{new WriteVolume()};
-  std::vector<DiskSlot> disks;
-  ~MemEdit() { close_volume(*vol); }
-};
-
-// Mounts disk n of `bytes` over them. 0, or 1 with the messages told.
-int mount_memory(Bytes& bytes, unsigned n, Volume& vol, std::vector<DiskSlot>& disks) {
-  vol.image.file = host_open_memory(bytes.data(), bytes.size());
-  if (!vol.image.file) {
-    tool_say(MSG_CLI_NO_MEMORY, {image_word(n)});
-    return 1;
-  }
-  list_disks(vol.image.file, disks);
-  image_over_memory(vol.image, bytes.data(), bytes.size());
-  return mount_disk_n(vol, disks, n) != 0 ? 1 : 0;
-}
-
-// Opens disk n of image for writing; a write-protected one only with `force`.
-int edit_open(const std::string& image, unsigned n, bool force, MemEdit& ed) {
-  try {
-    ed.file.assign(image.begin(), image.end());
-  } catch (const std::bad_alloc&) {
-    tool_say(MSG_CLI_NO_MEMORY, {image_word(n)});
-    return 1;
-  }
-  ed.disk_n = n;
-  ed.vol->sink = MessageSink{to_tool, nullptr};
-  if (mount_memory(ed.file, n, *ed.vol, ed.disks) != 0) return 1;
-  if (ed.disks[n - 1].header.write_protect == kD88Protected && !force) {
-    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(n)});
-    return 1;
-  }
-  return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
-}
-
-// Writes the FAT copies and checks the new bytes as the tool checks a new image before it
-// replaces the old one: the disk mounts in the same layout and dialect with the files the
-// change leaves, and opens for writing again. Then `image` takes them. 0, or 1.
-int edit_finish(MemEdit& ed, std::string& image) {
-  if (wv_commit(*ed.v) != 0) return 1;
-  Bytes copy(ed.file);
-  std::unique_ptr<Volume> vol(new Volume());
-  vol->sink = MessageSink{to_nowhere, nullptr};
-  std::vector<DiskSlot> disks;
-  bool ok = mount_memory(copy, ed.disk_n, *vol, disks) == 0 && vol->image.layout == ed.vol->image.layout &&
-            vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
-            vol->catalog_count == used_entries(*ed.v);
-  if (ok) {
-    std::unique_ptr<WriteVolume> again(new WriteVolume());
-    ok = wv_open(*again, *vol) == WRITE_OK;
-  }
-  close_volume(*vol);
-  if (!ok) {
-    tool_say(MSG_CLI_VERIFY_FAILED, {image_word(ed.disk_n)});
-    return 1;
-  }
-  image.assign(ed.file.begin(), ed.file.end());
-  return 0;
-}
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -391,128 +324,52 @@ int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, 
   return 0;
 }
 
+// The changes of an image in memory are the writing commands' own (lib/write.h), made
+// on its bytes.
+
 int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace) {
-  MemEdit ed;
-  if (edit_open(image, disk, replace, ed) != 0) return 1;
-  // Every file is made ready and put, or none: with several, each failure says so.
-  MessageLog held;
-  tool_hold(&held);
-  int status = 0;
-  std::vector<EditFile> files;
-  std::vector<std::string> from;
-  for (const PutItem& it : items) {
-    const char type = static_cast<char>(upper(std::string(1, it.type))[0]);
-    if (type != 'B' && type != 'A' && type != 'M') {
-      tool_say(MSG_CLI_TYPE_VALUE);
-      status = 2;
-      break;
-    }
-    if (const int r = edit_check_type(type, !it.load.empty() || !it.exec.empty(), it.tokenize)) {
-      status = r;
-      break;
-    }
-    EditFile p;
-    std::string base = it.name;
-    if (base.empty()) {
-      base = path_file_name(it.source);
-      const size_t dot = base.rfind('.');
-      const std::string ext = dot == std::string::npos || dot == 0 ? "" : upper(base.substr(dot + 1));
-      if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);
-    }
-    if (name_from_arg(base, p.f.name, it.name.empty() ? path_file_name(it.source) : it.name) != 0) {
-      status = std::max(status, 1);
-      continue;
-    }
-    PutItem typed = it;
-    typed.type = type;
-    int r = edit_make(typed, ed.v->os_type, ed.v->os_type, false, p);
-    if (r == 0) r = edit_flags(it.protect, it.read_only, it.source, ed.v->os_type, p);
-    if (r != 0) {
-      status = std::max(status, r);
-      if (r == 2) break;
-      continue;
-    }
-    files.push_back(std::move(p));
-    from.push_back(it.source);
-  }
-  ed.vol->sink = held.sink();  // a full disk is told with the others
-  if (status != 2) status = edit_put_files(*ed.v, files, from, replace, status);
-  tool_hold(nullptr);
-  ed.vol->sink = MessageSink{to_tool, nullptr};
-  for (const MessageRecord& r : held.list) {
-    if (status == 1 && items.size() > 1) {
-      std::string line;
-      for (const std::string& l : record_lines(r, say_lang())) line += (line.empty() ? "" : " ") + l;
-      tool_say(MSG_CLI_NOTHING_WRITTEN, {line});
-    } else {
-      tool_say(r);
-    }
-  }
-  if (status != 0) return status;
-  return edit_finish(ed, image);
+  PutRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.items = items;
+  r.force = replace;
+  return write_put(r, WriteTalk{});
 }
 
 int edit_rm(std::string& image, unsigned disk, const std::string& entry) {
-  MemEdit ed;
-  if (edit_open(image, disk, false, ed) != 0) return 1;
-  std::vector<int> found;
-  if (const int r = find_args(*ed.v, entry, true, found)) return r;
-  for (int i : found) wv_remove(*ed.v, static_cast<unsigned>(i));
-  return edit_finish(ed, image);
+  RmRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.names = {entry};
+  return write_rm(r, WriteTalk{});
 }
 
 int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name) {
-  MemEdit ed;
-  if (edit_open(image, disk, false, ed) != 0) return 1;
-  std::vector<int> found;
-  if (const int r = find_args(*ed.v, entry, false, found)) return r;
-  uint8_t name[9];
-  if (name_from_arg(new_name, name, new_name) != 0) return 1;
-  if (wv_rename(*ed.v, static_cast<unsigned>(found[0]), name) != 0) {
-    tool_say(MSG_CLI_RENAME_TAKEN, {clean_text(name)});
-    return 1;
-  }
-  return edit_finish(ed, image);
+  RenameRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.old_name = entry;
+  r.new_name = new_name;
+  return write_rename(r, WriteTalk{});
 }
 
 int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force) {
-  // Every value is checked before the image is read: a bad one changes nothing.
-  HeaderChange change;
   if (write_protect > 1 || write_protect < -1) {
     tool_say(MSG_CLI_ON_OFF, {"--write-protect", std::to_string(write_protect)});
     return 2;
   }
-  if (write_protect >= 0) change.protect = write_protect ? kD88Protected : 0x00;
-  if (name) {
-    change.name = true;
-    if (disk_name_bytes(*name, change.name_bytes) != 0) return 2;
-  }
-  Bytes file(image.begin(), image.end());
-  std::vector<DiskSlot> disks;
-  HostFile* f = host_open_memory(file.data(), file.size());
-  if (!f) {
-    tool_say(MSG_CLI_NO_MEMORY, {image_word(disk)});
-    return 1;
-  }
-  list_disks(f, disks);
-  host_close(f);
-  if (disk == 0 || disk > disks.size() || disks[disk - 1].past_end) {
-    // The reader's own message of a disk that is not there.
-    std::unique_ptr<Volume> vol(new Volume());
-    vol->sink = MessageSink{to_tool, nullptr};
-    std::vector<DiskSlot> none;
-    mount_memory(file, disk, *vol, none);
-    close_volume(*vol);
-    return 1;
-  }
-  uint8_t* header = file.data() + disks[disk - 1].base;
-  if (header[kD88ProtectAt] == kD88Protected && !force) {
-    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(disk)});
-    return 1;
-  }
-  apply_header(change, header);
-  image.assign(file.begin(), file.end());
-  return 0;
+  SetRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.write_protect = write_protect < 0 ? "" : write_protect ? "on" : "off";
+  r.name_given = name != nullptr;
+  if (name) r.name = *name;
+  r.force = force;
+  return write_set(r, WriteTalk{});
 }
 
 void edit_call_image(const std::string& name) { g_image_name = name; }
