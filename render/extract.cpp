@@ -231,11 +231,14 @@ bool looks_protected(const uint8_t* data, uint32_t length) {
   if (length < 2) return false;
   bool stored_ended = false, ended = false;
   unsigned stored = 0, decoded = 0;
-  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   std::vector<uint8_t> plain(data, data + length);
   unprotect_program(plain.data(), plain.size());
+  // The decoding of a plain program falls apart within a line or two; only a decoding that
+  // runs to an end mark is set against the bytes as they are, which are walked whole then.
   whole_lines(plain.data(), length, OS_N88, &ended, &decoded);
+  if (!ended) return false;
+  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   // A first line always holds with itself, and bytes after it may read as an end mark: the
   // reading that holds more lines is the file's.
-  return ended && (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
+  return (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
 }
