@@ -17,38 +17,14 @@
 
 using Bytes = std::vector<uint8_t>;
 
-int to_single_byte(const std::string& utf8, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    const size_t n = utf8_decode(utf8.data(), utf8.size(), i, cp);
-    if (n == 0 || (cp >= 0x80 && (cp < 0xFF61 || cp > 0xFF9F))) return 1;
-    out += static_cast<char>(cp < 0x80 ? cp : 0xA1 + (cp - 0xFF61));
-    i += n;
-  }
-  return 0;
-}
-
 int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given) {
-  std::string sjis;
-  if (to_single_byte(arg, sjis) != 0) {
-    tool_say(MSG_CLI_NAME_CHARSET, {given});
-    return 1;
-  }
   Message why;
-  if (disk_file_name(sjis.c_str(), out, &why) != 0) {
+  const int r = name_from_text(arg, out, &why);
+  if (r == 2)
+    tool_say(MSG_CLI_NAME_CHARSET, {given});
+  else if (r != 0)
     tool_say(MSG_CLI_BAD_NAME, {given}, &why);
-    return 1;
-  }
-  return 0;
-}
-
-std::string shown_name(const uint8_t name[9]) {
-  char s[10];
-  std::memcpy(s, name, 9);
-  s[9] = '\0';
-  fix_disp_name(s);
-  return utf8_name(s);
+  return r == 0 ? 0 : 1;
 }
 
 long parse_address(std::string s) {
@@ -293,7 +269,7 @@ int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std
   std::set<std::string> names;
   for (size_t i = 0; i < files.size(); ++i)
     if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
+      tool_say(MSG_CLI_PUT_TWICE, {from[i], clean_text(files[i].f.name)});
       status = 1;
     }
   // Every name already on the disk is told, each file's as its own reason, before
@@ -304,13 +280,13 @@ int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std
     if (!name_is_single(v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
       status = 1;
     } else if (!replace) {
-      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+      tool_say(MSG_CLI_EXISTS_ON_DISK, {clean_text(files[i].f.name)});
       status = 1;
     }
   }
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int r = wv_put(v, files[i].f, replace);
-    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {clean_text(files[i].f.name)});
     if (r != 0) status = 1;
   }
   return status;

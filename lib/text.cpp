@@ -2,33 +2,6 @@
 
 #include <cstring>
 
-std::string utf8_name(const char* name, Charset cs) {
-  std::string s;
-  to_utf8(cs, name, std::strlen(name), s);
-  return s;
-}
-
-std::string display_name(const CatalogEntry& e, Charset cs) {
-  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
-  char s[sizeof e.name];
-  std::memcpy(s, e.name, sizeof s);
-  s[sizeof s - 1] = '\0';
-  size_t n = std::strlen(s);
-  size_t end = n;
-  while (end > 0 && s[end - 1] == ' ') --end;
-  if (end > 0) n = end;  // a name of spaces only stays whole
-  return machine_text(s, n);
-}
-
-std::string machine_text(const char* bytes, size_t n) {
-  std::string s(bytes, n);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  std::string out;
-  pc88_to_utf8(s.data(), s.size(), out);
-  return out;
-}
-
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
 std::string disk_name_utf8(const DiskHeader& h) {

@@ -700,7 +700,9 @@ std::string tape_name_text(const uint8_t* tape_name) {
   std::memcpy(name, tape_name, kTapeNameSize);
   name[kTapeNameSize] = '\0';
   for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
-  return utf8_name(name);
+  std::string text;
+  pc88_to_utf8(name, std::strlen(name), text);
+  return text;
 }
 
 // A file made ready for a tape.
@@ -782,7 +784,7 @@ int tape_items_of(const std::string& path, std::vector<TapeItem>& items) {
     TapeItem it;
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
     const size_t n = e.type == TYPE_MACHINE ? content.size() : entry_length(e, bytes, vol->os_type);
-    status = tape_item(path + ": " + utf8_name(e.clean_name), e.type, reinterpret_cast<const uint8_t*>(e.name),
+    status = tape_item(path + ": " + clean_text(e.name), e.type, reinterpret_cast<const uint8_t*>(e.name),
                        bytes, n, vol->os_type, e.start_addr, e.end_addr, it);
     if (status == 0) items.push_back(std::move(it));
   }
@@ -1152,7 +1154,7 @@ int write_rename(const RenameRequest& a, const WriteTalk& talk) {
   if (name_from_arg(a.new_name, name, a.new_name) != 0) return 1;
   const std::string old_name = dotted_text(reinterpret_cast<const char*>(wv_entry(*ed.v, static_cast<unsigned>(i))));
   if (wv_rename(*ed.v, static_cast<unsigned>(i), name) != 0) {
-    tool_say(MSG_CLI_RENAME_TAKEN, {shown_name(name)});
+    tool_say(MSG_CLI_RENAME_TAKEN, {clean_text(name)});
     return 1;
   }
   if (a.dry_run) {

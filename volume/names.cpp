@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "host/text.h"
-
 namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -50,22 +48,9 @@ Forms forms_of(const char* name9) {
   Forms f;
   const size_t n = name_length(name9);
   pc88_to_utf8(name9, n, f.stored);
-  // As `ls` shows it: trailing spaces trimmed (a name of spaces only stays whole), control
-  // codes as '_'.
-  std::string shown(name9, n);
-  size_t end = shown.find_last_not_of(' ');
-  if (end != std::string::npos) shown.resize(end + 1);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  pc88_to_utf8(shown.data(), shown.size(), f.shown);
+  f.shown = name_text(name9, Charset::Pc88);
   f.dotted = dotted_text(name9);
-  // The Windows program's form, as `ls --charset sjis` shows it too: the cleaned name
-  // (fix_disp_name) read as Shift-JIS.
-  char clean[kNameBytes + 1];
-  std::memcpy(clean, name9, n);
-  clean[n] = '\0';
-  fix_disp_name(clean);
-  sjis_to_utf8(clean, std::strlen(clean), f.sjis);
+  f.sjis = name_text(name9, Charset::ShiftJis);  // the Windows program's form, as `ls --charset sjis` shows it
   return f;
 }
 
@@ -128,6 +113,45 @@ bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti
 
 }  // namespace
 
+void clean_name(const char* name9, char out[10]) {
+  size_t n = name_length(name9);
+  std::memcpy(out, name9, n);
+  size_t end = n;
+  while (end > 0 && out[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  std::memset(out + n, 0, kNameBytes + 1 - n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20 || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) out[i] = '_';
+  }
+}
+
+std::string clean_text(const char* name9, Charset cs) {
+  char clean[kNameBytes + 1];
+  clean_name(name9, clean);
+  std::string out;
+  to_utf8(cs, clean, std::strlen(clean), out);
+  return out;
+}
+
+std::string machine_text(const char* bytes, size_t n) {
+  std::string s(bytes, n);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string out;
+  pc88_to_utf8(s.data(), s.size(), out);
+  return out;
+}
+
+std::string name_text(const char* name9, Charset cs) {
+  if (cs == Charset::ShiftJis) return clean_text(name9, cs);
+  size_t n = name_length(name9);
+  size_t end = n;
+  while (end > 0 && name9[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  return machine_text(name9, n);
+}
+
 std::string dotted_name(const char* name9) {
   const size_t n = name_length(name9);
   size_t base = n < kBaseBytes ? n : kBaseBytes;
@@ -143,12 +167,124 @@ std::string dotted_name(const char* name9) {
 }
 
 std::string dotted_text(const char* name9) {
-  std::string d = dotted_name(name9);
-  for (char& c : d)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  const std::string d = dotted_name(name9);
+  return machine_text(d.data(), d.size());
+}
+
+std::string host_file_name(const char* name9, bool ascii_only) {
+  const std::string dotted = dotted_name(name9);
   std::string out;
-  pc88_to_utf8(d.data(), d.size(), out);
+  for (char c : dotted) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x5C && !ascii_only) {
+      pc88_to_utf8(&c, 1, out);  // the machine's yen sign, not a path separator
+    } else if (b < 0x80) {
+      out += host_name_refuses(b) || b == 0x7F ? '_' : c;
+    } else if (ascii_only || kPc88Charset[b] <= 0x20) {
+      out += '_';  // a blank of the machine's set would be a space
+    } else {
+      pc88_to_utf8(&c, 1, out);
+    }
+  }
+  // make_host_name_plain's steps, the dots first: a name that is a device name only with its
+  // trailing dots ("CON.") is a plain file once they are '_'.
+  if (out.empty()) out = "_";
+  for (size_t i = out.size(); i > 0 && out[i - 1] == '.'; --i) out[i - 1] = '_';
+  const size_t dot = out.find('.');
+  if (is_device_name(out.data(), dot == std::string::npos ? out.size() : dot)) out.insert(0, "_");
   return out;
+}
+
+int to_single_byte(const std::string& utf8, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = utf8_decode(utf8.data(), utf8.size(), i, cp);
+    if (n == 0 || (cp >= 0x80 && (cp < 0xFF61 || cp > 0xFF9F))) return 1;
+    out += static_cast<char>(cp < 0x80 ? cp : 0xA1 + (cp - 0xFF61));
+    i += n;
+  }
+  return 0;
+}
+
+int disk_file_name(const char* text, uint8_t out[9], Message* why) {
+  Message none;
+  Message& w = why ? *why : none;
+  static const char kRefused[] = "\"*,./:;<>?\\|";
+  std::memset(out, ' ', 9);
+  const char* dot = std::strchr(text, '.');
+  const size_t base_len = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
+  const size_t ext_len = dot ? std::strlen(dot + 1) : 0;
+  if (base_len == 0) {
+    w = make_message(MSG_NAME_EMPTY);
+    return 1;
+  }
+  if (base_len > 6 || ext_len > 3) {
+    w = make_message(MSG_NAME_TOO_LONG);
+    return 1;
+  }
+  for (size_t part = 0; part < 2; ++part) {
+    const char* p = part == 0 ? text : (dot ? dot + 1 : "");
+    const size_t len = part == 0 ? base_len : ext_len;
+    for (size_t i = 0; i < len; ++i) {
+      const auto b = static_cast<unsigned char>(p[i]);
+      if (b <= 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ||
+          (b < 0x80 && std::strchr(kRefused, b))) {
+        if (b > 0x20 && b < 0x7F)
+          w = make_message(MSG_NAME_BAD_CHAR, {b});
+        else
+          w = make_message(MSG_NAME_BAD_BYTE, {b});
+        return 1;
+      }
+      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
+    }
+  }
+  return 0;
+}
+
+int name_from_text(const std::string& utf8, uint8_t out[9], Message* why) {
+  std::string bytes;
+  if (to_single_byte(utf8, bytes) != 0) return 2;
+  return disk_file_name(bytes.c_str(), out, why);
+}
+
+bool host_name_refuses(unsigned char b) { return b < 0x20 || (b < 0x80 && std::strchr(" :*?|\";<>/\\", b)); }
+
+bool is_device_name(const char* s, size_t n) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  const auto same_word = [s](size_t len, const char* w) {
+    if (std::strlen(w) != len) return false;
+    for (size_t i = 0; i < len; ++i)
+      if (fold(s[i]) != w[i]) return false;
+    return true;
+  };
+  for (const char* d : kDevices)
+    if (same_word(n, d)) return true;
+  if (n == 4 && s[3] >= '1' && s[3] <= '9') return same_word(3, "COM") || same_word(3, "LPT");
+  return false;
+}
+
+void make_host_name_plain(std::string& name) {
+  if (name.empty()) {
+    name = "_";
+    return;
+  }
+  const size_t dot = name.find('.');
+  if (is_device_name(name.data(), dot == std::string::npos ? name.size() : dot)) name.insert(0, "_");
+  for (size_t i = name.size(); i > 0 && name[i - 1] == '.'; --i) name[i - 1] = '_';
+}
+
+std::string distinct_host_name(const std::string& name, std::set<std::string>& taken, bool before_extension) {
+  const size_t dot = before_extension ? name.rfind('.') : std::string::npos;
+  const size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  const auto key = [](std::string k) {
+    for (char& c : k) c = fold(c);
+    return k;
+  };
+  std::string candidate = name;
+  for (unsigned n = 2; !taken.insert(key(candidate)).second; ++n)
+    candidate = name.substr(0, at) + "~" + std::to_string(n) + name.substr(at);
+  return candidate;
 }
 
 bool is_name_pattern(const std::string& text) {
