@@ -81,17 +81,21 @@ int edit_check_type(char type, bool machine_options, bool tokenize) {
 int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, EditFile& p) {
   const std::string& path = it.source;
   const char type = it.type;
-  Bytes in(it.bytes.begin(), it.bytes.end());
-  if (type == 'A' || (type == 'B' && it.tokenize)) {
+  // The bytes as given, or a text as the charset reads it (raw: as given).
+  const std::string* given = &it.bytes;
+  std::string text;
+  if ((type == 'A' || (type == 'B' && it.tokenize)) && it.charset != "raw") {
     // Text: UTF-8 of the machine's characters unless the charset says otherwise.
-    std::string text(in.begin(), in.end());
+    text = it.bytes;
     if (!text_for_disk(it.charset, path, text, nullptr)) return 1;
-    in.assign(text.begin(), text.end());
+    given = &text;
   }
+  const auto* in = reinterpret_cast<const uint8_t*>(given->data());
+  const size_t in_n = given->size();
   NewFile made{};
   std::memcpy(made.name, p.f.name, sizeof made.name);
-  made.body = in.data();
-  made.size = in.size();
+  made.body = in;
+  made.size = in_n;
   std::string tokens;
   if (type == 'B') {
     made.type = TYPE_BASIC;
@@ -99,13 +103,13 @@ int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, Edi
       // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
       Output out = string_output(tokens);
       TokenizeError err;
-      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
+      if (tokenize_program(reinterpret_cast<const char*>(in), in_n, dialect, out, err) != 0) {
         tool_say(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
         return 1;
       }
       made.body = reinterpret_cast<const uint8_t*>(tokens.data());
       made.size = tokens.size();
-    } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+    } else if (in_n != 0 && in[0] >= '0' && in[0] <= '9' && std::memchr(in, 0, in_n) == nullptr) {
       // A program as the machine saves it is a run of lines, each ending in 0x00; text that
       // begins with a line number and holds no 0x00 is a listing, not a program.
       tool_say(MSG_CLI_BASIC_TEXT, {path});
@@ -121,13 +125,13 @@ int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, Edi
         return 2;
       }
       unsigned named = 0;
-      const int r = read_machine_header(in.data(), in.size(), made.load, named);
+      const int r = read_machine_header(in, in_n, made.load, named);
       if (r == 1) {
         tool_say(MSG_CLI_NO_ADDR_HEADER, {path});
         return 1;
       }
       if (r == 2) {
-        tool_say(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
+        tool_say(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in_n - kMachineHeaderSize});
         return 1;
       }
       made.body += kMachineHeaderSize;

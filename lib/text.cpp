@@ -84,8 +84,9 @@ std::string path_join(const std::string& dir, const std::string& name) {
 }
 
 std::string path_file_name(const std::string& path) {
-  const size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && (kSeparator != '\\' || path[start - 1] != '\\')) --start;
+  return path.substr(start);
 }
 
 static bool gather(void* ctx, const uint8_t* data, size_t n) {

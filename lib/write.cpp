@@ -32,6 +32,27 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Bytes that are not cleared when made: an image's are read in whole before they are used.
+template <typename T>
+struct Uncleared : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Uncleared<U>;
+  };
+  Uncleared() = default;
+  template <typename U>
+  Uncleared(const Uncleared<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using ImageBytes = std::vector<uint8_t, Uncleared<uint8_t>>;
+
 // What the write being made says besides its refusals (set by each call for its length).
 const WriteTalk* g_talk = nullptr;
 struct Talking {
@@ -133,14 +154,6 @@ bool text_to_disk(const std::string& charset, const std::string& what, std::stri
   return true;
 }
 
-// Reads a whole input file. 0, or 1 with a message.
-int read_host_file(const std::string& path, Bytes& out) {
-  std::string bytes;
-  if (!read_input(path, bytes)) return 1;
-  out.assign(bytes.begin(), bytes.end());
-  return 0;
-}
-
 
 // The base name of a host path and its extension (upper case, without the dot).
 void split_host_name(const std::string& path, std::string& base, std::string& ext);
@@ -208,7 +221,7 @@ int begin_write(ImageWrite& w, const std::string& path, unsigned wait_s, bool dr
 struct DiskEdit {
   std::string path;
   unsigned disk_n = 1;
-  Bytes file;
+  ImageBytes file;
   std::string* memory = nullptr;
   std::unique_ptr<Volume> vol{new Volume()};
   std::unique_ptr<WriteVolume> v{new WriteVolume()};
@@ -218,7 +231,7 @@ struct DiskEdit {
 // Mounts disk n of the image file at path over `bytes`, the file's first bytes (its disks)
 // as they are meant to be: the file gives the list of its disks, the bytes everything
 // else. 0, or 1 with the messages shown (the file is then closed).
-int mount_in_memory(const std::string& path, unsigned n, Bytes& bytes, Volume& vol) {
+int mount_in_memory(const std::string& path, unsigned n, ImageBytes& bytes, Volume& vol) {
   std::vector<DiskSlot> disks;
   if (open_image_file(path.c_str(), vol, disks) != 0) return 1;
   image_over_memory(vol.image, bytes.data(), bytes.size());
@@ -383,7 +396,7 @@ void note_other_names(const std::string& path, unsigned names_before) {
 // dialect with the files the change leaves, and opens for writing again). 0, or 1.
 int memory_commit(DiskEdit& ed, bool mounts) {
   if (mounts) {
-    Bytes copy(ed.file);
+    ImageBytes copy(ed.file);
     std::unique_ptr<Volume> vol(new Volume());
     vol->sink = MessageSink{to_nowhere, nullptr};
     std::vector<DiskSlot> disks;
@@ -479,17 +492,13 @@ int prepare(const PutRequest& a, const std::string& path, uint8_t os_type, Prepa
   }
   if (const int r = edit_check_type(type, !a.load.empty() || !a.exec.empty() || a.raw, a.tokenize)) return r;
   if (name_from_arg(a.as.empty() ? base : a.as, p.f.name, a.as.empty() ? path_file_name(path) : a.as) != 0) return 1;
-  Bytes in;
-  if (folder) {
-    std::string bytes;
-    if (!index_read_unlisted(*folder, path, bytes)) return 1;
-    in.assign(bytes.begin(), bytes.end());
-  } else if (read_host_file(path, in) != 0) {
-    return 1;
-  }
   PutItem it;
   it.type = type;
-  it.bytes.assign(in.begin(), in.end());
+  if (folder) {
+    if (!index_read_unlisted(*folder, path, it.bytes)) return 1;
+  } else if (!read_input(path, it.bytes)) {
+    return 1;
+  }
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
     if (!text_to_disk(a.charset, path, it.bytes, a.verbose)) return 1;
@@ -657,14 +666,24 @@ int prepare_indexed(const PutRequest& a, const std::string& path, const IndexFil
 
 // What a put's file or target is, by its content: a D88 image, a tape, or neither.
 constexpr int SOURCE_FILE = 0, SOURCE_IMAGE = 1, SOURCE_TAPE = 2;
+// The file is opened once for both: its header, then its first bytes as a tape's.
 int source_kind(const std::string& path) {
   if (path == "-") return SOURCE_FILE;
   HostFile* f = host_open_read(HostPath(path));
   if (!f) return SOURCE_FILE;
-  const bool d88 = check_d88_header(f) == 0;
+  if (check_d88_header(f) == 0) {
+    host_close(f);
+    return SOURCE_IMAGE;
+  }
+  uint8_t head[4096];  // enough for a tape's header, or for 00 bytes and a marker run
+  size_t got = 0;
+  while (got < sizeof head) {
+    const size_t r = host_read_at(f, got, head + got, sizeof head - got);
+    if (r == 0) break;
+    got += r;
+  }
   host_close(f);
-  if (d88) return SOURCE_IMAGE;
-  return tape_file_kind(path) != TAPE_IS_NONE ? SOURCE_TAPE : SOURCE_FILE;
+  return tape_kind_of(head, got) != TAPE_IS_NONE ? SOURCE_TAPE : SOURCE_FILE;
 }
 
 // True when path names a new tape: no file there, and named .cmt or .t88.

@@ -29,6 +29,7 @@
 #include "lib/say.h"
 #include "lib/text.h"
 #include "lib/view.h"
+#include "lib/write.h"
 #include "web/host_memory.h"
 
 namespace {
@@ -390,23 +391,23 @@ EMSCRIPTEN_KEEPALIVE const char* web_clusters(const char* image, unsigned disk) 
   return g_result.c_str();
 }
 
-// --- Writing: each change makes a new image in memory, by the writer the tool uses
-// (lib/edit.h), and replaces the page's copy of the file; the file the user opened is never
-// touched, and the page's download carries the new image. Each returns the status the
-// tool would exit with; its messages are those the tool prints for the same change. ---
+// --- Writing: each change is the tool's own writing command (lib/write.h) made on the
+// page's copy of the file in memory, which takes the new image only when it is whole and
+// checked; the file the user opened is never touched, and the page's download carries the
+// new image. Each returns the status the tool would exit with; its messages are those the
+// tool prints for the same change, naming the file. ---
 
 }  // extern "C"
 
 namespace {
 
-// The image held at path, changed by fn (0: the new bytes replace it).
+// The image held at path, changed by fn on a copy of its bytes (0: the copy replaces it).
 template <typename Fn>
 int change(const char* path, Fn fn) {
   start();
   const std::string* held = memory_file(path);
   if (!held) return done(1);
   std::string image = *held;
-  edit_call_image(path);  // the refusals name the file, as the tool's name the image
   const int status = fn(image);
   if (status == 0) {
     forget_shown(path);
@@ -444,23 +445,53 @@ EMSCRIPTEN_KEEPALIVE int web_put(const char* path, unsigned disk, const char* na
   item.tokenize = tokenize != 0;
   item.load = load;
   item.exec = exec;
-  return change(path, [&](std::string& image) { return edit_put(image, disk, {item}, replace != 0); });
+  return change(path, [&](std::string& image) {
+    PutRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.items = {item};
+    r.force = replace != 0;
+    return write_put(r, WriteTalk{});
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE int web_rm(const char* path, unsigned disk, const char* entry) {
-  return change(path, [&](std::string& image) { return edit_rm(image, disk, entry); });
+  return change(path, [&](std::string& image) {
+    RmRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.names = {entry};
+    return write_rm(r, WriteTalk{});
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE int web_rename(const char* path, unsigned disk, const char* entry, const char* new_name) {
-  return change(path, [&](std::string& image) { return edit_rename(image, disk, entry, new_name); });
+  return change(path, [&](std::string& image) {
+    RenameRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.old_name = entry;
+    r.new_name = new_name;
+    return write_rename(r, WriteTalk{});
+  });
 }
 
 // set: the disk's name (when has_name) and write protection (-1 keeps it, 0 off, 1 on).
 EMSCRIPTEN_KEEPALIVE int web_set(const char* path, unsigned disk, int has_name, const char* name, int protect,
                                  int force) {
-  const std::string given = name;
   return change(path, [&](std::string& image) {
-    return edit_set(image, disk, has_name ? &given : nullptr, protect, force != 0);
+    SetRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.name_given = has_name != 0;
+    if (has_name) r.name = name;
+    r.write_protect = protect < 0 ? "" : protect ? "on" : "off";
+    r.force = force != 0;
+    return write_set(r, WriteTalk{});
   });
 }
 
