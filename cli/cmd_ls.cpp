@@ -48,7 +48,7 @@ size_t columns(const std::string& s) {
 void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   char addr[16];
   addr_text(e, addr);
-  std::string name = display_name(e, cs);
+  std::string name = name_text(e.name, cs);
   const size_t width = columns(name);
   out += name;
   out.append(width < 9 ? 11 - width : 2, ' ');
@@ -83,7 +83,7 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
     const CatalogEntry& e = *vol.catalog[r];
     char addr[16], row[64];
     addr_text(e, addr);
-    const std::string dotted = entry_dotted(e);
+    const std::string dotted = dotted_text(e.name);
     out += dotted;
     const size_t width = columns(dotted);
     out.append(width < 12 ? 12 - width : 1, ' ');
@@ -170,7 +170,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   if (a.bare) {
     // Of a file of several disks each name as the ENTRY that names it there, N:NAME.EXT.
     const std::string mark = several_disks && a.disk == 0 ? std::to_string(n) + ":" : std::string();
-    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += mark + entry_dotted(*vol.catalog[r]) + "\n";
+    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += mark + dotted_text(vol.catalog[r]->name) + "\n";
     return;
   }
   if (!j.mounted && (!several_disks || !j.slot)) return;

@@ -213,8 +213,14 @@ int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
 
 namespace {
 
-// Larger than any disk of the layouts; a file of some other make is read as it is asked.
-constexpr size_t kHoldLimit = 4u << 20;
+// Every disk of the layouts fits (host/limits.h).
+constexpr bool every_layout_held() {
+  for (const DiskLayout& l : kLayouts)
+    if (kHeaderSize + size_t(side_count(l)) * l.sectors_per_track * (kSectorHeaderSize + kSectorSize) > kHoldLimit)
+      return false;
+  return true;
+}
+static_assert(every_layout_held(), "a disk of a layout would not be held whole");
 // The bytes image_hold may pass over to place a disk as its file's bytes are aligned.
 constexpr size_t kHoldSlack = 64;
 

@@ -37,16 +37,11 @@ void edit_call_image(const std::string& name);
 
 // --- The pieces the command-line tool's writing commands share with the above ---
 
-// UTF-8 text to single-byte Shift-JIS: ASCII, and half-width katakana U+FF61..U+FF9F as
-// 0xA1..0xDF. 0, or 1 when a character has no single-byte form.
-int to_single_byte(const std::string& utf8, std::string& out);
-// The 9 directory bytes of a name as typed. 0, or 1 with a message about `given` (what
+// The 9 directory bytes of a name as typed (name_from_text, volume/names.h). 0, or 1 with a message about `given` (what
 // the user typed the name as: the name, or the file it comes from).
 int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given);
 // A 16-bit address: hexadecimal, with or without 0x, &H or a trailing H. -1 when not.
 long parse_address(std::string s);
-// A name's 9 directory bytes as the messages show them.
-std::string shown_name(const uint8_t name[9]);
 
 // One file made ready for the disk.
 struct EditFile {

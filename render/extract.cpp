@@ -1,6 +1,7 @@
 // What a file of the disk becomes on the host: its view mode, its host file name and the
 // bytes written for a view.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -9,40 +10,6 @@
 
 #include "render/render.h"
 
-namespace {
-
-
-bool is_unsafe_char(char c) {
-  switch (c) {
-    case ' ': case ':': case '*': case '?': case '|': case '"':
-    case ';': case '<': case '>': case '/': case '\\':
-      return true;
-    default:
-      return false;
-  }
-}
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when the n bytes at s equal the upper-case word w, ignoring case.
-bool same_word(const char* s, size_t n, const char* w) {
-  if (strlen(w) != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (upper(s[i]) != w[i]) return false;
-  return true;
-}
-
-}  // namespace
-
-bool is_device_name(const char* s, size_t n) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* d : kDevices)
-    if (same_word(s, n, d)) return true;
-  if (n == 4 && s[3] >= '1' && s[3] <= '9')
-    return same_word(s, 3, "COM") || same_word(s, 3, "LPT");
-  return false;
-}
-
 char choose_view_mode(char request, const CatalogEntry& entry) {
   if (request == VIEW_TEXT || request == VIEW_BINARY) return request;
   return (entry.type == TYPE_BASIC || entry.type == TYPE_ASCII) ? VIEW_TEXT : VIEW_BINARY;
@@ -50,7 +17,7 @@ char choose_view_mode(char request, const CatalogEntry& entry) {
 
 void fix_file_name(char* s) {
   for (; *s != '\0'; ++s)
-    if (is_unsafe_char(*s)) *s = '_';
+    if (host_name_refuses(static_cast<unsigned char>(*s))) *s = '_';
 }
 
 void entry_file_name(const CatalogEntry& entry, char out[10]) {
@@ -60,19 +27,9 @@ void entry_file_name(const CatalogEntry& entry, char out[10]) {
 }
 
 void safe_host_name(const char* name, char out[12]) {
-  size_t n = strnlen(name, 10);
-  size_t o = 0;
-  if (n == 0) {
-    out[o++] = '_';
-  } else {
-    const char* dot = static_cast<const char*>(memchr(name, '.', n));
-    const size_t stem = dot ? static_cast<size_t>(dot - name) : n;
-    if (is_device_name(name, stem)) out[o++] = '_';
-    memcpy(out + o, name, n);
-    for (size_t i = n; i > 0 && out[o + i - 1] == '.'; --i) out[o + i - 1] = '_';
-    o += n;
-  }
-  out[o] = '\0';
+  std::string plain(name, strnlen(name, 10));
+  make_host_name_plain(plain);
+  memcpy(out, plain.c_str(), plain.size() + 1);
 }
 
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
@@ -356,11 +313,14 @@ bool looks_protected(const uint8_t* data, uint32_t length) {
   if (length < 2) return false;
   bool stored_ended = false, ended = false;
   unsigned stored = 0, decoded = 0;
-  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   std::vector<uint8_t> plain(data, data + length);
   unprotect_program(plain.data(), plain.size());
+  // The decoding of a plain program falls apart within a line or two; only a decoding that
+  // runs to an end mark is set against the bytes as they are, which are walked whole then.
   whole_lines(plain.data(), length, OS_N88, &ended, &decoded);
+  if (!ended) return false;
+  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   // A first line always holds with itself, and bytes after it may read as an end mark: the
   // reading that holds more lines is the file's.
-  return ended && (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
+  return (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
 }

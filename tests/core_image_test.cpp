@@ -499,36 +499,30 @@ TEST(ReadCl, ARegularRunThenOtherRecordsReadAlikeFromTheFileHeldWholeAndInMemory
   }
 }
 
-TEST(ReadCl, HeaderCutShortFailsWithoutMessage) {
-  // The file ends inside (or right at) the header of sector 5 of track 0; the count of 16
-  // sends the search there.
-  for (unsigned into : {0u, 1u, 8u, 15u}) {
-    SCOPED_TRACE(into);
+// The file ends inside sector 5 of track 0 (the count of 16 sends the search there): cut
+// in (or right at) its header, the read fails without a message; cut in its data, it is a
+// file read error. Either way what was read before stays and nothing is written past the
+// cluster.
+TEST(ReadCl, AFileCutShortInsideASectorFails) {
+  const struct {
+    unsigned into;  // bytes of sector 5's record left
+    Texts messages;
+  } cases[] = {
+      {0, {}},  {1, {}},  {8, {}},  {15, {}},  // in the header
+      {16, {"File Read error"}}, {17, {"File Read error"}}, {200, {"File Read error"}}, {271, {"File Read error"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.into);
     Image img;
     img.tracks[0] = pattern_track(0, ascending());
     d88::Layout layout;
     d88::build(img, &layout);
-    img.truncate_at = layout.record_offset[0][4] + into;
+    img.truncate_at = layout.record_offset[0][4] + c.into;
     Loaded l(d88::build(img));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.read(0), 1);
-    EXPECT_TRUE(l.img.messages().empty());
+    EXPECT_EQ(l.img.messages(), c.messages);
     EXPECT_EQ(head(l.dest, 1024), expected_sectors(0, 1, 4));
-  }
-}
-
-TEST(ReadCl, DataCutShortIsAFileReadError) {
-  for (unsigned into : {16u, 17u, 200u, 271u}) {
-    SCOPED_TRACE(into);
-    Image img;
-    img.tracks[0] = pattern_track(0, ascending());
-    d88::Layout layout;
-    d88::build(img, &layout);
-    img.truncate_at = layout.record_offset[0][4] + into;
-    Loaded l(d88::build(img));
-    ASSERT_TRUE(l.ok);
-    EXPECT_EQ(l.read(0), 1);
-    EXPECT_EQ(l.img.messages(), (Texts{"File Read error"}));
     EXPECT_TRUE(guard_intact(l));
   }
 }
