@@ -153,21 +153,21 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   }
   uint32_t left = capacity;
   for (unsigned c = start;;) {
-    // Each cluster is read straight into dest where it fits there, its sectors past those
-    // the chain uses only checked (read_cl_part); one that does not fit is read as before
-    // it is refused, so that a sector missing there is still told first.
+    // A cluster before the last is read straight into dest where it fits there; the last
+    // one (and one that does not fit, read before it is refused, so that a sector missing
+    // there is still told first) through the cluster buffer, which keeps it.
     uint8_t v = vol.fat[c];
     if (fat_is_end(v)) {
+      if (read_cl(vol, c, vol.cluster) != 0) return CORE_FAILED;
       // The last cluster supplies at most its own bytes; a count of sectors beyond the
       // cluster's is filled with zeros.
       uint32_t want = kSectorSize * (v & l.end_mask);
       if (want > left) {
-        if (read_cl(vol, c, vol.cluster) != 0) return CORE_FAILED;
         report(vol, MSG_CHAIN_TOO_LONG, {c});
         return CORE_FAILED;
       }
       uint32_t have = want < csize ? want : csize;
-      if (read_cl_part(vol.image, vol.sink, c, dest, have / kSectorSize) != 0) return CORE_FAILED;
+      if (have != 0) std::memcpy(dest, vol.cluster, have);
       if (want > have) std::memset(dest + have, 0, want - have);
       return CORE_OK;
     }
