@@ -36,7 +36,9 @@ struct HostFile {
   bool writable;
   uint8_t* mem;  // the whole content of a stream, read at open; nullptr for a file
   ReadWindow rw;
-  uint8_t window[kReadWindow];
+  // Aligned as the file's start is, so that the system's copy into it runs between equally
+  // aligned bytes (several times slower otherwise on some processors).
+  alignas(64) uint8_t window[kReadWindow];
 };
 
 ReadWindow& host_read_window(HostFile* f, uint8_t*& window) {
@@ -45,7 +47,8 @@ ReadWindow& host_read_window(HostFile* f, uint8_t*& window) {
 }
 
 static HostFile* wrap(int fd, bool writable, uint64_t size, uint8_t* mem = nullptr) {
-  auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
+  constexpr size_t kBytes = (sizeof(HostFile) + 63) / 64 * 64;
+  auto* f = static_cast<HostFile*>(std::aligned_alloc(64, kBytes));
   if (!f) {
     close(fd);
     std::free(mem);
