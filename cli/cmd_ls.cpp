@@ -22,17 +22,11 @@ namespace {
 size_t columns(const std::string& s) {
   size_t width = 0;
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t u = c;
-    size_t n = 1;
-    if (c >= 0xF0) {
-      n = 4;
-    } else if (c >= 0xE0 && i + 2 < s.size()) {
-      n = 3;
-      u = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
-          (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
-    } else if (c >= 0xC0) {
-      n = 2;
+    uint32_t u = 0;
+    size_t n = utf8_decode(s.data(), s.size(), i, u);
+    if (n == 0) {  // a byte of no character (the listings make none): a column of its own
+      n = 1;
+      u = static_cast<unsigned char>(s[i]);
     }
     const bool wide = n == 4 || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
                       (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF01 && u <= 0xFF60) ||

@@ -221,12 +221,14 @@ constexpr bool every_layout_held() {
   return true;
 }
 static_assert(every_layout_held(), "a disk of a layout would not be held whole");
+// The bytes image_hold may pass over to place a disk as its file's bytes are aligned.
+constexpr size_t kHoldSlack = 64;
 
 // The calling thread's buffer for holding a disk (kHoldLimit bytes, made once and never
 // moved; its pages are taken only as a disk fills them), or nullptr when there is no
 // memory to spare.
 uint8_t* hold_buffer() {
-  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit]);
+  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit + kHoldSlack]);
   return buf.get();
 }
 
@@ -236,7 +238,7 @@ DiskHold::DiskHold(Volume& v) : vol(v) {
   const DiskImage& img = vol.image;
   if (img.held || vol.tape || !img.file || img.bytes) return;
   uint8_t* buf = hold_buffer();
-  taken = buf && image_hold(vol.image, buf, kHoldLimit);
+  taken = buf && image_hold(vol.image, buf, kHoldLimit + kHoldSlack);
 }
 
 DiskHold::~DiskHold() {
@@ -245,7 +247,7 @@ DiskHold::~DiskHold() {
 
 void hold_every_disk(Volume& vol) {
   vol.image.hold_buf = hold_buffer();
-  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit : 0;
+  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit + kHoldSlack : 0;
 }
 
 bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {

@@ -22,7 +22,9 @@ struct PutItem {
   bool protect = false, read_only = false;  // as put's --protect and --read-only
 };
 
-// Each returns 0 on success, 1 (the messages told through the tool sink, as the
+// The shorthand of the writing commands (lib/write.h) for an image in memory; the set of
+// set's media byte and a file's read-only flag is write_set's (SetRequest). Each returns
+// 0 on success, 1 (the messages told through the tool sink, as the
 // command-line tool tells them for the same case) or 2 (a bad value, as the tool's usage
 // errors); `image` (the whole D88 file's bytes) is changed only on 0.
 int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, std::string& image);
@@ -35,7 +37,7 @@ int edit_set(std::string& image, unsigned disk, const std::string* name, int wri
 // disk, memory run out): its name as the front end shows it; empty, the default, "disk N".
 void edit_call_image(const std::string& name);
 
-// --- The pieces the command-line tool's writing commands share with the above ---
+// --- The pieces the writing commands (lib/write.h) are made of ---
 
 // The 9 directory bytes of a name as typed (name_from_text, volume/names.h). 0, or 1 with a message about `given` (what
 // the user typed the name as: the name, or the file it comes from).

@@ -29,6 +29,11 @@ void json_string(std::string& out, const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   for (size_t i = 0; i < n;) {
+    // A run of printable ASCII that needs no escape goes in whole.
+    const size_t from = i;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '"' && p[i] != '\\') ++i;
+    if (i > from) out.append(s, from, i - from);
+    if (i == n) break;
     unsigned char c = p[i];
     if (c == '"' || c == '\\') {
       out += '\\';

@@ -54,7 +54,7 @@ struct Uncleared : std::allocator<T> {
 using ImageBytes = std::vector<uint8_t, Uncleared<uint8_t>>;
 
 // What the write being made says besides its refusals (set by each call for its length).
-const WriteTalk* g_talk = nullptr;
+thread_local const WriteTalk* g_talk = nullptr;
 struct Talking {
   explicit Talking(const WriteTalk& t) : was(g_talk) { g_talk = &t; }
   ~Talking() { g_talk = was; }
@@ -359,11 +359,10 @@ bool verify_new_image(void* ctx, const HostChar* new_path) {
             vol->catalog_count == used_entries(*ed.v);
   close_volume(*vol);
   if (ok) {
-    std::unique_ptr<Volume> mem(new Volume());
-    mem->sink = quiet;
+    // The same volume mounted again, over the bytes meant.
     std::unique_ptr<WriteVolume> again(new WriteVolume());
-    ok = mount_in_memory(host_path_utf8(new_path), ed.disk_n, ed.file, *mem) == 0 && wv_open(*again, *mem) == 0;
-    close_volume(*mem);
+    ok = mount_in_memory(host_path_utf8(new_path), ed.disk_n, ed.file, *vol) == 0 && wv_open(*again, *vol) == 0;
+    close_volume(*vol);
   }
   if (!ok) tool_say(MSG_CLI_VERIFY_FAILED, {ed.path});
   return ok;

@@ -200,7 +200,6 @@ static int read_directory(Volume& vol, uint8_t* dir) {
 // Returns 0, or the rule's non-zero result (the failing entry is then the last one).
 template <typename Rule>
 static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
-  std::memset(vol.records, 0, sizeof vol.records);
   clear_catalog(vol);
   int result = 0;
   const unsigned entries = vol_layout(vol).dir_entries;
@@ -209,6 +208,7 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
     if (entry_is_end(d)) break;
     if (entry_is_deleted(d)) continue;
     CatalogEntry& e = vol.records[vol.catalog_count];
+    e = CatalogEntry();  // only the records the catalogue holds are cleared
     vol.catalog[vol.catalog_count++] = &e;
     vol.catalog[vol.catalog_count] = nullptr;
     std::memcpy(e.name, d, kDirNameSize);
