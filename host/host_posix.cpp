@@ -116,10 +116,12 @@ HostFile* open_reading(int fd, bool named) {
     close(fd);
     return nullptr;
   }
+  // A regular file is read where it lies, with positioned reads, which O_NONBLOCK does
+  // not touch; anything else is read to its end below, blocking unless it is a FIFO.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) return wrap(fd, false, static_cast<uint64_t>(st.st_size));
   const bool fifo = named && S_ISFIFO(st.st_mode);
   const int fl = fcntl(fd, F_GETFL);
   if (!fifo && fl >= 0 && (fl & O_NONBLOCK)) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  if (S_ISREG(st.st_mode) && st.st_size > 0) return wrap(fd, false, static_cast<uint64_t>(st.st_size));
   uint8_t* buf = nullptr;
   size_t len = 0;
   const int e = read_stream(fd, fifo, buf, len);
