@@ -118,8 +118,8 @@ void catalog_rows(const Volume& vol, Charset cs, std::vector<EntryRecord>& out) 
     char addr[16];
     addr_text(e, addr);
     x.row = r;
-    x.name = display_name(e, cs);
-    x.dotted = entry_dotted(e);
+    x.name = name_text(e.name, cs);
+    x.dotted = dotted_text(e.name);
     x.type = type_letter(e.type);
     x.attr = e.attr;
     x.flags = e.flags;

@@ -245,14 +245,22 @@ int read_program(Volume& vol, const CatalogEntry& e, std::string& buf) {
 
 namespace {
 
-// Larger than any disk of the layouts; a file of some other make is read as it is asked.
-constexpr size_t kHoldLimit = 4u << 20;
+// Every disk of the layouts fits (host/limits.h).
+constexpr bool every_layout_held() {
+  for (const DiskLayout& l : kLayouts)
+    if (kHeaderSize + size_t(side_count(l)) * l.sectors_per_track * (kSectorHeaderSize + kSectorSize) > kHoldLimit)
+      return false;
+  return true;
+}
+static_assert(every_layout_held(), "a disk of a layout would not be held whole");
+// The bytes image_hold may pass over to place a disk as its file's bytes are aligned.
+constexpr size_t kHoldSlack = 64;
 
 // The calling thread's buffer for holding a disk (kHoldLimit bytes, made once and never
 // moved; its pages are taken only as a disk fills them), or nullptr when there is no
 // memory to spare.
 uint8_t* hold_buffer() {
-  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit]);
+  thread_local std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kHoldLimit + kHoldSlack]);
   return buf.get();
 }
 
@@ -262,7 +270,7 @@ DiskHold::DiskHold(Volume& v) : vol(v) {
   const DiskImage& img = vol.image;
   if (img.held || vol.tape || !img.file || img.bytes) return;
   uint8_t* buf = hold_buffer();
-  taken = buf && image_hold(vol.image, buf, kHoldLimit);
+  taken = buf && image_hold(vol.image, buf, kHoldLimit + kHoldSlack);
 }
 
 DiskHold::~DiskHold() {
@@ -271,7 +279,7 @@ DiskHold::~DiskHold() {
 
 void hold_every_disk(Volume& vol) {
   vol.image.hold_buf = hold_buffer();
-  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit : 0;
+  vol.image.hold_cap = vol.image.hold_buf ? kHoldLimit + kHoldSlack : 0;
 }
 
 bool protected_cut(const CatalogEntry& e, const std::string& content, const std::string& name, CatalogEntry& cut) {

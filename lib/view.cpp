@@ -54,7 +54,7 @@ int file_view(OpenedFile& f, unsigned row, const ViewAsked& a, View& v, std::str
   std::string content;
   if (read_file_entry(f, row, content, true) != 0) return 1;
   const CatalogEntry& e = *f.vol.catalog[row];
-  make_view(f.vol.os_type, f.vol.tape != nullptr, e, std::move(content), entry_dotted(e), a, v);
+  make_view(f.vol.os_type, f.vol.tape != nullptr, e, std::move(content), dotted_text(e.name), a, v);
   out.clear();
   view_bytes(v, a, out);
   return 0;

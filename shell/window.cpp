@@ -2,7 +2,7 @@
 //
 // The list shows the Catalog in directory order, one row per entry, never sorted; the
 // rows are made from the entries, which stay as the catalogue made them:
-//   column 0 "Filename"  the entry's clean_name (fix_disp_name)     left    LV_w1 (120)
+//   column 0 "Filename"  the entry's clean_name (volume/names.h)   left    LV_w1 (120)
 //   column 1 "Attr"      type letter M, B, A or ?                  centre  LV_w2 (50)
 //   column 2 "Size"      cluster count                              right   LV_w3 (45)
 //   column 3 "Addr"      start-end[,exec] of machine language       left    LV_w4 (130)
