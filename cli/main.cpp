@@ -1,7 +1,8 @@
 // toruvo: the command-line front end. Each command opens its image as the Windows
 // program's Open command does and prints the program's messages on stderr.
 //
-// The arguments are parsed by CLI11, but every value is checked here and every complaint is
+// The arguments are parsed by CLI11 (a command and its operands alone, the commonest command
+// lines, are read by hand: by_hand), but every value is checked here and every complaint is
 // one of the tool's own messages: a usage error prints its message, the command's usage
 // line and where to read more, and exits with 2.
 #include <CLI/CLI.hpp>

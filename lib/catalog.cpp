@@ -204,6 +204,7 @@ void catalog_record(Volume& vol, const std::string& image, unsigned n, const Dis
 }
 
 void catalog_json(const DiskRecord& d, std::string& out) {
+  out.reserve(out.size() + 512 + 384 * d.entries.size());  // an entry takes about 300 bytes
   out += "{\"image\":";
   json_string(out, d.image);
   json_disk_fields(out, d.facts);

@@ -959,8 +959,9 @@ TEST(CoreResults, EachOutcomeReachesTheCallerWithItsOwnValue) {
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.what);
     EXPECT_EQ(o.got, o.expected);
-    if (o.expected != CORE_FAILED)
+    if (o.expected != CORE_FAILED) {
       EXPECT_TRUE(values.insert(o.got).second) << o.got << " stands for another outcome too";
+    }
   }
   EXPECT_EQ(values.size(), outcomes.size() - 1);  // the two read failures share CORE_FAILED
 }
