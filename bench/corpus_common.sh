@@ -136,3 +136,25 @@ describe_machine() {
   echo "Machine: $(nproc) cores${cpu:+, $cpu}; timer: $TIMER; $("$TORUVO" --version 2>&1 | head -1)"
   echo "Corpus: $IMAGES images of $IMAGE_BYTES bytes, $MACHINE % machine-language files, in $CORPUS"
 }
+
+# program_text FILE: 82 KB of typical BASIC statements as a listing shows them (CR LF line
+# ends), the same every time: the program of startup_vs_floor.sh and cli_vs_baseline.sh.
+program_text() {
+  awk 'BEGIN {
+    split("PRINT \"HELLO\";A;B$|A=A+1.5*B|IF A>10 THEN 100 ELSE 200|FOR I=1 TO 100 STEP 2|NEXT I|" \
+          "GOSUB 1000|X#=1234.125#+Y#|POKE &HC000,255|A$=MID$(B$,2,3)+CHR$(65)|LOCATE 10,5:COLOR 7|" \
+          "ON A GOTO 10,20,30|WHILE A<3:A=A+1:WEND|DATA 1,2,\"A:B\",3|REM comment here|" \
+          "Y=SIN(X)*COS(3.14159)/2|CLS 3:WIDTH 80,25", st, "|")
+    seed = 5; size = 0
+    for (n = 10; size < 82000; n += 10) {
+      line = n " "
+      k = 1 + (n / 10) % 4
+      for (i = 0; i < k; i++) {
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        line = line (i ? ":" : "") st[1 + seed % 16]
+      }
+      printf "%s\r\n", line
+      size += length(line) + 2
+    }
+  }' > "$1"
+}

@@ -104,6 +104,7 @@ int cmd_list(const ListArgs& a) {
     const std::string text = for_terminal(view, charset_named(a.charset));
     out_write(f.out, text.data(), text.size());
   } else {
+    f.data.reserve(2 * static_cast<size_t>(listed));  // a listing seldom takes more
     list_basic(f.out, bytes, listed, os_type);
   }
   return out_commit(f, a.force) ? status : 1;

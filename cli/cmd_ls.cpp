@@ -22,17 +22,11 @@ namespace {
 size_t columns(const std::string& s) {
   size_t width = 0;
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t u = c;
-    size_t n = 1;
-    if (c >= 0xF0) {
-      n = 4;
-    } else if (c >= 0xE0 && i + 2 < s.size()) {
-      n = 3;
-      u = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
-          (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
-    } else if (c >= 0xC0) {
-      n = 2;
+    uint32_t u = 0;
+    size_t n = utf8_decode(s.data(), s.size(), i, u);
+    if (n == 0) {  // a byte of no character (the listings make none): a column of its own
+      n = 1;
+      u = static_cast<unsigned char>(s[i]);
     }
     const bool wide = n == 4 || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
                       (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF01 && u <= 0xFF60) ||
@@ -48,7 +42,7 @@ size_t columns(const std::string& s) {
 void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   char addr[16];
   addr_text(e, addr);
-  std::string name = display_name(e, cs);
+  std::string name = name_text(e.name, cs);
   const size_t width = columns(name);
   out += name;
   out.append(width < 9 ? 11 - width : 2, ' ');
@@ -83,7 +77,7 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
     const CatalogEntry& e = *vol.catalog[r];
     char addr[16], row[64];
     addr_text(e, addr);
-    const std::string dotted = entry_dotted(e);
+    const std::string dotted = dotted_text(e.name);
     out += dotted;
     const size_t width = columns(dotted);
     out.append(width < 12 ? 12 - width : 1, ' ');
@@ -170,7 +164,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
   if (a.bare) {
     // Of a file of several disks each name as the ENTRY that names it there, N:NAME.EXT.
     const std::string mark = several_disks && a.disk == 0 ? std::to_string(n) + ":" : std::string();
-    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += mark + entry_dotted(*vol.catalog[r]) + "\n";
+    for (unsigned r = 0; j.mounted && r < vol.catalog_count; ++r) j.out += mark + dotted_text(vol.catalog[r]->name) + "\n";
     return;
   }
   if (!j.mounted && (!several_disks || !j.slot)) return;

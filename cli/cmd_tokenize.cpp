@@ -10,6 +10,7 @@ int cmd_tokenize(const TokenizeArgs& a) {
   if (!text_to_disk(a.charset, a.text, text, a.verbose)) return 1;
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.text)) return 1;
+  f.data.reserve(text.size());  // the tokens take less room than their text
   TokenizeError err;
   if (tokenize_program(text.data(), text.size(), a.micro ? OS_MICRO : OS_N88, f.out, err) != 0) {
     cli_error(MSG_CLI_TOKENIZE_FAILED, {a.text, err.message});

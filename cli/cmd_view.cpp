@@ -56,13 +56,15 @@ int cmd_view(const ViewArgs& a) {
   // On a terminal, text is shown in UTF-8 with LF ends and anything else as a hex dump;
   // piped or with -o the bytes are the view's own.
   const bool to_terminal = (a.out.empty() || a.out == "-") && cli_is_terminal(stdout);
-  std::string view;
+  // The view is made in the output's own buffer (a listing seldom takes more than twice
+  // the program's bytes), and replaced whole when it is converted.
+  std::string& view = f.data;
+  view.reserve(2 * v.content.size());
   view_bytes(v, asked, view);
   if (to_terminal && !a.utf8 && !v.is_text)
     view = hex_dump(view);
   else if (a.utf8 || to_terminal)
     view = for_terminal(view, charset_named(a.charset));
-  out_write(f.out, view.data(), view.size());
   return out_commit(f, a.force) ? v.status : 1;
 }
 

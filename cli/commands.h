@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/extract.h"
+#include "lib/write.h"
 
 struct LsArgs {
   std::vector<std::string> images;
@@ -60,59 +61,13 @@ struct CheckArgs {
   bool quiet = false;  // -q: no clean disks, no summary
 };
 
-// wait: --wait SECONDS, how long a writing command waits for another writer of the image.
-constexpr unsigned kDefaultWait = 5;
-struct MkdiskArgs {
-  std::string image, layout, name;  // layout: 2D when not given
-  std::string from;                 // --from DIR: the files of a folder extract wrote
-  bool micro = false, force = false;
-  bool verbose = false;  // -v: say what was done
-  bool dry_run = false;  // -n: say what would be made, write nothing
-  unsigned wait = kDefaultWait;
-};
-struct PutArgs {
-  std::string image, as, type, load, exec;
-  std::string charset;  // text files (ASCII, --tokenize): as for tokenize
-  std::vector<std::string> files;
-  unsigned disk = 1;
-  bool raw = false, tokenize = false, force = false;
-  bool protect = false;    // --protect: stored as SAVE "NAME",P stores it (BASIC, N88)
-  bool read_only = false;  // --read-only: the read-only flag set (N88)
-  bool verbose = false;  // -v: say what was put
-  bool dry_run = false;  // -n: say what would be put, write nothing
-  bool n88 = false, micro = false;  // --tokenize for this dialect instead of the disk's
-  unsigned wait = kDefaultWait;
-};
-struct RmArgs {
-  std::string image;
-  std::vector<std::string> names;
-  unsigned disk = 1;
-  bool force = false;
-  bool verbose = false;
-  bool dry_run = false;  // -n: say what would be deleted, write nothing
-  unsigned wait = kDefaultWait;
-};
-struct RenameArgs {
-  std::string image, old_name, new_name;
-  unsigned disk = 1;
-  bool force = false;
-  bool verbose = false;
-  bool dry_run = false;  // -n: say what would be renamed, write nothing
-  unsigned wait = kDefaultWait;
-};
-
-// set: a disk's header (write protection, name, media byte) and a file's read-only flag.
-// An empty text leaves that field as it is; name_given tells an empty --name from none.
-struct SetArgs {
-  std::string image, entry;
-  unsigned disk = 1;
-  std::string write_protect, name, media, read_only;
-  bool name_given = false;
-  bool force = false;
-  bool dry_run = false;  // -n: say what would be set, write nothing
-  bool verbose = false;
-  unsigned wait = kDefaultWait;
-};
+// The writing commands take their requests as the library does them (lib/write.h); wait
+// is --wait SECONDS, how long a writing command waits for another writer of the image.
+using MkdiskArgs = MkdiskRequest;
+using PutArgs = PutRequest;
+using RmArgs = RmRequest;
+using RenameArgs = RenameRequest;
+using SetArgs = SetRequest;
 
 struct ConvertArgs {
   std::string in, out;

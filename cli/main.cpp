@@ -1,7 +1,8 @@
 // toruvo: the command-line front end. Each command opens its image as the Windows
 // program's Open command does and prints the program's messages on stderr.
 //
-// The arguments are parsed by CLI11, but every value is checked here and every complaint is
+// The arguments are parsed by CLI11 (a command and its operands alone, the commonest command
+// lines, are read by hand: by_hand), but every value is checked here and every complaint is
 // one of the tool's own messages: a usage error prints its message, the command's usage
 // line and where to read more, and exits with 2.
 #include <CLI/CLI.hpp>
@@ -162,6 +163,65 @@ bool disk_number(const std::string& text, unsigned& out) {
   return true;
 }
 
+// What the words of a command line set: each command's arguments, and the options several
+// commands share, as text to be checked.
+struct Words {
+  LsArgs ls;
+  ViewArgs view;
+  ExportArgs exp;
+  ExtractArgs ext;
+  HashArgs hash;
+  ListArgs list;
+  InfoArgs info;
+  CheckArgs chk;
+  MkdiskArgs mk;
+  PutArgs put;
+  RmArgs rm;
+  RenameArgs ren;
+  TokenizeArgs tok;
+  SetArgs set;
+  ConvertArgs conv;
+  SplitArgs spl;
+  JoinArgs join;
+  std::vector<std::string> join_disks;  // --disk of join, which may be given again
+  std::string help_topic;
+  std::string topic_help;  // help COMMAND: what it prints, made while the parser stands
+  std::string lang, disk_text, charset = "pc88", text_charset, wait_text;
+  bool quiet = false, verbose = false;
+};
+
+// The commonest command lines, a command and its operands and nothing else (`list FILE`,
+// `view IMAGE ENTRY`, `tokenize TEXT`, `ls IMAGE...`), taken without the parser: setting it
+// up costs more than listing a program does. The command, or nullptr when the words are of
+// no such shape: an option, "-" (standard input), an empty word, a word that names a
+// command, or operands too few or too many leave them to the parser, which gives every
+// other command line its answer.
+const Command* by_hand(int argc, char** argv, const Command* named, Words& w) {
+  if (argc < 3 || named == nullptr || std::strcmp(argv[1], named->name) != 0) return nullptr;
+  for (int i = 2; i < argc; ++i)
+    if (argv[i][0] == '\0' || argv[i][0] == '-' || command_named(argv[i]) != nullptr) return nullptr;
+  const int operands = argc - 2;
+  const std::string name = named->name;
+  if (operands == 1 && name == "list") {
+    w.list.file = argv[2];
+  } else if (operands == 1 && name == "tokenize") {
+    w.tok.text = argv[2];
+  } else if (operands == 2 && name == "view") {
+    w.view.image = argv[2];
+    w.view.entry = argv[3];
+  } else if (operands == 2 && name == "export") {
+    w.exp.image = argv[2];
+    w.exp.entry = argv[3];
+  } else if (name == "ls" || name == "info" || name == "check" || name == "hash") {
+    std::vector<std::string>& images =
+        name == "ls" ? w.ls.images : name == "info" ? w.info.images : name == "check" ? w.chk.images : w.hash.images;
+    images.assign(argv + 2, argv + argc);
+  } else {
+    return nullptr;
+  }
+  return named;
+}
+
 }  // namespace
 
 static int parse_and_run(int argc, char** argv);
@@ -183,21 +243,15 @@ static int run(int argc, char** argv) {
   return 1;
 }
 
-static int parse_and_run(int argc, char** argv) {
-  // The version alone is answered before the command line's parser is built: setting up
-  // every command's options costs ten times what the rest of such a run does.
-  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
-    std::fputs("toruvo " TORUVO_VERSION "\n", stdout);
-    return 0;
-  }
-  choose_language(argc, argv);
-  const Command* named = command_in(argc, argv);
+// The words parsed by CLI11 into w, and the command they name (cmd). -1 when the command is
+// to run; else the exit status of a run that ends here (help, or a usage error, said).
+static int parse_words(int argc, char** argv, const Command* named, Words& w, const Command*& cmd) {
   CLI::App app{say_text(MSG_HELP_TOOL), "toruvo"};
   app.set_help_flag("-h,--help", "");
   app.set_version_flag("-V,--version", "toruvo " TORUVO_VERSION);
   app.require_subcommand(0, 1);
   app.allow_extras();
-  std::string lang;
+  std::string& lang = w.lang;
   app.add_option("--lang", lang, "Language of the messages: en or ja (default: from the locale)");
 
   std::vector<CLI::App*> subs;
@@ -220,7 +274,7 @@ static int parse_and_run(int argc, char** argv) {
     return s;
   };
   // -q and -v, which every command takes, described for each.
-  bool quiet = false, verbose = false;
+  bool &quiet = w.quiet, &verbose = w.verbose;
   auto add_talk = [&](CLI::App* s, const char* q, const char* v) {
     s->add_flag("-q,--quiet", quiet, q);
     s->add_flag("-v,--verbose", verbose, v);
@@ -228,7 +282,7 @@ static int parse_and_run(int argc, char** argv) {
   const char* kQuietData = "No notices: only the data asked for and the errors";
   const char* kVerboseWrote = "Say on standard error how many bytes were written where";
   // Options shared by several commands, taken as text and checked below.
-  std::string disk_text, charset = "pc88", text_charset, wait_text;
+  std::string &disk_text = w.disk_text, &charset = w.charset, &text_charset = w.text_charset, &wait_text = w.wait_text;
   auto add_wait = [&](CLI::App* s) {
     s->add_option("--wait", wait_text, "Seconds to wait while another process writes the image (default 5)")
         ->type_name("SECONDS");
@@ -244,7 +298,7 @@ static int parse_and_run(int argc, char** argv) {
     s->add_option("--charset", charset, what)->type_name("pc88|sjis");
   };
 
-  LsArgs ls;
+  LsArgs& ls = w.ls;
   auto* c_ls = sub("ls");
   if (wanted(c_ls)) {
     c_ls->add_option("IMAGE", ls.images, "D88 image files");
@@ -258,7 +312,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_ls, kQuietData, "The long form, as -l (tar -tv)");
   }
 
-  ViewArgs view;
+  ViewArgs& view = w.view;
   auto* c_view = sub("view");
   if (wanted(c_view)) {
     c_view->add_option("IMAGE", view.image, "D88 image file");
@@ -276,7 +330,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_view, kQuietData, kVerboseWrote);
   }
 
-  ExportArgs exp;
+  ExportArgs& exp = w.exp;
   auto* c_export = sub("export");
   if (wanted(c_export)) {
     c_export->add_option("IMAGE", exp.image, "D88 image file");
@@ -287,7 +341,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_export, kQuietData, kVerboseWrote);
   }
 
-  ExtractArgs ext;
+  ExtractArgs& ext = w.ext;
   auto* c_extract = sub("extract");
   if (wanted(c_extract)) {
     c_extract->add_option("IMAGE", ext.images, "D88 image files");
@@ -310,7 +364,7 @@ static int parse_and_run(int argc, char** argv) {
              "Each path with the form written and its length; each file --skip-existing left");
   }
 
-  HashArgs hash;
+  HashArgs& hash = w.hash;
   auto* c_hash = sub("hash");
   if (wanted(c_hash)) {
     c_hash->add_option("IMAGE", hash.images, "D88 image files");
@@ -320,7 +374,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_hash, kQuietData, "As without it");
   }
 
-  ListArgs list;
+  ListArgs& list = w.list;
   auto* c_list = sub("list");
   if (wanted(c_list)) {
     c_list->add_option("FILE", list.file, "Tokenized BASIC program");
@@ -334,7 +388,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_list, kQuietData, kVerboseWrote);
   }
 
-  InfoArgs info;
+  InfoArgs& info = w.info;
   auto* c_info = sub("info");
   if (wanted(c_info)) {
     c_info->add_option("IMAGE", info.images, "D88 image files");
@@ -343,7 +397,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_info, kQuietData, "The default: every field and every irregular sector header");
   }
 
-  CheckArgs chk;
+  CheckArgs& chk = w.chk;
   auto* c_check = sub("check");
   if (wanted(c_check)) {
     c_check->add_option("IMAGE", chk.images, "D88 image files");
@@ -353,7 +407,7 @@ static int parse_and_run(int argc, char** argv) {
              "The default: a line for each disk, clean or not, and the summary");
   }
 
-  MkdiskArgs mk;
+  MkdiskArgs& mk = w.mk;
   auto* c_mkdisk = sub("mkdisk");
   if (wanted(c_mkdisk)) {
     c_mkdisk->add_option("IMAGE", mk.image, "D88 image file to make");
@@ -368,7 +422,7 @@ static int parse_and_run(int argc, char** argv) {
     add_wait(c_mkdisk);
   }
 
-  PutArgs put;
+  PutArgs& put = w.put;
   auto* c_put = sub("put");
   if (wanted(c_put)) {
     c_put->add_option("IMAGE", put.image, "D88 image file");
@@ -393,7 +447,7 @@ static int parse_and_run(int argc, char** argv) {
     add_wait(c_put);
   }
 
-  RmArgs rm;
+  RmArgs& rm = w.rm;
   auto* c_rm = sub("rm");
   if (wanted(c_rm)) {
     c_rm->add_option("IMAGE", rm.image, "D88 image file");
@@ -405,7 +459,7 @@ static int parse_and_run(int argc, char** argv) {
     add_wait(c_rm);
   }
 
-  RenameArgs ren;
+  RenameArgs& ren = w.ren;
   auto* c_rename = sub("rename");
   if (wanted(c_rename)) {
     c_rename->add_option("IMAGE", ren.image, "D88 image file");
@@ -418,7 +472,7 @@ static int parse_and_run(int argc, char** argv) {
     add_wait(c_rename);
   }
 
-  TokenizeArgs tok;
+  TokenizeArgs& tok = w.tok;
   auto* c_tokenize = sub("tokenize");
   if (wanted(c_tokenize)) {
     c_tokenize->add_option("TEXT", tok.text, "Program text, as a listing shows it (LF or CRLF)");
@@ -432,7 +486,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_tokenize, kQuietData, "Say how the text was read and how many bytes were written where");
   }
 
-  SetArgs set;
+  SetArgs& set = w.set;
   auto* c_set = sub("set");
   if (wanted(c_set)) {
     c_set->add_option("IMAGE", set.image, "D88 image file");
@@ -450,7 +504,7 @@ static int parse_and_run(int argc, char** argv) {
     add_wait(c_set);
   }
 
-  ConvertArgs conv;
+  ConvertArgs& conv = w.conv;
   auto* c_convert = sub("convert");
   if (wanted(c_convert)) {
     c_convert->add_option("IN", conv.in, "Image to read (D88, raw, or in an archive)");
@@ -463,7 +517,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_convert, "Print only errors: losses are told only when they stop the write", kVerboseWrote);
   }
 
-  SplitArgs spl;
+  SplitArgs& spl = w.spl;
   auto* c_split = sub("split");
   if (wanted(c_split)) {
     c_split->add_option("FILE", spl.file, "Image file of several disks");
@@ -473,8 +527,8 @@ static int parse_and_run(int argc, char** argv) {
   }
 
   // --disk of join may be given again: the disks it names, of each input, in the inputs' order.
-  std::vector<std::string> join_disks;
-  JoinArgs join;
+  std::vector<std::string>& join_disks = w.join_disks;
+  JoinArgs& join = w.join;
   auto* c_join = sub("join");
   if (wanted(c_join)) {
     c_join->add_option("OUT", join.out, "D88 file to write");
@@ -487,7 +541,7 @@ static int parse_and_run(int argc, char** argv) {
     add_talk(c_join, "Print only errors", kVerboseWrote);
   }
 
-  std::string help_topic;
+  std::string& help_topic = w.help_topic;
   auto* c_help = sub("help");
   if (wanted(c_help)) {
     c_help->add_option("COMMAND", help_topic);
@@ -527,7 +581,7 @@ static int parse_and_run(int argc, char** argv) {
     if (s->parsed()) chosen = s;
   std::vector<std::string> extras = app.remaining();
   if (chosen)
-    for (const std::string& w : chosen->remaining()) extras.push_back(w);
+    for (const std::string& x : chosen->remaining()) extras.push_back(x);
   if (!chosen && !extras.empty()) {
     if (extras[0].size() > 1 && extras[0][0] == '-') return usage_error(nullptr, MSG_CLI_UNKNOWN_TOOL_OPTION, {extras[0]});
     return usage_error(nullptr, MSG_CLI_UNKNOWN_COMMAND, {extras[0]});
@@ -536,12 +590,58 @@ static int parse_and_run(int argc, char** argv) {
     std::fputs(tool_help().c_str(), stdout);
     return 0;
   }
-  const Command* cmd = command_named(chosen->get_name());
-  for (const std::string& w : extras) {
-    if (w == "--") continue;
-    if (w.size() > 1 && w[0] == '-') return usage_error(cmd, MSG_CLI_UNKNOWN_OPTION, {w});
-    return usage_error(cmd, MSG_CLI_EXTRA_ARGUMENT, {w});
+  cmd = command_named(chosen->get_name());
+  for (const std::string& x : extras) {
+    if (x == "--") continue;
+    if (x.size() > 1 && x[0] == '-') return usage_error(cmd, MSG_CLI_UNKNOWN_OPTION, {x});
+    return usage_error(cmd, MSG_CLI_EXTRA_ARGUMENT, {x});
   }
+  if (chosen == c_set) set.name_given = c_set->count("--name") > 0;
+  if (chosen == c_help)
+    for (CLI::App* s : subs)
+      if (s->get_name() == help_topic) w.topic_help = command_help(*command_named(help_topic), s);
+  return -1;
+}
+
+static int parse_and_run(int argc, char** argv) {
+  // The version alone is answered before the command line's parser is built: setting up
+  // every command's options costs ten times what the rest of such a run does.
+  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
+    std::fputs("toruvo " TORUVO_VERSION "\n", stdout);
+    return 0;
+  }
+  choose_language(argc, argv);
+  const Command* named = command_in(argc, argv);
+  Words w;
+  const Command* cmd = by_hand(argc, argv, named, w);
+  if (cmd == nullptr) {
+    const int ended = parse_words(argc, argv, named, w, cmd);
+    if (ended >= 0) return ended;
+  }
+  const std::string& lang = w.lang;
+  const bool quiet = w.quiet, verbose = w.verbose;
+  const std::string &disk_text = w.disk_text, &charset = w.charset, &text_charset = w.text_charset;
+  const std::string& wait_text = w.wait_text;
+  LsArgs& ls = w.ls;
+  ViewArgs& view = w.view;
+  ExportArgs& exp = w.exp;
+  ExtractArgs& ext = w.ext;
+  HashArgs& hash = w.hash;
+  ListArgs& list = w.list;
+  InfoArgs& info = w.info;
+  CheckArgs& chk = w.chk;
+  MkdiskArgs& mk = w.mk;
+  PutArgs& put = w.put;
+  RmArgs& rm = w.rm;
+  RenameArgs& ren = w.ren;
+  TokenizeArgs& tok = w.tok;
+  SetArgs& set = w.set;
+  ConvertArgs& conv = w.conv;
+  SplitArgs& spl = w.spl;
+  JoinArgs& join = w.join;
+  const std::vector<std::string>& join_disks = w.join_disks;
+  const std::string& help_topic = w.help_topic;
+  auto is = [&](const char* name) { return std::strcmp(cmd->name, name) == 0; };
   if (!lang.empty() && lang != "en" && lang != "ja") return usage_error(cmd, MSG_CLI_LANG_VALUE);
   if (quiet && verbose) return usage_error(cmd, MSG_CLI_EXCLUDE, {"-q", "-v"});
   cli_set_talk(quiet, verbose);
@@ -591,7 +691,7 @@ static int parse_and_run(int argc, char** argv) {
     return 0;
   };
 
-  if (chosen == c_ls) {
+  if (is("ls")) {
     if (ls.images.empty()) return missing("IMAGE");
     if (exclusive({{"-l", ls.long_form}, {"--bare", ls.bare}, {"--json", ls.json}, {"--jsonl", ls.jsonl}})) return 2;
     if (ls.hash && !ls.json && !ls.jsonl) return usage_error(cmd, MSG_CLI_HASH_NEEDS_JSON);
@@ -599,7 +699,7 @@ static int parse_and_run(int argc, char** argv) {
     if (verbose && !ls.bare && !ls.json && !ls.jsonl) ls.long_form = true;
     ls.charset = charset;
     status = cmd_ls(ls);
-  } else if (chosen == c_view) {
+  } else if (is("view")) {
     if (view.image.empty()) return missing("IMAGE");
     if (view.entry.empty()) return missing("ENTRY");
     if (exclusive({{"--text", view.text}, {"--binary", view.binary}})) return 2;
@@ -608,13 +708,13 @@ static int parse_and_run(int argc, char** argv) {
     view.disk = disk;
     view.charset = charset;
     status = cmd_view(view);
-  } else if (chosen == c_export) {
+  } else if (is("export")) {
     if (exp.image.empty()) return missing("IMAGE");
     if (exp.entry.empty()) return missing("ENTRY");
     if (entries_disk({&exp.entry})) return 2;
     exp.disk = disk;
     status = cmd_export(exp);
-  } else if (chosen == c_extract) {
+  } else if (is("extract")) {
     if (ext.images.empty()) return missing("IMAGE");
     if (exclusive({{"--raw", ext.raw}, {"--sectors", ext.sectors}, {"--utf8", ext.utf8}})) return 2;
     if (exclusive({{"--force", ext.force}, {"--skip-existing", ext.skip_existing}})) return 2;
@@ -627,28 +727,28 @@ static int parse_and_run(int argc, char** argv) {
     ext.quiet = quiet;
     ext.verbose = verbose;
     status = cmd_extract(ext);
-  } else if (chosen == c_list) {
+  } else if (is("list")) {
     if (list.file.empty()) return missing("FILE");
     if (exclusive({{"--n88", list.n88}, {"--micro", list.micro}})) return 2;
     if (exclusive({{"--protected", list.protect}, {"--plain", list.plain}})) return 2;
     if (exclusive({{"--protected", list.protect}, {"--micro", list.micro}})) return 2;
     list.charset = charset;
     status = cmd_list(list);
-  } else if (chosen == c_check) {
+  } else if (is("check")) {
     if (chk.images.empty()) return missing("IMAGE");
     if (exclusive({{"--json", chk.json}, {"--jsonl", chk.jsonl}})) return 2;
     chk.quiet = quiet;
     status = cmd_check(chk);
-  } else if (chosen == c_info) {
+  } else if (is("info")) {
     if (info.images.empty()) return missing("IMAGE");
     if (exclusive({{"--json", info.json}, {"--jsonl", info.jsonl}})) return 2;
     status = cmd_info(info);
-  } else if (chosen == c_mkdisk) {
+  } else if (is("mkdisk")) {
     if (mk.image.empty()) return missing("IMAGE");
     mk.wait = wait;
     mk.verbose = verbose;
     status = cmd_mkdisk(mk);
-  } else if (chosen == c_put) {
+  } else if (is("put")) {
     if (put.image.empty()) return missing("IMAGE");
     if (put.files.empty()) return missing("FILE");
     if (exclusive({{"--n88", put.n88}, {"--micro", put.micro}})) return 2;
@@ -657,7 +757,7 @@ static int parse_and_run(int argc, char** argv) {
     put.verbose = verbose;
     put.charset = text_charset;
     status = cmd_put(put);
-  } else if (chosen == c_rm) {
+  } else if (is("rm")) {
     if (rm.image.empty()) return missing("IMAGE");
     if (rm.names.empty()) return missing("ENTRY");
     std::vector<std::string*> names;
@@ -667,7 +767,7 @@ static int parse_and_run(int argc, char** argv) {
     rm.wait = wait;
     rm.verbose = verbose;
     status = cmd_rm(rm);
-  } else if (chosen == c_rename) {
+  } else if (is("rename")) {
     if (ren.image.empty()) return missing("IMAGE");
     if (ren.old_name.empty()) return missing("ENTRY");
     if (ren.new_name.empty()) return missing("NEW");
@@ -676,34 +776,33 @@ static int parse_and_run(int argc, char** argv) {
     ren.wait = wait;
     ren.verbose = verbose;
     status = cmd_rename(ren);
-  } else if (chosen == c_tokenize) {
+  } else if (is("tokenize")) {
     if (tok.text.empty()) return missing("TEXT");
     tok.charset = text_charset;
     tok.verbose = verbose;
     status = cmd_tokenize(tok);
-  } else if (chosen == c_hash) {
+  } else if (is("hash")) {
     if (hash.images.empty()) return missing("IMAGE");
     status = cmd_hash(hash);
-  } else if (chosen == c_set) {
+  } else if (is("set")) {
     if (set.image.empty()) return missing("IMAGE");
-    set.name_given = c_set->count("--name") > 0;
     if (disk) set.disk = disk;
     set.wait = wait;
     set.verbose = verbose;
     status = cmd_set(set);
-  } else if (chosen == c_convert) {
+  } else if (is("convert")) {
     if (conv.in.empty()) return missing("IN");
     if (conv.out.empty()) return missing("OUT");
     conv.disk = disk;
     conv.quiet = quiet;
     conv.verbose = verbose;
     status = cmd_convert(conv);
-  } else if (chosen == c_split) {
+  } else if (is("split")) {
     if (spl.file.empty()) return missing("FILE");
     spl.quiet = quiet;
     spl.verbose = verbose;
     status = cmd_split(spl);
-  } else if (chosen == c_join) {
+  } else if (is("join")) {
     if (join.out.empty()) return missing("OUT");
     if (join.inputs.empty()) return missing("IN");
     for (const std::string& d : join_disks) {
@@ -714,15 +813,14 @@ static int parse_and_run(int argc, char** argv) {
     }
     join.verbose = verbose;
     status = cmd_join(join);
-  } else if (chosen == c_help) {
+  } else if (is("help")) {
     if (help_topic.empty()) {
       std::fputs(tool_help().c_str(), stdout);
       return 0;
     }
     const Command* topic = command_named(help_topic);
     if (!topic) return usage_error(nullptr, MSG_CLI_UNKNOWN_COMMAND, {help_topic});
-    for (CLI::App* s : subs)
-      if (s->get_name() == help_topic) std::fputs(command_help(*topic, s).c_str(), stdout);
+    std::fputs(w.topic_help.c_str(), stdout);
     return 0;
   }
   // A command that found its arguments wrong has said why; the usage line follows.

@@ -409,7 +409,6 @@ void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
 }
 
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
-  const std::string given = text;
   TextReading how;
   if (!text_for_disk(charset, what, text, &how)) return false;
   if (verbose && how.how == 1) cli_note(MSG_CLI_TEXT_READ_UTF8, {what});
@@ -418,7 +417,8 @@ bool text_to_disk(const std::string& charset, const std::string& what, std::stri
     if (f.code == 0)
       cli_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
     else
-      cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, given.substr(f.offset, f.length), f.code});
+      // The text read as the machine's bytes is the text as given.
+      cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
   }
   return true;
 }
@@ -456,24 +456,6 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
     return false;
   }
   return true;
-}
-
-bool read_input(const std::string& arg, std::string& out) {
-  if (arg == "-" && host_stdin_closed()) {
-    cli_error(MSG_CLI_STDIN_CLOSED);
-    return false;
-  }
-  int err = 0;
-  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
-  if (r == HOST_OK) return true;
-  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), say_lang()) : arg;
-  if (r == HOST_ERR_NOT_FILE) {
-    cli_error(MSG_CLI_IS_FOLDER, {what});
-  } else {
-    const Message why = host_failure(r, err);
-    cli_error(MSG_CLI_ABOUT, {what}, &why);
-  }
-  return false;
 }
 
 bool out_commit(OutFile& o, bool force) {

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/host_folder.h"
+#include "host/folder_parts.h"
 
 struct HostFolder {
   int fd;
@@ -22,9 +22,7 @@ HostFolder* wrap(int fd, HostFolderResult* result, int* sys_error) {
   auto* f = static_cast<HostFolder*>(std::malloc(sizeof(HostFolder)));
   if (!f) {
     close(fd);
-    *result = HOST_FOLDER_FAILED;
-    *sys_error = ENOMEM;
-    return nullptr;
+    return folder_failed(HOST_FOLDER_FAILED, ENOMEM, result, sys_error);
   }
   f->fd = fd;
   *result = HOST_FOLDER_OK;
@@ -57,8 +55,7 @@ bool write_all(int fd, const void* data, size_t n) {
   return true;
 }
 
-// Creates `name` (which must not exist) in dfd and writes the bytes; on failure removes
-// it again. 0, or the system's number.
+// FolderReplaceCalls::create_whole, in the folder dfd.
 int create_whole(int dfd, const char* name, const void* data, size_t n) {
   const int fd = openat(dfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
@@ -72,43 +69,59 @@ int create_whole(int dfd, const char* name, const void* data, size_t n) {
   return err;
 }
 
+// A folder that open() did not open: errno's failure.
+HostFolder* not_opened(HostFolderResult* result, int* sys_error) {
+  return folder_failed(errno == ENOTDIR ? HOST_FOLDER_NOT_FOLDER : HOST_FOLDER_FAILED, errno, result, sys_error);
+}
+
+// FolderReadSome over a file descriptor.
+bool read_some(void* file, char* buf, size_t cap, size_t* n, int* sys_error) {
+  const int fd = *static_cast<const int*>(file);
+  for (;;) {
+    const ssize_t r = read(fd, buf, cap);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      *sys_error = errno;
+      return false;
+    }
+    *n = static_cast<size_t>(r);
+    return true;
+  }
+}
+
+const FolderReplaceCalls kReplaceCalls = {
+    [](HostFolder* f, const char* name, const void* data, size_t n) { return create_whole(f->fd, name, data, n); },
+    [](int e) { return e == EEXIST; },
+    [](HostFolder* f, const char* from, const char* to) { return renameat(f->fd, from, f->fd, to) == 0 ? 0 : errno; },
+    [](HostFolder* f, const char* name) { unlinkat(f->fd, name, 0); },
+    0,
+};
+
 }  // namespace
 
 HostFolder* host_folder_open(const HostChar* path, HostFolderResult* result, int* sys_error) {
   int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT && mkdir(path, 0777) == 0) fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *sys_error = errno;
-    *result = errno == ENOTDIR ? HOST_FOLDER_NOT_FOLDER : HOST_FOLDER_FAILED;
-    return nullptr;
-  }
+  if (fd < 0) return not_opened(result, sys_error);
   return wrap(fd, result, sys_error);
 }
 
 HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFolderResult* result,
                                 int* sys_error) {
-  if (mkdirat(parent->fd, name, 0777) != 0 && errno != EEXIST) {
-    *sys_error = errno;
-    *result = HOST_FOLDER_FAILED;
-    return nullptr;
-  }
+  if (mkdirat(parent->fd, name, 0777) != 0 && errno != EEXIST)
+    return folder_failed(HOST_FOLDER_FAILED, errno, result, sys_error);
   const int fd = openat(parent->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    *sys_error = errno;
+    const int err = errno;
     const HostFolderResult there = what_is_there(parent->fd, name, true);
-    *result = there == HOST_FOLDER_OK ? HOST_FOLDER_FAILED : there;
-    return nullptr;
+    return folder_failed(there == HOST_FOLDER_OK ? HOST_FOLDER_FAILED : there, err, result, sys_error);
   }
   return wrap(fd, result, sys_error);
 }
 
 HostFolder* host_folder_open_read(const HostChar* path, HostFolderResult* result, int* sys_error) {
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *sys_error = errno;
-    *result = errno == ENOTDIR ? HOST_FOLDER_NOT_FOLDER : HOST_FOLDER_FAILED;
-    return nullptr;
-  }
+  if (fd < 0) return not_opened(result, sys_error);
   return wrap(fd, result, sys_error);
 }
 
@@ -116,7 +129,7 @@ HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std:
   out.clear();
   *sys_error = 0;
   // O_NONBLOCK: a FIFO opens at once (and is then refused) instead of waiting for a writer.
-  const int fd = openat(folder->fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = openat(folder->fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *sys_error = errno;
     struct stat st;
@@ -132,35 +145,10 @@ HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std:
     r = HOST_FOLDER_IS_FOLDER;
   } else if (!S_ISREG(st.st_mode)) {
     r = HOST_FOLDER_NOT_FILE;
-  } else if (static_cast<uint64_t>(st.st_size) > kHostInputLimit) {
-    r = HOST_FOLDER_TOO_LARGE;
   }
-  // Read to the end, whatever size was said: a file may grow or shrink meanwhile.
-  char buf[64 * 1024];
-  while (r == HOST_FOLDER_OK) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *sys_error = errno;
-      r = HOST_FOLDER_FAILED;
-    } else if (n == 0) {
-      break;
-    } else if (out.size() + static_cast<size_t>(n) > kHostInputLimit) {
-      r = HOST_FOLDER_TOO_LARGE;
-    } else {
-      try {
-        out.append(buf, static_cast<size_t>(n));
-      } catch (const std::bad_alloc&) {
-        *sys_error = ENOMEM;
-        r = HOST_FOLDER_FAILED;
-      }
-    }
-  }
+  const uint64_t size = r == HOST_FOLDER_OK ? static_cast<uint64_t>(st.st_size) : 0;
+  r = folder_read_rest(r, size, read_some, &fd, out, sys_error, ENOMEM);
   close(fd);
-  if (r != HOST_FOLDER_OK) {
-    out.clear();
-    out.shrink_to_fit();
-  }
   return r;
 }
 
@@ -189,18 +177,7 @@ HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, con
   if (*sys_error != EEXIST) return HOST_FOLDER_FAILED;
   const HostFolderResult there = what_is_there(folder->fd, name, false);
   if (there != HOST_FOLDER_EXISTS || !replace) return there;
-  // Replacing: the whole new file under a fresh hidden name, then renamed over the old one.
-  static std::atomic<unsigned> serial{0};
-  static const std::string pid = std::to_string(getpid());
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::string temp = "." + std::string(name) + "." + pid + "-" + std::to_string(serial++) + ".tmp";
-    *sys_error = create_whole(folder->fd, temp.c_str(), data, n);
-    if (*sys_error == EEXIST) continue;
-    if (*sys_error != 0) return HOST_FOLDER_FAILED;
-    if (renameat(folder->fd, temp.c_str(), folder->fd, name) == 0) return HOST_FOLDER_OK;
-    *sys_error = errno;
-    unlinkat(folder->fd, temp.c_str(), 0);
-    return HOST_FOLDER_FAILED;
-  }
-  return HOST_FOLDER_FAILED;
+  FolderReplaceCalls calls = kReplaceCalls;
+  calls.pid = static_cast<unsigned long>(getpid());
+  return folder_replace(folder, name, data, n, calls, sys_error);
 }

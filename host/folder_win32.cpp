@@ -6,12 +6,11 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <new>
 #include <string>
 
-#include "host/host_folder.h"
+#include "host/folder_parts.h"
 
 struct HostFolder {
   std::wstring path;  // with a trailing separator
@@ -21,11 +20,7 @@ namespace {
 
 HostFolder* make(const std::wstring& path, HostFolderResult* result, int* sys_error) {
   auto* f = new (std::nothrow) HostFolder;
-  if (!f) {
-    *result = HOST_FOLDER_FAILED;
-    *sys_error = ERROR_NOT_ENOUGH_MEMORY;
-    return nullptr;
-  }
+  if (!f) return folder_failed(HOST_FOLDER_FAILED, ERROR_NOT_ENOUGH_MEMORY, result, sys_error);
   f->path = path;
   if (f->path.empty() || (f->path.back() != L'\\' && f->path.back() != L'/')) f->path += L'\\';
   *result = HOST_FOLDER_OK;
@@ -43,8 +38,7 @@ HostFolderResult what_is_there(const std::wstring& path, bool want_folder) {
   return folder ? HOST_FOLDER_IS_FOLDER : HOST_FOLDER_EXISTS;
 }
 
-// Creates path (which must not exist) and writes the bytes; on failure removes it again.
-// 0, or the system's number.
+// FolderReplaceCalls::create_whole, at a whole path.
 DWORD create_whole(const std::wstring& path, const void* data, size_t n) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -68,50 +62,64 @@ DWORD create_whole(const std::wstring& path, const void* data, size_t n) {
 
 bool taken(DWORD e) { return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS; }
 
+int last_error() { return static_cast<int>(GetLastError()); }
+
+// A folder path that is missing (a) or no folder: its failure.
+HostFolder* no_folder(DWORD a, HostFolderResult* result, int* sys_error) {
+  return a == INVALID_FILE_ATTRIBUTES ? folder_failed(HOST_FOLDER_FAILED, last_error(), result, sys_error)
+                                      : folder_failed(HOST_FOLDER_NOT_FOLDER, ERROR_DIRECTORY, result, sys_error);
+}
+
+// FolderReadSome over a file handle.
+bool read_some(void* file, char* buf, size_t cap, size_t* n, int* sys_error) {
+  DWORD got = 0;
+  if (!ReadFile(*static_cast<HANDLE*>(file), buf, static_cast<DWORD>(cap), &got, nullptr)) {
+    *sys_error = last_error();
+    return false;
+  }
+  *n = got;
+  return true;
+}
+
+const FolderReplaceCalls kReplaceCalls = {
+    [](HostFolder* f, const wchar_t* name, const void* data, size_t n) {
+      return static_cast<int>(create_whole(f->path + name, data, n));
+    },
+    [](int e) { return taken(static_cast<DWORD>(e)); },
+    [](HostFolder* f, const wchar_t* from, const wchar_t* to) {
+      const bool moved = MoveFileExW((f->path + from).c_str(), (f->path + to).c_str(), MOVEFILE_REPLACE_EXISTING);
+      return moved ? 0 : last_error();
+    },
+    [](HostFolder* f, const wchar_t* name) { DeleteFileW((f->path + name).c_str()); },
+    0,
+};
+
 }  // namespace
 
 HostFolder* host_folder_open(const HostChar* path, HostFolderResult* result, int* sys_error) {
   DWORD a = GetFileAttributesW(path);
   if (a == INVALID_FILE_ATTRIBUTES) {
-    if (!CreateDirectoryW(path, nullptr) && !taken(GetLastError())) {
-      *sys_error = static_cast<int>(GetLastError());
-      *result = HOST_FOLDER_FAILED;
-      return nullptr;
-    }
+    if (!CreateDirectoryW(path, nullptr) && !taken(GetLastError()))
+      return folder_failed(HOST_FOLDER_FAILED, last_error(), result, sys_error);
     a = GetFileAttributesW(path);
   }
-  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-    *sys_error = a == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError()) : ERROR_DIRECTORY;
-    *result = a == INVALID_FILE_ATTRIBUTES ? HOST_FOLDER_FAILED : HOST_FOLDER_NOT_FOLDER;
-    return nullptr;
-  }
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return no_folder(a, result, sys_error);
   return make(path, result, sys_error);
 }
 
 HostFolder* host_folder_open_in(HostFolder* parent, const HostChar* name, HostFolderResult* result,
                                 int* sys_error) {
   const std::wstring path = parent->path + name;
-  if (!CreateDirectoryW(path.c_str(), nullptr) && !taken(GetLastError())) {
-    *sys_error = static_cast<int>(GetLastError());
-    *result = HOST_FOLDER_FAILED;
-    return nullptr;
-  }
+  if (!CreateDirectoryW(path.c_str(), nullptr) && !taken(GetLastError()))
+    return folder_failed(HOST_FOLDER_FAILED, last_error(), result, sys_error);
   const HostFolderResult there = what_is_there(path, true);
-  if (there != HOST_FOLDER_OK) {
-    *sys_error = static_cast<int>(GetLastError());
-    *result = there;
-    return nullptr;
-  }
+  if (there != HOST_FOLDER_OK) return folder_failed(there, last_error(), result, sys_error);
   return make(path, result, sys_error);
 }
 
 HostFolder* host_folder_open_read(const HostChar* path, HostFolderResult* result, int* sys_error) {
   const DWORD a = GetFileAttributesW(path);
-  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-    *sys_error = a == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError()) : ERROR_DIRECTORY;
-    *result = a == INVALID_FILE_ATTRIBUTES ? HOST_FOLDER_FAILED : HOST_FOLDER_NOT_FOLDER;
-    return nullptr;
-  }
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return no_folder(a, result, sys_error);
   return make(path, result, sys_error);
 }
 
@@ -121,7 +129,7 @@ HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std:
   const std::wstring path = folder->path + name;
   const DWORD a = GetFileAttributesW(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) {
-    *sys_error = static_cast<int>(GetLastError());
+    *sys_error = last_error();
     return HOST_FOLDER_FAILED;
   }
   if (a & FILE_ATTRIBUTE_REPARSE_POINT) return HOST_FOLDER_LINK;
@@ -130,7 +138,7 @@ HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std:
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    *sys_error = static_cast<int>(GetLastError());
+    *sys_error = last_error();
     return HOST_FOLDER_FAILED;
   }
   HostFolderResult r = HOST_FOLDER_OK;
@@ -139,37 +147,13 @@ HostFolderResult host_folder_read(HostFolder* folder, const HostChar* name, std:
   if (GetFileType(h) != FILE_TYPE_DISK) {
     r = HOST_FOLDER_NOT_FILE;
   } else if (!GetFileInformationByHandle(h, &info) || !GetFileSizeEx(h, &size)) {
-    *sys_error = static_cast<int>(GetLastError());
+    *sys_error = last_error();
     r = HOST_FOLDER_FAILED;
   } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     r = HOST_FOLDER_LINK;
-  } else if (static_cast<uint64_t>(size.QuadPart) > kHostInputLimit) {
-    r = HOST_FOLDER_TOO_LARGE;
   }
-  char buf[64 * 1024];
-  while (r == HOST_FOLDER_OK) {
-    DWORD n = 0;
-    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-      *sys_error = static_cast<int>(GetLastError());
-      r = HOST_FOLDER_FAILED;
-    } else if (n == 0) {
-      break;
-    } else if (out.size() + n > kHostInputLimit) {
-      r = HOST_FOLDER_TOO_LARGE;
-    } else {
-      try {
-        out.append(buf, n);
-      } catch (const std::bad_alloc&) {
-        *sys_error = ERROR_NOT_ENOUGH_MEMORY;
-        r = HOST_FOLDER_FAILED;
-      }
-    }
-  }
+  r = folder_read_rest(r, static_cast<uint64_t>(size.QuadPart), read_some, &h, out, sys_error, ERROR_NOT_ENOUGH_MEMORY);
   CloseHandle(h);
-  if (r != HOST_FOLDER_OK) {
-    out.clear();
-    out.shrink_to_fit();
-  }
   return r;
 }
 
@@ -197,18 +181,7 @@ HostFolderResult host_folder_write(HostFolder* folder, const HostChar* name, con
   const HostFolderResult there = what_is_there(path, false);
   if (!taken(err) && there != HOST_FOLDER_IS_FOLDER && there != HOST_FOLDER_LINK) return HOST_FOLDER_FAILED;
   if (there != HOST_FOLDER_EXISTS || !replace) return there == HOST_FOLDER_FAILED ? HOST_FOLDER_EXISTS : there;
-  static std::atomic<unsigned> serial{0};
-  const std::wstring pid = std::to_wstring(GetCurrentProcessId());
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::wstring temp = folder->path + L"." + name + L"." + pid + L"-" + std::to_wstring(serial++) + L".tmp";
-    err = create_whole(temp, data, n);
-    *sys_error = static_cast<int>(err);
-    if (taken(err)) continue;
-    if (err != 0) return HOST_FOLDER_FAILED;
-    if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return HOST_FOLDER_OK;
-    *sys_error = static_cast<int>(GetLastError());
-    DeleteFileW(temp.c_str());
-    return HOST_FOLDER_FAILED;
-  }
-  return HOST_FOLDER_FAILED;
+  FolderReplaceCalls calls = kReplaceCalls;
+  calls.pid = GetCurrentProcessId();
+  return folder_replace(folder, name, data, n, calls, sys_error);
 }

@@ -1,8 +1,10 @@
 // Host services that are the same on every system.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -172,6 +174,19 @@ struct Fault {
 
 constexpr size_t kChunk = 1024 * 1024;
 
+// A buffer of up to kChunk bytes for the tail copied and the file read back, as large as
+// the most either needs and not cleared first: every byte is read into before it is used.
+struct Chunk {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t n = 0;
+  uint8_t* data() { return bytes.get(); }
+  size_t size() const { return n; }
+  void take(uint64_t want) {
+    n = static_cast<size_t>(want < kChunk ? (want ? want : 1) : kChunk);
+    bytes.reset(new uint8_t[n]);
+  }
+};
+
 // Writes the new file in order, counting its offset, so that an armed fault lands where
 // it was aimed.
 struct Writer {
@@ -193,7 +208,7 @@ struct Writer {
 };
 
 // Copies n bytes of `from` at offset `at` to the writer, a chunk at a time.
-bool copy_tail(HostFile* from, uint64_t at, uint64_t n, Writer& w, std::vector<uint8_t>& buf) {
+bool copy_tail(HostFile* from, uint64_t at, uint64_t n, Writer& w, Chunk& buf) {
   host_seek_set(from, at);
   while (n > 0) {
     const size_t want = n < buf.size() ? static_cast<size_t>(n) : buf.size();
@@ -219,7 +234,7 @@ bool read_exact(HostFile* f, uint64_t at, uint8_t* dest, size_t n) {
 // The new file read back from the file system equals what was meant: the bytes given, then
 // (when kept) `tail_n` bytes of the old file from `tail_from`.
 bool reads_back(const HostString& temp, const HostReplace& w, HostFile* old, uint64_t tail_n,
-                std::vector<uint8_t>& buf, std::vector<uint8_t>& meant) {
+                Chunk& buf, Chunk& meant) {
   HostFile* f = host_open_read(temp.c_str());
   if (!f) return false;
   bool same = host_size(f) == w.n + tail_n;
@@ -270,11 +285,11 @@ HostError host_replace_file(const HostChar* path, const HostReplace& w, int* sys
     if (!f) result = HOST_ERR_OTHER;
   }
   if (f) {
-    std::vector<uint8_t> buf, meant;
+    Chunk buf, meant;
     bool ok = true;
     try {
-      buf.resize(kChunk);
-      if (w.read_back && tail_n) meant.resize(kChunk);
+      buf.take(std::max<uint64_t>(w.read_back ? w.n : 0, tail_n));
+      if (w.read_back && tail_n) meant.take(tail_n);
     } catch (const std::bad_alloc&) {
       ok = false;
     }

@@ -23,6 +23,15 @@ constexpr uint64_t kArchiveMemberLimit = uint64_t(64) << 20;
 // 7,072 bytes), so a track's sector search is one read of the system, on either system.
 constexpr size_t kReadWindow = 8 * 1024;
 
+// The most of one disk a reader holds in memory to read most of it (lib/disks.h DiskHold
+// and hold_every_disk): 4 MiB, larger than a disk of any layout (2HD, the largest: 77
+// cylinders, 2 sides, 26 records of 16 + 256 bytes, 1,089,088 bytes behind its 672-byte
+// header), so that every disk a listing, a check or an extraction reads is read once, in
+// long reads. A disk larger than that, of some other make, is read as it is asked. Each
+// thread that holds disks keeps one buffer of this size, its pages taken only as a disk
+// fills them.
+constexpr size_t kHoldLimit = size_t(4) << 20;
+
 // How long a named FIFO that no process writes yet is given to find one before it counts
 // as empty (POSIX): long enough for a shell to start the writer of a pipeline, short
 // enough that a forgotten FIFO does not hang a batch.

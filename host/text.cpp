@@ -163,9 +163,10 @@ const Reverse& sjis_reverse() {
   return r;
 }
 
-// The code point of the UTF-8 sequence at p[i] (well-formed, shortest form, no
-// surrogates) and its length; 0 for a byte that begins none.
-size_t utf8_decode(const uint8_t* p, size_t n, size_t i, uint32_t& cp) {
+}  // namespace
+
+size_t utf8_decode(const char* s, size_t n, size_t i, uint32_t& cp) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s);
   const uint8_t c = p[i];
   if (c < 0x80) {
     cp = c;
@@ -182,8 +183,6 @@ size_t utf8_decode(const uint8_t* p, size_t n, size_t i, uint32_t& cp) {
     return 0;
   return len;
 }
-
-}  // namespace
 
 int from_utf8(Charset cs, const char* in, size_t n, std::string& out, TextFault& fault) {
   const auto* p = reinterpret_cast<const uint8_t*>(in);
@@ -221,7 +220,7 @@ int from_utf8(Charset cs, const char* in, size_t n, std::string& out, TextFault&
       continue;
     }
     uint32_t cp = 0;
-    const size_t len = utf8_decode(p, n, i, cp);
+    const size_t len = utf8_decode(in, n, i, cp);
     if (len == 0) {
       fault = TextFault{line, column, i, 1, 0, p[i]};
       return 1;

@@ -29,6 +29,12 @@ void to_utf8(Charset cs, const char* in, size_t n, std::string& out);
 // (text_posix.cpp: iconv; text_win32.cpp: MultiByteToWideChar with code page 932).
 uint32_t sjis_pair_to_unicode(uint8_t lead, uint8_t trail);
 
+// The one UTF-8 decoder every reader of UTF-8 text goes through: the code point of the
+// sequence at s[i] (s holds n bytes) and its length; 0 when the byte there begins no
+// well-formed sequence (a stray or missing continuation byte, a longer form than needed,
+// a surrogate, beyond U+10FFFF).
+size_t utf8_decode(const char* s, size_t n, size_t i, uint32_t& cp);
+
 // Where a text holds a character that has no byte in the character set, or a byte that
 // begins no UTF-8 character: its line and column (characters, from 1), its offset in the
 // text, the character (0 for such a byte, which is `byte`) and its UTF-8 length.

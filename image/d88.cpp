@@ -31,14 +31,16 @@ const uint8_t* fetch(DiskImage& img, uint64_t pos, size_t n, uint64_t upto) {
   if (img.bytes) return img.bytes + pos;
   if (img.held && pos >= img.base && pos - img.base <= img.held_len && img.held_len - (pos - img.base) >= n)
     return img.held + (pos - img.base);
-  if (pos >= img.run_at && pos - img.run_at + n <= img.run_len) return img.run + (pos - img.run_at);
+  if (pos >= img.run_at && pos - img.run_at + n <= img.run_len) return img.run + img.run_from + (pos - img.run_at);
   uint64_t want = upto >= pos + n ? upto - pos : kRunBytes;
   if (want > kRunBytes) want = n > kRunBytes ? n : kRunBytes;
   if (want > img.end - pos) want = img.end - pos;
   if (want > kRunBytes) return nullptr;  // callers ask for a header or a sector at most
   img.run_at = pos;
-  img.run_len = static_cast<uint32_t>(host_read_at(img.file, pos, img.run, static_cast<size_t>(want)));
-  return img.run_len >= n ? img.run : nullptr;
+  img.run_from = static_cast<uint32_t>(pos & 63);
+  uint8_t* to = img.run + img.run_from;
+  img.run_len = static_cast<uint32_t>(host_read_at(img.file, pos, to, static_cast<size_t>(want)));
+  return img.run_len >= n ? to : nullptr;
 }
 
 }  // namespace
@@ -148,6 +150,13 @@ size_t image_read(DiskImage& img, uint64_t pos, void* dest, size_t n) {
 }
 
 bool image_hold(DiskImage& img, uint8_t* buf, size_t cap) {
+  // The disk lands where its first byte has the place in a stretch of 64 bytes that it has
+  // in the file: the system's copy out of its cache is several times slower between bytes
+  // aligned otherwise (16 bytes apart, say) on some processors.
+  const size_t skip = static_cast<size_t>((img.base - reinterpret_cast<uintptr_t>(buf)) & 63);
+  if (cap < skip) return false;
+  buf += skip;
+  cap -= skip;
   if (img.bytes || !img.file || img.end <= img.base || img.end - img.base > cap) return false;
   const size_t n = static_cast<size_t>(img.end - img.base);
   if (host_read_at(img.file, img.base, buf, n) != n) return false;
@@ -276,6 +285,60 @@ bool search_step(DiskImage& img, TrackSearch& ts, const TrackWant& w, uint64_t u
   return true;
 }
 
+// How many bytes from pos on are in memory already (the disk's bytes, the disk held, or
+// the run of the last read), none past the disk's end, and where they are (*p); 0 when
+// none. Never reads.
+uint64_t at_hand(const DiskImage& img, uint64_t pos, const uint8_t** p) {
+  if (pos >= img.end) return 0;
+  const uint64_t to_end = img.end - pos;
+  if (img.bytes) {
+    *p = img.bytes + pos;
+    return to_end;
+  }
+  if (img.held && pos >= img.base && pos - img.base < img.held_len) {
+    *p = img.held + (pos - img.base);
+    const uint64_t n = img.held_len - (pos - img.base);
+    return n < to_end ? n : to_end;
+  }
+  if (pos >= img.run_at && pos - img.run_at < img.run_len) {
+    *p = img.run + img.run_from + (pos - img.run_at);
+    const uint64_t n = img.run_len - (pos - img.run_at);
+    return n < to_end ? n : to_end;
+  }
+  return 0;
+}
+
+// The headers of a track as the format writes it, taken in one go as search_step takes
+// them one at a time: while every header examined so far was a sector found, and the next
+// one (in memory already) is record k + 1 of the track's C and H with N = 1 and 256 data
+// bytes, it is sector k + 1 and the next header follows its data. The search stands
+// afterwards exactly as search_step would leave it after the same headers; it goes on
+// from there header by header.
+void take_regular(const DiskImage& img, TrackSearch& ts, const TrackWant& w) {
+  if (ts.examined != ts.found) return;
+  const uint8_t* p = nullptr;
+  uint64_t n = at_hand(img, ts.next, &p);
+  unsigned k = ts.examined;
+  const unsigned stop = ts.count < w.per_track ? ts.count : w.per_track;
+  for (; k < stop && n >= kSectorHeaderSize; ++k) {
+    if (p[0] != w.c || p[1] != w.h || p[2] != k + 1 || p[3] != 1 || p[14] != (kSectorSize & 0xFF) ||
+        p[15] != (kSectorSize >> 8) || ts.at[k] != 0)
+      break;
+    ts.at[k] = ts.next + kSectorHeaderSize;
+    ts.next += kRecordBytes;
+    if (n < kRecordBytes) {
+      ++k;
+      break;
+    }
+    p += kRecordBytes;
+    n -= kRecordBytes;
+  }
+  if (k == ts.examined) return;
+  ts.examined = k;
+  ts.found = static_cast<uint8_t>(k);
+  ts.any_n1 = true;
+}
+
 // Sector r of the track as the search finds it, searching on as far as needed. `last_r`
 // is the last sector the caller is about to ask for: on a regular track (records 1, 2, ...
 // in order) the file is read once up to its record.
@@ -283,8 +346,12 @@ uint64_t search_sector(DiskImage& img, TrackSearch& ts, const TrackWant& w, unsi
                        unsigned last_r) {
   const uint64_t track_at = img.base + img.track_table[t];
   const uint64_t upto = track_at + static_cast<uint64_t>(last_r) * kRecordBytes;
-  if (ts.state == SCAN_NONE) start_search(img, ts, t, upto);
-  while (ts.at[r - 1] == 0 && ts.state == SCAN_OPEN) search_step(img, ts, w, upto);
+  if (ts.state == SCAN_NONE) {
+    start_search(img, ts, t, upto);
+    if (ts.state == SCAN_OPEN) take_regular(img, ts, w);
+  }
+  while (ts.at[r - 1] == 0 && ts.state == SCAN_OPEN)
+    if (search_step(img, ts, w, upto)) take_regular(img, ts, w);
   if (ts.at[r - 1] != 0) return ts.at[r - 1];
   // Records of the wanted C, H and R of 256 bytes serve only on a track that holds no
   // N = 1 header of its C and H at all.
@@ -352,8 +419,10 @@ int read_cl_part(DiskImage& img, const MessageSink& sink, unsigned c, uint8_t* d
   if (t >= kTrackCount) return 1;  // 2D: c of 320 or more; callers pass at most 255
   const unsigned last_r = p.first_r + p.sectors - 1u;
   const unsigned last_read = p.first_r + (sectors < p.sectors ? sectors : p.sectors) - 1u;
+  const TrackSearch& ts = img.search[t];
   for (unsigned r = p.first_r; r <= last_r; ++r) {
-    const uint64_t data = find_sector(img, t, r, last_r);
+    // A sector the search of its track has found already is where it found it.
+    const uint64_t data = ts.state != SCAN_NONE && ts.at[r - 1] != 0 ? ts.at[r - 1] : find_sector(img, t, r, last_r);
     if (data == 0) {
       // A header read cut short ends the search without a message. A track that starts
       // at or too near the end of the file has nothing of it there: not found.

@@ -248,9 +248,12 @@ struct DiskImage {
   // The search of each track in the current layout. Cleared by load_track_table and
   // select_layout.
   TrackSearch search[kTrackCount];
-  uint64_t run_at;       // file offset of run[0]
-  uint32_t run_len;      // bytes valid in run
-  uint8_t run[kRunBytes];
+  uint64_t run_at;       // file offset of run[run_from]
+  uint32_t run_len;      // bytes valid in run from run_from on
+  // Where in run the bytes read start: their file offset's place in a stretch of 64, so
+  // that the copy the system makes of them runs between equally aligned bytes.
+  uint32_t run_from;
+  alignas(64) uint8_t run[kRunBytes + 64];
   // The disk's bytes from `base` on, read whole by image_hold (held_len of them), or
   // nullptr: reads come from there before the file. Dropped by select_disk and
   // load_track_table.

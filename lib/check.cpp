@@ -40,7 +40,7 @@ void check_fat(Volume& vol, std::vector<Finding>& out) {
       case FIND_PAST_END: g.text = say(MSG_CHECK_PAST_END, {f.value, last}); break;
       case FIND_END_CODE: g.text = say(MSG_CHECK_END_CODE, {f.value, FAT_END + l.sectors_per_cluster}); break;
       case FIND_LOOP: g.text = say(MSG_CHECK_LOOP); break;
-      case FIND_SHARED: g.text = say(MSG_CHECK_SHARED, {utf8_name(vol.catalog[f.other]->clean_name)}); break;
+      case FIND_SHARED: g.text = say(MSG_CHECK_SHARED, {clean_text(vol.catalog[f.other]->name)}); break;
       default: g.text = say(MSG_CHECK_UNREACHABLE, {f.value}); break;
     }
     out.push_back(g);
@@ -83,7 +83,7 @@ void check_disk(Volume& vol, DiskReport& r) {
     }
   } else {
     r.layout = vol_layout(vol).name;
-    for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(utf8_name(vol.catalog[i]->clean_name));
+    for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(clean_text(vol.catalog[i]->name));
     check_fat(vol, r.findings);
     check_names(vol, r.findings);
   }

@@ -10,56 +10,21 @@
 #include "lib/names.h"
 #include "lib/say.h"
 #include "lib/text.h"
+#include "lib/write.h"
 #include "render/render.h"
 #include "render/tokenize.h"
 #include "volume/names.h"
 
 using Bytes = std::vector<uint8_t>;
 
-int to_single_byte(const std::string& utf8, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    if (b == 0xEF && i + 2 < utf8.size()) {
-      const unsigned code = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                            (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      if ((static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
-          (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80 && code >= 0xFF61 && code <= 0xFF9F) {
-        out += static_cast<char>(0xA1 + (code - 0xFF61));
-        i += 3;
-        continue;
-      }
-    }
-    return 1;
-  }
-  return 0;
-}
-
 int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given) {
-  std::string sjis;
-  if (to_single_byte(arg, sjis) != 0) {
-    tool_say(MSG_CLI_NAME_CHARSET, {given});
-    return 1;
-  }
   Message why;
-  if (disk_file_name(sjis.c_str(), out, &why) != 0) {
+  const int r = name_from_text(arg, out, &why);
+  if (r == 2)
+    tool_say(MSG_CLI_NAME_CHARSET, {given});
+  else if (r != 0)
     tool_say(MSG_CLI_BAD_NAME, {given}, &why);
-    return 1;
-  }
-  return 0;
-}
-
-std::string shown_name(const uint8_t name[9]) {
-  char s[10];
-  std::memcpy(s, name, 9);
-  s[9] = '\0';
-  fix_disp_name(s);
-  return utf8_name(s);
+  return r == 0 ? 0 : 1;
 }
 
 long parse_address(std::string s) {
@@ -116,17 +81,21 @@ int edit_check_type(char type, bool machine_options, bool tokenize) {
 int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, EditFile& p) {
   const std::string& path = it.source;
   const char type = it.type;
-  Bytes in(it.bytes.begin(), it.bytes.end());
-  if (type == 'A' || (type == 'B' && it.tokenize)) {
+  // The bytes as given, or a text as the charset reads it (raw: as given).
+  const std::string* given = &it.bytes;
+  std::string text;
+  if ((type == 'A' || (type == 'B' && it.tokenize)) && it.charset != "raw") {
     // Text: UTF-8 of the machine's characters unless the charset says otherwise.
-    std::string text(in.begin(), in.end());
+    text = it.bytes;
     if (!text_for_disk(it.charset, path, text, nullptr)) return 1;
-    in.assign(text.begin(), text.end());
+    given = &text;
   }
+  const auto* in = reinterpret_cast<const uint8_t*>(given->data());
+  const size_t in_n = given->size();
   NewFile made{};
   std::memcpy(made.name, p.f.name, sizeof made.name);
-  made.body = in.data();
-  made.size = in.size();
+  made.body = in;
+  made.size = in_n;
   std::string tokens;
   if (type == 'B') {
     made.type = TYPE_BASIC;
@@ -134,13 +103,13 @@ int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, Edi
       // The text as the machine would crunch it, for the disk's own dialect or the one chosen.
       Output out = string_output(tokens);
       TokenizeError err;
-      if (tokenize_program(reinterpret_cast<const char*>(in.data()), in.size(), dialect, out, err) != 0) {
+      if (tokenize_program(reinterpret_cast<const char*>(in), in_n, dialect, out, err) != 0) {
         tool_say(MSG_CLI_TOKENIZE_FAILED, {path, err.message});
         return 1;
       }
       made.body = reinterpret_cast<const uint8_t*>(tokens.data());
       made.size = tokens.size();
-    } else if (!in.empty() && in[0] >= '0' && in[0] <= '9' && std::memchr(in.data(), 0, in.size()) == nullptr) {
+    } else if (in_n != 0 && in[0] >= '0' && in[0] <= '9' && std::memchr(in, 0, in_n) == nullptr) {
       // A program as the machine saves it is a run of lines, each ending in 0x00; text that
       // begins with a line number and holds no 0x00 is a listing, not a program.
       tool_say(MSG_CLI_BASIC_TEXT, {path});
@@ -156,13 +125,13 @@ int edit_make(const PutItem& it, uint8_t os_type, uint8_t dialect, bool raw, Edi
         return 2;
       }
       unsigned named = 0;
-      const int r = read_machine_header(in.data(), in.size(), made.load, named);
+      const int r = read_machine_header(in, in_n, made.load, named);
       if (r == 1) {
         tool_say(MSG_CLI_NO_ADDR_HEADER, {path});
         return 1;
       }
       if (r == 2) {
-        tool_say(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in.size() - kMachineHeaderSize});
+        tool_say(MSG_CLI_ADDR_HEADER_SIZE, {path, named, in_n - kMachineHeaderSize});
         return 1;
       }
       made.body += kMachineHeaderSize;
@@ -300,7 +269,7 @@ int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std
   std::set<std::string> names;
   for (size_t i = 0; i < files.size(); ++i)
     if (!names.insert(std::string(reinterpret_cast<const char*>(files[i].f.name), 9)).second) {
-      tool_say(MSG_CLI_PUT_TWICE, {from[i], shown_name(files[i].f.name)});
+      tool_say(MSG_CLI_PUT_TWICE, {from[i], clean_text(files[i].f.name)});
       status = 1;
     }
   // Every name already on the disk is told, each file's as its own reason, before
@@ -311,13 +280,13 @@ int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std
     if (!name_is_single(v, static_cast<unsigned>(there), dotted_text(reinterpret_cast<const char*>(files[i].f.name)))) {
       status = 1;
     } else if (!replace) {
-      tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+      tool_say(MSG_CLI_EXISTS_ON_DISK, {clean_text(files[i].f.name)});
       status = 1;
     }
   }
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
     const int r = wv_put(v, files[i].f, replace);
-    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {shown_name(files[i].f.name)});
+    if (r == WRITE_EXISTS) tool_say(MSG_CLI_EXISTS_ON_DISK, {clean_text(files[i].f.name)});
     if (r != 0) status = 1;
   }
   return status;
@@ -325,78 +294,10 @@ int edit_put_files(WriteVolume& v, const std::vector<EditFile>& files, const std
 
 namespace {
 
-void to_tool(void*, const Message& m) { tool_say(m); }
-void to_nowhere(void*, const Message&) {}
-
 // What the messages call the image: the name its front end gives it (edit_call_image), or
 // the disk's number (the library is given the image's bytes, not its name).
 std::string g_image_name;
 std::string image_word(unsigned disk) { return g_image_name.empty() ? "disk " + std::to_string(disk) : g_image_name; }
-
-// One disk of an image's bytes, mounted in memory and opened for writing.
-struct MemEdit {
-  Bytes file;
-  unsigned disk_n = 1;
-  std::unique_ptr<Volume> vol{new Volume()};
-  std::unique_ptr<WriteVolume> v{new WriteVolume()};
-  std::vector<DiskSlot> disks;
-  ~MemEdit() { close_volume(*vol); }
-};
-
-// Mounts disk n of `bytes` over them. 0, or 1 with the messages told.
-int mount_memory(Bytes& bytes, unsigned n, Volume& vol, std::vector<DiskSlot>& disks) {
-  vol.image.file = host_open_memory(bytes.data(), bytes.size());
-  if (!vol.image.file) {
-    tool_say(MSG_CLI_NO_MEMORY, {image_word(n)});
-    return 1;
-  }
-  list_disks(vol.image.file, disks);
-  image_over_memory(vol.image, bytes.data(), bytes.size());
-  return mount_disk_n(vol, disks, n) != 0 ? 1 : 0;
-}
-
-// Opens disk n of image for writing; a write-protected one only with `force`.
-int edit_open(const std::string& image, unsigned n, bool force, MemEdit& ed) {
-  try {
-    ed.file.assign(image.begin(), image.end());
-  } catch (const std::bad_alloc&) {
-    tool_say(MSG_CLI_NO_MEMORY, {image_word(n)});
-    return 1;
-  }
-  ed.disk_n = n;
-  ed.vol->sink = MessageSink{to_tool, nullptr};
-  if (mount_memory(ed.file, n, *ed.vol, ed.disks) != 0) return 1;
-  if (ed.disks[n - 1].header.write_protect == kD88Protected && !force) {
-    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(n)});
-    return 1;
-  }
-  return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
-}
-
-// Writes the FAT copies and checks the new bytes as the tool checks a new image before it
-// replaces the old one: the disk mounts in the same layout and dialect with the files the
-// change leaves, and opens for writing again. Then `image` takes them. 0, or 1.
-int edit_finish(MemEdit& ed, std::string& image) {
-  if (wv_commit(*ed.v) != 0) return 1;
-  Bytes copy(ed.file);
-  std::unique_ptr<Volume> vol(new Volume());
-  vol->sink = MessageSink{to_nowhere, nullptr};
-  std::vector<DiskSlot> disks;
-  bool ok = mount_memory(copy, ed.disk_n, *vol, disks) == 0 && vol->image.layout == ed.vol->image.layout &&
-            vol->image.one_step == ed.vol->image.one_step && vol->os_type == ed.v->os_type &&
-            vol->catalog_count == used_entries(*ed.v);
-  if (ok) {
-    std::unique_ptr<WriteVolume> again(new WriteVolume());
-    ok = wv_open(*again, *vol) == WRITE_OK;
-  }
-  close_volume(*vol);
-  if (!ok) {
-    tool_say(MSG_CLI_VERIFY_FAILED, {image_word(ed.disk_n)});
-    return 1;
-  }
-  image.assign(ed.file.begin(), ed.file.end());
-  return 0;
-}
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -427,128 +328,52 @@ int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, 
   return 0;
 }
 
+// The changes of an image in memory are the writing commands' own (lib/write.h), made
+// on its bytes.
+
 int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace) {
-  MemEdit ed;
-  if (edit_open(image, disk, replace, ed) != 0) return 1;
-  // Every file is made ready and put, or none: with several, each failure says so.
-  MessageLog held;
-  tool_hold(&held);
-  int status = 0;
-  std::vector<EditFile> files;
-  std::vector<std::string> from;
-  for (const PutItem& it : items) {
-    const char type = static_cast<char>(upper(std::string(1, it.type))[0]);
-    if (type != 'B' && type != 'A' && type != 'M') {
-      tool_say(MSG_CLI_TYPE_VALUE);
-      status = 2;
-      break;
-    }
-    if (const int r = edit_check_type(type, !it.load.empty() || !it.exec.empty(), it.tokenize)) {
-      status = r;
-      break;
-    }
-    EditFile p;
-    std::string base = it.name;
-    if (base.empty()) {
-      base = path_file_name(it.source);
-      const size_t dot = base.rfind('.');
-      const std::string ext = dot == std::string::npos || dot == 0 ? "" : upper(base.substr(dot + 1));
-      if (ext == "BAS" || ext == "TXT" || ext == "ASC" || ext == "BIN") base = base.substr(0, dot);
-    }
-    if (name_from_arg(base, p.f.name, it.name.empty() ? path_file_name(it.source) : it.name) != 0) {
-      status = std::max(status, 1);
-      continue;
-    }
-    PutItem typed = it;
-    typed.type = type;
-    int r = edit_make(typed, ed.v->os_type, ed.v->os_type, false, p);
-    if (r == 0) r = edit_flags(it.protect, it.read_only, it.source, ed.v->os_type, p);
-    if (r != 0) {
-      status = std::max(status, r);
-      if (r == 2) break;
-      continue;
-    }
-    files.push_back(std::move(p));
-    from.push_back(it.source);
-  }
-  ed.vol->sink = held.sink();  // a full disk is told with the others
-  if (status != 2) status = edit_put_files(*ed.v, files, from, replace, status);
-  tool_hold(nullptr);
-  ed.vol->sink = MessageSink{to_tool, nullptr};
-  for (const MessageRecord& r : held.list) {
-    if (status == 1 && items.size() > 1) {
-      std::string line;
-      for (const std::string& l : record_lines(r, say_lang())) line += (line.empty() ? "" : " ") + l;
-      tool_say(MSG_CLI_NOTHING_WRITTEN, {line});
-    } else {
-      tool_say(r);
-    }
-  }
-  if (status != 0) return status;
-  return edit_finish(ed, image);
+  PutRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.items = items;
+  r.force = replace;
+  return write_put(r, WriteTalk{});
 }
 
 int edit_rm(std::string& image, unsigned disk, const std::string& entry) {
-  MemEdit ed;
-  if (edit_open(image, disk, false, ed) != 0) return 1;
-  std::vector<int> found;
-  if (const int r = find_args(*ed.v, entry, true, found)) return r;
-  for (int i : found) wv_remove(*ed.v, static_cast<unsigned>(i));
-  return edit_finish(ed, image);
+  RmRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.names = {entry};
+  return write_rm(r, WriteTalk{});
 }
 
 int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name) {
-  MemEdit ed;
-  if (edit_open(image, disk, false, ed) != 0) return 1;
-  std::vector<int> found;
-  if (const int r = find_args(*ed.v, entry, false, found)) return r;
-  uint8_t name[9];
-  if (name_from_arg(new_name, name, new_name) != 0) return 1;
-  if (wv_rename(*ed.v, static_cast<unsigned>(found[0]), name) != 0) {
-    tool_say(MSG_CLI_RENAME_TAKEN, {shown_name(name)});
-    return 1;
-  }
-  return edit_finish(ed, image);
+  RenameRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.old_name = entry;
+  r.new_name = new_name;
+  return write_rename(r, WriteTalk{});
 }
 
 int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force) {
-  // Every value is checked before the image is read: a bad one changes nothing.
-  HeaderChange change;
   if (write_protect > 1 || write_protect < -1) {
     tool_say(MSG_CLI_ON_OFF, {"--write-protect", std::to_string(write_protect)});
     return 2;
   }
-  if (write_protect >= 0) change.protect = write_protect ? kD88Protected : 0x00;
-  if (name) {
-    change.name = true;
-    if (disk_name_bytes(*name, change.name_bytes) != 0) return 2;
-  }
-  Bytes file(image.begin(), image.end());
-  std::vector<DiskSlot> disks;
-  HostFile* f = host_open_memory(file.data(), file.size());
-  if (!f) {
-    tool_say(MSG_CLI_NO_MEMORY, {image_word(disk)});
-    return 1;
-  }
-  list_disks(f, disks);
-  host_close(f);
-  if (disk == 0 || disk > disks.size() || disks[disk - 1].past_end) {
-    // The reader's own message of a disk that is not there.
-    std::unique_ptr<Volume> vol(new Volume());
-    vol->sink = MessageSink{to_tool, nullptr};
-    std::vector<DiskSlot> none;
-    mount_memory(file, disk, *vol, none);
-    close_volume(*vol);
-    return 1;
-  }
-  uint8_t* header = file.data() + disks[disk - 1].base;
-  if (header[kD88ProtectAt] == kD88Protected && !force) {
-    tool_say(MSG_CLI_WRITE_PROTECTED, {image_word(disk)});
-    return 1;
-  }
-  apply_header(change, header);
-  image.assign(file.begin(), file.end());
-  return 0;
+  SetRequest r;
+  r.image = image_word(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.write_protect = write_protect < 0 ? "" : write_protect ? "on" : "off";
+  r.name_given = name != nullptr;
+  if (name) r.name = *name;
+  r.force = force;
+  return write_set(r, WriteTalk{});
 }
 
 void edit_call_image(const std::string& name) { g_image_name = name; }

@@ -22,7 +22,9 @@ struct PutItem {
   bool protect = false, read_only = false;  // as put's --protect and --read-only
 };
 
-// Each returns 0 on success, 1 (the messages told through the tool sink, as the
+// The shorthand of the writing commands (lib/write.h) for an image in memory; the set of
+// set's media byte and a file's read-only flag is write_set's (SetRequest). Each returns
+// 0 on success, 1 (the messages told through the tool sink, as the
 // command-line tool tells them for the same case) or 2 (a bad value, as the tool's usage
 // errors); `image` (the whole D88 file's bytes) is changed only on 0.
 int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, std::string& image);
@@ -35,18 +37,13 @@ int edit_set(std::string& image, unsigned disk, const std::string* name, int wri
 // disk, memory run out): its name as the front end shows it; empty, the default, "disk N".
 void edit_call_image(const std::string& name);
 
-// --- The pieces the command-line tool's writing commands share with the above ---
+// --- The pieces the writing commands (lib/write.h) are made of ---
 
-// UTF-8 text to single-byte Shift-JIS: ASCII, and half-width katakana U+FF61..U+FF9F as
-// 0xA1..0xDF. 0, or 1 when a character has no single-byte form.
-int to_single_byte(const std::string& utf8, std::string& out);
-// The 9 directory bytes of a name as typed. 0, or 1 with a message about `given` (what
+// The 9 directory bytes of a name as typed (name_from_text, volume/names.h). 0, or 1 with a message about `given` (what
 // the user typed the name as: the name, or the file it comes from).
 int name_from_arg(const std::string& arg, uint8_t out[9], const std::string& given);
 // A 16-bit address: hexadecimal, with or without 0x, &H or a trailing H. -1 when not.
 long parse_address(std::string s);
-// A name's 9 directory bytes as the messages show them.
-std::string shown_name(const uint8_t name[9]);
 
 // One file made ready for the disk.
 struct EditFile {

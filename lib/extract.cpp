@@ -13,18 +13,6 @@
 #include "lib/view.h"
 #include "render/render.h"
 
-// A folder name no earlier image of this extraction took: NAME, NAME~2, NAME~3, ...
-std::string distinct_name(const std::string& name, std::set<std::string>& taken) {
-  auto key = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-  };
-  std::string candidate = name;
-  for (unsigned n = 2; !taken.insert(key(candidate)).second; ++n) candidate = name + "~" + std::to_string(n);
-  return candidate;
-}
-
 // The folder an image gets when several are extracted: its file name without folder and
 // extension, under the rules of host file names ("." and ".." are no folder names, nor is
 // anything that reaches out of -d).
@@ -32,13 +20,9 @@ std::string image_folder_name(const std::string& path) {
   std::string name = path_file_name(path);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot != 0) name.resize(dot);
-  if (name.empty()) return "_";
-  fix_file_name(&name[0]);
   for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  const size_t first_dot = name.find('.');
-  if (is_device_name(name.data(), first_dot == std::string::npos ? name.size() : first_dot)) name.insert(0, "_");
-  for (size_t i = name.size(); i > 0 && name[i - 1] == '.'; --i) name[i - 1] = '_';
+    if (host_name_refuses(static_cast<unsigned char>(c)) || c == 0x7F) c = '_';
+  make_host_name_plain(name);
   return name;
 }
 
@@ -336,7 +320,7 @@ int plan_extract(ExtractPlan& p, const std::vector<std::string>& images, const s
   if (images.size() > 1) {
     if (!p.top->get()) return 1;
     std::set<std::string> stems;
-    for (const std::string& image : images) p.folders.push_back(distinct_name(image_folder_name(image), stems));
+    for (const std::string& image : images) p.folders.push_back(distinct_host_name(image_folder_name(image), stems, false));
   }
   for (const std::string& image : images) {
     HostFileId id;

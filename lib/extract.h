@@ -32,11 +32,11 @@ struct ExtractOptions {
   bool notices = true;           // say what was passed over (a file there that differs)
 };
 
-// A folder name no earlier image of this extraction took: NAME, NAME~2, NAME~3, ...
-std::string distinct_name(const std::string& name, std::set<std::string>& taken);
 // The folder an image gets when several are extracted: its file name without folder and
-// extension, under the rules of host file names ("." and ".." are no folder names, nor is
-// anything that reaches out of the output folder).
+// extension, under the rules of host file names (volume/names.h: each byte that
+// host_name_refuses and DEL as '_', made a plain name; "." and ".." are no folder names,
+// nor is anything that reaches out of the output folder). Two images of one such name get
+// NAME, NAME~2, ... (distinct_host_name).
 std::string image_folder_name(const std::string& path);
 // A failure of the folder services as a message about path (tool_say).
 void report_folder(const std::string& path, HostFolderResult r, int sys_error);

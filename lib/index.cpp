@@ -170,14 +170,11 @@ bool sound_name(const uint8_t name[9], Message& why) {
   uint8_t seven[9];
   for (unsigned i = 0; i < 9; ++i) seven[i] = name[i] >= 0x80 ? 'A' : name[i];
   name = seven;
-  std::string base(reinterpret_cast<const char*>(name), 6), ext(reinterpret_cast<const char*>(name) + 6, 3);
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-  const std::string text = ext.empty() ? base : base + "." + ext;
-  if (text.find('\0') != std::string::npos) {
+  if (std::memchr(name, 0, 9) != nullptr) {  // which would end the name
     why = make_message(MSG_NAME_BAD_BYTE, {0u});
     return false;
   }
+  const std::string text = dotted_name(reinterpret_cast<const char*>(name));
   uint8_t made[9];
   if (disk_file_name(text.c_str(), made, &why) != 0) return false;
   if (std::memcmp(made, name, 9) != 0) {  // a space inside a part

@@ -3,71 +3,15 @@
 #include <cstring>
 
 #include "lib/say.h"
-#include "lib/text.h"
-#include "host/text.h"
-#include "render/render.h"
-
-namespace {
-
-bool is_unsafe_ascii(unsigned char b) {
-  return b < 0x20 || b == 0x7F || (b < 0x80 && std::strchr(" :*?|\";<>/\\", b) != nullptr);
-}
-
-std::string folded(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
-
-std::string host_file_name(const char* name9, bool ascii_only) {
-  const std::string dotted = dotted_name(name9);
-  std::string out;
-  for (char c : dotted) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x5C && !ascii_only) {
-      pc88_to_utf8(&c, 1, out);  // the machine's yen sign, not a path separator
-    } else if (b < 0x80) {
-      out += is_unsafe_ascii(b) ? '_' : c;
-    } else if (ascii_only || kPc88Charset[b] <= 0x20) {
-      out += '_';  // a blank of the machine's set would be a space
-    } else {
-      pc88_to_utf8(&c, 1, out);
-    }
-  }
-  if (out.empty()) out = "_";
-  for (size_t i = out.size(); i > 0 && out[i - 1] == '.'; --i) out[i - 1] = '_';
-  const size_t dot = out.find('.');
-  if (is_device_name(out.data(), dot == std::string::npos ? out.size() : dot)) out.insert(0, "_");
-  return out;
-}
-
-std::string distinct_host_name(const std::string& name, std::vector<std::string>& taken) {
-  const size_t dot = name.rfind('.');
-  const size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
-  std::string candidate = name;
-  for (unsigned n = 2;; ++n) {
-    const std::string key = folded(candidate);
-    bool used = false;
-    for (const std::string& t : taken) used = used || t == key;
-    if (!used) {
-      taken.push_back(key);
-      return candidate;
-    }
-    candidate = name.substr(0, at) + "~" + std::to_string(n) + name.substr(at);
-  }
-}
 
 std::vector<std::string> host_names(const Volume& vol, bool ascii_only) {
-  std::vector<std::string> names, taken;
+  std::vector<std::string> names;
+  std::set<std::string> taken;
   names.reserve(vol.catalog_count);
   for (unsigned r = 0; r < vol.catalog_count; ++r)
-    names.push_back(distinct_host_name(host_file_name(vol.catalog[r]->name, ascii_only), taken));
+    names.push_back(distinct_host_name(host_file_name(vol.catalog[r]->name, ascii_only), taken, true));
   return names;
 }
-
-std::string entry_dotted(const CatalogEntry& e) { return dotted_text(e.name); }
 
 EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, EntryHits& hits) {
   const char* names[kMaxDirEntries];

@@ -1,5 +1,6 @@
-// The names of a disk's files for the front ends: the files an ENTRY argument picks,
-// and the host file names `extract` writes (and `ls --json` reports as `host_name`).
+// The names of a disk's files for the front ends, over volume/names.h: the files an ENTRY
+// argument picks, with the messages when it picks none or too many, and the host file
+// names of a whole disk.
 #pragma once
 
 #include <string>
@@ -8,20 +9,10 @@
 #include "volume/names.h"
 #include "volume/volume.h"
 
-// The host file name of a disk file, UTF-8: its NAME.EXT form with every byte that a file
-// name cannot hold on some system as '_' (control codes, : * ? | " ; < > / \ and spaces),
-// the other bytes outside ASCII as the machine shows them (katakana, graphics, the yen
-// sign; as '_' with `ascii_only`), "_" for an empty name, a trailing run of dots as '_'
-// and a leading '_' before a device name (CON, NUL.BAS, ...).
-std::string host_file_name(const char* name9, bool ascii_only);
-
-// The host names of every file of the mounted disk, by catalogue row: host_file_name, a
-// name that an earlier row took (ignoring ASCII case) as NAME~2.EXT, NAME~3.EXT, ...
+// The host names of every file of the mounted disk, by catalogue row: host_file_name
+// (volume/names.h), a name that an earlier row took (ignoring ASCII case) as NAME~2.EXT,
+// NAME~3.EXT, ...
 std::vector<std::string> host_names(const Volume& vol, bool ascii_only);
-
-// A host name no earlier one in `taken` has (ignoring ASCII case): name, then NAME~2.EXT,
-// NAME~3.EXT, ... (the number before the last dot). The result is added to taken.
-std::string distinct_host_name(const std::string& name, std::vector<std::string>& taken);
 
 // resolve_entry over the mounted catalogue.
 EntryMatch resolve_in_catalog(const Volume& vol, const std::string& which, EntryHits& hits);
@@ -39,6 +30,3 @@ int pick_entries(const Volume& vol, const std::string& which, bool several, cons
 int entry_status(const char* const* names, const std::string& which, bool several, const Message& none,
                  EntryHits& hits, unsigned count, uint16_t one = MSG_HINT_NAME_ONE,
                  uint16_t twice = MSG_CLI_NAME_TWICE);
-
-// The NAME.EXT form of a catalogue entry, UTF-8 in the machine's character set.
-std::string entry_dotted(const CatalogEntry& e);

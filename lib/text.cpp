@@ -2,32 +2,8 @@
 
 #include <cstring>
 
-std::string utf8_name(const char* name, Charset cs) {
-  std::string s;
-  to_utf8(cs, name, std::strlen(name), s);
-  return s;
-}
-
-std::string display_name(const CatalogEntry& e, Charset cs) {
-  if (cs == Charset::ShiftJis) return utf8_name(e.clean_name, cs);
-  char s[sizeof e.name];
-  std::memcpy(s, e.name, sizeof s);
-  s[sizeof s - 1] = '\0';
-  size_t n = std::strlen(s);
-  size_t end = n;
-  while (end > 0 && s[end - 1] == ' ') --end;
-  if (end > 0) n = end;  // a name of spaces only stays whole
-  return machine_text(s, n);
-}
-
-std::string machine_text(const char* bytes, size_t n) {
-  std::string s(bytes, n);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  std::string out;
-  pc88_to_utf8(s.data(), s.size(), out);
-  return out;
-}
+#include "host/host_path.h"
+#include "lib/say.h"
 
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
@@ -56,6 +32,11 @@ void json_string(std::string& out, const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   for (size_t i = 0; i < n;) {
+    // A run of printable ASCII that needs no escape goes in whole.
+    const size_t from = i;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '"' && p[i] != '\\') ++i;
+    if (i > from) out.append(s, from, i - from);
+    if (i == n) break;
     unsigned char c = p[i];
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -70,10 +51,9 @@ void json_string(std::string& out, const std::string& s) {
       out += static_cast<char>(c);
       ++i;
     } else {
-      size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-      bool ok = len != 0 && i + len <= n;
-      for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-      if (ok) {
+      uint32_t cp = 0;
+      const size_t len = utf8_decode(s.data(), n, i, cp);
+      if (len != 0) {
         out.append(s, i, len);
         i += len;
       } else {
@@ -112,8 +92,9 @@ std::string path_join(const std::string& dir, const std::string& name) {
 }
 
 std::string path_file_name(const std::string& path) {
-  const size_t slash = path.find_last_of(kSeparators);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != '/' && (kSeparator != '\\' || path[start - 1] != '\\')) --start;
+  return path.substr(start);
 }
 
 static bool gather(void* ctx, const uint8_t* data, size_t n) {
@@ -134,4 +115,22 @@ Message host_failure(HostError r, int sys_error) {
     case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
     default: return make_message(MSG_REASON_SYSTEM, {sys_error});
   }
+}
+
+bool read_input(const std::string& arg, std::string& out) {
+  if (arg == "-" && host_stdin_closed()) {
+    tool_say(MSG_CLI_STDIN_CLOSED);
+    return false;
+  }
+  int err = 0;
+  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
+  if (r == HOST_OK) return true;
+  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), say_lang()) : arg;
+  if (r == HOST_ERR_NOT_FILE) {
+    tool_say(MSG_CLI_IS_FOLDER, {what});
+  } else {
+    const Message why = host_failure(r, err);
+    tool_say(MSG_CLI_ABOUT, {what}, &why);
+  }
+  return false;
 }

@@ -8,17 +8,9 @@
 #include "host/message.h"
 #include "host/text.h"
 #include "image/disks.h"
+#include "volume/names.h"  // the forms of a file's name
 #include "volume/volume.h"
 
-// A cleaned disk name as UTF-8, its bytes read in the character set cs.
-std::string utf8_name(const char* name, Charset cs = Charset::Pc88);
-// An entry's name as a listing shows it. In the machine's character set: the name's own
-// bytes, trailing spaces trimmed and control codes as '_', so that graphics show. As
-// Shift-JIS: the cleaned name, as the Windows program shows it.
-std::string display_name(const CatalogEntry& e, Charset cs);
-// n bytes of a name in the machine's character set as UTF-8, control codes as '_', so that
-// graphics show and a name never drives a terminal.
-std::string machine_text(const char* bytes, size_t n);
 // A --charset value ("pc88" or "sjis").
 Charset charset_named(const std::string& name);
 
@@ -48,3 +40,7 @@ Output string_output(std::string& s);
 // Why a file operation failed, as the cause of a message about the file (MSG_CLI_ABOUT):
 // the system's reason, or one of the MSG_REASON_* messages for the host layer's own results.
 Message host_failure(HostError r, int sys_error);
+
+// Reads a whole input, the file at `arg` or standard input for "-" (its text a program, a
+// text to tokenize, a file to put). true, or false with the message told (tool_say).
+bool read_input(const std::string& arg, std::string& out);

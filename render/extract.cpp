@@ -1,43 +1,14 @@
 // What a file of the disk becomes on the host: its view mode, its host file name and the
 // bytes written for a view.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/render.h"
-
-namespace {
-
-
-bool is_unsafe_char(char c) {
-  switch (c) {
-    case ' ': case ':': case '*': case '?': case '|': case '"':
-    case ';': case '<': case '>': case '/': case '\\':
-      return true;
-    default:
-      return false;
-  }
-}
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when the n bytes at s equal the upper-case word w, ignoring case.
-bool same_word(const char* s, size_t n, const char* w) {
-  if (strlen(w) != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (upper(s[i]) != w[i]) return false;
-  return true;
-}
-
-}  // namespace
-
-bool is_device_name(const char* s, size_t n) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* d : kDevices)
-    if (same_word(s, n, d)) return true;
-  if (n == 4 && s[3] >= '1' && s[3] <= '9')
-    return same_word(s, 3, "COM") || same_word(s, 3, "LPT");
-  return false;
-}
 
 char choose_view_mode(char request, const CatalogEntry& entry) {
   if (request == VIEW_TEXT || request == VIEW_BINARY) return request;
@@ -46,7 +17,7 @@ char choose_view_mode(char request, const CatalogEntry& entry) {
 
 void fix_file_name(char* s) {
   for (; *s != '\0'; ++s)
-    if (is_unsafe_char(*s)) *s = '_';
+    if (host_name_refuses(static_cast<unsigned char>(*s))) *s = '_';
 }
 
 void entry_file_name(const CatalogEntry& entry, char out[10]) {
@@ -56,19 +27,9 @@ void entry_file_name(const CatalogEntry& entry, char out[10]) {
 }
 
 void safe_host_name(const char* name, char out[12]) {
-  size_t n = strnlen(name, 10);
-  size_t o = 0;
-  if (n == 0) {
-    out[o++] = '_';
-  } else {
-    const char* dot = static_cast<const char*>(memchr(name, '.', n));
-    const size_t stem = dot ? static_cast<size_t>(dot - name) : n;
-    if (is_device_name(name, stem)) out[o++] = '_';
-    memcpy(out + o, name, n);
-    for (size_t i = n; i > 0 && out[o + i - 1] == '.'; --i) out[o + i - 1] = '_';
-    o += n;
-  }
-  out[o] = '\0';
+  std::string plain(name, strnlen(name, 10));
+  make_host_name_plain(plain);
+  memcpy(out, plain.c_str(), plain.size() + 1);
 }
 
 void write_view_file(Output& out, const CatalogEntry& entry, char mode,
@@ -122,20 +83,87 @@ constexpr BodySteps make_body_steps() {
 }
 constexpr BodySteps kBodySteps = make_body_steps();
 
+// The bytes Marks sorts out are exactly those the table does not give one byte.
+constexpr bool marked(unsigned b) {
+  return b == 0x00 || (b >= kOctalWord && b <= kByteInt) || b == kWordInt || b == kSingle || b == kDouble ||
+         b == kQuote || b == kTokenData || b == kTokenRem || b == kFunction;
+}
+constexpr bool marks_match_steps() {
+  for (unsigned b = 0; b < 256; ++b)
+    if (marked(b) != (kBodySteps.step[b] != 1)) return false;
+  return true;
+}
+static_assert(marks_match_steps(), "Marks must sort out the bytes that are not one byte long");
+static_assert(kSingle == kWordInt + 1, "Marks takes 0x1C and 0x1D as one range");
+
 // The first position from p on (below size) holding `stop` or 0x00; size when none.
 uint32_t skip_to(const uint8_t* c, uint32_t p, uint32_t size, uint8_t stop) {
   while (p < size && c[p] != 0 && c[p] != stop) ++p;
   return p;
 }
 
+// Where the bytes of a body that are not one byte long lie (the codes with an operand,
+// those that open a run, and 0x00): a walk looks them up here instead of testing every
+// byte. With SSE2 a stretch of 32 bytes is sorted at once into a mask of them; otherwise
+// (and for the last bytes of the program) byte by byte. Either way next() is the first
+// position from p on whose byte is not one byte long, or size.
+class Marks {
+ public:
+  Marks(const uint8_t* c, uint32_t size) : c_(c), size_(size) {}
+  const uint8_t* bytes() const { return c_; }
+  uint32_t size() const { return size_; }
+  uint32_t next(uint32_t p) {
+#if defined(__SSE2__)
+    for (;;) {
+      if (p >= base_ && p - base_ < kSpan) {
+        const uint32_t m = mask_ >> (p - base_);
+        if (m != 0) return p + static_cast<uint32_t>(__builtin_ctz(m));
+        p = base_ + kSpan;
+      }
+      if (p >= size_ || size_ - p < kSpan) break;
+      base_ = p;
+      mask_ = marks16(c_ + p) | marks16(c_ + p + 16) << 16;
+    }
+#endif
+    while (p < size_ && kBodySteps.step[c_[p]] == 1) ++p;
+    return p;
+  }
+
+ private:
+#if defined(__SSE2__)
+  static constexpr uint32_t kSpan = 32;
+  // Bit i set when byte i of the 16 at q is not one byte long: 0x00, 0x0B..0x0F, 0x1C,
+  // 0x1D, 0x1F, the quote, DATA, REM and 0xFF (make_body_steps).
+  static uint32_t marks16(const uint8_t* q) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    auto is = [&x](int v) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(v))); };
+    // A range lo..lo+n: x - lo, taken unsigned, no more than n.
+    auto within = [&x](int lo, int n) {
+      const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(lo)));
+      return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(n))), d);
+    };
+    const __m128i m = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is(0x00), within(kOctalWord, kByteInt - kOctalWord)),
+                     _mm_or_si128(within(kWordInt, kSingle - kWordInt), is(kDouble))),
+        _mm_or_si128(_mm_or_si128(is(kQuote), is(kTokenData)), _mm_or_si128(is(kTokenRem), is(kFunction))));
+    return static_cast<uint32_t>(_mm_movemask_epi8(m));
+  }
+  uint32_t base_ = 0xFFFFFFFFu, mask_ = 0;  // the marks of base_ .. base_ + kSpan - 1; none yet
+#endif
+  const uint8_t* c_;
+  uint32_t size_;
+};
+
 // Walks the body of a line from p: the codes with their operands, strings, REM and DATA
 // as the lister reads them. Where it stops: at the 0x00 that closes the body; at the first
 // code it comes to past `until`; or at size when the bytes end first.
-uint32_t body_walk(const uint8_t* c, uint32_t p, uint32_t size, uint32_t until) {
+uint32_t body_walk(Marks& marks, uint32_t p, uint32_t until) {
+  const uint8_t* c = marks.bytes();
+  const uint32_t size = marks.size();
   for (;;) {
-    // Most bytes are one byte long (keywords, letters, small numbers): the walk runs over
-    // them without waiting on each byte's length.
-    while (p < size && kBodySteps.step[c[p]] == 1) ++p;
+    // Most bytes are one byte long (keywords, letters, small numbers): the walk goes from
+    // one byte that is not to the next.
+    p = marks.next(p);
     if (p >= size) return size;
     if (p > until) return p;
     const uint8_t b = c[p];
@@ -169,9 +197,16 @@ constexpr uint32_t kLongestCode = 9;
 // at q moves on to q + its length, whatever it is, and none is longer than kLongestCode).
 bool lands_on(const uint8_t* c, uint32_t s, uint32_t e) {
   if (c[e] != 0) return false;
-  for (uint32_t q = e - s > kLongestCode - 1 ? e - (kLongestCode - 1) : s; q < e; ++q)
-    if (kBodySteps.step[c[q]] > e - q) return false;
-  return true;
+  if (e - s < kLongestCode - 1) {
+    for (uint32_t q = s; q < e; ++q)
+      if (kBodySteps.step[c[q]] > e - q) return false;
+    return true;
+  }
+  // The eight bytes before e, each against its distance from e, without a branch each.
+  const uint8_t* t = kBodySteps.step;
+  const uint8_t* q = c + e;
+  return (static_cast<unsigned>(t[q[-1]] > 1) | (t[q[-2]] > 2) | (t[q[-3]] > 3) | (t[q[-4]] > 4) | (t[q[-5]] > 5) |
+          (t[q[-6]] > 6) | (t[q[-7]] > 7) | (t[q[-8]] > 8)) == 0;
 }
 
 // Where the body of a line from s ends (the position of its 0x00, or size), when its link
@@ -179,25 +214,27 @@ bool lands_on(const uint8_t* c, uint32_t s, uint32_t e) {
 // 0x00 before `told` (a constant's operand, if the link is right) the body is walked; from
 // there lands_on tells whether the walk would stop at `told`; where it cannot, the rest is
 // walked. The result is always the walk's.
-uint32_t body_end(const uint8_t* c, uint32_t s, uint32_t size, uint32_t told) {
-  if (told < s || told >= size) return body_walk(c, s, size, kNoLimit);
+uint32_t body_end(Marks& marks, uint32_t s, uint32_t told) {
+  const uint8_t* c = marks.bytes();
+  const uint32_t size = marks.size();
+  if (told < s || told >= size) return body_walk(marks, s, kNoLimit);
   uint32_t p = s;
   for (const uint8_t* z = static_cast<const uint8_t*>(std::memchr(c + s, 0, told - s)); z;) {
     const uint32_t zero = static_cast<uint32_t>(z - c);
     z = static_cast<const uint8_t*>(std::memchr(z + 1, 0, told - zero - 1));
     if (!z) {
-      p = body_walk(c, s, size, zero);
+      p = body_walk(marks, s, zero);
       if (p >= size || c[p] == 0) return p;
     }
   }
-  return p <= told && lands_on(c, p, told) ? told : body_walk(c, p, size, kNoLimit);
+  return p <= told && lands_on(c, p, told) ? told : body_walk(marks, p, kNoLimit);
 }
 
 // The position after the 0x00 that ends the line whose body starts at p (body_walk); 0
 // when the bytes end first.
-uint32_t line_end(const uint8_t* c, uint32_t p, uint32_t size) {
-  const uint32_t e = body_walk(c, p, size, kNoLimit);
-  return e < size ? e + 1 : 0;
+uint32_t line_end(Marks& marks, uint32_t p) {
+  const uint32_t e = body_walk(marks, p, kNoLimit);
+  return e < marks.size() ? e + 1 : 0;
 }
 
 constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the address before its text
@@ -208,6 +245,7 @@ constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the ad
 // address the program was saved at follows) only spares walking what it proves
 // (body_end).
 uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
+  Marks marks(c, size);
   uint32_t p = 0;
   bool based = false;
   unsigned base = 0;  // the address of the program's first byte, as the links count
@@ -217,7 +255,7 @@ uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
     if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) return p + 2;
     if (size - p < 4) return 0;
     const uint32_t told = (link - 1u - base) & 0xFFFFu;  // where the link says the line's 0x00 is
-    const uint32_t e = based ? body_end(c, p + 4, size, told) : body_walk(c, p + 4, size, kNoLimit);
+    const uint32_t e = based ? body_end(marks, p + 4, told) : body_walk(marks, p + 4, kNoLimit);
     if (e >= size) return 0;
     if (!based || e != told) {
       base = (link - (e + 1u)) & 0xFFFFu;
@@ -253,6 +291,7 @@ uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool
   if (lines) *lines = 0;
   uint32_t p = 0;
   long base = 0;  // the address the text was saved from, less the first line's offset 0
+  Marks marks(data, length);
   for (unsigned line = 0;; ++line) {
     if (length - p < 2) return p;
     const unsigned link = data[p] | (data[p + 1] << 8);
@@ -261,7 +300,7 @@ uint32_t whole_lines(const uint8_t* data, uint32_t length, uint8_t os_type, bool
       return p + 2;
     }
     if (length - p < 4) return p;
-    const uint32_t next = line_end(data, p + 4, length);
+    const uint32_t next = line_end(marks, p + 4);
     if (next == 0) return p;
     if (line == 0) base = static_cast<long>(link) - static_cast<long>(next);
     if (static_cast<long>(link) != base + static_cast<long>(next)) return p;
@@ -274,11 +313,14 @@ bool looks_protected(const uint8_t* data, uint32_t length) {
   if (length < 2) return false;
   bool stored_ended = false, ended = false;
   unsigned stored = 0, decoded = 0;
-  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   std::vector<uint8_t> plain(data, data + length);
   unprotect_program(plain.data(), plain.size());
+  // The decoding of a plain program falls apart within a line or two; only a decoding that
+  // runs to an end mark is set against the bytes as they are, which are walked whole then.
   whole_lines(plain.data(), length, OS_N88, &ended, &decoded);
+  if (!ended) return false;
+  whole_lines(data, length, OS_N88, &stored_ended, &stored);
   // A first line always holds with itself, and bytes after it may read as an end mark: the
   // reading that holds more lines is the file's.
-  return ended && (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
+  return (!stored_ended || decoded > stored) && looks_like_program(plain.data(), length, OS_N88);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "volume/names.h"
 #include "volume/volume.h"
 
 // ViewMode, and the automatic request that choose_view_mode resolves.
@@ -152,19 +153,13 @@ const char* basic_dialect_name(uint8_t os_type);
 
 // Text or binary for a request of VIEW_TEXT, VIEW_BINARY or VIEW_AUTO.
 char choose_view_mode(char request, const CatalogEntry& entry);
-// Replaces the characters that a host file name cannot hold by '_', in place.
+// Replaces each byte that a host file name cannot hold (host_name_refuses) by '_', in place.
 void fix_file_name(char* s);
 // The host file name of an entry: clean_name through fix_file_name (at most 9 bytes).
 void entry_file_name(const CatalogEntry& entry, char out[10]);
-// A host file name that stays a plain file in its folder on every system, at most 10
-// bytes: an empty name becomes "_"; every dot of a trailing run of dots becomes '_'
-// (Windows drops trailing dots, so "AB." would land on "AB", and "." and ".." are such
-// runs); a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9 before the
-// first dot, any case) gets a leading '_'.
+// The Windows program's scratch file name of a name of at most 9 bytes (entry_file_name's)
+// made a plain file in its folder (make_host_name_plain): at most 10 bytes and its NUL.
 void safe_host_name(const char* name, char out[12]);
-// True when the n bytes at s are a name for which Windows opens a device, with or without
-// an extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9, in any case.
-bool is_device_name(const char* s, size_t n);
 // The real length of an entry's content (size_bytes bytes, as read_chain gave them), where
 // the disk tells it: an N88 machine-language file its 4-byte header and the bytes the header
 // names; an ASCII file up to and including its first 0x1A; a BASIC program through its end

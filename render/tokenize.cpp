@@ -825,8 +825,8 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
   // A text more of whose line ends are CR LF than bare LF is one whose lines end in CR
   // LF: there a bare LF is a 0x0A inside a program line, never a line's end.
   size_t crlf_ends = 0, lf_ends = 0;
-  for (const uint8_t* q = p; q < end; ++q)
-    if (*q == '\n') ++(q > p && q[-1] == '\r' ? crlf_ends : lf_ends);
+  for (const uint8_t* q = p; q < end && (q = static_cast<const uint8_t*>(memchr(q, '\n', static_cast<size_t>(end - q)))); ++q)
+    ++(q > p && q[-1] == '\r' ? crlf_ends : lf_ends);
   const bool crlf = crlf_ends > lf_ends;
   Tokenizer t(dialect_for(os_type), out, err);
   bool after_break = false;  // the text line before ended in a bare LF (CR LF texts)

@@ -74,6 +74,8 @@ TEST(CliIndex, ARecordGetsNoFurtherThanPutsOwnChecks) {
        "line 8: HELLO is listed already on line 7"},
       {"ESC in a name", [](const fs::path&, std::string& t) { t = replaced(t, "4D454D4F20", "4D454D1B20"); },
        "line 6: the name MEM_: the byte 0x1B cannot stand in a file name"},
+      {"NUL in a name", [](const fs::path&, std::string& t) { t = replaced(t, "4D454D4F20", "4D454D0020"); },
+       "line 6: the name MEM: the byte 0x00 cannot stand in a file name"},
       {"LF in a name", [](const fs::path&, std::string& t) { t = replaced(t, "4D454D4F20", "4D454D0A20"); },
        "line 6: the name MEM_: the byte 0x0A cannot stand in a file name"},
       {"a comma", [](const fs::path&, std::string& t) { t = replaced(t, "4D454D4F20", "4D454D2C20"); },

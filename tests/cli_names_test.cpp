@@ -227,6 +227,40 @@ TEST(CliExtract, HostNamesAreNameDotExtAndJsonSaysThemExactly) {
   EXPECT_EQ(files_in(ascii), (std::vector<std::string>{"_100", "__.__"}));
 }
 
+// Each name as `ls` shows it in either character set (--charset pc88, the default, and
+// sjis, the Windows program's form), typed back, names its own file: DEL and a control
+// code, which the machine's text shows as '_' and Shift-JIS keeps or cleans, and a graphic,
+// which only the machine's set shows.
+TEST(CliEntry, ANameAsEitherCharsetShowsItNamesItsFile) {
+  d88::TempDir dir;
+  d88::VolumeWriter w(d88::Dialect::N88);
+  w.add_file("A\x7F" "B", 0x00, text("del"));
+  w.add_file("\x01" "C", 0x00, text("control"));
+  w.add_file("\xB1\xE0", 0x00, text("graphic"));
+  const std::string img = write_image(dir, "c.d88", w.build()).string();
+  const struct {
+    const char* charset;
+    std::vector<std::string> names;
+  } shown[] = {
+      {"pc88", {"A_B", "_C", "ｱ═"}},
+      {"sjis", {"A\x7F" "B", "_C", "ｱ_"}},
+  };
+  const std::vector<std::string> contents = {"del", "control", "graphic"};
+  for (const auto& s : shown) {
+    const tool::Run r = toruvo({"ls", "--json", "--charset", s.charset, img});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    const auto listing = nlohmann::json::parse(r.out);
+    for (const auto& e : listing["entries"]) names.push_back(e["name"]);
+    EXPECT_EQ(names, s.names) << s.charset;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const tool::Run v = toruvo({"view", img, names[i]});
+      EXPECT_EQ(v.status, 0) << s.charset << " " << names[i] << ": " << v.err;
+      EXPECT_EQ(v.out, contents[i]) << s.charset << " " << names[i];
+    }
+  }
+}
+
 TEST(CliLs, LengthsFreeSpaceAndOneObjectALine) {
   d88::TempDir dir;
   d88::VolumeWriter w(d88::Dialect::N88);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builder/d88_builder.h"
 #include "tests/tool_run.h"
 
 #ifdef TORUVO_CLI_PATH
@@ -81,6 +82,54 @@ TEST(CliUsage, ErrorsSayWhatIsWrongAndShowTheUsageLine) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A command and its operands and nothing else, the commonest command lines, are read without
+// the parser; each answers as the parser's reading of the same words does (an option that
+// changes nothing, --lang in the language already chosen, hands them to the parser), in
+// English and in Japanese: output, messages and status, good input and bad.
+TEST(CliUsage, ACommandWithOnlyItsOperandsAnswersAsParsed) {
+  d88::TempDir dir;
+  const d88::Bytes program = {0x10, 0x80, 0x0A, 0x00, 0x91, 0x22, 'H', 'I', 0x22, 0x00,
+                              0x20, 0x80, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
+  d88::VolumeWriter disk(d88::Dialect::N88);
+  disk.add_file("HELLO", 0x80, program);
+  disk.add_file("NOTE", 0x00, {'A', 'B', '\r', '\n', 0x1A});
+  const d88::Bytes one = disk.build();
+  d88::Bytes two = one;
+  two.insert(two.end(), one.begin(), one.end());
+  ASSERT_TRUE(d88::write_file(dir.path() / "a.d88", one));
+  ASSERT_TRUE(d88::write_file(dir.path() / "two.d88", two));
+  ASSERT_TRUE(d88::write_file(dir.path() / "p.bas", program));
+  ASSERT_TRUE(d88::write_file(dir.path() / "junk.bas", d88::Bytes(40, 0x41)));
+  const std::string text = "10 PRINT \"HI\"\r\n20 END\r\n", bad = "10 PRINT \"\xE6\xBC\xA2\"\r\n";
+  ASSERT_TRUE(d88::write_file(dir.path() / "p.txt", d88::Bytes(text.begin(), text.end())));
+  ASSERT_TRUE(d88::write_file(dir.path() / "bad.txt", d88::Bytes(bad.begin(), bad.end())));
+  const std::vector<std::vector<std::string>> lines = {
+      {"list", "p.bas"},        {"list", "junk.bas"},        {"list", "none.bas"},     {"list", "."},
+      {"list", "a.d88"},        {"tokenize", "p.txt"},       {"tokenize", "bad.txt"},  {"tokenize", "none.txt"},
+      {"view", "a.d88", "hello"}, {"view", "a.d88", "note"}, {"view", "a.d88", "none"}, {"view", "a.d88", "#2"},
+      {"view", "two.d88", "2:hello"}, {"view", "two.d88", "3:hello"}, {"view", "two.d88", "0:hello"},
+      {"view", "none.d88", "hello"}, {"export", "a.d88", "hello"}, {"export", "two.d88", "2:note"},
+      {"ls", "a.d88"},          {"ls", "a.d88", "two.d88", "none.d88"}, {"info", "a.d88"}, {"check", "two.d88"},
+      {"hash", "a.d88", "none.d88"},
+  };
+  for (const auto& args : lines) {
+    std::string what;
+    for (const std::string& a : args) what += a + " ";
+    SCOPED_TRACE(what);
+    const tool::Run plain = toruvo(args, dir.path()), parsed = tool::toruvo_lang("en", args, dir.path());
+    EXPECT_EQ(plain.status, parsed.status);
+    EXPECT_EQ(plain.out, parsed.out);
+    EXPECT_EQ(plain.err, parsed.err);
+#ifndef _WIN32
+    const tool::Run ja = tool::toruvo_env("LANG=ja_JP.UTF-8", args, dir.path());
+    const tool::Run ja_parsed = tool::toruvo_lang("ja", args, dir.path());
+    EXPECT_EQ(ja.status, ja_parsed.status);
+    EXPECT_EQ(ja.out, ja_parsed.out);
+    EXPECT_EQ(ja.err, ja_parsed.err);
+#endif
   }
 }
 

@@ -59,6 +59,16 @@ Bytes expected_sectors(unsigned t, unsigned first_r, unsigned n) {
 
 Bytes head(const uint8_t* p, size_t n) { return Bytes(p, p + n); }
 
+std::string hex(const Bytes& b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t v : b) {
+    s += kDigits[v >> 4];
+    s += kDigits[v & 15];
+  }
+  return s;
+}
+
 // An image opened, checked and with its track table loaded, ready for read_cl.
 struct Loaded {
   explicit Loaded(const Bytes& bytes) : img(bytes) {
@@ -362,36 +372,157 @@ TEST(ReadCl, FirstOfTwoEqualIdsWins) {
   EXPECT_EQ(head(l.dest + 768, 256), expected_sectors(0, 4, 1));
 }
 
-TEST(ReadCl, HeaderCutShortFailsWithoutMessage) {
-  // The file ends inside (or right at) the header of sector 5 of track 0; the count of 16
-  // sends the search there.
-  for (unsigned into : {0u, 1u, 8u, 15u}) {
-    SCOPED_TRACE(into);
+// The reading of clusters 4 and 5 (track 2) by read_cl: per cluster its result, its bytes
+// up to the first sector missing, and the messages.
+std::string cluster_reading(Volume& vol, const d88::MessageRecorder& said) {
+  std::string out;
+  for (unsigned c : {4u, 5u, 4u}) {
+    uint8_t dest[kClusterSize];
+    std::memset(dest, 0xAA, sizeof dest);
+    const int r = read_cl(vol, c, dest);
+    out += "cluster " + std::to_string(c) + " " + std::to_string(r) + " " + hex(Bytes(dest, dest + sizeof dest)) + "\n";
+  }
+  for (const std::string& m : said.texts) out += m + "\n";
+  return out;
+}
+
+TEST(ReadCl, ARegularRunThenOtherRecordsReadAlikeFromTheFileHeldWholeAndInMemory) {
+  // Track 2 (C 1, H 0) holds records 1, 2, ... in order up to some record, then others:
+  // the sectors found, their bytes and the messages are the same whether the disk is read
+  // from its file, held whole in a buffer (at any alignment) or read from bytes in memory.
+  struct Rec {
+    uint8_t r;
+    uint8_t n = 1;
+    uint8_t h = 0;
+    size_t size = 256;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Rec> recs;
+    int64_t count;        // the first header's sector count (kAuto: the records)
+    std::vector<int> at;  // for R 1..16, the record (in file order) read; -1: none
+  };
+  auto regular = [](unsigned from, unsigned to) {
+    std::vector<Rec> v;
+    for (unsigned r = from; r <= to; ++r) v.push_back(Rec{static_cast<uint8_t>(r)});
+    return v;
+  };
+  auto join = [](std::vector<Rec> a, const std::vector<Rec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  auto upto = [](int n) {
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i) v.push_back(i);
+    return v;
+  };
+  const Case cases[] = {
+      {"sixteen in order", regular(1, 16), d88::kAuto, upto(16)},
+      {"5 before 4", join(join(regular(1, 3), {Rec{5}, Rec{4}}), regular(6, 16)), d88::kAuto,
+       {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"a second 3 after 8", join(join(regular(1, 8), {Rec{3}}), regular(9, 16)), d88::kAuto,
+       {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {"4 of 512 bytes", join(join(regular(1, 3), {Rec{4, 2, 0, 512}}), regular(5, 16)), d88::kAuto,
+       {0, 1, 2, -1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"6 with N = 0, then an N = 1 copy at the end", join(join(join(regular(1, 5), {Rec{6, 0}}), regular(7, 16)), {Rec{6}}),
+       d88::kAuto, {0, 1, 2, 3, 4, 16, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"3 of the other head", join(join(regular(1, 2), {Rec{3, 1, 1}}), regular(4, 16)), d88::kAuto,
+       {0, 1, -1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"a count of 10", regular(1, 16), 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1}},
+      {"9 missing", join(regular(1, 8), regular(10, 16)), d88::kAuto,
+       {0, 1, 2, 3, 4, 5, 6, 7, -1, 8, 9, 10, 11, 12, 13, 14}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
     Image img;
     img.tracks[0] = pattern_track(0, ascending());
-    d88::Layout layout;
-    d88::build(img, &layout);
-    img.truncate_at = layout.record_offset[0][4] + into;
-    Loaded l(d88::build(img));
-    ASSERT_TRUE(l.ok);
-    EXPECT_EQ(l.read(0), 1);
-    EXPECT_TRUE(l.img.messages().empty());
-    EXPECT_EQ(head(l.dest, 1024), expected_sectors(0, 1, 4));
+    img.tracks[37] = pattern_track(37, ascending());
+    Track& t2 = img.tracks[2];
+    for (size_t i = 0; i < k.recs.size(); ++i) {
+      const Rec& rec = k.recs[i];
+      Bytes data(rec.size);
+      for (size_t b = 0; b < data.size(); ++b) data[b] = static_cast<uint8_t>(i * 37 + b * 3 + 5);
+      d88::SectorRecord sr = d88::sector_with(1, rec.h, rec.r, rec.n, data);
+      if (i == 0) sr.count = k.count;
+      t2.records.push_back(sr);
+    }
+    const Bytes bytes = d88::build(img);
+
+    // What the reading must be, from the table.
+    std::string expected;
+    for (unsigned c : {4u, 5u, 4u}) {
+      Bytes dest(kClusterSize, 0xAA);
+      int result = 0;
+      const unsigned first = (c & 1) ? 9 : 1;
+      for (unsigned r = first; r < first + 8 && result == 0; ++r) {
+        const int i = k.at[r - 1];
+        if (i < 0) {
+          result = 1;
+          break;
+        }
+        for (unsigned b = 0; b < 256; ++b) dest[(r - first) * 256 + b] = static_cast<uint8_t>(i * 37 + b * 3 + 5);
+      }
+      expected += "cluster " + std::to_string(c) + " " + std::to_string(result) + " " + hex(dest) + "\n";
+    }
+    for (unsigned c : {4u, 5u, 4u}) {
+      const unsigned first = (c & 1) ? 9 : 1;
+      for (unsigned r = first; r < first + 8; ++r)
+        if (k.at[r - 1] < 0) {
+          expected += "read_cl(): Sector not found CL=" + std::to_string(c) + " TR=2 R=" + std::to_string(r) + "\n";
+          break;
+        }
+    }
+
+    Loaded file(bytes);
+    ASSERT_TRUE(file.ok);
+    d88::MessageRecorder file_said;
+    file.img.vol().sink = file_said.sink();
+    EXPECT_EQ(cluster_reading(file.img.vol(), file_said), expected) << "from the file";
+
+    std::vector<uint8_t> buf(bytes.size() + 64 + 64);
+    for (size_t shift : {0u, 1u, 16u, 48u}) {
+      SCOPED_TRACE(shift);
+      Loaded held(bytes);
+      ASSERT_TRUE(held.ok);
+      d88::MessageRecorder held_said;
+      held.img.vol().sink = held_said.sink();
+      ASSERT_TRUE(image_hold(held.img.vol().image, buf.data() + shift, buf.size() - shift));
+      EXPECT_EQ(cluster_reading(held.img.vol(), held_said), expected) << "held whole";
+    }
+
+    Bytes copy = bytes;
+    d88::MemoryImage memory(copy);
+    d88::MessageRecorder memory_said;
+    memory.vol().sink = memory_said.sink();
+    load_track_table(memory.vol());
+    EXPECT_EQ(cluster_reading(memory.vol(), memory_said), expected) << "in memory";
   }
 }
 
-TEST(ReadCl, DataCutShortIsAFileReadError) {
-  for (unsigned into : {16u, 17u, 200u, 271u}) {
-    SCOPED_TRACE(into);
+// The file ends inside sector 5 of track 0 (the count of 16 sends the search there): cut
+// in (or right at) its header, the read fails without a message; cut in its data, it is a
+// file read error. Either way what was read before stays and nothing is written past the
+// cluster.
+TEST(ReadCl, AFileCutShortInsideASectorFails) {
+  const struct {
+    unsigned into;  // bytes of sector 5's record left
+    Texts messages;
+  } cases[] = {
+      {0, {}},  {1, {}},  {8, {}},  {15, {}},  // in the header
+      {16, {"File Read error"}}, {17, {"File Read error"}}, {200, {"File Read error"}}, {271, {"File Read error"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.into);
     Image img;
     img.tracks[0] = pattern_track(0, ascending());
     d88::Layout layout;
     d88::build(img, &layout);
-    img.truncate_at = layout.record_offset[0][4] + into;
+    img.truncate_at = layout.record_offset[0][4] + c.into;
     Loaded l(d88::build(img));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.read(0), 1);
-    EXPECT_EQ(l.img.messages(), (Texts{"File Read error"}));
+    EXPECT_EQ(l.img.messages(), c.messages);
+    EXPECT_EQ(head(l.dest, 1024), expected_sectors(0, 1, 4));
     EXPECT_TRUE(guard_intact(l));
   }
 }

@@ -11,6 +11,7 @@
 
 #include "tests/builder/d88_builder.h"
 #include "tests/builder/test_volume.h"
+#include "volume/names.h"
 #include "volume/volume.h"
 
 using d88::Bytes;
@@ -817,9 +818,9 @@ TEST(TypeLetter, ShowsTheFourTypes) {
 }
 
 // ---------------------------------------------------------------------------------------
-// fix_disp_name
+// clean_name (volume/names.h)
 
-TEST(FixDispName, CutsTrailingSpacesAndReplacesUnshowableBytes) {
+TEST(CleanName, CutsTrailingSpacesAndReplacesUnshowableBytes) {
   struct Case {
     std::string in, out;
   };
@@ -847,8 +848,10 @@ TEST(FixDispName, CutsTrailingSpacesAndReplacesUnshowableBytes) {
     SCOPED_TRACE(::testing::PrintToString(k.in));
     char buf[16] = {};
     std::memcpy(buf, k.in.data(), k.in.size());
-    fix_disp_name(buf);
-    EXPECT_EQ(std::string(buf), k.out);
+    char out[10];
+    std::memset(out, 'X', sizeof out);
+    clean_name(buf, out);
+    EXPECT_EQ(std::string(out), k.out);
   }
 }
 

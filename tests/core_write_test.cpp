@@ -142,6 +142,13 @@ Bytes pattern(size_t n, unsigned seed) {
 // Opens a disk for writing; the test fails when it is refused.
 #define OPEN_OK(w) ASSERT_EQ((w).open(), 0) << (w).last()
 
+// How many bytes of two images of one size differ.
+size_t bytes_changed(const Bytes& before, const Bytes& after) {
+  size_t n = 0;
+  for (size_t i = 0; i < after.size(); ++i) n += after[i] != before[i];
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -637,8 +644,7 @@ TEST(WriteRm, FreesTheChainInEveryCopyAndMarksTheEntry) {
     EXPECT_EQ(d.fat(k)[77], 0xC1);  // B stays
   }
   // Only the first byte of the entry changes; the data stays where it was.
-  size_t changed = 0;
-  for (size_t i = 0; i < b.size(); ++i) changed += b[i] != before[i];
+  const size_t changed = bytes_changed(before, b);
   EXPECT_EQ(d.entry(0)[0], 0x00);
   EXPECT_EQ(Bytes(d.entry(0) + 1, d.entry(0) + 16), Bytes(before.begin() + static_cast<long>(d.sector_at(37, 1)) + 1,
                                                         before.begin() + static_cast<long>(d.sector_at(37, 1)) + 16));
@@ -665,8 +671,7 @@ TEST(WriteRename, OnlyTheNameChanges) {
   wv_commit(v);
   FactDisk d{kFacts[0], b};
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.entry(0)), 9), "NEW   BAS");
-  size_t changed = 0;
-  for (size_t i = 0; i < b.size(); ++i) changed += b[i] != before[i];
+  const size_t changed = bytes_changed(before, b);
   EXPECT_EQ(changed, 6u);  // "OLD   " -> "NEW BAS": N E W and the 3 extension bytes
 }
 
@@ -954,8 +959,9 @@ TEST(CoreResults, EachOutcomeReachesTheCallerWithItsOwnValue) {
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.what);
     EXPECT_EQ(o.got, o.expected);
-    if (o.expected != CORE_FAILED)
+    if (o.expected != CORE_FAILED) {
       EXPECT_TRUE(values.insert(o.got).second) << o.got << " stands for another outcome too";
+    }
   }
   EXPECT_EQ(values.size(), outcomes.size() - 1);  // the two read failures share CORE_FAILED
 }

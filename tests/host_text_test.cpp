@@ -155,3 +155,49 @@ TEST(FromUtf8, RunsOfAsciiAmongOtherCharactersAndTheirFaults) {
     }
   }
 }
+
+namespace {
+
+// The one decoder, and the readers of UTF-8 that go through it: what each makes of a
+// well-formed sequence and of each kind of ill-formed one.
+TEST(Utf8Decode, SequencesWellAndIllFormed) {
+  struct Case {
+    const char* bytes;
+    size_t length;  // 0: begins no character
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"A", 1, 0x41},
+      {"\xC2\xA5", 2, 0xA5},               // ¥
+      {"\xEF\xBD\xB1", 3, 0xFF71},         // half-width katakana A
+      {"\xE6\xBC\xA2", 3, 0x6F22},         // a kanji
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},    // beyond the first plane
+      {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},   // the last code point
+      {"\x80", 0, 0},                      // a continuation byte alone
+      {"\xC0\x81", 0, 0},                  // 'A' in two bytes: longer than needed
+      {"\xC1\xBF", 0, 0},
+      {"\xE0\x9F\xBF", 0, 0},              // U+07FF in three bytes
+      {"\xF0\x8F\xBF\xBF", 0, 0},          // U+FFFF in four bytes
+      {"\xED\xA0\x80", 0, 0},              // a surrogate
+      {"\xF4\x90\x80\x80", 0, 0},          // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 0},
+      {"\xE6\xBC", 0, 0},                  // cut short
+      {"\xE6\x41\xA2", 0, 0},              // a continuation missing
+      {"\xFF", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string s(c.bytes);
+    uint32_t cp = 0xDEAD;
+    const size_t n = utf8_decode(s.data(), s.size(), 0, cp);
+    EXPECT_EQ(n, c.length);
+    if (n != 0) {
+      EXPECT_EQ(cp, c.code);
+    }
+    // Behind other text, and with bytes after it, the same.
+    const std::string t = "xy" + s + "z";
+    EXPECT_EQ(utf8_decode(t.data(), t.size(), 2, cp), c.length);
+  }
+}
+
+}  // namespace

@@ -331,3 +331,173 @@ TEST(EntryLength, AProgramEndsWhereItsLineBodiesEndWhateverItsLinksSay) {
     EXPECT_EQ(entry_length(e, copy.get(), c.os_type), c.length) << hex(c.content);
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// The real length and the whole lines of generated programs, long and short, sound and
+// damaged, at every alignment of their bytes, against the plain walk of their bodies: a
+// line's body from its fifth byte, code by code (an operand taken whole, a string to its
+// closing quote, REM to the line's end, DATA to a colon outside quotes) to the 0x00 that
+// ends it.
+namespace {
+
+// The position of the 0x00 that ends the body from q, or size when the bytes end first.
+size_t plain_body_end(const Bytes& c, size_t q) {
+  const size_t size = c.size();
+  for (;;) {
+    if (q >= size) return size;
+    const uint8_t b = c[q];
+    if (b == 0x00) return q;
+    if (b == 0x0B || b == 0x0C || b == 0x0D || b == 0x0E || b == 0x1C) {
+      q += 3;
+    } else if (b == 0x0F || b == 0xFF) {
+      q += 2;
+    } else if (b == 0x1D) {
+      q += 5;
+    } else if (b == 0x1F) {
+      q += 9;
+    } else if (b == 0x22) {
+      for (++q; q < size && c[q] != 0 && c[q] != 0x22; ++q) {
+      }
+      if (q < size && c[q] == 0x22) ++q;
+    } else if (b == 0x8F) {
+      for (++q; q < size && c[q] != 0; ++q) {
+      }
+    } else if (b == 0x84) {
+      bool quoted = false;
+      for (++q; q < size && c[q] != 0 && (quoted || c[q] != ':'); ++q)
+        if (c[q] == 0x22) quoted = !quoted;
+    } else {
+      ++q;
+    }
+  }
+}
+
+bool end_link(unsigned link, uint8_t os_type) { return link == 0 || (os_type == OS_MICRO && link == 0x8020); }
+
+uint32_t plain_length(const Bytes& c, uint8_t os_type) {
+  const size_t size = c.size();
+  for (size_t p = 0;;) {
+    if (size - p < 2) return static_cast<uint32_t>(size);
+    if (end_link(c[p] | c[p + 1] << 8, os_type)) return static_cast<uint32_t>(p + 2);
+    if (size - p < 4) return static_cast<uint32_t>(size);
+    const size_t e = plain_body_end(c, p + 4);
+    if (e >= size) return static_cast<uint32_t>(size);
+    p = e + 1;
+  }
+}
+
+uint32_t plain_whole_lines(const Bytes& c, uint8_t os_type, bool* ended) {
+  const size_t size = c.size();
+  *ended = false;
+  long base = 0;
+  for (size_t p = 0, line = 0;; ++line) {
+    if (size - p < 2) return static_cast<uint32_t>(p);
+    const unsigned link = c[p] | c[p + 1] << 8;
+    if (end_link(link, os_type)) {
+      *ended = true;
+      return static_cast<uint32_t>(p + 2);
+    }
+    if (size - p < 4) return static_cast<uint32_t>(p);
+    const size_t e = plain_body_end(c, p + 4);
+    if (e >= size) return static_cast<uint32_t>(p);
+    const long next = static_cast<long>(e + 1);
+    if (line == 0) base = static_cast<long>(link) - next;
+    if (static_cast<long>(link) != base + next) return static_cast<uint32_t>(p);
+    p = e + 1;
+  }
+}
+
+struct Random {
+  uint32_t x;
+  uint32_t next() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  }
+  unsigned below(unsigned n) { return next() % n; }
+};
+
+// An operand byte: 0x00 often (line numbers below 256, small singles), else anything.
+uint8_t operand(Random& rnd) { return rnd.below(3) == 0 ? 0x00 : static_cast<uint8_t>(rnd.next()); }
+
+Bytes generated_program(Random& rnd) {
+  Bytes b;
+  const unsigned base = rnd.below(2) ? 0x8001 : rnd.below(0x10000);
+  const unsigned lines = 1 + rnd.below(rnd.below(4) == 0 ? 120 : 12);
+  std::vector<size_t> starts;
+  for (unsigned l = 0; l < lines; ++l) {
+    starts.push_back(b.size());
+    b.push_back(0);
+    b.push_back(0);
+    b.push_back(static_cast<uint8_t>(rnd.next()));
+    b.push_back(static_cast<uint8_t>(rnd.next()));
+    const unsigned items = rnd.below(rnd.below(5) == 0 ? 60 : 14);
+    for (unsigned i = 0; i < items; ++i) {
+      static const uint8_t kCodes[] = {0x0B, 0x0C, 0x0D, 0x0E, 0x1C, 0x0F, 0xFF, 0x1D, 0x1F};
+      static const unsigned kOperands[] = {2, 2, 2, 2, 2, 1, 1, 4, 8};
+      switch (rnd.below(8)) {
+        case 0:
+        case 1: {
+          const unsigned k = rnd.below(9);
+          b.push_back(kCodes[k]);
+          for (unsigned j = 0; j < kOperands[k]; ++j) b.push_back(operand(rnd));
+          break;
+        }
+        case 2: {  // a string, closed or not
+          b.push_back(0x22);
+          for (unsigned j = rnd.below(12); j > 0; --j) b.push_back(static_cast<uint8_t>(0x20 + rnd.below(0x60)));
+          if (rnd.below(4)) b.push_back(0x22);
+          break;
+        }
+        case 3:  // REM or DATA with quotes and colons
+          b.push_back(rnd.below(2) ? 0x8F : 0x84);
+          for (unsigned j = rnd.below(10); j > 0; --j) b.push_back("AB\":1,"[rnd.below(6)]);
+          break;
+        default:  // letters, keywords, small numbers, a colon
+          b.push_back(static_cast<uint8_t>(rnd.below(3) ? 0x20 + rnd.below(0x60) : 0x80 + rnd.below(0x7F)));
+          break;
+      }
+    }
+    b.push_back(0x00);
+  }
+  for (unsigned l = 0; l < lines; ++l) {
+    const size_t next = l + 1 < lines ? starts[l + 1] : b.size();
+    unsigned link = static_cast<unsigned>(base + next) & 0xFFFF;
+    if (rnd.below(12) == 0) link = rnd.below(0x10000);  // a link that lies
+    b[starts[l]] = static_cast<uint8_t>(link);
+    b[starts[l] + 1] = static_cast<uint8_t>(link >> 8);
+  }
+  if (rnd.below(6)) {
+    b.push_back(0x00);
+    b.push_back(0x00);
+  }
+  for (unsigned j = rnd.below(300); j > 0; --j) b.push_back(static_cast<uint8_t>(rnd.next()));  // sectors' old bytes
+  // Damage: bytes set to codes and to 0x00, the program cut short.
+  static const uint8_t kHits[] = {0x00, 0x00, 0x0E, 0x1D, 0x1F, 0x22, 0x84, 0x8F, 0xFF, 0x3A};
+  if (rnd.below(3) == 0)
+    for (unsigned j = 1 + rnd.below(4); j > 0; --j) b[rnd.below(static_cast<unsigned>(b.size()))] = kHits[rnd.below(10)];
+  if (rnd.below(5) == 0) b.resize(rnd.below(static_cast<unsigned>(b.size()) + 1));
+  return b;
+}
+
+}  // namespace
+
+TEST(EntryLength, GeneratedProgramsMeasureAsThePlainWalkOfTheirBodies) {
+  Random rnd{8801};
+  for (unsigned k = 0; k < 6000; ++k) {
+    const Bytes b = generated_program(rnd);
+    const size_t shift = k % 16;  // where in a stretch of 16 bytes the program starts
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[shift + b.size() + (b.empty() ? 1 : 0)]);  // ends where the program ends
+    uint8_t* at = buf.get() + shift;
+    if (!b.empty()) std::memcpy(at, b.data(), b.size());
+    for (uint8_t os : {OS_N88, OS_MICRO}) {
+      const CatalogEntry e = make_entry(TYPE_BASIC, 0x80, static_cast<uint32_t>(b.size()));
+      ASSERT_EQ(entry_length(e, at, os), plain_length(b, os)) << k << " " << hex(b);
+      bool ended = false, plain_ended = false;
+      ASSERT_EQ(whole_lines(at, static_cast<uint32_t>(b.size()), os, &ended), plain_whole_lines(b, os, &plain_ended))
+          << k << " " << hex(b);
+      ASSERT_EQ(ended, plain_ended) << k;
+    }
+  }
+}

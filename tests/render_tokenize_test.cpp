@@ -458,6 +458,12 @@ TEST(Tokenize, ProgramFilesOfBothDialects) {
   // No program line at all: just the end mark.
   EXPECT_EQ(hex(tokenize("").bytes), "00 00 ");
   EXPECT_EQ(hex(tokenize("\x1A").bytes), "00 00 ");
+  {  // no text at all, as an empty file of an index gives it: no pointer to its bytes
+    Recorder r;
+    TokenizeError err{};
+    EXPECT_EQ(tokenize_program(nullptr, 0, OS_N88, r.out, err), 0);
+    EXPECT_EQ(hex(Bytes(r.all.begin(), r.all.end())), "00 00 ");
+  }
   // "10" alone is a line with an empty body; no space after the number is fine.
   EXPECT_EQ(hex(tokenize("10\n20END\n").bytes), hex({0x06, 0x00, 10, 0, 0x00, 0x0C, 0x00, 20, 0, 0x81, 0x00, 0, 0}));
 }

@@ -353,7 +353,10 @@ TEST(ThreadLimits, ReadersFinishOnFewerThreadsWhenThreadsCannotStart) {
     many.insert(many.end(), one.begin(), one.end());
   }
   ASSERT_TRUE(d88::write_file(d / "MULTI.d88", many));
-  const std::string limit = "ulimit -v 20000; ";
+  // 10 MB: the tool and its data take a few MB of address space, a thread's stack 8 MB. (A
+  // limit with room for one or two stacks more leaves the work none, which is a failure of
+  // memory, not of threads.)
+  const std::string limit = "ulimit -v 10000; ";
   for (const char* command : {"ls MULTI.d88", "ls -l MULTI.d88", "ls --jsonl MULTI.d88", "check MULTI.d88",
                               "extract MULTI.d88 -d OUT"}) {
     SCOPED_TRACE(command);

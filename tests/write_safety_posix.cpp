@@ -63,6 +63,21 @@ std::vector<Changed> changed_runs(const Bytes& a, const Bytes& b) {
   return runs;
 }
 
+// A blank image made by the tool (`name` in a folder of its own), a small text file t.txt
+// beside it to put, and the image's bytes as made.
+struct MadeImage {
+  d88::TempDir dir;
+  std::string img, text;
+  Bytes before;
+  bool made = false;
+  explicit MadeImage(const char* name = "a.d88")
+      : img((dir.path() / name).string()), text((dir.path() / "t.txt").string()) {
+    made = tool::toruvo({"mkdisk", img}).status == 0;
+    std::ofstream(text, std::ios::binary) << "HI\r\n";
+    before = d88::read_file(img);
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -273,16 +288,14 @@ TEST(ConcurrentWrites, EveryWriteThatSucceededIsInTheImage) {
 }
 
 TEST(ConcurrentWrites, ASecondWriterWaitsThenGivesUpWithAMessage) {
-  d88::TempDir dir;
-  const std::string img = (dir.path() / "a.d88").string();
-  ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
-  std::ofstream(dir.path() / "t.txt", std::ios::binary) << "HI\r\n";
-  const Bytes before = d88::read_file(img);
+  MadeImage m;
+  ASSERT_TRUE(m.made);
+  const std::string& img = m.img;
   HostLock* lock = nullptr;
   ASSERT_EQ(host_lock_writer(img.c_str(), 0, &lock), HOST_OK);
   EXPECT_TRUE(host_writer_active(img.c_str()));
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"put", img, (dir.path() / "t.txt").string(), "--wait", "0"},
+       {std::vector<std::string>{"put", img, m.text, "--wait", "0"},
         std::vector<std::string>{"rm", img, "X", "--wait", "1"},
         std::vector<std::string>{"rename", img, "X", "Y", "--wait", "0"},
         std::vector<std::string>{"mkdisk", img, "--force", "--wait", "0"}}) {
@@ -290,32 +303,30 @@ TEST(ConcurrentWrites, ASecondWriterWaitsThenGivesUpWithAMessage) {
     const tool::Run r = toruvo(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toruvo: " + img + ": the image is being written by another process (try again, or give --wait SECONDS)\n");
-    EXPECT_EQ(d88::read_file(img), before);
+    EXPECT_EQ(d88::read_file(img), m.before);
   }
   // Readers take no lock.
   EXPECT_EQ(toruvo({"ls", img}).status, 0);
   EXPECT_EQ(toruvo({"check", img}).status, 0);
   host_unlock_writer(lock);
   EXPECT_FALSE(host_writer_active(img.c_str()));
-  EXPECT_EQ(toruvo({"put", img, (dir.path() / "t.txt").string(), "--wait", "0"}).status, 0);
+  EXPECT_EQ(toruvo({"put", img, m.text, "--wait", "0"}).status, 0);
 }
 
 // ---------------------------------------------------------------------------------------
 // Signals, file-size limits and what killed writes leave
 
 TEST(WriteSignals, AStopWhileWaitingSaysTheImageIsUnchangedThenEndsTheProgram) {
-  d88::TempDir dir;
-  const std::string img = (dir.path() / "a.d88").string();
-  ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
-  std::ofstream(dir.path() / "t.txt", std::ios::binary) << "HI\r\n";
-  const Bytes before = d88::read_file(img);
+  MadeImage m;
+  ASSERT_TRUE(m.made);
+  const std::string& img = m.img;
   HostLock* lock = nullptr;
   ASSERT_EQ(host_lock_writer(img.c_str(), 0, &lock), HOST_OK);
   for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
     SCOPED_TRACE(sig);
     // The writer waits for the lock; the signal comes meanwhile. Spawned with every signal
     // at its default (a shell would start it with SIGINT and SIGQUIT ignored).
-    const std::string err = (dir.path() / "err").string();
+    const std::string err = (m.dir.path() / "err").string();
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -328,8 +339,7 @@ TEST(WriteSignals, AStopWhileWaitingSaysTheImageIsUnchangedThenEndsTheProgram) {
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const std::string t = (dir.path() / "t.txt").string();
-    std::vector<std::string> args = {kTool, "put", img, t, "--wait", "60"};
+    std::vector<std::string> args = {kTool, "put", img, m.text, "--wait", "60"};
     std::vector<char*> argv;
     for (std::string& s_ : args) argv.push_back(&s_[0]);
     argv.push_back(nullptr);
@@ -343,25 +353,23 @@ TEST(WriteSignals, AStopWhileWaitingSaysTheImageIsUnchangedThenEndsTheProgram) {
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << "ended by the signal: " << st;
     EXPECT_EQ(read_text(err), "toruvo: " + img + ": interrupted; the image is unchanged\n");
-    EXPECT_EQ(d88::read_file(img), before);
+    EXPECT_EQ(d88::read_file(img), m.before);
   }
   host_unlock_writer(lock);
 }
 
 TEST(WriteSignals, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
-  d88::TempDir dir;
-  const std::string img = (dir.path() / "u.d88").string();
-  ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
-  std::ofstream(dir.path() / "t.txt", std::ios::binary) << "HI\r\n";
-  const Bytes before = d88::read_file(img);
+  MadeImage m("u.d88");
+  ASSERT_TRUE(m.made);
+  const fs::path dir = m.dir.path();
   for (const char* cmd : {"put u.d88 t.txt --as UX", "mkdisk u.d88 --force", "mkdisk v.d88"}) {
     SCOPED_TRACE(cmd);
     const std::string script = "(ulimit -f 100; " + quote(kTool) + " " + cmd + " 2>err; echo $? > status)";
-    ASSERT_EQ(shell(script, dir.path()), 0);
-    EXPECT_EQ(read_text(dir.path() / "status"), "1\n");
-    EXPECT_NE(read_text(dir.path() / "err").find("File too large"), std::string::npos) << read_text(dir.path() / "err");
-    EXPECT_EQ(d88::read_file(img), before);
-    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"err", "status", "t.txt", "u.d88"}));
+    ASSERT_EQ(shell(script, dir), 0);
+    EXPECT_EQ(read_text(dir / "status"), "1\n");
+    EXPECT_NE(read_text(dir / "err").find("File too large"), std::string::npos) << read_text(dir / "err");
+    EXPECT_EQ(d88::read_file(m.img), m.before);
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"err", "status", "t.txt", "u.d88"}));
   }
 }
 
@@ -375,17 +383,17 @@ pid_t gone_pid() {
 }
 
 TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWrite) {
-  d88::TempDir dir;
-  const std::string img = (dir.path() / "a.d88").string();
-  ASSERT_EQ(toruvo({"mkdisk", img}).status, 0);
-  std::ofstream(dir.path() / "t.txt", std::ios::binary) << "HI\r\n";
+  MadeImage m;
+  ASSERT_TRUE(m.made);
+  const std::string& img = m.img;
+  const fs::path dir = m.dir.path();
   // What writes killed at two moments leave: their temporary files.
   const std::string dead = std::to_string(gone_pid());
   for (const char* k : {"0", "1", "4"})
-    ASSERT_TRUE(d88::write_file(dir.path() / (".a.d88.toruvo-" + dead + "-" + k + ".tmp"), pattern(1000, 1)));
+    ASSERT_TRUE(d88::write_file(dir / (".a.d88.toruvo-" + dead + "-" + k + ".tmp"), pattern(1000, 1)));
   // A write that is still going on: its process runs and holds its temporary file.
   const std::string live = ".a.d88.toruvo-" + std::to_string(getpid()) + "-7.tmp";
-  ASSERT_TRUE(d88::write_file(dir.path() / live, pattern(10, 1)));
+  ASSERT_TRUE(d88::write_file(dir / live, pattern(10, 1)));
   std::string temp;
   HostTempMark* mark = nullptr;
   HostFile* held = host_create_temp(img.c_str(), temp, &mark, nullptr);
@@ -400,16 +408,16 @@ TEST(WriteSignals, TemporaryFilesOfKilledWritesAreReportedAndRemovedByTheNextWri
   EXPECT_EQ(r.err.find(live), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(temp), std::string::npos) << r.err;
   // Another image's temporary files are not this one's; names of other forms are no one's.
-  ASSERT_TRUE(d88::write_file(dir.path() / (".b.d88.toruvo-" + dead + "-0.tmp"), pattern(10, 1)));
+  ASSERT_TRUE(d88::write_file(dir / (".b.d88.toruvo-" + dead + "-0.tmp"), pattern(10, 1)));
   for (const char* other : {".a.d88.toruvo-x-1.tmp", ".a.d88.toruvo-12.tmp", ".a.d88.toruvo-" "1-2.tmpx"})
-    ASSERT_TRUE(d88::write_file(dir.path() / other, pattern(10, 1)));
-  r = toruvo({"put", img, (dir.path() / "t.txt").string()});
+    ASSERT_TRUE(d88::write_file(dir / other, pattern(10, 1)));
+  r = toruvo({"put", img, m.text});
   ASSERT_EQ(r.status, 0) << r.err;
   // The temporary files of live writes stay, as do the others.
   std::vector<std::string> kept{".a.d88.toruvo-1-2.tmpx", ".a.d88.toruvo-12.tmp", ".a.d88.toruvo-x-1.tmp", live,
                                 ".b.d88.toruvo-" + dead + "-0.tmp", fs::path(temp).filename().string(), "a.d88", "t.txt"};
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(files_in(dir.path()), kept);
+  EXPECT_EQ(files_in(dir), kept);
   EXPECT_EQ(toruvo({"check", img}).out, img + ": clean\n1 image, 1 disk: 1 clean, 0 with findings, 0 unreadable\n");
   host_unmark_temp(mark);
   host_delete_file(temp.c_str());

@@ -10,6 +10,7 @@
 
 #include "host/bytes.h"
 #include "volume/dirent.h"
+#include "volume/names.h"
 #include "volume/volume.h"
 
 namespace {
@@ -169,18 +170,6 @@ int mount_disk(Volume& vol) {
   return load_fat(vol);
 }
 
-void fix_disp_name(char* s) {
-  size_t n = std::strlen(s);
-  if (n == 0) return;
-  size_t end = n;
-  while (end > 0 && s[end - 1] == ' ') --end;
-  if (end > 0) s[end] = '\0';  // a name of spaces only stays whole
-  for (char* p = s; *p; ++p) {
-    auto b = static_cast<unsigned char>(*p);
-    if (b < 0x20 || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) *p = '_';
-  }
-}
-
 void clear_catalog(Volume& vol) {
   vol.catalog_count = 0;
   vol.catalog[0] = nullptr;
@@ -211,7 +200,6 @@ static int read_directory(Volume& vol, uint8_t* dir) {
 // Returns 0, or the rule's non-zero result (the failing entry is then the last one).
 template <typename Rule>
 static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
-  std::memset(vol.records, 0, sizeof vol.records);
   clear_catalog(vol);
   int result = 0;
   const unsigned entries = vol_layout(vol).dir_entries;
@@ -220,12 +208,12 @@ static int build_catalog(Volume& vol, const uint8_t* dir, Rule rule) {
     if (entry_is_end(d)) break;
     if (entry_is_deleted(d)) continue;
     CatalogEntry& e = vol.records[vol.catalog_count];
+    e = CatalogEntry();  // only the records the catalogue holds are cleared
     vol.catalog[vol.catalog_count++] = &e;
     vol.catalog[vol.catalog_count] = nullptr;
     std::memcpy(e.name, d, kDirNameSize);
     e.name[kDirNameSize] = '\0';
-    std::memcpy(e.clean_name, e.name, sizeof e.name);
-    fix_disp_name(e.clean_name);
+    clean_name(e.name, e.clean_name);
     e.attr = entry_attr(d);
     e.kind = e.attr;
     e.first_cluster = entry_first_cluster(d);

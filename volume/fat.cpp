@@ -153,9 +153,12 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
   }
   uint32_t left = capacity;
   for (unsigned c = start;;) {
-    if (read_cl(vol, c, vol.cluster) != 0) return CORE_FAILED;
+    // A cluster before the last is read straight into dest where it fits there; the last
+    // one (and one that does not fit, read before it is refused, so that a sector missing
+    // there is still told first) through the cluster buffer, which keeps it.
     uint8_t v = vol.fat[c];
     if (fat_is_end(v)) {
+      if (read_cl(vol, c, vol.cluster) != 0) return CORE_FAILED;
       // The last cluster supplies at most its own bytes; a count of sectors beyond the
       // cluster's is filled with zeros.
       uint32_t want = kSectorSize * (v & l.end_mask);
@@ -169,10 +172,11 @@ int read_chain(Volume& vol, unsigned start, uint8_t* dest, uint32_t capacity) {
       return CORE_OK;
     }
     if (left < csize) {
+      if (read_cl(vol, c, vol.cluster) != 0) return CORE_FAILED;
       report(vol, MSG_CHAIN_TOO_LONG, {c});
       return CORE_FAILED;
     }
-    std::memcpy(dest, vol.cluster, csize);
+    if (read_cl(vol, c, dest) != 0) return CORE_FAILED;
     dest += csize;
     left -= csize;
     c = v;

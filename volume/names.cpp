@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "host/text.h"
-
 namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -17,14 +15,22 @@ bool same_folded(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Length of the UTF-8 sequence that starts at s[i] (1 for a stray byte).
+// The character at s[i]: its length, and its code point in c (ASCII folded; a byte that
+// begins no UTF-8 sequence is a character of its own, its code the byte).
+size_t char_at(const std::string& s, size_t i, unsigned& c) {
+  uint32_t cp = 0;
+  const size_t n = utf8_decode(s.data(), s.size(), i, cp);
+  if (n > 1) {
+    c = cp;
+    return n;
+  }
+  c = static_cast<unsigned char>(fold(s[i]));
+  return 1;
+}
+
 size_t sequence_length(const std::string& s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (i + n > s.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
+  unsigned c;
+  return char_at(s, i, c);
 }
 
 // The nine name bytes up to a NUL.
@@ -42,34 +48,10 @@ Forms forms_of(const char* name9) {
   Forms f;
   const size_t n = name_length(name9);
   pc88_to_utf8(name9, n, f.stored);
-  // As `ls` shows it: trailing spaces trimmed (a name of spaces only stays whole), control
-  // codes as '_'.
-  std::string shown(name9, n);
-  size_t end = shown.find_last_not_of(' ');
-  if (end != std::string::npos) shown.resize(end + 1);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  pc88_to_utf8(shown.data(), shown.size(), f.shown);
+  f.shown = name_text(name9, Charset::Pc88);
   f.dotted = dotted_text(name9);
-  // The Windows program's form, as `ls --charset sjis` shows it too: the cleaned name
-  // (fix_disp_name) read as Shift-JIS.
-  char clean[kNameBytes + 1];
-  std::memcpy(clean, name9, n);
-  clean[n] = '\0';
-  fix_disp_name(clean);
-  sjis_to_utf8(clean, std::strlen(clean), f.sjis);
+  f.sjis = name_text(name9, Charset::ShiftJis);  // the Windows program's form, as `ls --charset sjis` shows it
   return f;
-}
-
-// The code point of the UTF-8 sequence of n bytes at s[i] (the byte itself for a stray one).
-unsigned code_point(const std::string& s, size_t i, size_t n) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  switch (n) {
-    case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
-    case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-    case 4: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
-    default: return static_cast<unsigned char>(fold(s[i]));
-  }
 }
 
 // Where the class `[...]` that opens at p[at] ends (the index of its `]`), or npos when the
@@ -91,15 +73,10 @@ bool in_class(const std::string& p, size_t at, size_t end, unsigned c) {
   bool first = true;
   while (i < end && (first || p[i] != ']')) {
     first = false;
-    const size_t n = sequence_length(p, i);
-    const unsigned lo = code_point(p, i, n);
-    i += n;
+    unsigned lo;
+    i += char_at(p, i, lo);
     unsigned hi = lo;
-    if (i + 1 < end && p[i] == '-') {
-      const size_t m = sequence_length(p, i + 1);
-      hi = code_point(p, i + 1, m);
-      i += 1 + m;
-    }
+    if (i + 1 < end && p[i] == '-') i += 1 + char_at(p, i + 1, hi);
     if (c >= lo && c <= hi) found = true;
   }
   return found != negated;
@@ -115,12 +92,13 @@ bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti
       return false;
     }
     if (ti >= t.size()) return false;
-    const size_t tn = sequence_length(t, ti);
+    unsigned tc;
+    const size_t tn = char_at(t, ti, tc);
     size_t close = std::string::npos;
     if (p[pi] == '?') {
       ++pi;
     } else if (p[pi] == '[' && (close = class_end(p, pi)) != std::string::npos) {
-      if (!in_class(p, pi, close, code_point(t, ti, tn))) return false;
+      if (!in_class(p, pi, close, tc)) return false;
       pi = close + 1;
     } else {
       const size_t pn = sequence_length(p, pi);
@@ -134,6 +112,45 @@ bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti
 }
 
 }  // namespace
+
+void clean_name(const char* name9, char out[10]) {
+  size_t n = name_length(name9);
+  std::memcpy(out, name9, n);
+  size_t end = n;
+  while (end > 0 && out[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  std::memset(out + n, 0, kNameBytes + 1 - n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20 || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) out[i] = '_';
+  }
+}
+
+std::string clean_text(const char* name9, Charset cs) {
+  char clean[kNameBytes + 1];
+  clean_name(name9, clean);
+  std::string out;
+  to_utf8(cs, clean, std::strlen(clean), out);
+  return out;
+}
+
+std::string machine_text(const char* bytes, size_t n) {
+  std::string s(bytes, n);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  std::string out;
+  pc88_to_utf8(s.data(), s.size(), out);
+  return out;
+}
+
+std::string name_text(const char* name9, Charset cs) {
+  if (cs == Charset::ShiftJis) return clean_text(name9, cs);
+  size_t n = name_length(name9);
+  size_t end = n;
+  while (end > 0 && name9[end - 1] == ' ') --end;
+  if (end > 0) n = end;  // a name of spaces only stays whole
+  return machine_text(name9, n);
+}
 
 std::string dotted_name(const char* name9) {
   const size_t n = name_length(name9);
@@ -150,12 +167,124 @@ std::string dotted_name(const char* name9) {
 }
 
 std::string dotted_text(const char* name9) {
-  std::string d = dotted_name(name9);
-  for (char& c : d)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  const std::string d = dotted_name(name9);
+  return machine_text(d.data(), d.size());
+}
+
+std::string host_file_name(const char* name9, bool ascii_only) {
+  const std::string dotted = dotted_name(name9);
   std::string out;
-  pc88_to_utf8(d.data(), d.size(), out);
+  for (char c : dotted) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x5C && !ascii_only) {
+      pc88_to_utf8(&c, 1, out);  // the machine's yen sign, not a path separator
+    } else if (b < 0x80) {
+      out += host_name_refuses(b) || b == 0x7F ? '_' : c;
+    } else if (ascii_only || kPc88Charset[b] <= 0x20) {
+      out += '_';  // a blank of the machine's set would be a space
+    } else {
+      pc88_to_utf8(&c, 1, out);
+    }
+  }
+  // make_host_name_plain's steps, the dots first: a name that is a device name only with its
+  // trailing dots ("CON.") is a plain file once they are '_'.
+  if (out.empty()) out = "_";
+  for (size_t i = out.size(); i > 0 && out[i - 1] == '.'; --i) out[i - 1] = '_';
+  const size_t dot = out.find('.');
+  if (is_device_name(out.data(), dot == std::string::npos ? out.size() : dot)) out.insert(0, "_");
   return out;
+}
+
+int to_single_byte(const std::string& utf8, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    const size_t n = utf8_decode(utf8.data(), utf8.size(), i, cp);
+    if (n == 0 || (cp >= 0x80 && (cp < 0xFF61 || cp > 0xFF9F))) return 1;
+    out += static_cast<char>(cp < 0x80 ? cp : 0xA1 + (cp - 0xFF61));
+    i += n;
+  }
+  return 0;
+}
+
+int disk_file_name(const char* text, uint8_t out[9], Message* why) {
+  Message none;
+  Message& w = why ? *why : none;
+  static const char kRefused[] = "\"*,./:;<>?\\|";
+  std::memset(out, ' ', 9);
+  const char* dot = std::strchr(text, '.');
+  const size_t base_len = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
+  const size_t ext_len = dot ? std::strlen(dot + 1) : 0;
+  if (base_len == 0) {
+    w = make_message(MSG_NAME_EMPTY);
+    return 1;
+  }
+  if (base_len > 6 || ext_len > 3) {
+    w = make_message(MSG_NAME_TOO_LONG);
+    return 1;
+  }
+  for (size_t part = 0; part < 2; ++part) {
+    const char* p = part == 0 ? text : (dot ? dot + 1 : "");
+    const size_t len = part == 0 ? base_len : ext_len;
+    for (size_t i = 0; i < len; ++i) {
+      const auto b = static_cast<unsigned char>(p[i]);
+      if (b <= 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ||
+          (b < 0x80 && std::strchr(kRefused, b))) {
+        if (b > 0x20 && b < 0x7F)
+          w = make_message(MSG_NAME_BAD_CHAR, {b});
+        else
+          w = make_message(MSG_NAME_BAD_BYTE, {b});
+        return 1;
+      }
+      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
+    }
+  }
+  return 0;
+}
+
+int name_from_text(const std::string& utf8, uint8_t out[9], Message* why) {
+  std::string bytes;
+  if (to_single_byte(utf8, bytes) != 0) return 2;
+  return disk_file_name(bytes.c_str(), out, why);
+}
+
+bool host_name_refuses(unsigned char b) { return b < 0x20 || (b < 0x80 && std::strchr(" :*?|\";<>/\\", b)); }
+
+bool is_device_name(const char* s, size_t n) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  const auto same_word = [s](size_t len, const char* w) {
+    if (std::strlen(w) != len) return false;
+    for (size_t i = 0; i < len; ++i)
+      if (fold(s[i]) != w[i]) return false;
+    return true;
+  };
+  for (const char* d : kDevices)
+    if (same_word(n, d)) return true;
+  if (n == 4 && s[3] >= '1' && s[3] <= '9') return same_word(3, "COM") || same_word(3, "LPT");
+  return false;
+}
+
+void make_host_name_plain(std::string& name) {
+  if (name.empty()) {
+    name = "_";
+    return;
+  }
+  const size_t dot = name.find('.');
+  if (is_device_name(name.data(), dot == std::string::npos ? name.size() : dot)) name.insert(0, "_");
+  for (size_t i = name.size(); i > 0 && name[i - 1] == '.'; --i) name[i - 1] = '_';
+}
+
+std::string distinct_host_name(const std::string& name, std::set<std::string>& taken, bool before_extension) {
+  const size_t dot = before_extension ? name.rfind('.') : std::string::npos;
+  const size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  const auto key = [](std::string k) {
+    for (char& c : k) c = fold(c);
+    return k;
+  };
+  std::string candidate = name;
+  for (unsigned n = 2; !taken.insert(key(candidate)).second; ++n)
+    candidate = name.substr(0, at) + "~" + std::to_string(n) + name.substr(at);
+  return candidate;
 }
 
 bool is_name_pattern(const std::string& text) {

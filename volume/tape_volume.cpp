@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/tape.h"
+#include "volume/names.h"
 #include "volume/volume.h"
 
 void mount_tape(Volume& vol, const Tape& t) {
@@ -17,8 +18,7 @@ void mount_tape(Volume& vol, const Tape& t) {
     std::memset(e.name, ' ', 9);
     for (unsigned k = 0; k < kTapeNameSize && f.name[k] != 0; ++k) e.name[k] = static_cast<char>(f.name[k]);
     e.name[9] = '\0';
-    std::memcpy(e.clean_name, e.name, sizeof e.name);
-    fix_disp_name(e.clean_name);
+    clean_name(e.name, e.clean_name);
     e.first_cluster = static_cast<uint8_t>(r);
     e.exec_addr = 0xFFFF;
     if (f.kind == TAPE_BASIC) {

@@ -83,7 +83,7 @@ struct CatalogEntry {
   uint8_t flags;           // attr's ATTR_FLAGS bits where the type was told beside them
   uint8_t first_cluster;   // directory entry byte 10
   char name[10];           // directory bytes 0..8 and a NUL, uncleaned
-  char clean_name[10];     // the same, cleaned by fix_disp_name
+  char clean_name[10];     // the same, cleaned (clean_name, volume/names.h)
 };
 
 struct Volume {
@@ -148,7 +148,6 @@ uint8_t detect_os(const uint8_t* cluster0);
 int load_catalog(Volume& vol);  // CORE_OK, CATALOG_UNREADABLE, CATALOG_MACHINE_HEADER
 int read_dir_n88(Volume& vol);
 int read_dir_micro(Volume& vol);
-void fix_disp_name(char* s);
 // Empties the Catalog (on Close).
 void clear_catalog(Volume& vol);
 

@@ -54,13 +54,6 @@ unsigned allocation_order(const DiskLayout& lay, unsigned* out) {
   return n;
 }
 
-// A file name as the catalogue shows it: the 9 bytes cleaned, trailing spaces cut.
-void shown_name(const uint8_t name[9], char out[10]) {
-  std::memcpy(out, name, 9);
-  out[9] = '\0';
-  fix_disp_name(out);
-}
-
 // A refusal to write a damaged disk: one of the MSG_DAMAGE_* messages.
 void refuse_damaged(const WriteVolume& v, uint16_t id, std::initializer_list<MsgArg> args = {}) {
   sink_report(v.sink, id, args);
@@ -117,43 +110,6 @@ void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, u
   std::memset(sector_at(sys, lay.id_sector), kIdFill, kSectorSize);
   std::memcpy(sector_at(sys, lay.fat_sector), fat, sizeof fat);
   for (uint8_t copy : lay.fat_copies) std::memcpy(sector_at(sys, copy), fat, sizeof fat);
-}
-
-// --- File names ---
-
-int disk_file_name(const char* text, uint8_t out[9], Message* why) {
-  Message none;
-  Message& w = why ? *why : none;
-  static const char kRefused[] = "\"*,./:;<>?\\|";
-  std::memset(out, ' ', 9);
-  const char* dot = std::strchr(text, '.');
-  const size_t base_len = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
-  const size_t ext_len = dot ? std::strlen(dot + 1) : 0;
-  if (base_len == 0) {
-    w = make_message(MSG_NAME_EMPTY);
-    return 1;
-  }
-  if (base_len > 6 || ext_len > 3) {
-    w = make_message(MSG_NAME_TOO_LONG);
-    return 1;
-  }
-  for (size_t part = 0; part < 2; ++part) {
-    const char* p = part == 0 ? text : (dot ? dot + 1 : "");
-    const size_t len = part == 0 ? base_len : ext_len;
-    for (size_t i = 0; i < len; ++i) {
-      const auto b = static_cast<unsigned char>(p[i]);
-      if (b <= 0x20 || b == 0x7F || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ||
-          (b < 0x80 && std::strchr(kRefused, b))) {
-        if (b > 0x20 && b < 0x7F)
-          w = make_message(MSG_NAME_BAD_CHAR, {b});
-        else
-          w = make_message(MSG_NAME_BAD_BYTE, {b});
-        return 1;
-      }
-      out[(part == 0 ? 0 : 6) + i] = static_cast<uint8_t>(b);
-    }
-  }
-  return 0;
 }
 
 // --- A file by its type and addresses ---
@@ -274,7 +230,7 @@ static int check_fat(WriteVolume& v) {
   FatFinding f;
   if (fat_check(view, lay, true, &f, 1) == 0) return 0;
   char name[10] = "";
-  if (f.file >= 0) shown_name(wv_entry(v, entry_of[f.file]), name);
+  if (f.file >= 0) clean_name(reinterpret_cast<const char*>(wv_entry(v, entry_of[f.file])), name);
   switch (f.kind) {
     case FIND_FAT_COPY: refuse_damaged(v, MSG_DAMAGE_FAT_COPIES); break;
     case FIND_BAD_VALUE: refuse_damaged(v, MSG_DAMAGE_FAT_ENTRY, {f.cluster, f.value}); break;
@@ -546,7 +502,7 @@ static void write_entry(WriteVolume& v, unsigned slot, const PutFile& f, unsigne
 int wv_put(WriteVolume& v, const PutFile& f, bool replace) {
   const DiskLayout& lay = *v.layout;
   char name[10];
-  shown_name(f.name, name);
+  clean_name(reinterpret_cast<const char*>(f.name), name);
   if (f.size == 0) {
     // A chain ends in 0xC0 + 1 or more sectors: a file holds at least one byte.
     sink_report(v.sink, MSG_EMPTY_FILE, {disk_name_arg(name)});

@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "image/d88.h"
 #include "volume/dirent.h"
+#include "volume/names.h"
 #include "volume/space.h"
 #include "volume/volume.h"
 
@@ -36,15 +37,6 @@ size_t blank_disk_size(const DiskLayout& lay);
 // reserved clusters. With `micro` the IPL sector 2 carries the Micro Disk Basic signature,
 // and the IPL's clusters are reserved so that no file ever overwrites it.
 void make_blank_disk(const DiskLayout& lay, bool micro, const char* disk_name, uint8_t* out);
-
-// --- File names ---
-
-// The 9 directory bytes of a file name given as single-byte Shift-JIS text: NAME or
-// NAME.EXT, a name of 1 to 6 and an extension of up to 3 characters, each part padded with
-// spaces, the case kept as given (as the machine's SAVE keeps it). 0, or 1 with the reason
-// in *why (if given): MSG_NAME_EMPTY, MSG_NAME_TOO_LONG, MSG_NAME_BAD_CHAR or
-// MSG_NAME_BAD_BYTE.
-int disk_file_name(const char* text, uint8_t out[9], Message* why);
 
 // --- A volume opened for writing ---
 
@@ -111,7 +103,7 @@ struct PutFile {
 
 // A file to write, by its type and addresses.
 struct NewFile {
-  uint8_t name[9];       // directory bytes (disk_file_name)
+  uint8_t name[9];       // directory bytes (disk_file_name, volume/names.h)
   uint8_t type;          // TYPE_BASIC, TYPE_ASCII or TYPE_MACHINE
   uint16_t load;         // TYPE_MACHINE: where it loads
   bool has_exec;         // TYPE_MACHINE: an execution address is given (else: the load address)

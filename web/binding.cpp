@@ -6,10 +6,11 @@
 //
 // Every function that does something first forgets what the one before said; the page
 // then reads web_output(1) (the result) and web_messages() (what was said). The file and
-// disk a view was last taken from stay open and mounted until another is asked for, or
-// the file is put again or removed.
+// disk a view or a look inside was last taken from stay open and mounted until another is
+// asked for, or the file is put again or removed.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +24,12 @@
 #include "lib/disks.h"
 #include "lib/edit.h"
 #include "lib/extract.h"
+#include "lib/inside.h"
 #include "lib/names.h"
 #include "lib/say.h"
 #include "lib/text.h"
 #include "lib/view.h"
+#include "lib/write.h"
 #include "web/host_memory.h"
 
 namespace {
@@ -40,9 +43,11 @@ std::vector<std::string> g_lines;  // what it said, in order
 struct ImageSink {
   std::string prefix;  // "IMAGE: " when a call is about several images
   std::string last;
+  std::string first;  // the first message's text
   const char* last_code = "";
   static void say(void* ctx, const Message& m) {
     auto* s = static_cast<ImageSink*>(ctx);
+    if (s->first.empty()) s->first = msg_text(m, say_lang());
     for (const std::string& line : message_lines(m, say_lang())) {
       g_lines.push_back(s->prefix + line);
       s->last = line;
@@ -58,6 +63,13 @@ void start() {
   g_out.clear();
   g_lines.clear();
   set_tool_sink(g_tool.sink());
+}
+
+const char* error_json(const std::string& why) {
+  g_result = "{\"error\":";
+  json_string(g_result, why.empty() ? std::string("?") : why);
+  g_result += '}';
+  return g_result.c_str();
 }
 
 int done(int status) {
@@ -96,6 +108,23 @@ void forget_shown(const char* path) {
     close_file(*g_shown.file);
     g_shown.file.reset();
   }
+}
+
+// The file at image, shown from now on: opened when it is not the one shown, its disk n
+// mounted when it mounts (f.disk says). nullptr when the file does not open.
+OpenedFile* shown_file(const char* image, unsigned n) {
+  if (!g_shown.file || g_shown.file->path != image || !g_shown.file->open) {
+    forget_shown(nullptr);
+    g_shown.file = std::make_unique<OpenedFile>();
+    if (open_file(*g_shown.file, image, g_shown.sink.sink()) != 0) {
+      forget_shown(nullptr);
+      return nullptr;
+    }
+  }
+  OpenedFile& f = *g_shown.file;
+  f.vol.sink = g_shown.sink.sink();
+  mount_file_disk(f, n);
+  return &f;
 }
 
 // Every disk of every image: each(file, sink, k, n, disks) for disk n of image k with the
@@ -251,17 +280,9 @@ EMSCRIPTEN_KEEPALIVE int web_check(const char* images) {
 EMSCRIPTEN_KEEPALIVE int web_view(const char* image, unsigned disk, const char* entry, int utf8) {
   start();
   const unsigned n = disk ? disk : 1;
-  if (!g_shown.file || g_shown.file->path != image || !g_shown.file->open) {
-    forget_shown(nullptr);
-    g_shown.file = std::make_unique<OpenedFile>();
-    if (open_file(*g_shown.file, image, g_shown.sink.sink()) != 0) {
-      forget_shown(nullptr);
-      return done(1);
-    }
-  }
-  OpenedFile& f = *g_shown.file;
-  f.vol.sink = g_shown.sink.sink();
-  if (mount_file_disk(f, n) != 0) return done(1);
+  OpenedFile* shown = shown_file(image, n);
+  if (!shown || shown->disk != n) return done(1);
+  OpenedFile& f = *shown;
   EntryHits hits;
   int r = pick_entries(f.vol, entry, false, image, hits);
   if (r != 0) return done(r);
@@ -300,23 +321,93 @@ EMSCRIPTEN_KEEPALIVE int web_extract(const char* images, const char* dir, const 
   return done(extract_end(plan, status));
 }
 
-// --- Writing: each change makes a new image in memory, by the writer the tool uses
-// (lib/edit.h), and replaces the page's copy of the file; the file the user opened is never
-// touched, and the page's download carries the new image. Each returns the status the
-// tool would exit with; its messages are those the tool prints for the same change. ---
+// --- Inside the disk, as JSON for the page to draw; both on the file shown, which stays
+// open, and {"error":"..."} (the first thing said, in the page's language) when the disk
+// cannot be read. ---
+
+// Track `track` (an index of the table) of disk N:
+//   {"tracks":[indices of the table entries that hold a track],"track":T,
+//    "records":[{"c","h","r","n","count","density","deleted","status","size","data":"hex"}],
+//    "irregular":[{"r","what"}]}   (what `toruvo info` reports of that track)
+EMSCRIPTEN_KEEPALIVE const char* web_sectors(const char* image, unsigned disk, unsigned track) {
+  start();
+  g_shown.sink.first.clear();
+  OpenedFile* f = shown_file(image, disk);
+  TrackView v;
+  if (!f || track_view(*f, disk, track, v) != 0) return error_json(g_shown.sink.first);
+  g_result = "{\"tracks\":[";
+  for (size_t k = 0; k < v.tracks.size(); ++k) {
+    if (k) g_result += ',';
+    g_result += std::to_string(v.tracks[k]);
+  }
+  g_result += "],\"track\":" + std::to_string(track) + ",\"records\":[";
+  static const char hex[] = "0123456789ABCDEF";
+  for (size_t k = 0; k < v.records.size(); ++k) {
+    const RecordHeader& h = v.records[k].h;
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "%s{\"c\":%u,\"h\":%u,\"r\":%u,\"n\":%u,\"count\":%u,\"density\":%u,\"deleted\":%u,\"status\":%u,"
+                  "\"size\":%u,\"data\":\"",
+                  k ? "," : "", h.c, h.h, h.r, h.n, h.count, h.density, h.deleted, h.status, h.size);
+    g_result += head;
+    const size_t at = v.records[k].data_at;
+    const size_t have = at < v.bytes.size() ? std::min<size_t>(h.size, v.bytes.size() - at) : 0;
+    for (size_t i = 0; i < have; ++i) {
+      g_result += hex[v.bytes[at + i] >> 4];
+      g_result += hex[v.bytes[at + i] & 15];
+    }
+    g_result += "\"}";
+  }
+  g_result += "],\"irregular\":[";
+  for (size_t k = 0; k < v.irregular.size(); ++k) {
+    if (k) g_result += ',';
+    g_result += "{\"r\":" + std::to_string(v.irregular[k].r) + ",\"what\":";
+    json_string(g_result, v.irregular[k].what);
+    g_result += '}';
+  }
+  g_result += "]}";
+  return g_result.c_str();
+}
+
+// The clusters of disk N (lib/inside.h's ClusterMap):
+//   {"layout","cluster_bytes","map":"one letter a cluster","owner":[row or -1],
+//    "free","used","reserved"}
+EMSCRIPTEN_KEEPALIVE const char* web_clusters(const char* image, unsigned disk) {
+  start();
+  g_shown.sink.first.clear();
+  OpenedFile* f = shown_file(image, disk);
+  if (!f || f->disk != disk || f->vol.tape) return error_json(g_shown.sink.first);
+  ClusterMap m;
+  cluster_map(f->vol, m);
+  g_result = "{\"layout\":";
+  json_string(g_result, m.layout);
+  g_result += ",\"cluster_bytes\":" + std::to_string(m.cluster_bytes) + ",\"map\":\"" + m.kinds + "\",\"owner\":[";
+  for (size_t c = 0; c < m.owner.size(); ++c) {
+    if (c) g_result += ',';
+    g_result += std::to_string(m.owner[c]);
+  }
+  g_result += "],\"free\":" + std::to_string(m.free) + ",\"used\":" + std::to_string(m.used) +
+              ",\"reserved\":" + std::to_string(m.reserved) + "}";
+  return g_result.c_str();
+}
+
+// --- Writing: each change is the tool's own writing command (lib/write.h) made on the
+// page's copy of the file in memory, which takes the new image only when it is whole and
+// checked; the file the user opened is never touched, and the page's download carries the
+// new image. Each returns the status the tool would exit with; its messages are those the
+// tool prints for the same change, naming the file. ---
 
 }  // extern "C"
 
 namespace {
 
-// The image held at path, changed by fn (0: the new bytes replace it).
+// The image held at path, changed by fn on a copy of its bytes (0: the copy replaces it).
 template <typename Fn>
 int change(const char* path, Fn fn) {
   start();
   const std::string* held = memory_file(path);
   if (!held) return done(1);
   std::string image = *held;
-  edit_call_image(path);  // the refusals name the file, as the tool's name the image
   const int status = fn(image);
   if (status == 0) {
     forget_shown(path);
@@ -354,23 +445,53 @@ EMSCRIPTEN_KEEPALIVE int web_put(const char* path, unsigned disk, const char* na
   item.tokenize = tokenize != 0;
   item.load = load;
   item.exec = exec;
-  return change(path, [&](std::string& image) { return edit_put(image, disk, {item}, replace != 0); });
+  return change(path, [&](std::string& image) {
+    PutRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.items = {item};
+    r.force = replace != 0;
+    return write_put(r, WriteTalk{});
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE int web_rm(const char* path, unsigned disk, const char* entry) {
-  return change(path, [&](std::string& image) { return edit_rm(image, disk, entry); });
+  return change(path, [&](std::string& image) {
+    RmRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.names = {entry};
+    return write_rm(r, WriteTalk{});
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE int web_rename(const char* path, unsigned disk, const char* entry, const char* new_name) {
-  return change(path, [&](std::string& image) { return edit_rename(image, disk, entry, new_name); });
+  return change(path, [&](std::string& image) {
+    RenameRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.old_name = entry;
+    r.new_name = new_name;
+    return write_rename(r, WriteTalk{});
+  });
 }
 
 // set: the disk's name (when has_name) and write protection (-1 keeps it, 0 off, 1 on).
 EMSCRIPTEN_KEEPALIVE int web_set(const char* path, unsigned disk, int has_name, const char* name, int protect,
                                  int force) {
-  const std::string given = name;
   return change(path, [&](std::string& image) {
-    return edit_set(image, disk, has_name ? &given : nullptr, protect, force != 0);
+    SetRequest r;
+    r.image = path;
+    r.memory = &image;
+    r.disk = disk;
+    r.name_given = has_name != 0;
+    if (has_name) r.name = name;
+    r.write_protect = protect < 0 ? "" : protect ? "on" : "off";
+    r.force = force != 0;
+    return write_set(r, WriteTalk{});
   });
 }
 

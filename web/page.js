@@ -61,7 +61,6 @@ status.textContent = T.loading;
 
 const M = await createToruvo();
 M._web_set_lang(ja ? 1 : 0);  // the program's messages in the page's language
-M._web_inside_set_lang(ja ? 1 : 0);
 const enc = new TextEncoder();
 const utf8 = new TextDecoder();
 

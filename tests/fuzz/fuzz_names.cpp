@@ -4,9 +4,9 @@
 // padded with NUL, the tenth byte is the NUL the catalogue puts after them). Every result
 // goes into a block of exactly the size the function promises to stay within, so a byte
 // written past it shows. Checked:
-//   fix_disp_name   only trailing spaces go (a name of spaces only stays whole), every
+//   clean_name      only trailing spaces go (a name of spaces only stays whole), every
 //                   other byte stays or becomes '_' when it is not ASCII or katakana;
-//   entry_file_name the cleaned name with the eleven unsafe characters replaced, same
+//   entry_file_name the cleaned name with the bytes a host refuses replaced, same
 //                   length, NUL-terminated within 10 bytes;
 //   safe_host_name  a plain file name: not empty, not "." or "..", no trailing dot, no
 //                   path separator or other character a host refuses, no device name;
@@ -22,6 +22,7 @@
 
 #include "host/text.h"
 #include "render/render.h"
+#include "volume/names.h"
 #include "volume/volume.h"
 
 namespace {
@@ -35,7 +36,8 @@ void fail(const char* what, const uint8_t* name) {
 
 bool displayable(uint8_t b) { return (b >= 0x20 && b <= 0x7F) || (b >= 0xA1 && b <= 0xDF); }
 
-bool unsafe(uint8_t b) { return std::strchr(" :*?|\";<>/\\", b) != nullptr && b != 0; }
+// The control codes, the space and the ten others (volume/names.h host_name_refuses).
+bool unsafe(uint8_t b) { return (b < 0x20 || std::strchr(" :*?|\";<>/\\", b) != nullptr) && b != 0; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -125,20 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name[9] = '\0';
   const size_t name_len = std::strlen(name.get());
 
-  // fix_disp_name, in place, in a block of exactly 10 bytes.
+  // clean_name, into a block of exactly 10 bytes.
   std::unique_ptr<char[]> disp(new char[10]);
-  std::memcpy(disp.get(), name.get(), 10);
-  fix_disp_name(disp.get());
+  clean_name(name.get(), disp.get());
   const size_t disp_len = std::strlen(disp.get());
   size_t trimmed = name_len;
   while (trimmed > 0 && name[trimmed - 1] == ' ') --trimmed;
   const size_t want_len = trimmed == 0 ? name_len : trimmed;
-  if (disp_len != want_len) fail("fix_disp_name length", raw);
+  if (disp_len != want_len) fail("clean_name length", raw);
   for (size_t i = 0; i < disp_len; ++i) {
     uint8_t in = static_cast<uint8_t>(name[i]);
     uint8_t out = static_cast<uint8_t>(disp[i]);
-    if (!displayable(out)) fail("fix_disp_name left a byte that is not shown", raw);
-    if (displayable(in) ? out != in : out != '_') fail("fix_disp_name changed a byte", raw);
+    if (!displayable(out)) fail("clean_name left a byte that is not shown", raw);
+    if (displayable(in) ? out != in : out != '_') fail("clean_name changed a byte", raw);
   }
 
   // entry_file_name of the entry the catalogue builds, and of an entry whose clean_name
