@@ -458,24 +458,6 @@ bool out_begin(OutFile& o, const std::string& target, bool force, const std::str
   return true;
 }
 
-bool read_input(const std::string& arg, std::string& out) {
-  if (arg == "-" && host_stdin_closed()) {
-    cli_error(MSG_CLI_STDIN_CLOSED);
-    return false;
-  }
-  int err = 0;
-  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
-  if (r == HOST_OK) return true;
-  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), say_lang()) : arg;
-  if (r == HOST_ERR_NOT_FILE) {
-    cli_error(MSG_CLI_IS_FOLDER, {what});
-  } else {
-    const Message why = host_failure(r, err);
-    cli_error(MSG_CLI_ABOUT, {what}, &why);
-  }
-  return false;
-}
-
 bool out_commit(OutFile& o, bool force) {
   if (o.target.empty()) {
     if (!cli_write(stdout, o.data) || std::fflush(stdout) != 0) {

@@ -170,6 +170,3 @@ bool output_is_input(const std::string& output, const std::string& input);
 // nothing is left behind.
 bool out_commit(OutFile& o, bool force);
 
-// Reads a whole input, the file at `arg` or standard input for "-" (host_read_whole). true,
-// or false with the message shown.
-bool read_input(const std::string& arg, std::string& out);

@@ -72,8 +72,9 @@ uint64_t host_size(HostFile* f);
 void host_seek_set(HostFile* f, uint64_t offset);
 // Reads up to n bytes; returns the count actually read (fewer at the end of the file).
 size_t host_read(HostFile* f, void* dest, size_t n);
-// Reads up to n bytes at file offset `at` with one positioned read, past the read window
-// and without moving the position; returns the count read (fewer at the end of the file).
+// Reads up to n bytes at file offset `at` without moving the position, with one positioned
+// read or from what the read window holds (the first small read at the file's start fills
+// it from there); returns the count read (fewer at the end of the file).
 size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n);
 // Writes n bytes; true when all of them were written.
 bool host_write(HostFile* f, const void* data, size_t n);

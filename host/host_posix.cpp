@@ -36,7 +36,9 @@ struct HostFile {
   bool writable;
   uint8_t* mem;  // the whole content of a stream, read at open; nullptr for a file
   ReadWindow rw;
-  uint8_t window[kReadWindow];
+  // Aligned as the file's start is, so that the system's copy into it runs between equally
+  // aligned bytes (several times slower otherwise on some processors).
+  alignas(64) uint8_t window[kReadWindow];
 };
 
 ReadWindow& host_read_window(HostFile* f, uint8_t*& window) {
@@ -45,7 +47,8 @@ ReadWindow& host_read_window(HostFile* f, uint8_t*& window) {
 }
 
 static HostFile* wrap(int fd, bool writable, uint64_t size, uint8_t* mem = nullptr) {
-  auto* f = static_cast<HostFile*>(std::malloc(sizeof(HostFile)));
+  constexpr size_t kBytes = (sizeof(HostFile) + 63) / 64 * 64;
+  auto* f = static_cast<HostFile*>(std::aligned_alloc(64, kBytes));
   if (!f) {
     close(fd);
     std::free(mem);
@@ -113,10 +116,12 @@ HostFile* open_reading(int fd, bool named) {
     close(fd);
     return nullptr;
   }
+  // A regular file is read where it lies, with positioned reads, which O_NONBLOCK does
+  // not touch; anything else is read to its end below, blocking unless it is a FIFO.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) return wrap(fd, false, static_cast<uint64_t>(st.st_size));
   const bool fifo = named && S_ISFIFO(st.st_mode);
   const int fl = fcntl(fd, F_GETFL);
   if (!fifo && fl >= 0 && (fl & O_NONBLOCK)) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  if (S_ISREG(st.st_mode) && st.st_size > 0) return wrap(fd, false, static_cast<uint64_t>(st.st_size));
   uint8_t* buf = nullptr;
   size_t len = 0;
   const int e = read_stream(fd, fifo, buf, len);

@@ -653,6 +653,44 @@ constexpr MsgRow kRows[] = {
      "Print each disk's SHA-1, SHA-1 of its sector data alone and CRC-32; group the alternates of one disk.",
      "各ディスクのSHA-1、セクタデータだけのSHA-1、CRC-32を表示し、同じディスクの別ダンプをまとめます。"},
     {MSG_HELP_HELP, "help", "Describe the tool, or a command.", "このツールや、コマンドの説明を表示します。"},
+    // The Windows program's own texts (program_format below).
+    {MSG_WIN_CAPTION, "win_caption", "Toruvo", nullptr},
+    {MSG_WIN_NO_TEXT_EDITOR, "win_no_text_editor", "no text editor has been set", nullptr},
+    {MSG_WIN_NO_BINARY_EDITOR, "win_no_binary_editor", "no binary editor has been set", nullptr},
+    {MSG_WIN_NO_MEMORY, "win_no_memory", "memory cannot be allocated", nullptr},
+    {MSG_WIN_OVERWRITE, "win_overwrite", "the file exists; overwrite it?", nullptr},
+    {MSG_WIN_OVERWRITE_CAPTION, "win_overwrite_caption", "overwrite", nullptr},
+    {MSG_WIN_SCRATCH_TOO_LONG, "win_scratch_too_long", "the scratch folder's path is too long", nullptr},
+    {MSG_WIN_REGISTRY, "win_registry", "registry settings error", nullptr},
+    {MSG_WIN_SYSTEM_ERROR, "win_system_error", "system error {1}", nullptr},
+    {MSG_WIN_NO_SYSTEM_TEXT, "win_no_system_text", "(the system has no text for this error)", nullptr},
+    {MSG_WIN_OPEN_TITLE, "win_open_title", "OpenFile", nullptr},
+    {MSG_WIN_OPEN_NAME, "win_open_name", "*.D88", nullptr},
+    {MSG_WIN_OPEN_FILTER, "win_open_filter",
+     "DiskImage (*.D88)|*.D88|Raw, D77, archive (*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ)|"
+     "*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ|Tape (*.CMT;*.T88)|*.CMT;*.T88|All Files (*.*)|*.*|",
+     nullptr},
+    {MSG_WIN_EXPORT_TITLE, "win_export_title", "Export File", nullptr},
+    {MSG_WIN_EXPORT_FILTER, "win_export_filter", "All Files||", nullptr},
+    {MSG_WIN_TEXT_EDITOR_TITLE, "win_text_editor_title", "select text editor", nullptr},
+    {MSG_WIN_BINARY_EDITOR_TITLE, "win_binary_editor_title", "select binary editor", nullptr},
+    {MSG_WIN_EDITOR_NAME, "win_editor_name", "*.exe", nullptr},
+    {MSG_WIN_EDITOR_FILTER, "win_editor_filter", "Application (*.exe)|*.EXE|All Files (*.*)|*.*|", nullptr},
+    {MSG_WIN_COLUMN_NAME, "win_column_name", "Filename", nullptr},
+    {MSG_WIN_COLUMN_ATTR, "win_column_attr", "Attr", nullptr},
+    {MSG_WIN_COLUMN_SIZE, "win_column_size", "Size", nullptr},
+    {MSG_WIN_COLUMN_ADDR, "win_column_addr", "Addr", nullptr},
+    {MSG_WIN_LIST_FONT, "win_list_font", "MS Gothic", nullptr},
+    {MSG_WIN_DISK_ITEM, "win_disk_item", "{1}: {2}, {3}{[ ({4})]}", "{1}: {2}, {3}{[ ({4})]}"},
+    {MSG_WIN_NO_NAME, "win_no_name", "no name", nullptr},
+    {MSG_WIN_TAPE_CMT, "win_tape_cmt", "Cassette tape (CMT)", nullptr},
+    {MSG_WIN_TAPE_T88, "win_tape_t88", "Cassette tape (T88)", nullptr},
+    {MSG_WIN_MENU_VIEW_BINARY, "win_menu_view_binary", "View(Binary)", nullptr},
+    {MSG_WIN_MENU_VIEW_TEXT, "win_menu_view_text", "View(Text)", nullptr},
+    {MSG_WIN_MENU_RENAME, "win_menu_rename", "Rename", nullptr},
+    {MSG_WIN_MENU_DELETE, "win_menu_delete", "Delete", nullptr},
+    {MSG_WIN_MENU_EXPORT, "win_menu_export", "Export", nullptr},
+    {MSG_WIN_MENU_CLOSE, "win_menu_close", "Close", nullptr},
 };
 
 constexpr bool rows_in_order() {
@@ -814,6 +852,52 @@ const char* program_format(uint16_t id) {
     case MSG_OS_TYPE_ERROR: return "OS_TYPE\x83G\x83\x89\x81[";  // OS_TYPEエラー
     case MSG_CHAIN_LOOPS: return "read_chain(): Cluster chain loops CL=%02x";
     case MSG_CHAIN_TOO_LONG: return "read_chain(): Chain longer than its file CL=%02x";
+    // The Windows program's own texts.
+    case MSG_WIN_CAPTION: return "Toruvo";
+    case MSG_WIN_NO_TEXT_EDITOR:  // テキストエディタが設定されていません
+      return "\x83" "e\x83L\x83X\x83g\x83G\x83" "f\x83" "B\x83^\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea"
+             "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+    case MSG_WIN_NO_BINARY_EDITOR:  // バイナリエディタが設定されていません
+      return "\x83o\x83" "C\x83i\x83\x8a\x83G\x83" "f\x83" "B\x83^\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea"
+             "\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
+    case MSG_WIN_NO_MEMORY:  // メモリ確保できません
+      return "\x83\x81\x83\x82\x83\x8a\x8am\x95\xdb\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+    case MSG_WIN_OVERWRITE:  // ファイルが存在しています。上書きしますか？
+      return "\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7"
+             "\x81" "B\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H";
+    case MSG_WIN_OVERWRITE_CAPTION: return "\x8f\xe3\x8f\x91\x8am\x94" "F";  // 上書確認
+    case MSG_WIN_SCRATCH_TOO_LONG:  // 作業フォルダのパスが長すぎます
+      return "\x8d\xec\x8b\xc6\x83t\x83H\x83\x8b\x83_\x82\xcc\x83p\x83X\x82\xaa\x92\xb7\x82\xb7\x82\xac"
+             "\x82\xdc\x82\xb7";
+    case MSG_WIN_REGISTRY:  // レジストリの設定エラー
+      return "\x83\x8c\x83W\x83X\x83g\x83\x8a\x82\xcc\x90\xdd\x92\xe8\x83G\x83\x89\x81[";
+    case MSG_WIN_SYSTEM_ERROR: return "ErrNo=%d($%x)";
+    case MSG_WIN_NO_SYSTEM_TEXT: return "(the system has no text for this error)";
+    case MSG_WIN_OPEN_TITLE: return "OpenFile";
+    case MSG_WIN_OPEN_NAME: return "*.D88";
+    case MSG_WIN_OPEN_FILTER:
+      return "DiskImage (*.D88)|*.D88|Raw, D77, archive (*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ)|"
+             "*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ|Tape (*.CMT;*.T88)|*.CMT;*.T88|All Files (*.*)|*.*|";
+    case MSG_WIN_EXPORT_TITLE: return "Export File";
+    case MSG_WIN_EXPORT_FILTER: return "All Files||";
+    case MSG_WIN_TEXT_EDITOR_TITLE: return "\xc3\xb7\xbd\xc4\xb4\xc3\xde\xa8\xc0\x91I\x91\xf0";  // ﾃｷｽﾄｴﾃﾞｨﾀ選択
+    case MSG_WIN_BINARY_EDITOR_TITLE: return "\xca\xde\xb2\xc5\xd8\xb4\xc3\xde\xa8\xc0\x91I\x91\xf0";  // ﾊﾞｲﾅﾘｴﾃﾞｨﾀ選択
+    case MSG_WIN_EDITOR_NAME: return "*.exe";
+    case MSG_WIN_EDITOR_FILTER: return "Application (*.exe)|*.EXE|All Files (*.*)|*.*|";
+    case MSG_WIN_COLUMN_NAME: return "Filename";
+    case MSG_WIN_COLUMN_ATTR: return "Attr";
+    case MSG_WIN_COLUMN_SIZE: return "Size";
+    case MSG_WIN_COLUMN_ADDR: return "Addr";
+    case MSG_WIN_LIST_FONT: return "\x82l\x82r \x83S\x83V\x83" "b\x83N";  // ＭＳ ゴシック
+    case MSG_WIN_NO_NAME: return "no name";
+    case MSG_WIN_TAPE_CMT: return "Cassette tape (CMT)";
+    case MSG_WIN_TAPE_T88: return "Cassette tape (T88)";
+    case MSG_WIN_MENU_VIEW_BINARY: return "View(Binary)";
+    case MSG_WIN_MENU_VIEW_TEXT: return "View(Text)";
+    case MSG_WIN_MENU_RENAME: return "Rename";
+    case MSG_WIN_MENU_DELETE: return "Delete";
+    case MSG_WIN_MENU_EXPORT: return "Export";
+    case MSG_WIN_MENU_CLOSE: return "Close";
     default: return nullptr;
   }
 }

@@ -5,17 +5,20 @@
 // read from a disk) and, where one failure led to another, the message of that earlier
 // failure as its `cause`. Each front end renders it:
 //   - the Windows program shows the program's own Shift-JIS text of the message in a box
-//     (`program_text`, below); a message with a cause shows the cause's box first;
-//   - the command-line tool renders it from its table of messages (cli/messages.h), in
-//     English or Japanese, and puts the message's `msg_code` beside the text in JSON;
+//     (`program_text`, below); a message with a cause shows the cause's box first. Its own
+//     words (box texts, captions, dialog titles, the list's and menus' words) are messages
+//     of the table too (MSG_WIN_*), shown the same way;
+//   - the command-line tool and the web page render it from the table of messages
+//     (host/message.cpp, through lib/say.h), in English or Japanese, and put the message's
+//     `msg_code` beside the text in JSON;
 //   - the tests record the messages, and assert their names, details or program texts.
 //
 // Reporting, in the core:
 //     sink_report(sink, MSG_SECTOR_NOT_FOUND, {c, t, r});
 //     report(vol, MSG_FAT_UNREADABLE, {}, &cause);        // volume.h; cause may be nullptr
 // A new message: add its name to MsgId (with a comment saying what its details are), a row
-// to the tool's table (cli/messages.cpp: code, English, Japanese), and, if the Windows
-// program shows it, its text to program_text (host/message.cpp).
+// to the table (host/message.cpp: code, English, Japanese), and, if the Windows program
+// shows it, its text to program_format (host/message.cpp).
 #pragma once
 
 #include <cstddef>
@@ -366,6 +369,45 @@ enum MsgId : uint16_t {
   MSG_HELP_SET,
   MSG_HELP_HASH,
   MSG_HELP_HELP,
+
+  // --- The Windows program's own texts (shell/): its boxes, their captions, the titles and
+  // filters of its file dialogs, the words of its list, selector and menus. The program
+  // shows each as program_text gives it (Shift-JIS, made wide with code page 932); the
+  // Japanese text is that same text. A filter's parts are separated by '|'.
+  MSG_WIN_CAPTION,           // the caption of the program's boxes
+  MSG_WIN_NO_TEXT_EDITOR,    // View as text without a text editor set
+  MSG_WIN_NO_BINARY_EDITOR,  // View as binary without a binary editor set
+  MSG_WIN_NO_MEMORY,         // no memory for the file's bytes
+  MSG_WIN_OVERWRITE,         // Export to a file that exists: replace it?
+  MSG_WIN_OVERWRITE_CAPTION, // that question's caption
+  MSG_WIN_SCRATCH_TOO_LONG,  // the scratch folder's path leaves no room for the file's name
+  MSG_WIN_REGISTRY,          // the settings' registry key can be neither opened nor made
+  MSG_WIN_SYSTEM_ERROR,      // system error number, the same again: the first line of its box
+  MSG_WIN_NO_SYSTEM_TEXT,    // the system has no text for the error
+  MSG_WIN_OPEN_TITLE,        // the Open dialog: its title, the name it proposes, its filter
+  MSG_WIN_OPEN_NAME,
+  MSG_WIN_OPEN_FILTER,
+  MSG_WIN_EXPORT_TITLE,      // the Export dialog: its title and filter
+  MSG_WIN_EXPORT_FILTER,
+  MSG_WIN_TEXT_EDITOR_TITLE, // the Options dialog's choice of an editor: titles, name, filter
+  MSG_WIN_BINARY_EDITOR_TITLE,
+  MSG_WIN_EDITOR_NAME,
+  MSG_WIN_EDITOR_FILTER,
+  MSG_WIN_COLUMN_NAME,       // the file list's column headings
+  MSG_WIN_COLUMN_ATTR,
+  MSG_WIN_COLUMN_SIZE,
+  MSG_WIN_COLUMN_ADDR,
+  MSG_WIN_LIST_FONT,         // the face of the file list's font
+  MSG_WIN_DISK_ITEM,         // the disk selector's item: number, layout, name, [archive member]
+  MSG_WIN_NO_NAME,           // a disk without a name, in that item
+  MSG_WIN_TAPE_CMT,          // the TYPE field of an open cassette tape
+  MSG_WIN_TAPE_T88,
+  MSG_WIN_MENU_VIEW_BINARY,  // the file list's popup menu
+  MSG_WIN_MENU_VIEW_TEXT,
+  MSG_WIN_MENU_RENAME,
+  MSG_WIN_MENU_DELETE,
+  MSG_WIN_MENU_EXPORT,
+  MSG_WIN_MENU_CLOSE,
 
   MSG_COUNT
 };

@@ -11,6 +11,7 @@ size_t host_read(HostFile* f, void* dest, size_t n) {
 
 size_t host_read_at(HostFile* f, uint64_t at, void* dest, size_t n) {
   uint8_t* window = nullptr;
-  const ReadWindow& rw = host_read_window(f, window);
-  return rw.read_at_offset(at, dest, n, [f](uint8_t* d, size_t k, uint64_t off) { return host_pread(f, d, k, off); });
+  ReadWindow& rw = host_read_window(f, window);
+  return rw.read_at_offset(window, kReadWindow, at, dest, n,
+                           [f](uint8_t* d, size_t k, uint64_t off) { return host_pread(f, d, k, off); });
 }

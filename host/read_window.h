@@ -47,13 +47,26 @@ struct ReadWindow {
     return n;
   }
 
-  // A read at an offset, past the window and leaving the position: up to n bytes, as
-  // many as the file holds there.
+  // A read at an offset, leaving the position: up to n bytes, as many as the file holds
+  // there. Bytes the window holds come from it; the first read of the file, when it is a
+  // small one at its start (the header checks of every kind of file, a D88 file's track
+  // table and first records), fills the window from the start, so that the reads of the
+  // file's first bytes that follow cost no call into the kernel. Any other read goes
+  // straight to the caller's buffer.
   template <class ReadAt>
-  size_t read_at_offset(uint64_t at, void* dest, size_t n, ReadAt read_at) const {
+  size_t read_at_offset(uint8_t* window, size_t cap, uint64_t at, void* dest, size_t n, ReadAt read_at) {
     if (at >= size) return 0;
     if (n > size - at) n = static_cast<size_t>(size - at);
-    return read_at(static_cast<uint8_t*>(dest), n, at);
+    auto* d = static_cast<uint8_t*>(dest);
+    if (win_len == 0 && at == 0 && n < cap && pos == 0) {
+      win_off = 0;
+      win_len = read_at(window, cap, 0);
+    }
+    if (at >= win_off && at - win_off <= win_len && win_len - (at - win_off) >= n) {
+      std::memcpy(d, window + (at - win_off), n);
+      return n;
+    }
+    return read_at(d, n, at);
   }
 };
 

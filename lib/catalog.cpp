@@ -3,6 +3,7 @@
 #include "image/digest.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "lib/disks.h"
@@ -101,10 +102,53 @@ DiskFacts disk_facts(unsigned n, const DiskSlot& s) {
   f.member = s.member;
   f.raw = s.raw;
   f.name = disk_name_utf8(h);
+  f.name_bytes.assign(h.name, strnlen(h.name, sizeof h.name));
   f.media = media_name(h.media);
   f.write_protected = h.write_protect == kD88Protected;
   return f;
 }
+
+DiskFacts file_disk_facts(const OpenedFile& f, unsigned n) { return disk_facts(n, f.disks[n - 1]); }
+
+void catalog_rows(const Volume& vol, Charset cs, std::vector<EntryRecord>& out) {
+  out.assign(vol.catalog_count, EntryRecord());
+  for (unsigned r = 0; r < vol.catalog_count; ++r) {
+    const CatalogEntry& e = *vol.catalog[r];
+    EntryRecord& x = out[r];
+    char addr[16];
+    addr_text(e, addr);
+    x.row = r;
+    x.name = name_text(e.name, cs);
+    x.dotted = dotted_text(e.name);
+    x.type = type_letter(e.type);
+    x.attr = e.attr;
+    x.flags = e.flags;
+    x.first_cluster = e.first_cluster;
+    x.clusters = e.cluster_count;
+    x.bytes = e.size_bytes;
+    if (vol.tape && e.first_cluster < vol.tape->files.size())
+      x.length = static_cast<long>(vol.tape->files[e.first_cluster].data.size());
+    x.start = e.start_addr;
+    x.end = e.end_addr;
+    x.exec = e.exec_addr;
+    x.addr = addr;
+    x.program_name = e.clean_name;
+    char name[10], safe[12];
+    entry_file_name(e, name);
+    safe_host_name(name, safe);
+    x.program_file_name = safe;
+  }
+}
+
+void file_rows(const OpenedFile& f, Charset cs, std::vector<EntryRecord>& out) {
+  if (!f.open) {
+    out.clear();
+    return;
+  }
+  catalog_rows(f.vol, cs, out);
+}
+
+const char* file_dialect(const OpenedFile& f) { return dialect_name(f.vol.os_type); }
 
 std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects) {
   std::vector<long> out(vol.catalog_count, -1);
@@ -150,26 +194,10 @@ void catalog_record(Volume& vol, const std::string& image, unsigned n, const Dis
   const std::vector<std::string> hosts = host_names(vol, false);
   std::vector<uint8_t> dialects;
   const std::vector<long> len = entry_lengths(vol, &dialects);
-  out.entries.assign(vol.catalog_count, EntryRecord());
+  catalog_rows(vol, cs, out.entries);
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
-    const CatalogEntry& e = *vol.catalog[r];
     EntryRecord& x = out.entries[r];
-    char addr[16];
-    addr_text(e, addr);
-    x.row = r;
-    x.name = name_text(e.name, cs);
-    x.dotted = dotted_text(e.name);
-    x.type = type_letter(e.type);
-    x.attr = e.attr;
-    x.flags = e.flags;
-    x.first_cluster = e.first_cluster;
-    x.clusters = e.cluster_count;
-    x.bytes = e.size_bytes;
     x.length = len[r];
-    x.start = e.start_addr;
-    x.end = e.end_addr;
-    x.exec = e.exec_addr;
-    x.addr = addr;
     x.host_name = hosts[r];
     x.dialect = basic_dialect_name(dialects[r]);
   }

@@ -33,6 +33,11 @@ struct EntryRecord {
   // hex; empty when not asked for, or (sha1_failed) when its chain cannot be read.
   std::string sha1;
   bool sha1_failed = false;
+  // As the Windows program shows and saves it (Shift-JIS, the machine's bytes): the name its
+  // list shows (the directory's name cleaned for display) and the name of its file in the
+  // program's scratch folder and Export dialog (that name made safe for a host file name).
+  std::string program_name;
+  std::string program_file_name;
 };
 
 // The header facts of one disk of a file.
@@ -41,10 +46,14 @@ struct DiskFacts {
   std::string member;  // the archive member it came from; empty: the file itself
   bool raw = false;    // read from a raw sector image
   std::string name;   // the header's name (UTF-8)
+  std::string name_bytes;  // the header's name as stored, up to its NUL (Shift-JIS)
   const char* media = "2D";
   bool write_protected = false;
 };
 DiskFacts disk_facts(unsigned n, const DiskSlot& s);
+// The facts of disk n (from 1) of an open file.
+struct OpenedFile;
+DiskFacts file_disk_facts(const OpenedFile& f, unsigned n);
 
 struct DiskRecord {
   std::string image;
@@ -65,6 +74,15 @@ std::string flag_letters(const CatalogEntry& e);
 // `dialects`, also each file's dialect (program_dialect for a BASIC program, else the
 // disk's).
 std::vector<long> entry_lengths(Volume& vol, std::vector<uint8_t>* dialects = nullptr);
+
+// The records of the mounted catalogue with what the catalogue itself tells, nothing read
+// from the files: all but length (a tape's file has it: its bytes on the tape), host_name,
+// dialect and sha1.
+void catalog_rows(const Volume& vol, Charset cs, std::vector<EntryRecord>& out);
+// The same over the open file's mounted disk (none when none is).
+void file_rows(const OpenedFile& f, Charset cs, std::vector<EntryRecord>& out);
+// The name of the dialect of the open file's mounted disk ("N88-DISK BASIC", ...).
+const char* file_dialect(const OpenedFile& f);
 
 // The records of the mounted disk n (from 1) of the file at image, its names shown in cs.
 void catalog_record(Volume& vol, const std::string& image, unsigned n, const DiskSlot& s, Charset cs,

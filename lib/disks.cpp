@@ -34,6 +34,8 @@ struct Counted {
   }
 };
 
+void quiet(void*, const Message&) {}
+
 // The core fails without a message where a sector header read runs into the end of the
 // file; the library then says so itself, so that no failure goes unexplained.
 void report_if_silent(Volume& vol, const Counted& c) {
@@ -43,9 +45,17 @@ void report_if_silent(Volume& vol, const Counted& c) {
 // What follows media_open for every file: its faults and notes told, tapes and writing
 // refused, its disks listed.
 int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media& m,
-           unsigned* notes, bool for_writing) {
+           unsigned* notes, bool for_writing, const OpenWay& way) {
   if (r == MEDIA_CANNOT_OPEN) {
     report_cannot_open(vol, path);
+    return 1;
+  }
+  if (r != MEDIA_OPENED && !way.tell_all) {
+    // The Windows program's boxes: a file of no kind known is the one "not a D88 image"
+    // whatever member it came from; any other fault as the core tells it.
+    MediaFault told = fault;
+    if (told.id == MSG_BAD_FORMAT) told.member.clear();
+    sink_report(vol.sink, media_message(told));
     return 1;
   }
   if (r != MEDIA_OPENED) {
@@ -59,7 +69,8 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
     sink_report(vol.sink, media_message(member_named(fault, path)));
     return 1;
   }
-  for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(member_named(n, path)));
+  if (way.tell_all)
+    for (const MediaFault& n : m.notes) sink_report(vol.sink, media_message(member_named(n, path)));
   if (notes) *notes = static_cast<unsigned>(m.notes.size());
   // An archive is never written, whatever it holds (a tape inside one too).
   if (for_writing && (m.archive != ARCHIVE_NONE || m.kind == MEDIA_RAW)) {
@@ -73,9 +84,15 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
   if (m.kind == MEDIA_TAPE) {
     // A cassette tape is its one "disk": a volume whose catalogue is the tape's files.
     if (open_tape_bytes(m.tapes[0].bytes, vol) != 0) {
-      report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
+      if (way.tell_all)
+        report(vol, MSG_CLI_TAPE_NOT_DISK, {path});
+      else
+        report(vol, MSG_BAD_FORMAT);
+      close_volume(vol);
+      m = Media();
       return 1;
     }
+    m.tapes.clear();  // the tape's bytes now live in vol.tape
     disks.assign(1, DiskSlot());
     return 0;
   }
@@ -86,9 +103,16 @@ int opened(int r, const MediaFault& fault, const char* path, Volume& vol, std::v
 }  // namespace
 
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media, unsigned* notes,
-                    bool for_writing) {
+                    bool for_writing, const OpenWay& way) {
   if (notes) *notes = 0;
   disks.clear();
+  Media own;
+  Media& m = media ? *media : own;
+  if (!way.path_forms) {
+    MediaFault fault;
+    const int r = media_open(HostPath(path), nullptr, m, &vol.image.file, &fault);
+    return opened(r, fault, path, vol, disks, m, notes, for_writing, way);
+  }
   if (std::strcmp(path, "-") == 0 && host_stdin_closed()) {
     report(vol, MSG_CLI_STDIN_CLOSED);
     return 1;
@@ -98,12 +122,10 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
   std::string file, member;
   media_split_path(path, file, member);
   const HostPath host(file);
-  Media own;
-  Media& m = media ? *media : own;
   MediaFault fault;
   const int r = media_open(std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(host),
                            member.c_str(), m, &vol.image.file, &fault);
-  return opened(r, fault, path, vol, disks, m, notes, for_writing);
+  return opened(r, fault, path, vol, disks, m, notes, for_writing, way);
 }
 
 int open_image_bytes(const uint8_t* data, size_t n, const char* name, Volume& vol, std::vector<DiskSlot>& disks,
@@ -112,7 +134,7 @@ int open_image_bytes(const uint8_t* data, size_t n, const char* name, Volume& vo
   disks.clear();
   MediaFault fault;
   const int r = media_open_bytes(data, n, nullptr, media, &vol.image.file, &fault);
-  return opened(r, fault, name, vol, disks, media, notes, false);
+  return opened(r, fault, name, vol, disks, media, notes, false, OpenWay());
 }
 
 bool refuse_archive_member(const std::string& path) {
@@ -135,7 +157,9 @@ HostFile* reopen_image_file(const char* path, const Media& media) {
   return media_reopen(media, std::strcmp(path, "-") == 0 ? nullptr : static_cast<const HostChar*>(HostPath(file)));
 }
 
-int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
+int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n, const OpenWay& way,
+                 bool* catalog_failed) {
+  if (catalog_failed) *catalog_failed = false;
   Counted said(vol);
   clear_catalog(vol);
   if (vol.tape && n == 1) {
@@ -147,12 +171,20 @@ int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n) {
     return 1;
   }
   if (choose_disk(vol.image, disks, n - 1) == DISK_PAST_END) {
-    report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
+    if (way.tell_all)
+      report(vol, MSG_DISK_PAST_END, {n, disks[n - 1].header.disk_size});
+    else
+      report(vol, MSG_BAD_FORMAT);
     return 1;
   }
-  vol.kind_bits = true;  // a flagged entry takes its type from its kind bits
-  if (mount_disk(vol) != 0 || load_catalog(vol) != 0) {
-    report_if_silent(vol, said);
+  vol.kind_bits = way.kind_bits;  // a flagged entry takes its type from its kind bits
+  if (mount_disk(vol) != 0) {
+    if (way.tell_all) report_if_silent(vol, said);
+    return 1;
+  }
+  if (load_catalog(vol) != 0) {
+    if (catalog_failed) *catalog_failed = true;
+    if (way.tell_all) report_if_silent(vol, said);
     return 1;
   }
   return 0;
@@ -266,7 +298,7 @@ int open_file(OpenedFile& f, const std::string& path, MessageSink sink) {
   close_file(f);
   f.path = path;
   f.vol.sink = sink;
-  f.open = open_image_file(path.c_str(), f.vol, f.disks, &f.media, &f.notes) == 0;
+  f.open = open_image_file(path.c_str(), f.vol, f.disks, &f.media, &f.notes, false, f.way) == 0;
   return f.open ? 0 : 1;
 }
 
@@ -274,7 +306,9 @@ int mount_file_disk(OpenedFile& f, unsigned n) {
   if (!f.open) return 1;
   if (f.disk == n && n != 0) return 0;
   f.disk = 0;
-  if (mount_disk_n(f.vol, f.disks, n) != 0) return 1;
+  if (f.vol.tape && !f.way.tell_all && !f.vol.tape->findings.empty())
+    report_finding(f.vol.sink, f.vol.tape->findings[0]);
+  if (mount_disk_n(f.vol, f.disks, n, f.way, &f.catalog_failed) != 0) return 1;
   f.disk = n;
   return 0;
 }
@@ -284,7 +318,53 @@ void close_file(OpenedFile& f) {
   clear_catalog(f.vol);
   f.open = false;
   f.disk = 0;
+  f.catalog_failed = false;
   f.disks.clear();
   f.media = Media();
   f.notes = 0;
+}
+
+bool file_is_tape(const OpenedFile& f) { return f.open && f.vol.tape != nullptr; }
+
+const char* file_tape_kind(const OpenedFile& f) { return file_is_tape(f) ? tape_kind_name(*f.vol.tape) : ""; }
+
+bool file_entry_unreadable(OpenedFile& f, unsigned row) {
+  if (row >= f.vol.catalog_count) return true;
+  if (!f.vol.tape) return false;
+  if (f.way.tell_all) return tape_entry_damaged(f.vol, *f.vol.catalog[row]);
+  const Tape& t = *f.vol.tape;
+  const unsigned file = f.vol.catalog[row]->first_cluster;
+  if (file >= t.files.size() || !t.files[file].damaged) return false;
+  for (const TapeFinding& found : t.findings)
+    if (tape_finding_row(found) == static_cast<int>(file)) {
+      report_finding(f.vol.sink, found);
+      break;
+    }
+  return true;
+}
+
+int read_file_entry(OpenedFile& f, unsigned row, std::string& out, bool program) {
+  if (file_entry_unreadable(f, row)) return 1;
+  const CatalogEntry& e = *f.vol.catalog[row];
+  if (f.way.tell_all) return program ? read_program(f.vol, e, out) : read_entry(f.vol, e, out);
+  out.assign(e.size_bytes, '\0');
+  if (read_chain(f.vol, e.first_cluster, reinterpret_cast<uint8_t*>(&out[0]), e.size_bytes) != 0) return 1;
+  if (program) program_content(e, reinterpret_cast<uint8_t*>(&out[0]), out.size());
+  return 0;
+}
+
+std::vector<const char*> file_disk_layouts(OpenedFile& f) {
+  std::vector<const char*> out;
+  if (!f.open || f.vol.tape) return out;
+  std::unique_ptr<Volume> probe(new Volume());
+  for (size_t i = 0; i < f.disks.size(); ++i) {
+    probe->sink = MessageSink{quiet, nullptr};
+    probe->image.file = f.vol.image.file;
+    const bool mounted = choose_disk(probe->image, f.disks, i) == DISK_FOUND && mount_disk(*probe) == 0;
+    const uint8_t l = mounted ? probe->image.layout : uint8_t{LAYOUT_COUNT};
+    out.push_back(l < LAYOUT_COUNT ? kLayouts[l].name : media_name(f.disks[i].header.media));
+    clear_catalog(*probe);
+    probe->image.file = nullptr;
+  }
+  return out;
 }

@@ -15,6 +15,25 @@
 #include "lib/text.h"
 #include "volume/volume.h"
 
+// What differs between the front ends in opening a file and reading its disks. The
+// command-line tool and the page take the defaults; the Windows program keeps its own ways
+// (all false), those its users have always had.
+struct OpenWay {
+  // A path may be "-" (standard input) or ARCHIVE/MEMBER (one member of an archive); false:
+  // a path is a file's name and nothing else.
+  bool path_forms = true;
+  // An N88 attribute tells the type by its kind bits (Volume::kind_bits); false: by the
+  // Windows program's rule.
+  bool kind_bits = true;
+  // Every fault told with its reasons, the archive members passed over, the failures the
+  // core left unexplained. false (the Windows program's boxes): a file that is no image, a
+  // tape that reads as none and a disk whose size runs past the file are MSG_BAD_FORMAT
+  // alone, with the reason as its cause; the members passed over and the unexplained
+  // failures are not told; of a damaged tape file, the first of its reader's findings about
+  // it; a tape's first finding is told when it is mounted.
+  bool tell_all = true;
+};
+
 // Opens the file at path (UTF-8; "-" standard input; ARCHIVE/MEMBER one member of an
 // archive) into vol.image.file and lists its disks. 0 on success; on failure the message
 // has been reported and nothing is left open. Members of an archive passed over are told
@@ -22,7 +41,7 @@
 // reopen_image_file needs. `for_writing`: only a D88 file itself is written; an archive or
 // raw image is refused.
 int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks, Media* media = nullptr,
-                    unsigned* notes = nullptr, bool for_writing = false);
+                    unsigned* notes = nullptr, bool for_writing = false, const OpenWay& way = OpenWay());
 // The same over a file's bytes already in memory (kept by the caller while vol reads them);
 // `name` is what the messages call it.
 int open_image_bytes(const uint8_t* data, size_t n, const char* name, Volume& vol, std::vector<DiskSlot>& disks,
@@ -35,8 +54,10 @@ bool refuse_archive_member(const std::string& path);
 HostFile* reopen_image_file(const char* path, const Media& media);
 
 // Mounts and catalogues disk n (from 1) of the open file. 0 on success; on failure the
-// messages have been reported; the file stays open.
-int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n);
+// messages have been reported; the file stays open. *catalog_failed (when given) tells a
+// disk that mounted (its dialect known) but whose catalogue could not be read whole.
+int mount_disk_n(Volume& vol, const std::vector<DiskSlot>& disks, unsigned n, const OpenWay& way = OpenWay(),
+                 bool* catalog_failed = nullptr);
 
 // Both: opens the file at path and mounts its disk n. On failure the file is closed.
 int open_volume_disk(const char* path, unsigned n, Volume& vol);
@@ -85,12 +106,30 @@ struct OpenedFile {
   Volume vol;
   Media media;
   std::vector<DiskSlot> disks;
+  OpenWay way;          // set before open_file
   unsigned notes = 0;   // archive members passed over
   bool open = false;    // the file opened
   unsigned disk = 0;    // the disk mounted (from 1), 0 for none
+  // The last disk asked for mounted, its dialect known, but its catalogue not read whole.
+  bool catalog_failed = false;
 };
-// Opens path into f (closing what f held); messages through sink. 0 on success.
+// Opens path into f (closing what f held), in f.way; messages through sink. 0 on success.
 int open_file(OpenedFile& f, const std::string& path, MessageSink sink);
 // Mounts disk n of f unless it is the one mounted. 0 on success.
 int mount_file_disk(OpenedFile& f, unsigned n);
 void close_file(OpenedFile& f);
+// Whether the open file is a cassette tape, and its kind ("CMT", "T88"; "" for disks).
+bool file_is_tape(const OpenedFile& f);
+const char* file_tape_kind(const OpenedFile& f);
+// True when row is no entry of the mounted catalogue, or a tape's file that its reader
+// found damaged; what the reader found is then told (in f.way).
+bool file_entry_unreadable(OpenedFile& f, unsigned row);
+// The bytes of the mounted catalogue's entry at row: as stored (export), or with
+// `program` as the file means them (read_program: a protected program decoded). 0 on
+// success; a failure is told in f.way. A failure to find memory for them throws
+// std::bad_alloc, for the front end to tell.
+int read_file_entry(OpenedFile& f, unsigned row, std::string& out, bool program);
+// The layout each disk of the open file mounts in ("2D", "2HD", ...), each disk mounted
+// on its own, quietly, from the same file; for one that mounts in none, the layout its
+// media byte names. Nothing for a tape.
+std::vector<const char*> file_disk_layouts(OpenedFile& f);

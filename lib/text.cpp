@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "host/host_path.h"
+#include "lib/say.h"
+
 Charset charset_named(const std::string& name) { return name == "sjis" ? Charset::ShiftJis : Charset::Pc88; }
 
 std::string disk_name_utf8(const DiskHeader& h) {
@@ -112,4 +115,22 @@ Message host_failure(HostError r, int sys_error) {
     case HOST_ERR_INTERRUPTED: return make_message(MSG_REASON_INTERRUPTED);
     default: return make_message(MSG_REASON_SYSTEM, {sys_error});
   }
+}
+
+bool read_input(const std::string& arg, std::string& out) {
+  if (arg == "-" && host_stdin_closed()) {
+    tool_say(MSG_CLI_STDIN_CLOSED);
+    return false;
+  }
+  int err = 0;
+  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
+  if (r == HOST_OK) return true;
+  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), say_lang()) : arg;
+  if (r == HOST_ERR_NOT_FILE) {
+    tool_say(MSG_CLI_IS_FOLDER, {what});
+  } else {
+    const Message why = host_failure(r, err);
+    tool_say(MSG_CLI_ABOUT, {what}, &why);
+  }
+  return false;
 }

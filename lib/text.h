@@ -40,3 +40,7 @@ Output string_output(std::string& s);
 // Why a file operation failed, as the cause of a message about the file (MSG_CLI_ABOUT):
 // the system's reason, or one of the MSG_REASON_* messages for the host layer's own results.
 Message host_failure(HostError r, int sys_error);
+
+// Reads a whole input, the file at `arg` or standard input for "-" (its text a program, a
+// text to tokenize, a file to put). true, or false with the message told (tool_say).
+bool read_input(const std::string& arg, std::string& out);

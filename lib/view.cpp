@@ -1,6 +1,9 @@
 #include "lib/view.h"
 
+#include <utility>
+
 #include "lib/disks.h"
+#include "lib/names.h"
 #include "lib/text.h"
 #include "render/render.h"
 
@@ -26,10 +29,10 @@ void make_view(uint8_t disk_os, bool tape, const CatalogEntry& e, std::string co
     v.notices.push_back(MSG_CLI_NBASIC_ON_N88);
   // A protected program whose decoding is no whole program: the lines that hold, and exit 1.
   CatalogEntry cut;
-  if (v.mode == VIEW_TEXT && protected_cut(e, v.content, name, cut)) {
+  if (!a.whole && v.mode == VIEW_TEXT && protected_cut(e, v.content, name, cut)) {
     v.entry = cut;
     v.status = 1;
-  } else if (v.mode == VIEW_BINARY && entry_protected(e)) {
+  } else if (!a.whole && v.mode == VIEW_BINARY && entry_protected(e)) {
     // Its bytes as the program: decoded through its end mark (past it the sectors' rest
     // decodes to noise), as extract --raw writes it.
     v.entry.size_bytes = entry_length(e, bytes, OS_N88);
@@ -40,7 +43,21 @@ void make_view(uint8_t disk_os, bool tape, const CatalogEntry& e, std::string co
 void view_bytes(const View& v, const ViewAsked& a, std::string& out) {
   Output mem = string_output(out);
   write_view_file(mem, v.entry, v.mode, reinterpret_cast<const uint8_t*>(v.content.data()), v.disk_os, a.keep_header,
-                  v.dialect);
+                  v.dialect, a.skip);
+}
+
+char file_view_mode(const OpenedFile& f, unsigned row, char request) {
+  return row < f.vol.catalog_count ? choose_view_mode(request, *f.vol.catalog[row]) : VIEW_BINARY;
+}
+
+int file_view(OpenedFile& f, unsigned row, const ViewAsked& a, View& v, std::string& out) {
+  std::string content;
+  if (read_file_entry(f, row, content, true) != 0) return 1;
+  const CatalogEntry& e = *f.vol.catalog[row];
+  make_view(f.vol.os_type, f.vol.tape != nullptr, e, std::move(content), dotted_text(e.name), a, v);
+  out.clear();
+  view_bytes(v, a, out);
+  return 0;
 }
 
 std::string for_terminal(const std::string& view, Charset cs) {

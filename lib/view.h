@@ -16,7 +16,17 @@ struct ViewAsked {
   bool plain = false;  // a program that only looks protected: as stored
   bool n88 = false, micro = false;  // a BASIC program's dialect, instead of the program's own
   bool keep_header = false;
+  // A protected program viewed through all its bytes, never cut to the lines that hold or
+  // to its end mark (the Windows program's view).
+  bool whole = false;
+  // Which machine-language files are viewed without their address header (render.h).
+  HeaderSkip skip = SKIP_N88_HEADER;
 };
+
+struct OpenedFile;
+// The mode (VIEW_TEXT or VIEW_BINARY) the view of the mounted catalogue's entry at row is
+// made in for the request.
+char file_view_mode(const OpenedFile& f, unsigned row, char request);
 
 struct View {
   CatalogEntry entry{};  // the entry as listed (cut to its whole lines, decoded through its end)
@@ -35,5 +45,9 @@ void make_view(uint8_t disk_os, bool tape, const CatalogEntry& e, std::string co
                const ViewAsked& a, View& v);
 // The view's bytes, as written to a file.
 void view_bytes(const View& v, const ViewAsked& a, std::string& out);
+// The view of the open file's entry at row, its content read as the file means it
+// (read_file_entry), into v and its bytes into out. 0 on success; a failure is told in the
+// file's way (and std::bad_alloc thrown when there is no memory for the bytes).
+int file_view(OpenedFile& f, unsigned row, const ViewAsked& a, View& v, std::string& out);
 // A view as text for a terminal or the page: CRLF to LF, then the bytes to UTF-8 in cs.
 std::string for_terminal(const std::string& view, Charset cs);

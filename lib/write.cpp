@@ -116,26 +116,6 @@ void show_held(const MessageLog& log, uint16_t wrap = 0, size_t limit = kListedL
   if (total > limit) tool_say(MSG_CLI_MORE_ERRORS, {total - limit});
 }
 
-// Reads a whole input, the file at `arg` or standard input for "-". true, or false with
-// the message told.
-bool read_input(const std::string& arg, std::string& out) {
-  if (arg == "-" && host_stdin_closed()) {
-    tool_say(MSG_CLI_STDIN_CLOSED);
-    return false;
-  }
-  int err = 0;
-  const HostError r = arg == "-" ? host_read_whole(nullptr, out, &err) : host_read_whole(HostPath(arg), out, &err);
-  if (r == HOST_OK) return true;
-  const std::string what = arg == "-" ? msg_text(make_message(MSG_WORD_STDIN), say_lang()) : arg;
-  if (r == HOST_ERR_NOT_FILE) {
-    tool_say(MSG_CLI_IS_FOLDER, {what});
-  } else {
-    const Message why = host_failure(r, err);
-    tool_say(MSG_CLI_ABOUT, {what}, &why);
-  }
-  return false;
-}
-
 // Text given for the disk as its bytes (text_for_disk); with `verbose` the reading taken
 // is noted.
 bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {

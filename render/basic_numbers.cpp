@@ -75,35 +75,34 @@ inline Binary normalise(uint64_t v, int q, int width) {
   return Binary{v, q};
 }
 
-// Rounds v * 2^q, of width + s bits (s >= 1), half up to width bits.
-template <int width>
-inline Binary round_off(uint64_t v, int q, int s) {
-  v = (v + (uint64_t(1) << (s - 1))) >> s;
-  q += s;
-  if (v >> width) {  // rounded up to the next power of two
-    v >>= 1;
-    ++q;
-  }
-  return Binary{v, q};
-}
-
-// x * 10 as the machine computes it: 4x + x rounded, then doubled (exact). 5m has
-// width + 2 or width + 3 bits.
+// x * 10 as the machine computes it: 4x + x rounded half up, then doubled (exact). 5m
+// has width + 2 or width + 3 bits; both roundings are made and the one of the product's
+// length kept. Neither carries into a further bit: 5m, a multiple of five, is never
+// within 2 of 2^(width + 2) for the widths here (24 and 56), nor within 4 of
+// 2^(width + 3), being below 5 * 2^width.
 template <int width>
 inline Binary times_ten(Binary x) {
+  static_assert(width == 24 || width == 56, "the widths of single and double precision");
   const uint64_t v = x.m * 5;  // below 2^59
-  Binary r = round_off<width>(v, x.q, 2 + static_cast<int>(v >> (width + 2)));
-  r.q += 1;
-  return r;
+  const int longer = static_cast<int>(v >> (width + 2));  // 0 or 1
+  const uint64_t r2 = (v + 2) >> 2;
+  const uint64_t r3 = (v + 4) >> 3;
+  return Binary{longer ? r3 : r2, x.q + 3 + longer};
 }
 
 // x / 10 rounded half up. Rounding half up needs only the first bit below the kept ones,
 // so a truncated quotient with enough extra bits rounds the same as the exact one:
-// (m * 2^7) / 10 has width + 3 or width + 4 bits.
+// (m * 2^7) / 10 has width + 3 or width + 4 bits. No rounding carries into a further
+// bit: the quotient steps by 12 or 13 from one mantissa to the next and reaches
+// 2^(width + 3) exactly at m = 10 * 2^(width - 4), so it is never within 4 below it,
+// and with width + 4 bits it stays below 1.6 * 2^(width + 3).
 template <int width>
 inline Binary divided_by_ten(Binary x) {
   const uint64_t v = (x.m << 7) / 10;  // m below 2^56: no overflow
-  return round_off<width>(v, x.q - 7, 3 + static_cast<int>(v >> (width + 3)));
+  const int longer = static_cast<int>(v >> (width + 3));  // 0 or 1
+  const uint64_t r3 = (v + 4) >> 3;
+  const uint64_t r4 = (v + 8) >> 4;
+  return Binary{longer ? r4 : r3, x.q - 4 + longer};
 }
 
 // x * 10^10 rounded half up (doubles only): m * 9765625 * 2^10. The product has up to 80
@@ -169,39 +168,89 @@ constexpr Precision kDoublePrecision =
     make_precision(56, kDoubleDigits, 63999999999999969u, 6, 19999999999999999u, 18, 'D', '#');
 
 
-// The n lowest decimal digits of v (below 2^32), leading zeros included, ending at out + n.
-inline void put_digits(uint32_t v, char* out, int n) {
-  char* q = out + n;
-  while (n >= 2) {
-    q -= 2;
-    std::memcpy(q, kDigitPairs.d + (v % 100) * 2, 2);
-    v /= 100;
-    n -= 2;
-  }
-  if (n == 1) q[-1] = static_cast<char>('0' + v % 10);
+// The machine's scaling range [low, high) as values m * 2^q of a full mantissa: the
+// scaling goes on while x < low (or x >= high), and with the mantissa normalised that
+// is the order of (q, m).
+struct Bound {
+  uint64_t m;
+  int q;
+};
+
+constexpr Bound make_bound(uint64_t num, int shift, int width) {
+  const int len = const_bit_length(num);
+  return len <= width ? Bound{num << (width - len), -shift - (width - len)}
+                      : Bound{num >> (len - width), -shift + (len - width)};  // not taken
 }
 
-// The count of digits up to the last that is not '0', of the first n (at most 16; at
-// least the first digit is not '0'), eight at a time.
-inline int significant_digits(const char* digits, int n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  while (n > 1 && digits[n - 1] == '0') --n;
-  return n;
+template <const Precision& pr>
+struct Bounds {
+  static constexpr Bound low = make_bound(pr.low_num, pr.low_shift, pr.width);
+  static constexpr Bound high = make_bound(pr.high_num, 1, pr.width);
+  // Both are exact in the format's width.
+  static_assert(const_bit_length(pr.low_num) <= pr.width, "low bound within the mantissa");
+  static_assert(const_bit_length(pr.high_num) <= pr.width, "high bound within the mantissa");
+};
+
+inline bool below(Binary x, Bound b) { return (x.q < b.q) | ((x.q == b.q) & (x.m < b.m)); }
+
+// Powers of ten that fit 64 bits.
+constexpr uint64_t kPowersOfTen[20] = {
+    1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u,
+    10000000000u, 100000000000u, 1000000000000u, 10000000000000u, 100000000000000u,
+    1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u,
+    10000000000000000000u};
+
+// The count of decimal digits of v (1 <= v < 10^19).
+inline int decimal_length(uint64_t v) {
+  const int t = (bit_length(v) * 1233) >> 12;  // log10(2) ~ 1233 / 4096: t or t + 1 digits
+  return t + (v >= kPowersOfTen[t]);
+}
+
+constexpr uint64_t kCharZeros = 0x3030303030303030u;  // "00000000"
+constexpr uint64_t kPointZeros = 0x303030303030302Eu;  // ".0000000"
+
+// The count of characters up to the last that is not '0', of a word of digits that are
+// not all '0'.
+inline int chars_used(uint64_t digits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return (64 - __builtin_clzll(digits ^ kCharZeros) + 7) / 8;
 #else
-  const uint64_t zeros = 0x3030303030303030u;
-  uint64_t lo, hi;
-  std::memcpy(&lo, digits, 8);
-  std::memcpy(&hi, digits + 8, 8);
-  lo ^= zeros;  // a byte that is not zero is a digit that is not '0' (the first is lowest)
-  hi ^= zeros;
-  if (n <= 8) hi = 0;
-  return hi != 0 ? 8 + (bit_length(hi) + 7) / 8 : (bit_length(lo) + 7) / 8;
+  return (bit_length(digits ^ kCharZeros) + 7) / 8;
 #endif
 }
 
+// The n - 1 mantissa bytes of a payload, little-endian (the sign bit included).
+template <size_t n>
+inline uint64_t load_mantissa(const uint8_t* b) {
+  uint64_t m = 0;
+  if constexpr (n == 4 || n == 8) {
+    uint64_t word;
+    if constexpr (n == 4) {
+      uint32_t w32;
+      std::memcpy(&w32, b, 4);
+      word = w32;
+    } else {
+      std::memcpy(&word, b, 8);
+    }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word) >> (64 - 8 * n);
+#endif
+    m = word & ((uint64_t(1) << (8 * (n - 1))) - 1);  // the exponent byte dropped
+  } else {
+    for (size_t i = n - 1; i-- > 0;) m = (m << 8) | b[i];
+  }
+  return m;
+}
+
 // Both precisions' payloads: the mantissa bytes little-endian, the exponent byte last.
+// The digits are held in words, eight characters each (single: one word, double: two),
+// and the text is laid out by storing whole words, some over others; the output is
+// never read back.
 template <size_t n, const Precision& pr>
 size_t format_mbf(const uint8_t* b, char* out) {
+  constexpr bool kTwoWords = pr.digits > 8;
+  static_assert(pr.digits <= 16, "at most two words of digits");
+  static_assert(kTwoWords || pr.small_limit <= 9, "a small single's text fits one word");
   const uint8_t exponent = b[n - 1];
   if (exponent == 0) {
     out[0] = '0';
@@ -209,51 +258,57 @@ size_t format_mbf(const uint8_t* b, char* out) {
     out[2] = '\0';
     return 2;
   }
-  uint64_t m = 0;
-  for (size_t i = n - 1; i-- > 0;) m = (m << 8) | b[i];
+  uint64_t m = load_mantissa<n>(b);
   const bool negative = (b[n - 2] & 0x80) != 0;
   m |= uint64_t(1) << (pr.width - 1);  // the hidden leading one in place of the sign
   Binary x{m, int(exponent) - 128 - pr.width};
 
-  int power = 0;  // |value| = x * 10^power
-  // x lies in [2^(top - 1), 2^top).
-  while (pr.width == kDoublePrecision.width && x.q + pr.width <= 16) {  // below 65536
-    x = times_ten_to_the_tenth(x, pr.width);
-    power -= 10;
-  }
-  for (;;) {
-    const int top = x.q + pr.width;
-    if (top < pr.low_bits ||
-        (top == pr.low_bits && compare(x, pr.low_num, pr.low_shift) < 0)) {
+  int power;  // |value| = whole * 10^power, rounded as the machine rounds
+  uint64_t whole;
+  const int drop = -x.q;
+  if (drop > 0 && drop < pr.width && (m & ((uint64_t(1) << drop) - 1)) == 0 &&
+      (m >> drop) < power_of_ten(pr.digits)) {
+    // A whole number of fewer than N + 1 digits: every step up to N digits multiplies an
+    // integer that stays below 10^N, exactly, in any of the machine's orders; its digits
+    // are its own.
+    const uint64_t v = m >> drop;
+    const int len = decimal_length(v);
+    whole = v * kPowersOfTen[pr.digits - len];
+    power = len - pr.digits;
+  } else {
+    power = 0;
+    while (pr.width == kDoublePrecision.width && x.q + pr.width <= 16) {  // below 65536
+      x = times_ten_to_the_tenth(x, pr.width);
+      power -= 10;
+    }
+    while (below(x, Bounds<pr>::low)) {
       x = times_ten<pr.width>(x);
       --power;
-    } else if (top > pr.high_bits ||
-               (top == pr.high_bits && compare(x, pr.high_num, 1) >= 0)) {
+    }
+    while (!below(x, Bounds<pr>::high)) {
       x = divided_by_ten<pr.width>(x);
       ++power;
-    } else {
-      break;
     }
+    // Add one half and truncate: x lies below 2^54 with a full mantissa, so q < 0.
+    const int s = -x.q;
+    whole = (x.m + (uint64_t(1) << (s - 1))) >> s;
   }
-  // Add one half and truncate: x lies below 2^54 with a full mantissa, so q < 0.
-  const int s = -x.q;
-  const uint64_t whole = (x.m + (uint64_t(1) << (s - 1))) >> s;
 
-  // The digits, then '0' up to 32: digits past the count read as zeros, and any 16
-  // from the start of the fraction are there to copy.
-  char digits[32];
-  std::memset(digits, '0', sizeof digits);
-  if (pr.digits > 9) {
-    put_digits(static_cast<uint32_t>(whole / 100000000u), digits, pr.digits - 8);
-    put_digits(static_cast<uint32_t>(whole % 100000000u), digits + pr.digits - 8, 8);
+  // The digits in words: d0 the first eight, d1 the next eight ('0' past the count).
+  uint64_t d0, d1 = kCharZeros;
+  int nd;  // significant digits, trailing zeros dropped
+  if constexpr (kTwoWords) {
+    const uint64_t v = whole * kPowersOfTen[16 - pr.digits];
+    d0 = digit_word(v / 100000000u);
+    d1 = digit_word(v % 100000000u);
+    nd = d1 != kCharZeros ? 8 + chars_used(d1) : chars_used(d0);
   } else {
-    put_digits(static_cast<uint32_t>(whole), digits, pr.digits);
+    d0 = digit_word(whole * kPowersOfTen[8 - pr.digits]);
+    nd = chars_used(d0);
   }
-  const int nd = significant_digits(digits, pr.digits);  // trailing zeros dropped
   const int e = power + pr.digits - 1;  // decimal exponent of the first digit
 
-  // The text is laid out with fixed 16-byte copies (out has kNumberRoom bytes); what lies
-  // past its end is scratch.
+  // out has kNumberRoom bytes; what lies past the text is scratch.
   char* w = out;
   *w = '-';
   w += negative;
@@ -262,28 +317,49 @@ size_t format_mbf(const uint8_t* b, char* out) {
   int len;
   bool mark;  // the type suffix
   if (fixed && e >= 0) {
-    std::memcpy(w, digits, 16);  // the integer part: digits[0..e], zeros included
-    w[e + 1] = '.';
-    std::memcpy(w + e + 2, digits + e + 1, 16);
+    // The integer part digits[0..e], the point, the rest of the digits after it.
+    const int s = 8 * (e + 1);  // bits of the integer part
+    store_word(w, d0);
+    if constexpr (kTwoWords) {
+      store_word(w + 8, d1);
+      uint64_t r0, r1 = 0;
+      if (s < 64) {
+        r0 = (d0 >> s) | (d1 << (64 - s));
+        r1 = d1 >> s;
+      } else {
+        r0 = d1 >> ((s - 64) & 63);  // e = 15: nothing after the point
+      }
+      w[e + 1] = '.';
+      store_word(w + e + 2, r0);
+      store_word(w + e + 10, r1);
+    } else {
+      w[e + 1] = '.';
+      store_word(w + e + 2, d0 >> s);  // e < 7
+    }
     const bool point = nd > e + 1;
     len = point ? nd + 1 : e + 1;
     mark = pr.suffix == '#' || !point;
   } else if (fixed) {  // -15 <= e < 0: a point, -e - 1 zeros, the digits
-    w[0] = '.';
-    std::memset(w + 1, '0', 16);
-    std::memcpy(w - e, digits, 16);
+    store_word(w, kPointZeros);
+    if constexpr (kTwoWords) {
+      store_word(w + 8, kCharZeros);
+      store_word(w - e, d0);
+      store_word(w - e + 8, d1);
+    } else {
+      store_word(w - e, d0);
+    }
     len = nd - e;
     mark = pr.suffix == '#';
   } else {
-    w[0] = digits[0];
+    w[0] = static_cast<char>(d0);
     w[1] = '.';
-    std::memcpy(w + 2, digits + 1, 16);
+    store_word(w + 2, (d0 >> 8) | (d1 << 56));
+    if constexpr (kTwoWords) store_word(w + 10, d1 >> 8);
     len = nd > 1 ? nd + 1 : 1;
     const int a = e < 0 ? -e : e;  // at most 39
     w[len] = pr.exp_letter;
     w[len + 1] = e < 0 ? '-' : '+';
-    w[len + 2] = static_cast<char>('0' + a / 10);
-    w[len + 3] = static_cast<char>('0' + a % 10);
+    std::memcpy(w + len + 2, kDigitPairs.d + 2 * a, 2);
     len += 4;
     mark = false;
   }

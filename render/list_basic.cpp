@@ -51,34 +51,34 @@ namespace {
 constexpr uint16_t kMicroLinkBias = 0x8020;
 
 
-// Decimal digits of v (0..65535) into out; returns how many (1..5).
+// The texts of 16-bit numbers, made in a word and stored whole: out has room for 8 bytes,
+// of which those past the text are scratch. Each returns the text's length.
+
+// Decimal digits of v (0..65535).
 inline size_t put_dec(unsigned v, char* out) {
-  const size_t n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
-  char* q = out + n;
-  while (v >= 100) {
-    q -= 2;
-    memcpy(q, kDigitPairs.d + (v % 100) * 2, 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    memcpy(q - 2, kDigitPairs.d + v * 2, 2);
-  } else {
-    q[-1] = static_cast<char>('0' + v);
-  }
+  static constexpr uint32_t kPowers[6] = {1, 10, 100, 1000, 10000, 100000};
+  const unsigned t = (static_cast<unsigned>(used_bits(v | 1)) * 1233) >> 12;  // log10(2) ~ 1233 / 4096
+  const unsigned n = t + ((v | 1) >= kPowers[t]);  // 1..5 (v | 1 has v's count of digits)
+  store_word(out, digit_word(v) >> (8 * (8 - n)));
   return n;
 }
 
-// Digits of v in base 2^bits (16 or 8) without leading zeros, upper case; returns how many.
-inline size_t put_radix(unsigned v, unsigned bits, char* out) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  const unsigned mask = (1u << bits) - 1;
-  char tmp[8];
-  size_t n = 0;
-  do {
-    tmp[n++] = kDigits[v & mask];
-    v >>= bits;
-  } while (v != 0);
-  for (size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+// Upper-case hexadecimal digits of v (0..65535), no leading zeros.
+inline size_t put_hex(unsigned v, char* out) {
+  const uint64_t nibbles = ((v >> 12) & 0xFu) | ((v >> 8) & 0xFu) << 8 | ((v >> 4) & 0xFu) << 16 |
+                           uint64_t(v & 0xFu) << 24;  // the first digit lowest
+  const uint64_t letters = ((nibbles + 0x06060606u) >> 4) & 0x01010101u;  // 1 for A to F
+  const unsigned n = (static_cast<unsigned>(used_bits(v | 1)) + 3) / 4;
+  store_word(out, (nibbles + 0x30303030u + letters * 7) >> (8 * (4 - n)));
+  return n;
+}
+
+// Octal digits of v (0..65535), no leading zeros.
+inline size_t put_octal(unsigned v, char* out) {
+  uint64_t digits = 0;  // six, the first lowest
+  for (int i = 0; i < 6; ++i) digits |= uint64_t((v >> (15 - 3 * i)) & 7u) << (8 * i);
+  const unsigned n = (static_cast<unsigned>(used_bits(v | 1)) + 2) / 3;
+  store_word(out, (digits + 0x303030303030u) >> (8 * (6 - n)));
   return n;
 }
 
@@ -144,6 +144,21 @@ enum Action : uint8_t {
   ACT_WHILE,      // the keyword, dropping a following 0xF3
   ACT_OPERAND,    // a class-1 code with operand bytes
 };
+
+// Operand bytes of the class-1 codes that have them.
+constexpr size_t operand_size(unsigned b) {
+  switch (b) {
+    case kByteInt:
+    case kFunction:
+      return 1;
+    case kSingle:
+      return 4;
+    case kDouble:
+      return 8;
+    default:  // kOctalWord, kHexWord, kLinePointer, kLineNumber, kWordInt
+      return 2;
+  }
+}
 
 // A dialect's token table turned into what the decoder needs per byte: the text to
 // append and the action. Built when the program is compiled.
@@ -216,21 +231,6 @@ constexpr PieceTable make_pieces(const TokenSet& set) {
 
 constexpr PieceTable kN88Pieces = make_pieces(kN88Tokens);
 constexpr PieceTable kNbasicPieces = make_pieces(kNbasicTokens);
-
-// Operand bytes of the class-1 codes that have them.
-inline size_t operand_size(uint8_t b) {
-  switch (b) {
-    case kByteInt:
-    case kFunction:
-      return 1;
-    case kSingle:
-      return 4;
-    case kDouble:
-      return 8;
-    default:  // kOctalWord, kHexWord, kLinePointer, kLineNumber, kWordInt
-      return 2;
-  }
-}
 
 // The lines of a program as the lister walks them, for resolving line pointers: where
 // each begins in the data and its number. Gathered on the first pointer met.
@@ -348,7 +348,8 @@ inline char* copy_data(const uint8_t** pp, const uint8_t* end, char* w, const ch
 }
 
 // The text of a class-1 code b whose operand bytes (all of them there) start at p: a
-// number, a line pointer's line number, a function.
+// number, a line pointer's line number, a function. (The switch is on the code itself,
+// not on a property looked up from it: a jump on the byte is resolved the sooner.)
 inline char* put_operand(const PieceTable& table, uint8_t b, const uint8_t* p, char* w,
                          const char* limit, LineMap* lines) {
   // With room for a number's text and its scratch the text is written in place;
@@ -366,26 +367,27 @@ inline char* put_operand(const PieceTable& table, uint8_t b, const uint8_t* p, c
       break;
     case kWordInt: {
       const unsigned v = u16le(p);
-      if (v & 0x8000u) {
-        t[0] = '-';
-        n = 1 + put_dec(0x10000u - v, t + 1);
-      } else {
-        n = put_dec(v, t);
-      }
+      t[0] = '-';
+      const unsigned minus = v >> 15;
+      n = minus + put_dec(minus ? 0x10000u - v : v, t + minus);
       break;
     }
     case kHexWord:
+      t[0] = '&';
+      t[1] = 'H';
+      n = 2 + put_hex(u16le(p), t + 2);
+      break;
     case kOctalWord:
       t[0] = '&';
-      t[1] = b == kHexWord ? 'H' : 'O';
-      n = 2 + put_radix(u16le(p), b == kHexWord ? 4 : 3, t + 2);
+      t[1] = 'O';
+      n = 2 + put_octal(u16le(p), t + 2);
       break;
     case kLinePointer: {
       unsigned number;
       if (lines != nullptr && lines->resolve(u16le(p), &number))
         n = put_dec(number, t);
       else
-        n = hex_message(t, "(UnknownCode:", b);
+        n = hex_message(t, "(UnknownCode:", kLinePointer);
       break;
     }
     case kSingle:

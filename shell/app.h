@@ -1,8 +1,8 @@
 // The Windows program's state and the functions its parts share.
 //
-// Everything lives in one record, `g_app`: the settings, the scratch folder, the image
-// flags and the one `Volume` of the mounted disk. All of it is used on the one
-// user-interface thread only.
+// Everything lives in one record, `g_app`: the settings, the scratch folder, and the one
+// open file (the library's OpenedFile, lib/disks.h) with the rows of its listed disk. All
+// of it is used on the one user-interface thread only.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -11,12 +11,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
-#include "image/disks.h"
-#include "image/media.h"
-#include "image/tape.h"
-#include "volume/volume.h"
+#include "host/message.h"
+#include "lib/catalog.h"
+#include "lib/disks.h"
+#include "lib/view.h"
 
 constexpr int kPathChars = 256;     // image path, editor paths, file dialog buffers
 constexpr int kScratchChars = 260;  // MAX_PATH: scratch folder and scratch file paths
@@ -61,20 +63,16 @@ struct App {
   wchar_t start_image[kLongPathChars];
 
   // Commands.
-  bool image_open;
   bool busy;
   wchar_t image_path[kPathChars];
-  std::vector<DiskSlot> disks;  // the disks of the open file
-  std::vector<uint8_t> disk_layouts;  // each disk's layout as it mounts (LAYOUT_COUNT: none)
-  // What the one open of every kind of file gave (image/media.h): the bytes of disks held
-  // in memory (a raw image, an archive's members) live here while the file is open.
-  Media media;
-  // A cassette tape open instead of disks: its files are the list (volume's mount_tape).
-  bool is_tape;
-  Tape tape;
+  // The open file, opened in the program's own way (OpenWay all false): its disks (or the
+  // tape it is), the listed one mounted while it is shown, the bytes of disks held in
+  // memory (a raw image, an archive's members). file.open: a file is open.
+  OpenedFile file;
+  std::vector<EntryRecord> rows;           // the list's rows: the mounted catalogue
+  std::vector<const char*> disk_layouts;   // each disk's layout as it mounts, for the selector
   size_t disk_index;            // the one listed, from 0
   bool disk_mounted;            // that disk mounted (its dialect known)
-  Volume vol;
 };
 
 extern App g_app;
@@ -82,14 +80,22 @@ extern App g_app;
 // --- text.cpp: Shift-JIS texts at the wide API ---
 // Converts a NUL-terminated Shift-JIS string to UTF-16 (code page 932); always terminates.
 void sjis_to_wide(const char* sjis, wchar_t* out, int cap);
-// OK box captioned "Toruvo" owned by the main window (none before it exists or after it ended).
+// A wide string as UTF-8 (the library's paths and texts).
+std::string wide_to_utf8(const wchar_t* w);
+// The text of a message of the table (host/message.h) as the program shows it: its own text
+// (program_text, Shift-JIS through code page 932), or the table's English one where the
+// program has none of its own (a text the table composes of details in UTF-8).
+std::wstring win_text(uint16_t id, std::initializer_list<MsgArg> args = {});
+// OK box captioned MSG_WIN_CAPTION ("Toruvo") owned by the main window (none before it
+// exists or after it ended): a Shift-JIS text, or a message of the table.
 void show_message(const char* sjis_text);
+void show_box(uint16_t id);
 // The volume's message sink: every core message becomes such a box.
 MessageSink box_sink();
 // The common open/save dialog over path (kPathChars wide, holding the proposed name):
-// filter index 1, the given filter, title and flags. True when the user chose a file.
-bool file_dialog(HWND owner, bool save, const wchar_t* filter, wchar_t* path,
-                 const wchar_t* title, DWORD flags);
+// filter index 1, the filter of the table's message filter_id, title and flags. True when
+// the user chose a file.
+bool file_dialog(HWND owner, bool save, uint16_t filter_id, wchar_t* path, const wchar_t* title, DWORD flags);
 
 // --- main.cpp: start-up, settings, scratch folder ---
 void load_settings();
@@ -102,7 +108,7 @@ INT_PTR CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void init_list();
 void layout_list(HWND hwnd);
-void fill_list(const Volume& vol);
+void fill_list();
 void update_fields(HWND hwnd);
 // Shows the disk selector with the disks of the open file, the listed one chosen, when it
 // has several; hides it otherwise. It stands beside the TYPE field, which gives it room.

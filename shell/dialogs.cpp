@@ -6,15 +6,6 @@
 
 #include "res/resource.h"
 
-namespace {
-
-// "ﾃｷｽﾄｴﾃﾞｨﾀ選択" (select text editor)
-const char kTitleTextEditor[] = "\xc3\xb7\xbd\xc4\xb4\xc3\xde\xa8\xc0\x91I\x91\xf0";
-// "ﾊﾞｲﾅﾘｴﾃﾞｨﾀ選択" (select binary editor)
-const char kTitleBinaryEditor[] = "\xca\xde\xb2\xc5\xd8\xb4\xc3\xde\xa8\xc0\x91I\x91\xf0";
-
-}  // namespace
-
 void open_options(HWND owner) {
   DialogBoxParamW(g_app.instance, MAKEINTRESOURCEW(IDD_OPTIONS), owner, options_proc, 0);
 }
@@ -58,12 +49,11 @@ INT_PTR CALLBACK options_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
 }
 
 void choose_editor(HWND owner, wchar_t* target) {
-  wchar_t path[kPathChars] = L"*.exe";
-  wchar_t title[32];
-  sjis_to_wide(target == g_app.settings.edittxt ? kTitleTextEditor : kTitleBinaryEditor, title,
-               32);
-  if (file_dialog(owner, false, L"Application (*.exe)\0*.EXE\0All Files (*.*)\0*.*\0", path,
-                  title, OFN_EXPLORER | OFN_LONGNAMES))
+  wchar_t path[kPathChars];
+  lstrcpynW(path, win_text(MSG_WIN_EDITOR_NAME).c_str(), kPathChars);
+  const std::wstring title =
+      win_text(target == g_app.settings.edittxt ? MSG_WIN_TEXT_EDITOR_TITLE : MSG_WIN_BINARY_EDITOR_TITLE);
+  if (file_dialog(owner, false, MSG_WIN_EDITOR_FILTER, path, title.c_str(), OFN_EXPLORER | OFN_LONGNAMES))
     lstrcpynW(target, path, kPathChars);
 }
 

@@ -18,8 +18,6 @@ App g_app;
 namespace {
 
 const wchar_t kSettingsKey[] = L"Software\\Quimbel\\Toruvo";
-// "レジストリの設定エラー" (registry settings error)
-const char kMsgRegistry[] = "\x83\x8c\x83W\x83X\x83g\x83\x8a\x82\xcc\x90\xdd\x92\xe8\x83G\x83\x89\x81[";
 
 constexpr int kMinWidth = 475;
 constexpr int kMinHeight = 235;
@@ -104,7 +102,7 @@ void take_start_image() {
 void load_settings() {
   HKEY key = open_settings_key();
   if (!key) {
-    show_message(kMsgRegistry);
+    show_box(MSG_WIN_REGISTRY);
     return;
   }
   for (const NumberValue& v : kNumbers) {
@@ -122,7 +120,7 @@ void load_settings() {
 void save_settings() {
   HKEY key = open_settings_key();
   if (!key) {
-    show_message(kMsgRegistry);
+    show_box(MSG_WIN_REGISTRY);
     return;
   }
   for (const NumberValue& v : kNumbers) {
@@ -161,21 +159,17 @@ void show_sys_error() {
   wchar_t sys[256];
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            err, LANG_USER_DEFAULT, sys, 256, nullptr);
-  if (n == 0) lstrcpyW(sys, L"(the system has no text for this error)");
-  wchar_t text[320];
-  _snwprintf(text, 320, L"ErrNo=%d($%x)\n%ls", static_cast<int>(err), static_cast<unsigned>(err),
-             sys);
-  text[319] = L'\0';
-  MessageBoxW(g_app.main, text, L"Toruvo", MB_OK);
+  if (n == 0) lstrcpynW(sys, win_text(MSG_WIN_NO_SYSTEM_TEXT).c_str(), 256);
+  // "ErrNo=5($5)", then the system's text on the next line; the box holds 319 characters.
+  std::wstring text = win_text(MSG_WIN_SYSTEM_ERROR, {err, err}) + L"\n" + sys;
+  if (text.size() > 319) text.resize(319);
+  MessageBoxW(g_app.main, text.c_str(), win_text(MSG_WIN_CAPTION).c_str(), MB_OK);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   g_app.instance = instance;
   g_app.settings_dirty = false;
-  g_app.image_open = false;
   g_app.image_path[0] = L'\0';
-  g_app.vol.sink = box_sink();
-  clear_catalog(g_app.vol);
   take_start_image();
 
   INITCOMMONCONTROLSEX cc{sizeof cc, ICC_LISTVIEW_CLASSES};

@@ -21,7 +21,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "render/render.h"
 #include "res/resource.h"
 
 namespace {
@@ -37,25 +36,20 @@ constexpr int kDiskSelectorGap = 4;
 constexpr int kTypeShare = 5;
 constexpr int kMemberLabelChars = 128;  // an archive member's name in a selector item
 
-const char* media_layout_name(uint8_t media) {
-  return media == 0x10 ? "2DD" : media == 0x20 ? "2HD" : "2D";
-}
-
-// "ＭＳ ゴシック": full-width ＭＳ, a half-width space, ゴシック
-const char kListFace[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
+constexpr int kDiskNameChars = 17;  // a disk's name in the header, 16 bytes, and its NUL
 
 struct Column {
-  const wchar_t* heading;
+  uint16_t heading;  // a message of the table
   int format;
   int32_t AppSettings::*width;
   int default_width;
 };
 
 const Column kColumns[4] = {
-    {L"Filename", LVCFMT_LEFT, &AppSettings::LV_w1, 120},
-    {L"Attr", LVCFMT_CENTER, &AppSettings::LV_w2, 50},
-    {L"Size", LVCFMT_RIGHT, &AppSettings::LV_w3, 45},
-    {L"Addr", LVCFMT_LEFT, &AppSettings::LV_w4, 130},
+    {MSG_WIN_COLUMN_NAME, LVCFMT_LEFT, &AppSettings::LV_w1, 120},
+    {MSG_WIN_COLUMN_ATTR, LVCFMT_CENTER, &AppSettings::LV_w2, 50},
+    {MSG_WIN_COLUMN_SIZE, LVCFMT_RIGHT, &AppSettings::LV_w3, 45},
+    {MSG_WIN_COLUMN_ADDR, LVCFMT_LEFT, &AppSettings::LV_w4, 130},
 };
 
 void set_cell(int row, int column, const wchar_t* text) {
@@ -66,9 +60,9 @@ void set_cell(int row, int column, const wchar_t* text) {
                reinterpret_cast<LPARAM>(&item));
 }
 
-void add_row(int row, const CatalogEntry& e) {
+void add_row(int row, const EntryRecord& e) {
   wchar_t name[16];
-  sjis_to_wide(e.clean_name, name, 16);
+  sjis_to_wide(e.program_name.c_str(), name, 16);
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_PARAM;
   item.iItem = row;
@@ -76,22 +70,21 @@ void add_row(int row, const CatalogEntry& e) {
   item.lParam = 0;
   SendMessageW(g_app.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
 
-  wchar_t letter[2] = {static_cast<wchar_t>(type_letter(e.type)), L'\0'};
+  wchar_t letter[2] = {static_cast<wchar_t>(e.type), L'\0'};
   set_cell(row, 1, letter);
 
   // A tape's file has no clusters: its length in bytes.
   wchar_t size[16];
-  if (g_app.vol.tape)
-    _snwprintf(size, 16, L"%u", static_cast<unsigned>(g_app.tape.files[e.first_cluster].data.size()));
+  if (file_is_tape(g_app.file))
+    _snwprintf(size, 16, L"%u", static_cast<unsigned>(e.length));
   else
-    _snwprintf(size, 16, L"%d", static_cast<int>(e.cluster_count));
+    _snwprintf(size, 16, L"%d", static_cast<int>(e.clusters));
   size[15] = L'\0';
   set_cell(row, 2, size);
 
-  char addr[16];
-  if (addr_text(e, addr) != 0) {
+  if (!e.addr.empty()) {
     wchar_t text[16];
-    sjis_to_wide(addr, text, 16);
+    sjis_to_wide(e.addr.c_str(), text, 16);
     set_cell(row, 3, text);
   }
 }
@@ -181,7 +174,7 @@ INT_PTR CALLBACK main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // layout waits for the set-up, which does it.
       if (g_app.setup_done) {
         layout_list(hwnd);
-        fill_list(g_app.vol);
+        fill_list();
       }
       g_app.settings_dirty = true;
       return TRUE;
@@ -221,7 +214,7 @@ LRESULT CALLBACK list_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       dispatch_command(hwnd, wp);
       break;
     case WM_LBUTTONDBLCLK:
-      if (g_app.image_open) view_entry(g_app.main, VIEW_AUTO);
+      if (g_app.file.open) view_entry(g_app.main, VIEW_AUTO);
       break;
     case WM_RBUTTONDOWN: {
       // Select as a left click at this point would, then offer the popup that fits.
@@ -245,7 +238,8 @@ void init_list() {
     col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     col.fmt = c.format;
     col.cx = s.*c.width;
-    col.pszText = const_cast<wchar_t*>(c.heading);
+    const std::wstring heading = win_text(c.heading);
+    col.pszText = const_cast<wchar_t*>(heading.c_str());
     col.iSubItem = i;
     SendMessageW(g_app.list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
                  reinterpret_cast<LPARAM>(&col));
@@ -259,7 +253,7 @@ void init_list() {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = FIXED_PITCH;
-  sjis_to_wide(kListFace, lf.lfFaceName, LF_FACESIZE);
+  lstrcpynW(lf.lfFaceName, win_text(MSG_WIN_LIST_FONT).c_str(), LF_FACESIZE);
   g_app.list_font = CreateFontIndirectW(&lf);
   SendMessageW(g_app.list, WM_SETFONT, reinterpret_cast<WPARAM>(g_app.list_font), TRUE);
   LRESULT ex = SendMessageW(g_app.list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
@@ -292,27 +286,28 @@ void layout_list(HWND hwnd) {
 void show_disk_selector() {
   HWND disk = GetDlgItem(g_app.main, IDC_DISK);
   SendMessageW(disk, CB_RESETCONTENT, 0, 0);
-  const bool several = g_app.image_open && g_app.disks.size() > 1;
+  const size_t disks = g_app.file.open ? g_app.file.disks.size() : 0;
+  const bool several = disks > 1;
   if (several) {
-    for (size_t i = 0; i < g_app.disks.size(); ++i) {
-      const DiskSlot& s = g_app.disks[i];
-      wchar_t name[kDiskNameSize + 1];
-      sjis_to_wide(s.header.name, name, kDiskNameSize + 1);
+    for (size_t i = 0; i < disks; ++i) {
+      const DiskFacts s = file_disk_facts(g_app.file, static_cast<unsigned>(i + 1));
+      wchar_t name[kDiskNameChars];
+      sjis_to_wide(s.name_bytes.c_str(), name, kDiskNameChars);
       for (wchar_t* c = name; *c; ++c)  // control codes as '_', as names in the file list
         if (*c < 0x20 || *c == 0x7F) *c = L'_';
       // The layout the disk mounts in; for one that mounts in none, what its media byte says.
-      const uint8_t l = i < g_app.disk_layouts.size() ? g_app.disk_layouts[i] : uint8_t{LAYOUT_COUNT};
-      const char* layout = l < LAYOUT_COUNT ? kLayouts[l].name : media_layout_name(s.header.media);
+      const char* layout = i < g_app.disk_layouts.size() ? g_app.disk_layouts[i] : s.media;
       wchar_t member[kMemberLabelChars];
       member[0] = L'\0';
       if (!s.member.empty())
         MultiByteToWideChar(CP_UTF8, 0, s.member.c_str(), -1, member, kMemberLabelChars);
       member[kMemberLabelChars - 1] = L'\0';
-      wchar_t label[kMemberLabelChars + 48];
-      _snwprintf(label, kMemberLabelChars + 48, member[0] ? L"%u: %hs, %ls (%ls)" : L"%u: %hs, %ls",
-                 static_cast<unsigned>(i + 1), layout, name[0] ? name : L"no name", member);
-      label[kMemberLabelChars + 47] = L'\0';
-      SendMessageW(disk, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+      // "1: 2D, NAME" or "1: 2D, NAME (MEMBER)", at most kMemberLabelChars + 47 characters.
+      const std::string shown = wide_to_utf8(name[0] ? name : win_text(MSG_WIN_NO_NAME).c_str());
+      std::wstring label = member[0] ? win_text(MSG_WIN_DISK_ITEM, {i + 1, layout, shown, wide_to_utf8(member)})
+                                     : win_text(MSG_WIN_DISK_ITEM, {i + 1, layout, shown});
+      if (label.size() > kMemberLabelChars + 47) label.resize(kMemberLabelChars + 47);
+      SendMessageW(disk, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
     }
     SendMessageW(disk, CB_SETCURSEL, g_app.disk_index, 0);
   }
@@ -326,24 +321,24 @@ int chosen_disk() {
   return static_cast<int>(SendMessageW(GetDlgItem(g_app.main, IDC_DISK), CB_GETCURSEL, 0, 0));
 }
 
-void fill_list(const Volume& vol) {
+void fill_list() {
   clear_list();
   // One repaint for the whole list rather than one per row.
   SendMessageW(g_app.list, WM_SETREDRAW, FALSE, 0);
-  for (unsigned i = 0; i < vol.catalog_count && vol.catalog[i]; ++i)
-    add_row(static_cast<int>(i), *vol.catalog[i]);
+  for (size_t i = 0; i < g_app.rows.size(); ++i) add_row(static_cast<int>(i), g_app.rows[i]);
   SendMessageW(g_app.list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(g_app.list, nullptr, TRUE);
 }
 
 void update_fields(HWND hwnd) {
-  if (g_app.image_open) {
+  if (g_app.file.open) {
     SetDlgItemTextW(hwnd, IDC_FILE, g_app.image_path);
     wchar_t dialect[32];
-    if (g_app.is_tape)
-      lstrcpyW(dialect, g_app.tape.t88 ? L"Cassette tape (T88)" : L"Cassette tape (CMT)");
+    if (file_is_tape(g_app.file))
+      lstrcpynW(dialect, win_text(*file_tape_kind(g_app.file) == 'T' ? MSG_WIN_TAPE_T88 : MSG_WIN_TAPE_CMT).c_str(),
+                32);
     else
-      sjis_to_wide(dialect_name(g_app.vol.os_type), dialect, 32);
+      sjis_to_wide(file_dialect(g_app.file), dialect, 32);
     SetDlgItemTextW(hwnd, IDC_TYPE, g_app.disk_mounted ? dialect : L"");
   } else {
     SetDlgItemTextW(hwnd, IDC_FILE, L"");
@@ -374,28 +369,28 @@ bool read_col_widths() {
 void make_popups() {
   struct Item {
     UINT id;
-    const wchar_t* text;
+    uint16_t text;  // a message of the table; 0 with id 0: a separator
     bool grayed;
   };
   const Item items[] = {
-      {CMD_VIEW_BIN, L"View(Binary)", false}, {CMD_VIEW_TXT, L"View(Text)", false},
-      {CMD_RENAME, L"Rename", true},          {CMD_KILL, L"Delete", true},
-      {CMD_EXPORT, L"Export", true},          {0, nullptr, false},
-      {CMD_CLOSE, L"Close", false},
+      {CMD_VIEW_BIN, MSG_WIN_MENU_VIEW_BINARY, false}, {CMD_VIEW_TXT, MSG_WIN_MENU_VIEW_TEXT, false},
+      {CMD_RENAME, MSG_WIN_MENU_RENAME, true},          {CMD_KILL, MSG_WIN_MENU_DELETE, true},
+      {CMD_EXPORT, MSG_WIN_MENU_EXPORT, true},          {0, 0, false},
+      {CMD_CLOSE, MSG_WIN_MENU_CLOSE, false},
   };
   g_app.item_popup = CreatePopupMenu();
   for (const Item& it : items) {
-    if (!it.text) {
+    if (it.id == 0) {
       InsertMenuW(g_app.item_popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_SEPARATOR, 0,
                   nullptr);
       continue;
     }
     UINT flags = MF_BYPOSITION | MF_STRING | (it.grayed ? MF_GRAYED : 0);
-    InsertMenuW(g_app.item_popup, static_cast<UINT>(-1), flags, it.id, it.text);
+    InsertMenuW(g_app.item_popup, static_cast<UINT>(-1), flags, it.id, win_text(it.text).c_str());
   }
   g_app.back_popup = CreatePopupMenu();
   InsertMenuW(g_app.back_popup, static_cast<UINT>(-1), MF_BYPOSITION | MF_STRING, CMD_CLOSE,
-              L"Close");
+              win_text(MSG_WIN_MENU_CLOSE).c_str());
 }
 
 void popup_at_cursor(HWND owner, HMENU menu) {

@@ -12,6 +12,8 @@
 #include "lib/inside.h"
 #include "lib/say.h"
 #include "lib/text.h"
+#include "lib/view.h"
+#include "render/render.h"
 #include "tests/builder/d88_builder.h"
 #include "volume/space.h"
 
@@ -106,6 +108,87 @@ TEST(LibOpen, WhatIsNoDiskIsAMessageAndNothingOpen) {
     ASSERT_FALSE(o.log.list.empty());
     EXPECT_EQ(o.log.list.back().id, c.first);
   }
+}
+
+// The Windows program opens and reads through the library in its own way (OpenWay all
+// false): a file that is no image and a disk past the file's end are the one "not a D88
+// image" of its boxes, nothing else is told, and an N88 attribute
+// tells the type by the program's rule; the tool's way tells all it knows.
+TEST(LibOpen, TheWindowsProgramsWayTellsWhatItsBoxesHaveAlwaysShown) {
+  d88::VolumeWriter w;
+  w.add_file("FLAGGED  ", 0x90, {0x00, 0x00, 0x1A});  // a BASIC program marked read-only
+  const d88::Bytes disk = w.build();
+  d88::Bytes past = disk;
+  past.insert(past.end(), disk.begin(), disk.end() - 1000);  // the second disk cut short
+  const struct {
+    const char* what;
+    d88::Bytes bytes;
+    const char* suffix;
+    unsigned disk;  // 0: the file opens not
+    std::vector<uint16_t> all, program;  // the messages told in each way
+  } cases[] = {
+      {"sectors of no image", d88::Bytes(20 * 256, 0x41), ".2d", 0, {MSG_NOT_RAW_SIZE, MSG_BAD_FORMAT},
+       {MSG_BAD_FORMAT}},
+      {"a disk past the end", past, ".d88", 2, {MSG_DISK_PAST_END}, {MSG_BAD_FORMAT}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const d88::TempFile file(c.bytes, c.suffix);
+    for (const bool all : {true, false}) {
+      OpenedFile f;
+      if (!all) f.way = OpenWay{false, false, false};
+      MessageLog log;
+      const int opened = open_file(f, file.path().string(), log.sink());
+      EXPECT_EQ(opened, c.disk == 0 ? 1 : 0);
+      if (opened == 0) EXPECT_EQ(mount_file_disk(f, c.disk), 1);
+      std::vector<uint16_t> told;
+      for (const MessageRecord& r : log.list) told.push_back(r.id);
+      EXPECT_EQ(told, all ? c.all : c.program);
+      close_file(f);
+    }
+  }
+  const d88::TempFile file(disk);
+  for (const bool all : {true, false}) {
+    OpenedFile f;
+    if (!all) f.way = OpenWay{false, false, false};
+    ASSERT_EQ(open_file(f, file.path().string(), MessageSink{nullptr, nullptr}), 0);
+    ASSERT_EQ(mount_file_disk(f, 1), 0);
+    std::vector<EntryRecord> rows;
+    file_rows(f, Charset::Pc88, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].type, all ? 'B' : '?');  // 0x90: the tool by its kind bits, the program by its rule
+    EXPECT_EQ(rows[0].program_name, "FLAGGED");
+    close_file(f);
+  }
+}
+
+// The Windows program's view of a file for its editors: machine language of attribute 1
+// without its address header on either dialect (a Micro Disk Basic file too, whose view in
+// the tool is every byte), and the program's own names of the file.
+TEST(LibView, TheWindowsProgramsViewCutsTheHeaderOnEitherDialect) {
+  d88::VolumeWriter w(d88::Dialect::Micro);
+  w.add_micro_file("CON", 0xC000, 0xC000, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
+  const d88::TempFile file(w.build());
+  OpenedFile f;
+  f.way = OpenWay{false, false, false};
+  ASSERT_EQ(open_file(f, file.path().string(), MessageSink{nullptr, nullptr}), 0);
+  ASSERT_EQ(mount_file_disk(f, 1), 0);
+  std::vector<EntryRecord> rows;
+  file_rows(f, Charset::Pc88, rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].program_file_name, "_CON");  // a device name made a plain file's
+  ViewAsked a;
+  a.request = VIEW_BINARY;
+  a.plain = a.whole = true;
+  std::string tool, program;
+  View v;
+  ASSERT_EQ(file_view(f, 0, a, v, tool), 0);
+  a.skip = SKIP_BY_ATTR;
+  ASSERT_EQ(file_view(f, 0, a, v, program), 0);
+  ASSERT_GE(tool.size(), 6u);
+  EXPECT_EQ(tool.substr(0, 6), std::string("\x01\x02\x03\x04\x05\x06"));  // every byte, in the tool
+  EXPECT_EQ(program, tool.substr(4, rows[0].end - rows[0].start + 1));
+  close_file(f);
 }
 
 // What the readers of UTF-8 over the one decoder make of text: a JSON string keeps each

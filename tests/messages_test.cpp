@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/message.h"
+#include "host/text.h"
 
 namespace {
 
@@ -103,6 +104,87 @@ TEST(Messages, TheWindowsProgramShowsItsOwnTextsInItsOrder) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"read_cl(): Sector not found CL=75 TR=37 R=14",
                                              "FAT\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1",
                                              kMsgBadFormat, "OS_TYPE\x83G\x83\x89\x81[", "File Read error"}));
+}
+
+// The Windows program's own texts come from the table, each the very text its boxes,
+// dialogs, list and menus have always shown (the program makes the Shift-JIS wide with
+// code page 932); in Japanese the table gives that same text. Every one of them is here.
+TEST(Messages, TheWindowsProgramsOwnTextsAreTheTextsItHasAlwaysShown) {
+  const struct {
+    uint16_t id;
+    const char* shown;
+  } cases[] = {
+      {MSG_WIN_CAPTION, "Toruvo"},
+      {MSG_WIN_NO_TEXT_EDITOR, "テキストエディタが設定されていません"},
+      {MSG_WIN_NO_BINARY_EDITOR, "バイナリエディタが設定されていません"},
+      {MSG_WIN_NO_MEMORY, "メモリ確保できません"},
+      {MSG_WIN_OVERWRITE, "ファイルが存在しています。上書きしますか？"},
+      {MSG_WIN_OVERWRITE_CAPTION, "上書確認"},
+      {MSG_WIN_SCRATCH_TOO_LONG, "作業フォルダのパスが長すぎます"},
+      {MSG_WIN_REGISTRY, "レジストリの設定エラー"},
+      {MSG_WIN_NO_SYSTEM_TEXT, "(the system has no text for this error)"},
+      {MSG_WIN_OPEN_TITLE, "OpenFile"},
+      {MSG_WIN_OPEN_NAME, "*.D88"},
+      {MSG_WIN_OPEN_FILTER,
+       "DiskImage (*.D88)|*.D88|Raw, D77, archive (*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ)|"
+       "*.2D;*.2DD;*.2HD;*.1D;*.D77;*.ZIP;*.GZ|Tape (*.CMT;*.T88)|*.CMT;*.T88|All Files (*.*)|*.*|"},
+      {MSG_WIN_EXPORT_TITLE, "Export File"},
+      {MSG_WIN_EXPORT_FILTER, "All Files||"},
+      {MSG_WIN_TEXT_EDITOR_TITLE, "ﾃｷｽﾄｴﾃﾞｨﾀ選択"},
+      {MSG_WIN_BINARY_EDITOR_TITLE, "ﾊﾞｲﾅﾘｴﾃﾞｨﾀ選択"},
+      {MSG_WIN_EDITOR_NAME, "*.exe"},
+      {MSG_WIN_EDITOR_FILTER, "Application (*.exe)|*.EXE|All Files (*.*)|*.*|"},
+      {MSG_WIN_COLUMN_NAME, "Filename"},
+      {MSG_WIN_COLUMN_ATTR, "Attr"},
+      {MSG_WIN_COLUMN_SIZE, "Size"},
+      {MSG_WIN_COLUMN_ADDR, "Addr"},
+      {MSG_WIN_LIST_FONT, "ＭＳ ゴシック"},
+      {MSG_WIN_NO_NAME, "no name"},
+      {MSG_WIN_TAPE_CMT, "Cassette tape (CMT)"},
+      {MSG_WIN_TAPE_T88, "Cassette tape (T88)"},
+      {MSG_WIN_MENU_VIEW_BINARY, "View(Binary)"},
+      {MSG_WIN_MENU_VIEW_TEXT, "View(Text)"},
+      {MSG_WIN_MENU_RENAME, "Rename"},
+      {MSG_WIN_MENU_DELETE, "Delete"},
+      {MSG_WIN_MENU_EXPORT, "Export"},
+      {MSG_WIN_MENU_CLOSE, "Close"},
+  };
+  std::set<uint16_t> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(msg_code(c.id));
+    seen.insert(c.id);
+    const Message m = make_message(c.id);
+    ASSERT_TRUE(program_shows(c.id));
+    char sjis[512];
+    const size_t n = program_text(m, sjis, sizeof sjis);
+    std::string utf8;
+    sjis_to_utf8(sjis, n, utf8);
+    EXPECT_EQ(utf8, c.shown);
+    EXPECT_EQ(msg_text(m, MSG_JA), c.shown);
+  }
+  // The texts the program composes: the first line of a system error's box, and the disk
+  // selector's items (their details UTF-8, the table's text as it stands in both languages).
+  const struct {
+    Message m;
+    const char* shown;
+  } composed[] = {
+      {make_message(MSG_WIN_SYSTEM_ERROR, {5u, 5u}), "ErrNo=5($5)"},
+      {make_message(MSG_WIN_SYSTEM_ERROR, {31u, 31u}), "ErrNo=31($1f)"},
+      {make_message(MSG_WIN_DISK_ITEM, {2u, "2HD", "no name"}), "2: 2HD, no name"},
+      {make_message(MSG_WIN_DISK_ITEM, {1u, "2D", "ｹﾞｰﾑ", "disks/b.d88"}), "1: 2D, ｹﾞｰﾑ (disks/b.d88)"},
+  };
+  for (const auto& c : composed) {
+    SCOPED_TRACE(msg_code(c.m.id));
+    seen.insert(c.m.id);
+    if (program_shows(c.m.id)) {
+      char sjis[512];
+      EXPECT_STREQ((program_text(c.m, sjis, sizeof sjis), sjis), c.shown);
+    } else {
+      EXPECT_EQ(msg_text(c.m, MSG_EN), c.shown);
+      EXPECT_EQ(msg_text(c.m, MSG_JA), c.shown);
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(MSG_COUNT - MSG_WIN_CAPTION));
 }
 
 }  // namespace

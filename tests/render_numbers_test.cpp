@@ -2,6 +2,7 @@
 // line pointers, and every single and double payload within its bytes and longest form.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -256,6 +257,174 @@ TEST(BasicNumbers, FormsAroundPowersOfTen) {
     format_single(c.payload.data(), text);
     EXPECT_STREQ(text, c.text);
   }
+}
+
+// Every 16-bit operand of the integer codes, in one program: line numbers and the line's
+// own number in decimal, &H in upper-case hex, &O in octal, 0x1C signed, 0x0F one byte.
+TEST(BasicNumbers, IntegerWordsListEveryValue) {
+  Bytes d;
+  std::string want;
+  char text[64];
+  for (unsigned v = 0; v < 0x10000; ++v) {
+    Bytes body{0x0E, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), ',',
+               0x0C, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), ',',
+               0x0B, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), ',',
+               0x1C, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), ',',
+               0x0F, static_cast<uint8_t>(v)};
+    append(d, basic_line(v, body));
+    std::snprintf(text, sizeof text, "%u %u,&H%X,&O%o,%d,%u\r\n", v, v, v, v,
+                  static_cast<int>(static_cast<int16_t>(v)), v & 0xFF);
+    want += text;
+  }
+  put16(d, 0);
+  EXPECT_EQ(run_lister(d, OS_N88).all, want);
+}
+
+// The machine's formatter as the rules above tell it, one step at a time, in plain
+// integers and strings: the text of a payload of `n` bytes (4 or 8).
+#ifdef __SIZEOF_INT128__
+std::string machine_text(const uint8_t* b, size_t n) {
+  using U = unsigned __int128;
+  const bool dbl = n == 8;
+  const int width = dbl ? 56 : 24;
+  const int digits = dbl ? kDoubleDigits : kSingleDigits;
+  if (b[n - 1] == 0) return dbl ? "0#" : "0!";
+  U m = 0;
+  for (size_t i = n - 1; i-- > 0;) m = (m << 8) | b[i];
+  const bool negative = (b[n - 2] & 0x80) != 0;
+  m |= U(1) << (width - 1);
+  int q = int(b[n - 1]) - 128 - width;
+  auto bits = [](U v) {
+    int k = 0;
+    for (; v != 0; v >>= 1) ++k;
+    return k;
+  };
+  // m * 2^q times f, rounded half up to the width.
+  auto times = [&](U f) {
+    U v = m * f;
+    const int s = bits(v) - width;
+    if (s > 0) {
+      v = (v + (U(1) << (s - 1))) >> s;
+      q += s;
+      if (bits(v) > width) {
+        v >>= 1;
+        ++q;
+      }
+    }
+    m = v;
+  };
+  auto divide_by_ten = [&]() {  // truncated 16 bits below the kept ones, then rounded half up
+    U v = (m << 16) / 10;
+    q -= 16;
+    const int s = bits(v) - width;
+    v = (v + (U(1) << (s - 1))) >> s;
+    q += s;
+    if (bits(v) > width) {
+      v >>= 1;
+      ++q;
+    }
+    m = v;
+  };
+  // The sign of m * 2^q against num / 2^shift.
+  auto below = [&](U num, int shift) {
+    const int d = q + shift;
+    if (d >= 0) return d < 64 && (m << d) < num;
+    return -d >= 64 || m < (num << -d);
+  };
+  const U low_num = dbl ? U(63999999999999969u) : U(12799993);  // / 2^6, / 2^7
+  const int low_shift = dbl ? 6 : 7;
+  const U high_num = dbl ? U(19999999999999999u) : U(1999999);  // / 2
+  int power = 0;
+  while (dbl && below(65536, 0)) {
+    times(9765625u * U(1024));  // 10^10
+    power -= 10;
+  }
+  for (;;) {
+    if (below(low_num, low_shift)) {
+      times(5);  // 4x + x, then doubled exactly
+      ++q;
+      --power;
+    } else if (!below(high_num, 1)) {
+      divide_by_ten();
+      ++power;
+    } else {
+      break;
+    }
+  }
+  const uint64_t whole = static_cast<uint64_t>((m + (U(1) << (-q - 1))) >> -q);
+  std::string ds = std::to_string(whole);
+  const int e = power + digits - 1;
+  const size_t keep = ds.find_last_not_of('0') + 1;
+  ds.resize(keep);
+  const int nd = static_cast<int>(keep);
+  std::string t = negative ? "-" : "";
+  const bool fixed = (e >= -2 && e <= digits - 1) || (e < 0 && -e < 16 && nd - e < (dbl ? 18 : 9));
+  if (fixed && e >= 0) {
+    std::string whole_part = ds.substr(0, std::min<size_t>(ds.size(), e + 1));
+    whole_part.resize(e + 1, '0');
+    t += whole_part;
+    if (nd > e + 1) t += "." + ds.substr(e + 1);
+    if (dbl || nd <= e + 1) t += dbl ? '#' : '!';
+  } else if (fixed) {
+    t += "." + std::string(-e - 1, '0') + ds;
+    if (dbl) t += '#';
+  } else {
+    t += ds.substr(0, 1);
+    if (nd > 1) t += "." + ds.substr(1);
+    char x[16];
+    std::snprintf(x, sizeof x, "%c%c%02d", dbl ? 'D' : 'E', e < 0 ? '-' : '+', e < 0 ? -e : e);
+    t += x;
+  }
+  return t;
+}
+#endif
+
+// The formatter against that model: random payloads of every exponent, whole numbers,
+// numbers of few significant bits, and the neighbours of powers of ten, where the steps'
+// rounding and the forms turn over.
+TEST(BasicNumbers, TextsFollowTheMachinesStepsForRandomPayloads) {
+#ifndef __SIZEOF_INT128__
+  GTEST_SKIP() << "the model needs 128-bit integers";
+#else
+  std::mt19937_64 rng(8801);
+  char text[64];
+  auto check = [&](uint64_t mantissa, unsigned exponent, size_t n) {
+    Bytes b(n);
+    for (size_t k = 0; k + 1 < n; ++k) b[k] = static_cast<uint8_t>(mantissa >> (8 * k));
+    b[n - 1] = static_cast<uint8_t>(exponent);
+    const size_t len = n == 4 ? format_single(b.data(), text) : format_double(b.data(), text);
+    ASSERT_EQ(std::string(text, len), machine_text(b.data(), n))
+        << std::hex << mantissa << " exponent " << exponent << " bytes " << n;
+  };
+  for (size_t n : {size_t(4), size_t(8)}) {
+    const int width = n == 4 ? 24 : 56;
+    const uint64_t bits = (uint64_t(1) << (8 * (n - 1))) - 1;
+    for (unsigned e = 1; e < 256; ++e) {
+      for (int i = 0; i < 300; ++i) check(rng() & bits, e, n);
+      for (int i = 0; i < 40; ++i) {  // few significant bits: whole numbers and halves
+        const int keep = static_cast<int>(rng() % width);
+        check((rng() & bits) & ~((uint64_t(1) << (width - 1 - keep)) - 1), e, n);
+      }
+      if (HasFatalFailure()) return;
+    }
+    // Whole numbers up to past 10^N, and every neighbour of a power of ten's payload.
+    for (int i = 0; i < 20000; ++i) {
+      const uint64_t v = 1 + rng() % (n == 4 ? 3000000u : 30000000000000000u);
+      const int len = 64 - __builtin_clzll(v);
+      if (len > width) continue;
+      check((v << (width - len)) & bits, 128 + len, n);
+      if (HasFatalFailure()) return;
+    }
+    for (int p = -38; p <= 38; ++p) {
+      uint8_t ten[8];
+      if (decimal_to_mbf("1", 1, p, static_cast<unsigned>(n), ten) != 0) continue;
+      uint64_t m = 0;
+      for (size_t k = n - 1; k-- > 0;) m = (m << 8) | ten[k];
+      for (int d = -64; d <= 64; ++d) check((m + d) & bits, ten[n - 1], n);
+      if (HasFatalFailure()) return;
+    }
+  }
+#endif
 }
 
 // A program saved after it ran holds line pointers: the address of the 0x00 before the
