@@ -1,7 +1,7 @@
 #include "lib/check.h"
 
+#include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "lib/say.h"
 #include "lib/tapes.h"
@@ -49,15 +49,19 @@ void check_fat(Volume& vol, std::vector<Finding>& out) {
 
 // Two entries of one name: each later one with the first that holds its name.
 void check_names(const Volume& vol, std::vector<Finding>& out) {
-  std::unordered_map<std::string, unsigned> first;
+  // A directory holds a few hundred entries at most: each is set against those before it,
+  // nine bytes at a time, with nothing to allocate.
   for (unsigned row = 0; row < vol.catalog_count; ++row) {
-    const auto seen = first.emplace(std::string(vol.catalog[row]->name, 9), row);
-    if (seen.second) continue;
+    const char* name = vol.catalog[row]->name;
+    unsigned first = row;
+    for (unsigned k = 0; k < row && first == row; ++k)
+      if (std::memcmp(vol.catalog[k]->name, name, 9) == 0) first = k;
+    if (first == row) continue;
     Finding g("duplicate");
     g.file = static_cast<int>(row);
-    g.other = static_cast<int>(seen.first->second);
+    g.other = static_cast<int>(first);
     g.has_cluster = false;
-    g.text = say(MSG_CHECK_DUPLICATE, {seen.first->second, row});
+    g.text = say(MSG_CHECK_DUPLICATE, {first, row});
     out.push_back(g);
   }
 }
