@@ -2,12 +2,13 @@
 // file the machine would save, to a file or stdout.
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "lib/edit.h"
 #include "render/tokenize.h"
 
 int cmd_tokenize(const TokenizeArgs& a) {
   std::string text;
   if (!read_input(a.text, text)) return 1;
-  if (!text_to_disk(a.charset, a.text, text, a.verbose)) return 1;
+  if (!text_for_disk(a.charset, a.text, text, a.verbose ? cli_note_sink() : MessageSink{})) return 1;
   OutFile f;
   if (!out_begin(f, a.out, a.force, a.text)) return 1;
   f.data.reserve(text.size());  // the tokens take less room than their text

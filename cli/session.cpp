@@ -373,6 +373,10 @@ static void tool_message(void*, const Message& m) { cli_error(m); }
 
 MessageSink cli_tool_sink() { return MessageSink{tool_message, nullptr}; }
 
+static void note_message(void*, const Message& m) { cli_show_line(msg_text(m, say_lang())); }
+
+MessageSink cli_note_sink() { return MessageSink{note_message, nullptr}; }
+
 void cli_show_held(const std::vector<std::string>& held, uint16_t wrap) {
   for (size_t i = 0; i < held.size() && i < kListedErrors; ++i) {
     if (wrap)
@@ -407,23 +411,6 @@ bool cli_verbose() { return g_verbose; }
 void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
   if (!g_quiet) cli_error(id, args);
 }
-
-bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
-  TextReading how;
-  if (!text_for_disk(charset, what, text, &how)) return false;
-  if (verbose && how.how == 1) cli_note(MSG_CLI_TEXT_READ_UTF8, {what});
-  if (verbose && how.how == 2) {
-    const TextFault& f = how.fault;
-    if (f.code == 0)
-      cli_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
-    else
-      // The text read as the machine's bytes is the text as given.
-      cli_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, text.substr(f.offset, f.length), f.code});
-  }
-  return true;
-}
-
-
 
 bool output_is_input(const std::string& output, const std::string& input) {
   if (output.empty() || output == "-" || input.empty() || input == "-") return false;

@@ -56,6 +56,8 @@ void cli_error(uint16_t id, std::initializer_list<MsgArg> args = {}, const Messa
 void cli_error(const Message& m);
 // The sink of the library's own messages (lib/say.h): each shown as cli_error shows it.
 MessageSink cli_tool_sink();
+// A sink that prints each message as a note on stderr (cli_note).
+MessageSink cli_note_sink();
 // A message of the tool about the image of s, shown as the sink shows the core's.
 void cli_say(CliSink& s, uint16_t id, std::initializer_list<MsgArg> args = {}, const Message* cause = nullptr);
 // From now on this thread's cli_error messages are appended to *to (nullptr: stderr again),
@@ -140,16 +142,6 @@ bool cli_is_terminal(std::FILE* f);
 // A hex dump of binary data for a terminal: per 16 bytes the offset, the bytes in hex and
 // the machine's characters beside them ('.' for control codes), LF line ends.
 std::string hex_dump(const std::string& data);
-
-// Text given to the tool (a program to tokenize, an ASCII file to put) as the disk's bytes:
-// with charset "raw" as it is, with "pc88" or "sjis" read as UTF-8 and turned into the
-// machine's character set or Shift-JIS, the inverse of --utf8. With "" (no --charset) as
-// "pc88" where the text reads so, and otherwise, when it is not UTF-8 or its UTF-8 holds
-// a character below U+0800 that the machine has not (what two of the machine's katakana or
-// graphics bytes form: a text the machine saved, a plain listing or view), as the
-// machine's bytes as they are; `verbose` says which reading was taken. false, with a
-// message that names `what`, the line and the column, when a character cannot be stored.
-bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose = false);
 
 // An output: its bytes are gathered in memory (a view is at most a few hundred KB), then
 // written to standard output, or to a file under a temporary name in the target's folder

@@ -66,6 +66,22 @@ bool text_for_disk(const std::string& charset, const std::string& what, std::str
   return false;
 }
 
+bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, const MessageSink& notes) {
+  TextReading how;
+  if (!text_for_disk(charset, what, text, &how)) return false;
+  if (how.how == 1) sink_report(notes, make_message(MSG_CLI_TEXT_READ_UTF8, {what}));
+  if (how.how == 2) {
+    // Read as the machine's bytes, the text is the text as given.
+    const TextFault& f = how.fault;
+    if (f.code == 0)
+      sink_report(notes, make_message(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte}));
+    else
+      sink_report(notes, make_message(MSG_CLI_TEXT_READ_BYTES_NO_CHAR,
+                                      {what, f.line, f.column, text.substr(f.offset, f.length), f.code}));
+  }
+  return true;
+}
+
 int edit_check_type(char type, bool machine_options, bool tokenize) {
   if (type != 'M' && machine_options) {
     tool_say(MSG_CLI_ONLY_MACHINE);

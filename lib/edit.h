@@ -70,6 +70,9 @@ struct TextReading {
   TextFault fault{};  // with 2: why it was not read as UTF-8
 };
 bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, TextReading* reading);
+// The same, with how a text with no charset was read told to `notes` (put's and tokenize's
+// -v: read as UTF-8, or as the machine's bytes and why).
+bool text_for_disk(const std::string& charset, const std::string& what, std::string& text, const MessageSink& notes);
 
 // The directory entries an ENTRY as typed picks (volume/names.h), in catalogue order.
 // 0; 1 when none, or when a name picks two files of the very same name (message told); 2

@@ -116,25 +116,6 @@ void show_held(const MessageLog& log, uint16_t wrap = 0, size_t limit = kListedL
   if (total > limit) tool_say(MSG_CLI_MORE_ERRORS, {total - limit});
 }
 
-// Text given for the disk as its bytes (text_for_disk); with `verbose` the reading taken
-// is noted.
-bool text_to_disk(const std::string& charset, const std::string& what, std::string& text, bool verbose) {
-  TextReading how;
-  std::string given;
-  if (verbose) given = text;
-  if (!text_for_disk(charset, what, text, &how)) return false;
-  if (verbose && how.how == 1) say_note(MSG_CLI_TEXT_READ_UTF8, {what});
-  if (verbose && how.how == 2) {
-    const TextFault& f = how.fault;
-    if (f.code == 0)
-      say_note(MSG_CLI_TEXT_READ_BYTES_NOT_UTF8, {what, f.line, f.column, f.byte});
-    else
-      say_note(MSG_CLI_TEXT_READ_BYTES_NO_CHAR, {what, f.line, f.column, given.substr(f.offset, f.length), f.code});
-  }
-  return true;
-}
-
-
 // The base name of a host path and its extension (upper case, without the dot).
 void split_host_name(const std::string& path, std::string& base, std::string& ext);
 
@@ -480,7 +461,7 @@ int prepare(const PutRequest& a, const std::string& path, uint8_t os_type, Prepa
   }
   if (type == 'A' || (type == 'B' && a.tokenize)) {
     // Text: UTF-8 of the machine's characters unless --charset says otherwise.
-    if (!text_to_disk(a.charset, path, it.bytes, a.verbose)) return 1;
+    if (!text_for_disk(a.charset, path, it.bytes, a.verbose && g_talk ? g_talk->note : MessageSink{})) return 1;
     it.charset = "raw";
   } else {
     it.charset = a.charset;
