@@ -265,12 +265,14 @@ uint32_t body_end(Marks& marks, Zeros& zeros, uint32_t s, uint32_t told) {
   const uint32_t size = marks.size();
   if (told < s || told >= size) return body_walk(marks, s, kNoLimit);
   uint32_t z = zeros.next(s);
-  if (z == told) return lands_on(c, s, told) ? told : body_walk(marks, s, kNoLimit);
-  if (z > told) return body_walk(marks, s, kNoLimit);
-  uint32_t zero = z;
-  while ((z = zeros.next(z + 1)) < told) zero = z;
-  uint32_t p = body_walk(marks, s, zero);
-  if (p >= size || c[p] == 0) return p;
+  if (z > told) return body_walk(marks, s, kNoLimit);  // told holds no 0x00
+  uint32_t p = s;
+  if (z < told) {
+    uint32_t zero = z;
+    while ((z = zeros.next(z + 1)) < told) zero = z;
+    p = body_walk(marks, s, zero);
+    if (p >= size || c[p] == 0) return p;
+  }
   return p <= told && lands_on(c, p, told) ? told : body_walk(marks, p, kNoLimit);
 }
 
