@@ -37,6 +37,21 @@ size_t columns(const std::string& s) {
   return width;
 }
 
+// The decimal digits of v, right-aligned in `width` columns (more digits take more).
+void right_aligned(std::string& out, const char* digits, size_t n, size_t width) {
+  if (n < width) out.append(width - n, ' ');
+  out.append(digits, n);
+}
+void right_aligned(std::string& out, unsigned long v, size_t width) {
+  char buf[24];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  right_aligned(out, p, static_cast<size_t>(buf + sizeof buf - p), width);
+}
+
 // A row of the text listing; the Filename column is padded to nine columns (katakana are
 // one column wide, kanji two).
 void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
@@ -47,9 +62,9 @@ void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   out += name;
   out.append(width < 9 ? 11 - width : 2, ' ');
   out += type_letter(e.type);
-  char size[24];
-  std::snprintf(size, sizeof size, "  %4u  ", e.cluster_count);
-  out += size;
+  out += "  ";
+  right_aligned(out, e.cluster_count, 4);
+  out += "  ";
   out += addr;
   out += '\n';
 }
@@ -75,16 +90,21 @@ void long_listing(std::string& out, unsigned n, const DiskSlot& slot, Volume& vo
   unsigned long total = 0, clusters = 0;
   for (unsigned r = 0; r < vol.catalog_count; ++r) {
     const CatalogEntry& e = *vol.catalog[r];
-    char addr[16], row[64];
+    char addr[16];
     addr_text(e, addr);
     const std::string dotted = dotted_text(e.name);
     out += dotted;
     const size_t width = columns(dotted);
     out.append(width < 12 ? 12 - width : 1, ' ');
     const std::string bytes = len[r] < 0 ? std::string("?") : grouped(static_cast<unsigned long>(len[r]));
-    std::snprintf(row, sizeof row, "%c     %s    %8u  %8s  ", type_letter(e.type), flag_letters(e).c_str(),
-                  e.cluster_count, bytes.c_str());
-    out += row;
+    out += type_letter(e.type);
+    out += "     ";
+    out += flag_letters(e);
+    out += "    ";
+    right_aligned(out, e.cluster_count, 8);
+    out += "  ";
+    right_aligned(out, bytes.data(), bytes.size(), 8);
+    out += "  ";
     out += addr;
     while (!out.empty() && out.back() == ' ') out.pop_back();
     out += '\n';

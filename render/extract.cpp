@@ -154,6 +154,51 @@ class Marks {
   uint32_t size_;
 };
 
+// Where a program's 0x00 bytes lie, 64 bytes at a time from its start, for the lines taken
+// in order: next(p) is the first 0x00 from p on, or size.
+class Zeros {
+ public:
+  Zeros(const uint8_t* c, uint32_t size) : c_(c), size_(size) {}
+  uint32_t next(uint32_t p) {
+    while (p < size_) {
+      const uint32_t blk = p >> 6;
+      if (blk != blk_) {
+        blk_ = blk;
+        mask_ = sort(blk);
+      }
+      const uint64_t m = mask_ & (~uint64_t{0} << (p & 63));
+      if (m != 0) return (blk << 6) + static_cast<uint32_t>(__builtin_ctzll(m));
+      p = (blk + 1) << 6;
+    }
+    return size_;
+  }
+
+ private:
+  uint64_t sort(uint32_t blk) const {
+    const uint32_t lo = blk << 6;
+#if defined(__SSE2__)
+    if (size_ - lo >= 64) {
+      const __m128i z = _mm_setzero_si128();
+      uint64_t m = 0;
+      for (unsigned k = 0; k < 64; k += 16)
+        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+                 _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c_ + lo + k)), z))))
+             << k;
+      return m;
+    }
+#endif
+    uint64_t m = 0;
+    const uint32_t n = size_ - lo < 64 ? size_ - lo : 64;
+    for (uint32_t k = 0; k < n; ++k)
+      if (c_[lo + k] == 0) m |= uint64_t{1} << k;
+    return m;
+  }
+  const uint8_t* c_;
+  uint32_t size_;
+  uint32_t blk_ = 0xFFFFFFFFu;
+  uint64_t mask_ = 0;
+};
+
 // Walks the body of a line from p: the codes with their operands, strings, REM and DATA
 // as the lister reads them. Where it stops: at the 0x00 that closes the body; at the first
 // code it comes to past `until`; or at size when the bytes end first.
@@ -213,20 +258,19 @@ bool lands_on(const uint8_t* c, uint32_t s, uint32_t e) {
 // says `told`: the walk is spared where the bytes prove the link right. Up to the last
 // 0x00 before `told` (a constant's operand, if the link is right) the body is walked; from
 // there lands_on tells whether the walk would stop at `told`; where it cannot, the rest is
-// walked. The result is always the walk's.
-uint32_t body_end(Marks& marks, uint32_t s, uint32_t told) {
+// walked. The result is always the walk's. The 0x00 bytes are found through `zeros`,
+// whose lines come in order.
+uint32_t body_end(Marks& marks, Zeros& zeros, uint32_t s, uint32_t told) {
   const uint8_t* c = marks.bytes();
   const uint32_t size = marks.size();
   if (told < s || told >= size) return body_walk(marks, s, kNoLimit);
-  uint32_t p = s;
-  for (const uint8_t* z = static_cast<const uint8_t*>(std::memchr(c + s, 0, told - s)); z;) {
-    const uint32_t zero = static_cast<uint32_t>(z - c);
-    z = static_cast<const uint8_t*>(std::memchr(z + 1, 0, told - zero - 1));
-    if (!z) {
-      p = body_walk(marks, s, zero);
-      if (p >= size || c[p] == 0) return p;
-    }
-  }
+  uint32_t z = zeros.next(s);
+  if (z == told) return lands_on(c, s, told) ? told : body_walk(marks, s, kNoLimit);
+  if (z > told) return body_walk(marks, s, kNoLimit);
+  uint32_t zero = z;
+  while ((z = zeros.next(z + 1)) < told) zero = z;
+  uint32_t p = body_walk(marks, s, zero);
+  if (p >= size || c[p] == 0) return p;
   return p <= told && lands_on(c, p, told) ? told : body_walk(marks, p, kNoLimit);
 }
 
@@ -246,6 +290,7 @@ constexpr unsigned kMicroEnd = 0x8020;  // an N-BASIC program's end link: the ad
 // (body_end).
 uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
   Marks marks(c, size);
+  Zeros zeros(c, size);
   uint32_t p = 0;
   bool based = false;
   unsigned base = 0;  // the address of the program's first byte, as the links count
@@ -255,7 +300,7 @@ uint32_t program_end(const uint8_t* c, uint32_t size, uint8_t os_type) {
     if (link == 0 || (os_type == OS_MICRO && link == kMicroEnd)) return p + 2;
     if (size - p < 4) return 0;
     const uint32_t told = (link - 1u - base) & 0xFFFFu;  // where the link says the line's 0x00 is
-    const uint32_t e = based ? body_end(marks, p + 4, told) : body_walk(marks, p + 4, kNoLimit);
+    const uint32_t e = based ? body_end(marks, zeros, p + 4, told) : body_walk(marks, p + 4, kNoLimit);
     if (e >= size) return 0;
     if (!based || e != told) {
       base = (link - (e + 1u)) & 0xFFFFu;
