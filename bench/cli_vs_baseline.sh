@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the tool and another build of it (BASELINE) answer the same command lines
 # alike: the same bytes on standard output and on standard error, the same exit status and
-# the same output file, for some 120 command lines of list, view, export, tokenize, ls,
-# info, check, hash and help (good input and bad, options of all kinds, missing and extra
-# words, --lang, the Japanese messages), as a change to the reading of the command line
-# must leave them.
+# the same output files, for some 190 command lines of list, view, export, tokenize, ls,
+# info, check, hash, help, convert, split and join (good input and bad, options of all
+# kinds, missing and extra words, --lang, the Japanese messages), as a change to the reading
+# of the command line or to the work behind it must leave them.
 #
 #   BASELINE=PATH/TO/toruvo bench/cli_vs_baseline.sh
 #
@@ -35,6 +35,11 @@ cp "$ROOT/samples/n88.d88" "$ROOT/samples/micro.d88" "$fx/"
 printf '10 PRINT "\xe6\xbc\xa2\xe5\xad\x97\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88"\r\n' > "$fx/kj.txt"
 printf '10 PRINT "A\r\n20 GOTO\r\n30 ? \x80\x81\r\n' > "$fx/bad.txt"
 mkdir -p "$fx/nodir"
+# For convert, split and join: an output that exists, and a raw 2D image of zeros (a disk
+# that mounts in no layout). What they write goes into o/, emptied before every run.
+cp "$fx/n88.d88" "$fx/exists.d88"
+head -c 327680 /dev/zero > "$fx/zeros.img"
+head -c 655360 /dev/zero > "$fx/zeros2dd.img"
 
 cat > "$work/lines" <<'EOF'
 list prog.bas
@@ -161,6 +166,73 @@ help view --lang ja
 put --help
 mkdisk
 join
+convert n88.d88 o/n.2d
+convert n88.d88 o/n.img
+convert n88.d88 o/n.2d -v
+convert n88.d88 o/n.raw --to RAW -q
+convert n88.d88 o/n.d88 -v
+convert n88.d88 o/n.D77
+convert n88.d88 o/n.xyz
+convert n88.d88 o/n.xyz --to d88
+convert n88.d88 o/n.img --to frob
+convert n88.d88 o/n.img --layout 3D
+convert n88.d88 o/n.img --layout 2hd
+convert n88.d88 o/n.2hd
+convert n88.d88 o/n.1d --to raw
+convert multi.d88 o/m.img
+convert multi.d88 o/m.img -q
+convert multi.d88 o/m.img --force
+convert multi.d88 o/m.img --force -q
+convert multi.d88 o/m.img --disk 2
+convert multi.d88 o/m.img --disk 4
+convert multi.d88 o/m.d88 --disk 3
+convert multi.d88 o/m.d88
+convert n88.d88 exists.d88
+convert n88.d88 exists.d88 --force
+convert n88.d88 nodir
+convert n88.d88 nodir/
+convert n88.d88 nodir --to d88
+convert n88.d88 nodir/ --to raw
+convert n88.d88 n88.d88 --force
+convert n88.d88 o/none/x.d88
+convert n88.d88 - --to raw
+convert n88.d88 -
+convert missing.d88 o/x.d88
+convert prog.txt o/x.d88
+convert zeros.img o/z.d88
+convert zeros.img o/z.2dd
+convert zeros.img o/z.img --layout 2DD
+convert zeros.img o/z.img
+convert zeros.img o/z.2d --lang ja
+convert zeros2dd.img o/z.img
+convert zeros2dd.img o/z.img --layout 2d
+convert zeros2dd.img o/z.2hd
+convert multi.d88 o/m.img --lang ja
+convert
+convert n88.d88
+convert --help
+split multi.d88 -d o
+split multi.d88 -d o -q
+split multi.d88 -d o -v
+split multi.d88 -d o/new
+split n88.d88 -d o
+split multi.d88 -d exists.d88
+split multi.d88 -d o/none/deeper
+split missing.d88 -d o
+split multi.d88 -d exists.d88 --lang ja
+split
+join o/j.d88 n88.d88 micro.d88
+join o/j.d88 n88.d88 micro.d88 -v
+join o/j.d88 n88.d88 missing.d88
+join o/j.d88 multi.d88 --disk 2 --disk 1 -v
+join o/j.d88 multi.d88 n88.d88 --disk 3
+join exists.d88 n88.d88
+join exists.d88 n88.d88 --force
+join nodir n88.d88
+join n88.d88 n88.d88 --force
+join o/j.d88 prog.txt
+join o/j.d88
+join o/j.d88 n88.d88 missing.d88 --lang ja
 EOF
 
 # run TOOL OUT: each line run in the inputs' folder, in the C locale, and again with
@@ -172,9 +244,11 @@ run() {
     for env in LANG=C LANG=ja_JP.UTF-8; do
       n=$((n + 1))
       rm -f "$fx/out.txt"
+      rm -rf "$fx/o" && mkdir "$fx/o"
       (cd "$fx" && eval "set -- $line" && env -u LC_ALL -u LC_MESSAGES -u LANGUAGE "$env" "$tool" "$@" \
         >"$out/$n.out" 2>"$out/$n.err" </dev/null; echo $? >"$out/$n.status") || true
       [ -f "$fx/out.txt" ] && mv "$fx/out.txt" "$out/$n.file"
+      [ -z "$(ls -A "$fx/o")" ] || mv "$fx/o" "$out/$n.o"
     done
   done < "$work/lines"
   echo "$n"
