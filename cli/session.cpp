@@ -412,15 +412,6 @@ void cli_notice(uint16_t id, std::initializer_list<MsgArg> args) {
   if (!g_quiet) cli_error(id, args);
 }
 
-bool output_is_input(const std::string& output, const std::string& input) {
-  if (output.empty() || output == "-" || input.empty() || input == "-") return false;
-  HostFileId out_id, in_id;
-  if (!host_file_id(HostPath(output), &out_id) || !host_file_id(HostPath(input), &in_id) || !(out_id == in_id))
-    return false;
-  cli_error(MSG_CLI_OUTPUT_IS_INPUT, {output, input});
-  return true;
-}
-
 bool out_begin(OutFile& o, const std::string& target, bool force, const std::string& input) {
   o.target = target == "-" ? std::string() : target;
   o.data.clear();

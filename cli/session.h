@@ -155,9 +155,6 @@ struct OutFile {
 // with a message; a target that is not a regular file, or that is the file `input` (the
 // command's input, "" for none; the same file through any link), is refused even with it.
 bool out_begin(OutFile& o, const std::string& target, bool force, const std::string& input = std::string());
-// True, with a message, when the file at `output` is the file at `input` (by device and
-// inode, or volume and file index: through symbolic and hard links alike).
-bool output_is_input(const std::string& output, const std::string& input);
 // Writes it (host_replace_file): true when every byte reached its place. On failure
 // nothing is left behind.
 bool out_commit(OutFile& o, bool force);

@@ -54,17 +54,6 @@ uint8_t layout_of_media(uint8_t media) {
   return LAYOUT_2D;
 }
 
-// True, with the message told, when the file at output is the file at input (through any
-// link).
-bool output_is_input(const std::string& output, const std::string& input) {
-  if (output.empty() || output == "-" || input.empty() || input == "-") return false;
-  HostFileId out_id, in_id;
-  if (!host_file_id(HostPath(output), &out_id) || !host_file_id(HostPath(input), &in_id) || !(out_id == in_id))
-    return false;
-  tool_say(MSG_CLI_OUTPUT_IS_INPUT, {output, input});
-  return true;
-}
-
 // An output that may be written: not a folder, not the input, not there unless forced.
 bool output_ok(const std::string& out, const std::string& input, bool force) {
   if (refuse_archive_member(out)) return false;

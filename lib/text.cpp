@@ -134,3 +134,12 @@ bool read_input(const std::string& arg, std::string& out) {
   }
   return false;
 }
+
+bool output_is_input(const std::string& output, const std::string& input) {
+  if (output.empty() || output == "-" || input.empty() || input == "-") return false;
+  HostFileId out_id, in_id;
+  if (!host_file_id(HostPath(output), &out_id) || !host_file_id(HostPath(input), &in_id) || !(out_id == in_id))
+    return false;
+  tool_say(MSG_CLI_OUTPUT_IS_INPUT, {output, input});
+  return true;
+}

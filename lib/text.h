@@ -44,3 +44,7 @@ Message host_failure(HostError r, int sys_error);
 // Reads a whole input, the file at `arg` or standard input for "-" (its text a program, a
 // text to tokenize, a file to put). true, or false with the message told (tool_say).
 bool read_input(const std::string& arg, std::string& out);
+
+// True, with the message told (tool_say), when the file at output is the file at input
+// (the same file through any link): nothing is then written, with --force or not.
+bool output_is_input(const std::string& output, const std::string& input);
