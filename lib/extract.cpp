@@ -239,7 +239,8 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
                       a.micro ? OS_MICRO : a.n88 ? OS_N88 : 0);
       data = view.data();
       size = view.size();
-      file_form = view_form(e, vol.os_type, bytes, view);
+      uint32_t length = kLengthUnwalked;
+      file_form = view_form(e, vol.os_type, bytes, view.data(), view.size(), length);
       // --utf8: a listing or an ASCII file as text in UTF-8 with LF ends, as view --utf8
       // writes it; machine language and other files as their views.
       if (a.utf8 && (e.type == TYPE_ASCII || (e.type == TYPE_BASIC && mode == VIEW_TEXT))) {
@@ -248,7 +249,7 @@ int extract_disk(Volume& vol, const DiskHeader& header, const std::vector<char>&
         as_text = true;
         data = text.data();
         size = text.size();
-        file_form = file_form == FORM_VIEW ? utf8_form(utf8, e, vol.os_type, bytes, text) : FORM_VIEW_ONLY;
+        file_form = file_form == FORM_VIEW ? utf8_form(utf8, e, vol.os_type, bytes, text, length) : FORM_VIEW_ONLY;
       }
     }
     int err = 0;

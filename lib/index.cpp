@@ -104,16 +104,35 @@ void index_add(std::string& out, const std::string& host, const CatalogEntry& e,
                                   : "\traw\n";
 }
 
-char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view) {
+char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const char* view, size_t view_size,
+               uint32_t& length) {
+  auto walked = [&] {
+    if (length == kLengthUnwalked) length = entry_length(e, content, os_type);
+    return length;
+  };
+  // A listing is tokenized against the disk's bytes as it goes, stopping at the first line
+  // that differs; the program's length is walked only when all of its lines agree. An
+  // ASCII file is its view and the end mark. What index_make_bytes makes, without making it.
+  if (e.type == TYPE_BASIC) {
+    size_t made = 0;
+    return tokenize_gives(view, view_size, os_type, content, e.size_bytes, made) && made == walked() ? FORM_VIEW
+                                                                                                     : FORM_VIEW_ONLY;
+  }
+  if (e.type == TYPE_ASCII)
+    return walked() == view_size + 1 && content[view_size] == 0x1A &&
+                   (view_size == 0 || std::memcmp(view, content, view_size) == 0)
+               ? FORM_VIEW
+               : FORM_VIEW_ONLY;
   IndexFile f;
   f.type = type_letter(e.type);
   f.load = e.start_addr;
   f.form = FORM_VIEW;
   std::vector<uint8_t> made;
-  if (index_make_bytes(f, std::string(), os_type, std::vector<uint8_t>(view.begin(), view.end()), made,
+  const auto* v = reinterpret_cast<const uint8_t*>(view);
+  if (index_make_bytes(f, std::string(), os_type, std::vector<uint8_t>(v, v + view_size), made,
                        [](const Message&) {}) != 0)
     return FORM_VIEW_ONLY;
-  const uint32_t n = entry_length(e, content, os_type);
+  const uint32_t n = walked();
   const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
   return same ? FORM_VIEW : FORM_VIEW_ONLY;
 }
@@ -131,11 +150,12 @@ int utf8_view_back(char form, const std::string& text, std::string& view, TextFa
   return 0;
 }
 
-char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text) {
+char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text,
+               uint32_t& length) {
   std::string view;
   TextFault fault;
   if (utf8_view_back(form, text, view, fault) != 0) return FORM_VIEW_ONLY;
-  return view_form(e, os_type, content, view) == FORM_VIEW ? form : FORM_VIEW_ONLY;
+  return view_form(e, os_type, content, view.data(), view.size(), length) == FORM_VIEW ? form : FORM_VIEW_ONLY;
 }
 
 namespace {

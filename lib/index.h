@@ -67,10 +67,13 @@ struct DiskIndex {
 void index_begin(std::string& out, const Volume& vol, const DiskHeader& h);
 // One file's record.
 void index_add(std::string& out, const std::string& host, const CatalogEntry& e, uint8_t os_type, char form);
-// The form of a file extracted as its view: FORM_VIEW when index_disk_bytes makes the
-// disk's bytes (content, size_bytes of them, through entry_length) again from it,
-// FORM_VIEW_ONLY when not.
-char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& view);
+// The form of a file extracted as its view (view_size bytes at view, nothing copied):
+// FORM_VIEW when index_disk_bytes makes the disk's bytes (content, its entry_length) again
+// from it, FORM_VIEW_ONLY when not. length holds entry_length's, or kLengthUnwalked to have
+// it walked, only when the verdict needs it (and kept there for the next call).
+constexpr uint32_t kLengthUnwalked = 0xFFFFFFFFu;
+char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const char* view, size_t view_size,
+               uint32_t& length);
 
 // The view in the machine's bytes of a text written as UTF-8 (FORM_UTF8 or FORM_UTF8_SJIS):
 // the characters in its character set, each LF not after a CR as CR LF. 0, or 1 with the
@@ -78,7 +81,8 @@ char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, c
 int utf8_view_back(char form, const std::string& text, std::string& view, TextFault& fault);
 // The form of a view written as UTF-8 text `text` in form (FORM_UTF8 or FORM_UTF8_SJIS):
 // that form when it gives the disk's bytes back exactly, FORM_VIEW_ONLY when not.
-char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text);
+char utf8_form(char form, const CatalogEntry& e, uint8_t os_type, const uint8_t* content, const std::string& text,
+               uint32_t& length);
 
 // Reads DIR/toruvo-index.tsv. 0; 1 when there is none (no message); 2 when it cannot be
 // read or a record is not sound (each fault shown, naming its line; a caller that may

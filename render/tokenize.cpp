@@ -694,7 +694,10 @@ int refuse_nul(const uint8_t* p, size_t n, TokenizeError& err) {
 
 class Tokenizer {
  public:
-  Tokenizer(const Dialect& d, Output& out, TokenizeError& err) : d_(d), out_(out), err_(err) {}
+  // stop: give up at the first write of out that fails (the caller wants nothing more
+  // once out refuses a line: see tokenize_gives).
+  Tokenizer(const Dialect& d, Output& out, TokenizeError& err, bool stop = false)
+      : d_(d), out_(out), err_(err), stop_(stop) {}
 
   // One text line s..e (without its line end), the text's line `text_line`.
   int take_line(const uint8_t* s, const uint8_t* e, unsigned text_line) {
@@ -801,6 +804,10 @@ class Tokenizer {
     out_write(out_, l_.buf, l_.len);
     offset_ += l_.len;
     pending_ = false;
+    if (stop_ && out_.failed) {
+      fail(err_, 0, "the tokenized program could not be written");
+      return 1;
+    }
     return 0;
   }
 
@@ -808,14 +815,16 @@ class Tokenizer {
   Output& out_;
   TokenizeError& err_;
   Line l_{};
+  const bool stop_;
   bool pending_ = false;  // l_ holds a program line not yet written
   size_t offset_ = 0;     // bytes written so far
 };
 
 }  // namespace
 
-int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
-                     TokenizeError& err) {
+namespace {
+
+int tokenize_text(const char* text, size_t n, uint8_t os_type, Output& out, TokenizeError& err, bool stop) {
   err.line = 0;
   err.message[0] = '\0';
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
@@ -828,7 +837,7 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
   for (const uint8_t* q = p; q < end && (q = static_cast<const uint8_t*>(memchr(q, '\n', static_cast<size_t>(end - q)))); ++q)
     ++(q > p && q[-1] == '\r' ? crlf_ends : lf_ends);
   const bool crlf = crlf_ends > lf_ends;
-  Tokenizer t(dialect_for(os_type), out, err);
+  Tokenizer t(dialect_for(os_type), out, err, stop);
   bool after_break = false;  // the text line before ended in a bare LF (CR LF texts)
   for (unsigned text_line = 1; p < end; ++text_line) {
     const void* nl = memchr(p, '\n', static_cast<size_t>(end - p));
@@ -845,4 +854,34 @@ int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
     after_break = crlf && nl && !cr;
   }
   return t.finish();
+}
+
+// Compares what the tokenizer writes with the bytes wanted, as it writes them; a write
+// that differs, or runs past their end, fails.
+struct Compare {
+  const uint8_t* want;
+  size_t n;
+  size_t at;
+};
+
+bool compare_write(void* ctx, const uint8_t* data, size_t n) {
+  Compare& c = *static_cast<Compare*>(ctx);
+  if (n > c.n - c.at || std::memcmp(c.want + c.at, data, n) != 0) return false;
+  c.at += n;
+  return true;
+}
+
+}  // namespace
+
+int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out, TokenizeError& err) {
+  return tokenize_text(text, n, os_type, out, err, false);
+}
+
+bool tokenize_gives(const char* text, size_t n, uint8_t os_type, const uint8_t* want, size_t want_n, size_t& made) {
+  Compare c{want, want_n, 0};
+  Output out{compare_write, &c, false};
+  TokenizeError err;
+  const bool same = tokenize_text(text, n, os_type, out, err, true) == 0;
+  made = c.at;
+  return same;
 }

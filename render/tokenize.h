@@ -87,3 +87,8 @@ struct TokenizeError {
 // of out is a failure too.
 int tokenize_program(const char* text, size_t n, uint8_t os_type, Output& out,
                      TokenizeError& err);
+// True when tokenize_program of the text succeeds and what it writes is the first bytes of
+// the want_n at want; made is then their count. Compares line by line as it goes and stops
+// at the first line that differs or runs past want_n, so a text that does not give the
+// bytes back costs only as far as it agrees. No allocation.
+bool tokenize_gives(const char* text, size_t n, uint8_t os_type, const uint8_t* want, size_t want_n, size_t& made);
