@@ -6,6 +6,7 @@
 // by the batch, whatever the number of images.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cli/commands.h"
@@ -22,6 +23,11 @@ namespace {
 size_t columns(const std::string& s) {
   size_t width = 0;
   for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {  // ASCII: a column a byte
+      ++width;
+      ++i;
+      continue;
+    }
     uint32_t u = 0;
     size_t n = utf8_decode(s.data(), s.size(), i, u);
     if (n == 0) {  // a byte of no character (the listings make none): a column of its own
@@ -56,17 +62,35 @@ void right_aligned(std::string& out, unsigned long v, size_t width) {
 // one column wide, kanji two).
 void text_row(std::string& out, const CatalogEntry& e, Charset cs) {
   char addr[16];
-  addr_text(e, addr);
-  std::string name = name_text(e.name, cs);
+  const size_t na = addr_text(e, addr);
+  const std::string name = name_text(e.name, cs);
   const size_t width = columns(name);
+  // The rest of the row is put together here and appended once.
+  char row[64];
+  size_t n = width < 9 ? 11 - width : 2;
+  std::memset(row, ' ', n);
+  row[n++] = type_letter(e.type);
+  row[n++] = ' ';
+  row[n++] = ' ';
+  char digits[24];
+  char* d = digits + sizeof digits;
+  unsigned long v = e.cluster_count;
+  do {
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  const size_t nd = static_cast<size_t>(digits + sizeof digits - d);
+  for (size_t k = nd; k < 4; ++k) row[n++] = ' ';
+  std::memcpy(row + n, d, nd);
+  n += nd;
+  row[n++] = ' ';
+  row[n++] = ' ';
+  std::memcpy(row + n, addr, na);
+  n += na;
+  row[n++] = '\n';
+  out.reserve(out.size() + name.size() + n);
   out += name;
-  out.append(width < 9 ? 11 - width : 2, ' ');
-  out += type_letter(e.type);
-  out += "  ";
-  right_aligned(out, e.cluster_count, 4);
-  out += "  ";
-  out += addr;
-  out += '\n';
+  out.append(row, n);
 }
 
 // A number with a comma between each group of three digits: 305,152.
@@ -203,6 +227,7 @@ void list_disk(const LsArgs& a, Volume& vol, CliSink& sink, DiskJob& j) {
     long_listing(j.out, several_disks ? n : 0, *j.slot, vol);
     return;
   }
+  j.out.reserve(j.out.size() + 64 + 40 * static_cast<size_t>(vol.catalog_count));
   j.out += dialect_name(vol.os_type);
   j.out += "\nFilename   Attr  Size  Addr\n";
   for (unsigned r = 0; r < vol.catalog_count; ++r) text_row(j.out, *vol.catalog[r], charset_named(a.charset));

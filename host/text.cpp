@@ -117,7 +117,21 @@ void pc88_to_utf8(const char* in, size_t n, std::string& out) {
   static const Utf8Set set = make_pc88_utf8();
   const auto* p = reinterpret_cast<const uint8_t*>(in);
   out.reserve(out.size() + n + n / 2);
-  for (size_t i = 0; i < n; ++i) out.append(set.bytes[p[i]], set.len[p[i]]);
+  // A run of up to 64 bytes at a time, put together here and appended once (each byte is
+  // at most three of UTF-8; all three are copied, and only its length counted).
+  char buf[3 * 64];
+  for (size_t i = 0; i < n;) {
+    const size_t end = n - i < 64 ? n : i + 64;
+    size_t m = 0;
+    for (; i < end; ++i) {
+      const char* u = set.bytes[p[i]];
+      buf[m] = u[0];
+      buf[m + 1] = u[1];
+      buf[m + 2] = u[2];
+      m += set.len[p[i]];
+    }
+    out.append(buf, m);
+  }
 }
 
 void to_utf8(Charset cs, const char* in, size_t n, std::string& out) {

@@ -283,6 +283,12 @@ int media_open(const HostChar* path, const char* member, Media& m, HostFile** fi
   return open_file(f, member, m, file, fault, limit);
 }
 
+int media_open_file(HostFile* f, const char* member, Media& m, HostFile** file, MediaFault* fault,
+                    uint64_t limit) {
+  *file = nullptr;
+  return open_file(f, member, m, file, fault, limit);
+}
+
 int media_open_bytes(const uint8_t* data, size_t n, const char* member, Media& m, HostFile** file,
                      MediaFault* fault, uint64_t limit) {
   *file = nullptr;

@@ -78,6 +78,10 @@ constexpr int MEDIA_BAD = 2;          // it opens but holds nothing to read; *fa
 // bounds what one archive member may unpack to. On failure nothing is left open.
 int media_open(const HostChar* path, const char* member, Media& m, HostFile** file, MediaFault* fault,
                uint64_t limit = kMemberLimit);
+// The same over a file already opened for reading (host_open_read), which it takes over:
+// closed on failure, or handed on as *file.
+int media_open_file(HostFile* f, const char* member, Media& m, HostFile** file, MediaFault* fault,
+                    uint64_t limit = kMemberLimit);
 // The same over bytes already in memory (a file of the web page, a fuzz input).
 int media_open_bytes(const uint8_t* data, size_t n, const char* member, Media& m, HostFile** file,
                      MediaFault* fault, uint64_t limit = kMemberLimit);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/text.h"
 #include "lib/say.h"
 #include "lib/tapes.h"
 #include "lib/text.h"
@@ -87,7 +88,13 @@ void check_disk(Volume& vol, DiskReport& r) {
     }
   } else {
     r.layout = vol_layout(vol).name;
-    for (unsigned i = 0; i < vol.catalog_count; ++i) r.names.push_back(clean_text(vol.catalog[i]->name));
+    // Each entry's name as clean_text gives it, from the cleaned bytes the catalogue holds.
+    r.names.reserve(vol.catalog_count);
+    for (unsigned i = 0; i < vol.catalog_count; ++i) {
+      const char* clean = vol.catalog[i]->clean_name;
+      r.names.emplace_back();
+      pc88_to_utf8(clean, std::strlen(clean), r.names.back());
+    }
     check_fat(vol, r.findings);
     check_names(vol, r.findings);
   }

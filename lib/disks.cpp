@@ -117,8 +117,16 @@ int open_image_file(const char* path, Volume& vol, std::vector<DiskSlot>& disks,
     report(vol, MSG_CLI_STDIN_CLOSED);
     return 1;
   }
-  // "-" is standard input, read whole as any pipe is. A path that names no file may name
-  // a member of an archive: ARCHIVE/MEMBER.
+  // "-" is standard input, read whole as any pipe is. A path that opens is the file it
+  // names; only one that does not is looked up as a member of an archive: ARCHIVE/MEMBER
+  // (and, if no part of it names a file, opened again for the system's reason).
+  if (std::strcmp(path, "-") != 0) {
+    if (HostFile* f = host_open_read(HostPath(path))) {
+      MediaFault fault;
+      const int r = media_open_file(f, "", m, &vol.image.file, &fault);
+      return opened(r, fault, path, vol, disks, m, notes, for_writing, way);
+    }
+  }
   std::string file, member;
   media_split_path(path, file, member);
   const HostPath host(file);

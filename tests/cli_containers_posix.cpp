@@ -265,6 +265,47 @@ TEST(CliArchives, DisksInsideArchivesReadWithoutAFileWritten) {
   EXPECT_NE(r.err, "");
 }
 
+// A path that names a file is that file, even through a folder named like an archive; only
+// a path that names none is taken as ARCHIVE/MEMBER, and one that names neither says why.
+TEST(CliArchives, APathIsAFileBeforeAMemberOfAnArchive) {
+  d88::TempDir dir;
+  d88::VolumeWriter w;
+  w.add_file("NOTE", 0x00, Bytes{'h', 'i', 0x1A});
+  const Bytes disk = w.build();
+  const fs::path plain = tool::write_image(dir, "plain.d88", disk);
+  fs::create_directories(dir.path() / "box.zip" / "in");
+  tool::write_image(dir, "box.zip/in/A.D88", disk);
+  const fs::path zp = tool::write_image(dir, "set.zip", d88::make_zip({{"in/A.D88", disk}}));
+  const std::string listed = toruvo({"ls", plain.string()}).out;
+  ASSERT_NE(listed.find("NOTE"), std::string::npos) << listed;
+  const std::string box = (dir.path() / "box.zip").string();
+  struct Case {
+    std::string path;
+    int status;
+    const char* err;  // a part of the message, or "" for none
+  } cases[] = {
+      {box + "/in/A.D88", 0, ""},              // a file in a folder named like an archive
+      {zp.string() + "/in/A.D88", 0, ""},      // a member of an archive
+      {zp.string() + "/in/a.d88", 0, ""},      // the same, its name in another case
+      {box + "/in/B.D88", 1, "cannot open"},   // nothing there, and no archive on the way
+      {box, 1, "is a folder"},                 // the folder itself
+      {plain.string() + "/A.D88", 1, "A.D88"}, // a member of a file that is no archive
+      {zp.string() + "/in/B.D88", 1, "B.D88"}, // a member that is not there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const tool::Run r = toruvo({"ls", c.path});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.substr(r.out.find('\n')), listed.substr(listed.find('\n')));
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+  }
+}
+
 // A gzip file stores no name for its one member unless it was made from a named file: its
 // faults name the gzip file then, never an empty name.
 TEST(CliArchives, AFaultOfANamelessGzipMemberNamesTheFile) {
