@@ -110,9 +110,10 @@ char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, c
     if (length == kLengthUnwalked) length = entry_length(e, content, os_type);
     return length;
   };
-  // A listing is tokenized against the disk's bytes as it goes, stopping at the first line
+  // What index_make_bytes would make of the view, checked against the disk's bytes without
+  // making it. A listing is tokenized against them as it goes, stopping at the first line
   // that differs; the program's length is walked only when all of its lines agree. An
-  // ASCII file is its view and the end mark. What index_make_bytes makes, without making it.
+  // ASCII file is its view and the end mark.
   if (e.type == TYPE_BASIC) {
     size_t made = 0;
     return tokenize_gives(view, view_size, os_type, content, e.size_bytes, made) && made == walked() ? FORM_VIEW
@@ -123,18 +124,26 @@ char view_form(const CatalogEntry& e, uint8_t os_type, const uint8_t* content, c
                    (view_size == 0 || std::memcmp(view, content, view_size) == 0)
                ? FORM_VIEW
                : FORM_VIEW_ONLY;
-  IndexFile f;
-  f.type = type_letter(e.type);
-  f.load = e.start_addr;
-  f.form = FORM_VIEW;
-  std::vector<uint8_t> made;
-  const auto* v = reinterpret_cast<const uint8_t*>(view);
-  if (index_make_bytes(f, std::string(), os_type, std::vector<uint8_t>(v, v + view_size), made,
-                       [](const Message&) {}) != 0)
-    return FORM_VIEW_ONLY;
-  const uint32_t n = walked();
-  const bool same = made.size() == n && (n == 0 || std::memcmp(made.data(), content, n) == 0);
-  return same ? FORM_VIEW : FORM_VIEW_ONLY;
+  // Machine language: its view is the body, which an N88 file carries after the address
+  // header LOAD and the end give; any other file is its view. Neither is ever empty, and
+  // machine language ends within the address space.
+  if (view_size == 0) return FORM_VIEW_ONLY;
+  const bool machine = e.type == TYPE_MACHINE;
+  if (machine && size_t(e.start_addr) + view_size > 0x10000) return FORM_VIEW_ONLY;
+  uint8_t head[kMachineHeaderSize];
+  size_t head_n = 0;
+  if (machine && os_type != OS_MICRO) {
+    const unsigned end = (e.start_addr + view_size) & 0xFFFFu;
+    head[0] = static_cast<uint8_t>(e.start_addr & 0xFF);
+    head[1] = static_cast<uint8_t>(e.start_addr >> 8);
+    head[2] = static_cast<uint8_t>(end & 0xFF);
+    head[3] = static_cast<uint8_t>(end >> 8);
+    head_n = kMachineHeaderSize;
+  }
+  return walked() == head_n + view_size && std::memcmp(head, content, head_n) == 0 &&
+                 std::memcmp(view, content + head_n, view_size) == 0
+             ? FORM_VIEW
+             : FORM_VIEW_ONLY;
 }
 
 int utf8_view_back(char form, const std::string& text, std::string& view, TextFault& fault) {

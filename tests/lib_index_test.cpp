@@ -50,6 +50,7 @@ TEST(IndexViewForm, AgreesWithMakingTheBytesOnWholeAndDamagedFiles) {
   };
   std::mt19937 rng(8801);
   int verdicts[2] = {0, 0};
+  int machine_views = 0;
   for (const uint8_t os_type : {uint8_t(OS_N88), uint8_t(OS_MICRO)}) {
     for (const char* text : programs) {
       const std::vector<uint8_t> whole = tokenized(text, os_type);
@@ -67,8 +68,18 @@ TEST(IndexViewForm, AgreesWithMakingTheBytesOnWholeAndDamagedFiles) {
           if (harm == 3) bytes.push_back(uint8_t(rng() % 3 == 0 ? 0 : rng()));
           if (harm == 4) bytes.insert(bytes.begin() + long(at), uint8_t(rng() % 2 ? 0 : rng()));
         }
-        for (const uint8_t type : {uint8_t(TYPE_BASIC), uint8_t(TYPE_ASCII)}) {
+        for (const uint8_t type : {uint8_t(TYPE_BASIC), uint8_t(TYPE_ASCII), uint8_t(TYPE_MACHINE), uint8_t(TYPE_UNKNOWN)}) {
           std::vector<uint8_t> content = bytes;
+          // Machine language: an N88 file's address header before its body, LOAD near the
+          // top of memory now and then; the header or the directory's end wrong at times.
+          const unsigned load = rng() % 3 == 0 ? 0x10000u - unsigned(rng() % (2 * bytes.size() + 2)) - 1 : rng() % 0xC000;
+          unsigned end = (load + bytes.size()) & 0xFFFFu;
+          if (type == TYPE_MACHINE && os_type == OS_N88) {
+            const uint8_t head[4] = {uint8_t(load), uint8_t(load >> 8), uint8_t(end), uint8_t(end >> 8)};
+            content.insert(content.begin(), head, head + 4);
+            if (rng() % 4 == 0) content[rng() % 4] ^= 1;
+          }
+          if (type == TYPE_MACHINE && rng() % 4 == 0) end = (end + 1) & 0xFFFFu;
           if (type == TYPE_ASCII && round % 2 == 0) {  // a text file as saved: its view and 0x1A
             content.assign(text, text + std::strlen(text));
             if (round != 0) content[rng() % content.size()] = uint8_t(rng());
@@ -77,8 +88,12 @@ TEST(IndexViewForm, AgreesWithMakingTheBytesOnWholeAndDamagedFiles) {
           }
           CatalogEntry e{};
           e.type = type;
-          e.kind = type == TYPE_BASIC ? ATTR_BASIC : ATTR_ASCII;
+          e.kind = type == TYPE_BASIC ? ATTR_BASIC : type == TYPE_ASCII ? ATTR_ASCII : type == TYPE_MACHINE ? ATTR_MACHINE : 0x40;
           e.attr = e.kind;
+          if (type == TYPE_MACHINE) {
+            e.start_addr = uint16_t(load);
+            e.end_addr = uint16_t(end - 1);
+          }
           e.size_bytes = uint32_t(content.size());
           content.push_back(0);  // a valid pointer for an empty file
           std::string view;
@@ -89,6 +104,8 @@ TEST(IndexViewForm, AgreesWithMakingTheBytesOnWholeAndDamagedFiles) {
           const char want = made_verdict(e, os_type, content.data(), view);
           ASSERT_EQ(got, want) << "round " << round << " type " << int(type) << " dialect " << int(os_type);
           ++verdicts[got == FORM_VIEW];
+          machine_views += type == TYPE_MACHINE && got == FORM_VIEW;
+          if (type == TYPE_MACHINE || type == TYPE_UNKNOWN) continue;
           // The utf8 form's verdict too, with the length walked or not.
           const std::string text8 = for_terminal(view, Charset::Pc88);
           uint32_t unwalked = kLengthUnwalked;
@@ -108,6 +125,7 @@ TEST(IndexViewForm, AgreesWithMakingTheBytesOnWholeAndDamagedFiles) {
   // Both verdicts were met many times.
   EXPECT_GT(verdicts[0], 500);
   EXPECT_GT(verdicts[1], 50);
+  EXPECT_GT(machine_views, 50);
 }
 
 }  // namespace
