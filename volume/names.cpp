@@ -114,16 +114,16 @@ bool match_from(const std::string& p, size_t pi, const std::string& t, size_t ti
 }  // namespace
 
 void clean_name(const char* name9, char out[10]) {
-  size_t n = name_length(name9);
-  std::memcpy(out, name9, n);
+  size_t n = 0;
+  while (n < kNameBytes && name9[n] != '\0') ++n;
   size_t end = n;
-  while (end > 0 && out[end - 1] == ' ') --end;
+  while (end > 0 && name9[end - 1] == ' ') --end;
   if (end > 0) n = end;  // a name of spaces only stays whole
-  std::memset(out + n, 0, kNameBytes + 1 - n);
   for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
-    if (b < 0x20 || (b >= 0x80 && b <= 0xA0) || b >= 0xE0) out[i] = '_';
+    const auto b = static_cast<unsigned char>(name9[i]);
+    out[i] = b < 0x20 || (b >= 0x80 && b <= 0xA0) || b >= 0xE0 ? '_' : static_cast<char>(b);
   }
+  for (size_t i = n; i <= kNameBytes; ++i) out[i] = '\0';
 }
 
 std::string clean_text(const char* name9, Charset cs) {
