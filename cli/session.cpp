@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -207,8 +209,74 @@ struct Worker {
   Worker() { vol->sink = cli_sink(sink); }
 };
 
-// Runs work(worker, k) for every k below count on a few threads.
-void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work) {
+// The helper threads of one for_each_disk, started when a run first needs them and kept
+// for the runs after it (a batch of images, a run of disks), each run handed to them in
+// turn. A thread that cannot start (no memory for its stack, a limit on threads) leaves
+// the work to those that did, at least to the calling thread.
+class Crew {
+ public:
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    go_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  // Runs task() on the calling thread and on up to `helpers` helper threads, and returns
+  // when all have ended it.
+  void run(unsigned helpers, const std::function<void()>& task) {
+    try {
+      while (threads_.size() < helpers) {
+        // It waits for the turn that follows (only this thread moves the turns on).
+        const unsigned index = static_cast<unsigned>(threads_.size()), seen = turn_;
+        threads_.emplace_back([this, index, seen] { serve(index, seen); });
+      }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      task_ = &task;
+      wanted_ = helpers;
+      busy_ = static_cast<unsigned>(threads_.size());
+      ++turn_;
+    }
+    go_.notify_all();
+    task();
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return busy_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void serve(unsigned index, unsigned seen) {
+    for (;;) {
+      const std::function<void()>* task = nullptr;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        go_.wait(hold, [&] { return stop_ || turn_ != seen; });
+        if (stop_) return;
+        seen = turn_;
+        if (index < wanted_) task = task_;
+      }
+      if (task) (*task)();
+      std::lock_guard<std::mutex> hold(lock_);
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex lock_;
+  std::condition_variable go_, done_;
+  const std::function<void()>* task_ = nullptr;
+  unsigned wanted_ = 0, busy_ = 0, turn_ = 0;
+  bool stop_ = false;
+};
+
+// Runs work(worker, k) for every k below count on a few threads, each with a fresh Worker.
+void run_parallel(Crew& crew, size_t count, const std::function<void(Worker&, size_t)>& work) {
   const unsigned threads =
       std::max(1u, std::min(kImageThreads, std::thread::hardware_concurrency()));
   std::atomic<size_t> next{0};
@@ -217,7 +285,7 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
   // of the calling thread does.
   std::mutex failed_lock;
   std::exception_ptr failed;
-  auto worker = [&] {
+  const std::function<void()> worker = [&] {
     try {
       Worker w;
       for (size_t k; (k = next.fetch_add(1)) < count;) work(w, k);
@@ -229,17 +297,8 @@ void run_parallel(size_t count, const std::function<void(Worker&, size_t)>& work
     }
     cli_defer_errors(nullptr);
   };
-  // A thread that cannot start (no memory for its stack, a limit on threads) leaves the
-  // work to those that did, at least to the calling thread.
-  std::vector<std::thread> helpers;
-  try {
-    helpers.reserve(threads);
-    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(worker);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  worker();
-  for (auto& h : helpers) h.join();
+  const size_t helpers = count > 1 ? std::min<size_t>(threads - 1, count - 1) : 0;
+  crew.run(static_cast<unsigned>(helpers), worker);
   if (failed) std::rethrow_exception(failed);
 }
 
@@ -256,6 +315,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
     w.sink.image = n > 1 ? images[j.image] : std::string();
     cli_defer_errors(&j.messages);
   };
+  Crew crew;
   std::vector<DiskJob> heads;
   std::vector<std::vector<DiskSlot>> slots;
   std::vector<Media> medias;
@@ -266,7 +326,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
     medias.assign(count, Media());
     // Every image is opened and its disks counted; one of a single disk (or the one disk
     // asked for) is worked on at once, the disks of the others below.
-    run_parallel(count, [&](Worker& w, size_t k) {
+    run_parallel(crew, count, [&](Worker& w, size_t k) {
       DiskJob& j = heads[k];
       j.image = base + k;
       start(w, j);
@@ -301,7 +361,7 @@ void for_each_disk(const std::vector<std::string>& images, unsigned only,
       std::vector<DiskJob*> todo;
       for (Item& i : run)
         if (i.to_do) todo.push_back(&i.job);
-      run_parallel(todo.size(), [&](Worker& w, size_t k) {
+      run_parallel(crew, todo.size(), [&](Worker& w, size_t k) {
         DiskJob& j = *todo[k];
         start(w, j);
         if (w.open_image != j.image) {

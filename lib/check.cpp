@@ -1,5 +1,6 @@
 #include "lib/check.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -51,12 +52,22 @@ void check_fat(Volume& vol, std::vector<Finding>& out) {
 // Two entries of one name: each later one with the first that holds its name.
 void check_names(const Volume& vol, std::vector<Finding>& out) {
   // A directory holds a few hundred entries at most: each is set against those before it,
-  // nine bytes at a time, with nothing to allocate.
+  // its nine bytes as a word of the first eight and the ninth.
+  std::vector<uint64_t> heads(vol.catalog_count);
+  std::vector<uint8_t> ninths(vol.catalog_count);
   for (unsigned row = 0; row < vol.catalog_count; ++row) {
-    const char* name = vol.catalog[row]->name;
+    std::memcpy(&heads[row], vol.catalog[row]->name, 8);
+    ninths[row] = static_cast<uint8_t>(vol.catalog[row]->name[8]);
+  }
+  for (unsigned row = 0; row < vol.catalog_count; ++row) {
+    const uint64_t head = heads[row];
+    const uint8_t ninth = ninths[row];
     unsigned first = row;
-    for (unsigned k = 0; k < row && first == row; ++k)
-      if (std::memcmp(vol.catalog[k]->name, name, 9) == 0) first = k;
+    for (unsigned k = 0; k < row; ++k)
+      if (heads[k] == head && ninths[k] == ninth) {
+        first = k;
+        break;
+      }
     if (first == row) continue;
     Finding g("duplicate");
     g.file = static_cast<int>(row);
