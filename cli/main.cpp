@@ -673,7 +673,7 @@ static int parse_and_run(int argc, char** argv) {
   // of one command name one disk, the one --disk names when it is given.
   auto entries_disk = [&](std::vector<std::string*> entries) {
     const char* earlier = nullptr;
-    unsigned named = 0;
+    unsigned picked = 0;
     for (std::string* e : entries) {
       const size_t colon = e->find(':');
       if (colon == 0 || colon == std::string::npos || colon > 9 || colon + 1 == e->size() ||
@@ -682,12 +682,12 @@ static int parse_and_run(int argc, char** argv) {
       const unsigned n = static_cast<unsigned>(std::stoul(e->substr(0, colon)));
       if (n == 0) return usage_error(cmd, MSG_CLI_ENTRY_DISK_FROM_1, {*e});
       if (!disk_text.empty() && n != disk) return usage_error(cmd, MSG_CLI_ENTRY_DISK_CLASH, {*e, n, disk});
-      if (earlier && n != named) return usage_error(cmd, MSG_CLI_ENTRY_DISKS_DIFFER, {*e, n, named});
+      if (earlier && n != picked) return usage_error(cmd, MSG_CLI_ENTRY_DISKS_DIFFER, {*e, n, picked});
       earlier = e->c_str();
-      named = n;
+      picked = n;
       e->erase(0, colon + 1);
     }
-    if (named) disk = named;
+    if (picked) disk = picked;
     return 0;
   };
 

@@ -88,7 +88,9 @@ TEST(TapeReader, TellsATapeByItsContent) {
   for (const Case& c : cases) {
     EXPECT_EQ(tape_kind_of(c.bytes.data(), c.bytes.size()), c.kind) << c.what;
     // The one open of every kind of file tells a tape by the same test.
-    if (c.bytes.size() >= 4 && c.kind != TAPE_IS_NONE) EXPECT_TRUE(tape_sniff(c.bytes.data(), c.bytes.size())) << c.what;
+    if (c.bytes.size() >= 4 && c.kind != TAPE_IS_NONE) {
+      EXPECT_TRUE(tape_sniff(c.bytes.data(), c.bytes.size())) << c.what;
+    }
   }
   // A tape whose first marker stands after a long run of 00 bytes (more than the first
   // bytes every kind is told by) opens as a tape, its program whole.

@@ -72,7 +72,7 @@ TEST(IndexViewForm, AgreesWithMakingTheBytesOnWholeAndDamagedFiles) {
           std::vector<uint8_t> content = bytes;
           // Machine language: an N88 file's address header before its body, LOAD near the
           // top of memory now and then; the header or the directory's end wrong at times.
-          const unsigned load = rng() % 3 == 0 ? 0x10000u - unsigned(rng() % (2 * bytes.size() + 2)) - 1 : rng() % 0xC000;
+          const unsigned load = rng() % 3 == 0 ? 0x10000u - unsigned(rng() % (2 * bytes.size() + 2)) - 1 : unsigned(rng() % 0xC000);
           unsigned end = (load + bytes.size()) & 0xFFFFu;
           if (type == TYPE_MACHINE && os_type == OS_N88) {
             const uint8_t head[4] = {uint8_t(load), uint8_t(load >> 8), uint8_t(end), uint8_t(end >> 8)};
