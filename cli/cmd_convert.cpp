@@ -29,17 +29,8 @@ ConvertTalk talk(bool named) {
 }  // namespace
 
 int cmd_convert(const ConvertArgs& a) {
-  ConvertRequest r;
-  r.in = a.in;
-  r.out = a.out;
-  r.to = a.to;
-  r.layout = a.layout;
-  r.disk = a.disk;
-  r.force = a.force;
-  r.quiet = a.quiet;
-  r.verbose = a.verbose;
   std::string bytes;
-  const int status = convert_disks(r, talk(false), &bytes);
+  const int status = convert_disks(a, talk(false), &bytes);
   if (status != 0 || a.out != "-") return status;
   if (!cli_write(stdout, bytes) || std::fflush(stdout) != 0) {
     cli_error(MSG_CLI_STDOUT_FAILED);
@@ -49,22 +40,11 @@ int cmd_convert(const ConvertArgs& a) {
 }
 
 int cmd_split(const SplitArgs& a) {
-  SplitRequest r;
-  r.file = a.file;
-  r.dir = a.dir;
-  r.force = a.force;
-  r.verbose = a.verbose;
   ConvertTalk t = talk(false);
   if (!a.quiet) t.wrote = [](const std::string& path) { cli_write(stdout, path + "\n"); };
-  return split_disks(r, t);
+  return split_disks(a, t);
 }
 
 int cmd_join(const JoinArgs& a) {
-  JoinRequest r;
-  r.out = a.out;
-  r.inputs = a.inputs;
-  r.disks = a.disks;
-  r.force = a.force;
-  r.verbose = a.verbose;
-  return join_disks(r, talk(true));
+  return join_disks(a, talk(true));
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/convert.h"
 #include "lib/extract.h"
 #include "lib/write.h"
 
@@ -69,25 +70,11 @@ using RmArgs = RmRequest;
 using RenameArgs = RenameRequest;
 using SetArgs = SetRequest;
 
-struct ConvertArgs {
-  std::string in, out;
-  std::string to;       // --to d88|raw; empty: from OUT's extension
-  std::string layout;   // --layout: a raw image's layout, for a disk that mounts in none
-  unsigned disk = 0;    // --disk N: only that disk
-  bool force = false;   // write despite losses; replace OUT
-  bool quiet = false;   // losses told only when they stop the write
-  bool verbose = false; // the bytes written, and where
+using ConvertArgs = ConvertRequest;
+struct SplitArgs : SplitRequest {
+  bool quiet = false;  // the files written not printed
 };
-struct SplitArgs {
-  std::string file, dir = ".";
-  bool force = false, quiet = false, verbose = false;
-};
-struct JoinArgs {
-  std::string out;
-  std::vector<std::string> inputs;
-  std::vector<unsigned> disks;  // --disk N (again for more): only those disks of each input
-  bool force = false, verbose = false;
-};
+using JoinArgs = JoinRequest;
 
 struct TokenizeArgs {
   std::string text, out;

@@ -10,7 +10,6 @@
 #include "lib/names.h"
 #include "lib/say.h"
 #include "lib/text.h"
-#include "lib/write.h"
 #include "render/render.h"
 #include "render/tokenize.h"
 #include "volume/names.h"
@@ -312,8 +311,6 @@ namespace {
 
 // What the messages call the image: the name its front end gives it (edit_call_image), or
 // the disk's number (the library is given the image's bytes, not its name).
-std::string g_image_name;
-std::string image_word(unsigned disk) { return g_image_name.empty() ? "disk " + std::to_string(disk) : g_image_name; }
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -344,52 +341,3 @@ int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, 
   return 0;
 }
 
-// The changes of an image in memory are the writing commands' own (lib/write.h), made
-// on its bytes.
-
-int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace) {
-  PutRequest r;
-  r.image = image_word(disk);
-  r.memory = &image;
-  r.disk = disk;
-  r.items = items;
-  r.force = replace;
-  return write_put(r, WriteTalk{});
-}
-
-int edit_rm(std::string& image, unsigned disk, const std::string& entry) {
-  RmRequest r;
-  r.image = image_word(disk);
-  r.memory = &image;
-  r.disk = disk;
-  r.names = {entry};
-  return write_rm(r, WriteTalk{});
-}
-
-int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name) {
-  RenameRequest r;
-  r.image = image_word(disk);
-  r.memory = &image;
-  r.disk = disk;
-  r.old_name = entry;
-  r.new_name = new_name;
-  return write_rename(r, WriteTalk{});
-}
-
-int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force) {
-  if (write_protect > 1 || write_protect < -1) {
-    tool_say(MSG_CLI_ON_OFF, {"--write-protect", std::to_string(write_protect)});
-    return 2;
-  }
-  SetRequest r;
-  r.image = image_word(disk);
-  r.memory = &image;
-  r.disk = disk;
-  r.write_protect = write_protect < 0 ? "" : write_protect ? "on" : "off";
-  r.name_given = name != nullptr;
-  if (name) r.name = *name;
-  r.force = force;
-  return write_set(r, WriteTalk{});
-}
-
-void edit_call_image(const std::string& name) { g_image_name = name; }

@@ -22,20 +22,11 @@ struct PutItem {
   bool protect = false, read_only = false;  // as put's --protect and --read-only
 };
 
-// The shorthand of the writing commands (lib/write.h) for an image in memory; the set of
-// set's media byte and a file's read-only flag is write_set's (SetRequest). Each returns
-// 0 on success, 1 (the messages told through the tool sink, as the
-// command-line tool tells them for the same case) or 2 (a bad value, as the tool's usage
-// errors); `image` (the whole D88 file's bytes) is changed only on 0.
+// A new blank disk, as mkdisk makes one, into `image` (the whole D88 file's bytes): 0, or
+// 2 with the message told (a bad value, as the tool's usage errors) and `image` as it was.
+// The other changes of an image in memory are the writing commands' own calls (lib/write.h)
+// with the request's `memory` set.
 int edit_mkdisk(const std::string& layout, bool micro, const std::string& name, std::string& image);
-int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace);
-int edit_rm(std::string& image, unsigned disk, const std::string& entry);
-int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name);
-// name: nullptr keeps it; write_protect: -1 keeps it, 0 off, 1 on; force as set's --force.
-int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force);
-// What the messages of the calls above call the image (a refusal of a write-protected
-// disk, memory run out): its name as the front end shows it; empty, the default, "disk N".
-void edit_call_image(const std::string& name);
 
 // --- The pieces the writing commands (lib/write.h) are made of ---
 

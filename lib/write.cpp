@@ -68,9 +68,6 @@ void say_done(uint16_t id, std::initializer_list<MsgArg> args = {}) {
 void say_notice(uint16_t id, std::initializer_list<MsgArg> args = {}) {
   if (g_talk) sink_report(g_talk->notice, make_message(id, args));
 }
-void say_note(uint16_t id, std::initializer_list<MsgArg> args = {}) {
-  if (g_talk) sink_report(g_talk->note, make_message(id, args));
-}
 bool talk_quiet() { return g_talk && g_talk->quiet; }
 
 void to_tool(void*, const Message& m) { tool_say(m); }
@@ -287,6 +284,15 @@ int edit_begin(const std::string& path, unsigned n, bool force, DiskEdit& ed) {
     return 1;
   }
   return wv_open(*ed.v, *ed.vol) == WRITE_OK ? 0 : 1;
+}
+
+// The image of a put, rm or rename request locked (or taken in memory) and its disk
+// opened for writing. 0, or 1 with the messages shown.
+template <typename Request>
+int begin_disk_edit(const Request& a, ImageWrite& w, DiskEdit& ed) {
+  if (begin_write(w, a.image, a.wait, a.dry_run, a.memory) != 0) return 1;
+  ed.memory = a.memory;
+  return edit_begin(a.image, a.disk, a.force, ed);
 }
 
 // Opens disk 1 of a new image made in memory (ed.file) for writing; `path` is the image
@@ -1036,10 +1042,8 @@ int write_put(const PutRequest& a, const WriteTalk& talk) {
     if (source_kind(a.image) == SOURCE_TAPE) return put_on_tape(a, false, false);
   }
   ImageWrite w;
-  if (begin_write(w, a.image, a.wait, a.dry_run, a.memory) != 0) return 1;
   DiskEdit ed;
-  ed.memory = a.memory;
-  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  if (begin_disk_edit(a, w, ed) != 0) return 1;
   std::vector<std::string> paths;
   std::vector<Prepared> files;
   if (const int status = put_into(a, ed, paths, files)) return status;
@@ -1059,10 +1063,8 @@ int write_put(const PutRequest& a, const WriteTalk& talk) {
 int write_rm(const RmRequest& a, const WriteTalk& talk) {
   const Talking talking(talk);
   ImageWrite w;
-  if (begin_write(w, a.image, a.wait, a.dry_run, a.memory) != 0) return 1;
   DiskEdit ed;
-  ed.memory = a.memory;
-  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  if (begin_disk_edit(a, w, ed) != 0) return 1;
   // Every file named is removed, or none: each name not found is told.
   Held held;
   std::vector<int> picked;
@@ -1103,10 +1105,8 @@ int write_rm(const RmRequest& a, const WriteTalk& talk) {
 int write_rename(const RenameRequest& a, const WriteTalk& talk) {
   const Talking talking(talk);
   ImageWrite w;
-  if (begin_write(w, a.image, a.wait, a.dry_run, a.memory) != 0) return 1;
   DiskEdit ed;
-  ed.memory = a.memory;
-  if (edit_begin(a.image, a.disk, a.force, ed) != 0) return 1;
+  if (begin_disk_edit(a, w, ed) != 0) return 1;
   std::vector<int> found;
   if (const int r = find_args(*ed.v, a.old_name, false, found)) return r;
   const int i = found[0];

@@ -11,9 +11,53 @@
 #include "lib/disks.h"
 #include "lib/edit.h"
 #include "lib/say.h"
+#include "lib/write.h"
 #include "tests/builder/d88_builder.h"
 
 namespace {
+
+// The writing commands' calls (lib/write.h) on an image in memory, as the page makes them.
+int edit_put(std::string& image, unsigned disk, const std::vector<PutItem>& items, bool replace) {
+  PutRequest r;
+  r.image = "disk " + std::to_string(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.items = items;
+  r.force = replace;
+  return write_put(r, WriteTalk{});
+}
+
+int edit_rm(std::string& image, unsigned disk, const std::string& entry) {
+  RmRequest r;
+  r.image = "disk " + std::to_string(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.names = {entry};
+  return write_rm(r, WriteTalk{});
+}
+
+int edit_rename(std::string& image, unsigned disk, const std::string& entry, const std::string& new_name) {
+  RenameRequest r;
+  r.image = "disk " + std::to_string(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.old_name = entry;
+  r.new_name = new_name;
+  return write_rename(r, WriteTalk{});
+}
+
+// name: nullptr keeps it; write_protect: -1 keeps it, 0 off, 1 on; force as set's --force.
+int edit_set(std::string& image, unsigned disk, const std::string* name, int write_protect, bool force) {
+  SetRequest r;
+  r.image = "disk " + std::to_string(disk);
+  r.memory = &image;
+  r.disk = disk;
+  r.write_protect = write_protect < 0 ? "" : write_protect ? "on" : "off";
+  r.name_given = name != nullptr;
+  if (name) r.name = *name;
+  r.force = force;
+  return write_set(r, WriteTalk{});
+}
 
 // The tool sink kept for one test.
 struct Told {
