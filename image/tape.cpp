@@ -301,10 +301,12 @@ void report_finding(const MessageSink& sink, const TapeFinding& f) {
   if (sink.report) sink.report(sink.ctx, m);
 }
 
-size_t tape_name_text(const TapeFile& f, char out[kTapeNameSize + 1]) {
+size_t tape_name_text(const TapeFile& f, char out[kTapeNameSize + 1]) { return tape_name_text(f.name, out); }
+
+size_t tape_name_text(const uint8_t* name, char out[kTapeNameSize + 1]) {
   size_t k = 0;
-  while (k < kTapeNameSize && f.name[k] != 0) {
-    out[k] = static_cast<char>(f.name[k]);
+  while (k < kTapeNameSize && name[k] != 0) {
+    out[k] = static_cast<char>(name[k]);
     ++k;
   }
   while (k > 0 && out[k - 1] == ' ') --k;

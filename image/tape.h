@@ -116,6 +116,8 @@ void report_finding(const MessageSink& sink, const TapeFinding& f);
 
 // The name of a tape file as text (its bytes up to the first 00, trailing spaces dropped).
 size_t tape_name_text(const TapeFile& f, char out[kTapeNameSize + 1]);
+// The same of a name's kTapeNameSize bytes as a tape holds them.
+size_t tape_name_text(const uint8_t* name, char out[kTapeNameSize + 1]);
 
 // --- Writing ---
 

@@ -660,14 +660,11 @@ bool new_tape_name(const std::string& path, bool* t88) {
   return (ext == "CMT" || ext == "T88") && !host_exists(HostPath(path));
 }
 
-// A tape file's name as the messages show it, its trailing spaces and NULs dropped.
-std::string tape_name_text(const uint8_t* tape_name) {
+// A tape file's name as the messages show it.
+std::string tape_name_utf8(const uint8_t* tape_name) {
   char name[kTapeNameSize + 1];
-  std::memcpy(name, tape_name, kTapeNameSize);
-  name[kTapeNameSize] = '\0';
-  for (size_t k = kTapeNameSize; k > 0 && (name[k - 1] == ' ' || name[k - 1] == 0); --k) name[k - 1] = '\0';
   std::string text;
-  pc88_to_utf8(name, std::strlen(name), text);
+  pc88_to_utf8(name, tape_name_text(tape_name, name), text);
   return text;
 }
 
@@ -820,7 +817,7 @@ int put_on_tape(const PutRequest& a, bool is_new, bool t88) {
   if (status != 0) return status;
   if (a.dry_run) {
     for (const TapeItem& it : items)
-      say_done(MSG_CLI_WOULD_PUT, {it.from, tape_name_text(it.out.name), std::string(1, it.type), it.bytes.size()});
+      say_done(MSG_CLI_WOULD_PUT, {it.from, tape_name_utf8(it.out.name), std::string(1, it.type), it.bytes.size()});
     return dry_run_done(a.image);
   }
   Bytes out;
@@ -860,7 +857,7 @@ int put_on_tape(const PutRequest& a, bool is_new, bool t88) {
   if (tell_outcome(w, r, err) != 0) return 1;
   if (a.verbose)
     for (const TapeItem& it : items)
-      say_done(MSG_CLI_PUT_DONE, {it.from, tape_name_text(it.out.name), std::string(1, it.type), it.bytes.size()});
+      say_done(MSG_CLI_PUT_DONE, {it.from, tape_name_utf8(it.out.name), std::string(1, it.type), it.bytes.size()});
   return 0;
 }
 
